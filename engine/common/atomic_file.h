@@ -1,0 +1,43 @@
+#pragma once
+// Files the engine writes appear whole or not at all: content goes to a hidden
+// temporary file in the target's folder and replaces the target in one rename,
+// so a crash or a killed process never leaves a half-written file behind.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kovela {
+
+// Paths travel through the engine as UTF-8 text; these convert at the edges
+// (a no-op on Linux, needed for wide paths on Windows).
+std::filesystem::path pathFromUtf8(const std::string& utf8);
+std::string pathToUtf8(const std::filesystem::path& path);
+
+// A temporary file beside `target`, for writers that need a path of their own
+// (libxlsxwriter, SQLite). Write the temporary path, then commit(). A file that
+// was never committed is removed when the object goes away.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    const std::filesystem::path& target() const { return m_target; }
+    const std::filesystem::path& tempPath() const { return m_temp; }
+
+    // Flushes the temporary file to disk and renames it over the target.
+    // Throws std::runtime_error naming the target and the system's reason.
+    void commit();
+
+private:
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    bool m_committed = false;
+};
+
+// Writes `bytes` to `target` through an AtomicFile. Throws std::runtime_error.
+void writeFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace kovela

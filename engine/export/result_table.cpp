@@ -1,0 +1,152 @@
+#include "result_table.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <unordered_set>
+
+namespace kovela {
+
+std::string statusLabel(const std::string& status) {
+    if (status == "success") return "解析成功";
+    if (status == "failed") return "解析失败";
+    if (status == "converted") return "转换成功";
+    if (status == "cached") return "缓存命中";
+    return status;
+}
+
+std::string elapsedText(double elapsedSec) {
+    if (!(elapsedSec > 0)) return {};
+    long long s = std::llround(elapsedSec);  // halves away from zero
+    if (s < 60) return std::to_string(s) + " 秒";
+    long long m = s / 60;
+    if (m < 60) return std::to_string(m) + " 分 " + std::to_string(s % 60) + " 秒";
+    return std::to_string(s / 3600) + " 小时 " + std::to_string(m % 60) + " 分";
+}
+
+std::string parsedAtText(double parsedAt) {
+    if (!(parsedAt > 0) || !std::isfinite(parsedAt)) return {};
+    long long ms = std::llround(parsedAt * 1000.0);
+    std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0) return {};
+#else
+    if (!localtime_r(&t, &local)) return {};
+#endif
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buf;
+}
+
+std::string confidenceText(double confidence) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", confidence);
+    return buf;
+}
+
+std::vector<std::string> extraFieldNames(const std::vector<Record>& records) {
+    std::unordered_set<std::string> seen(standardFields().begin(), standardFields().end());
+    std::vector<std::string> out;
+    for (const auto& r : records)
+        for (const auto& [name, value] : r.fields)
+            if (seen.insert(name).second) out.push_back(name);
+    return out;
+}
+
+std::vector<std::string> bomColumnNames(const std::vector<const Record*>& records) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> out;
+    for (const Record* r : records)
+        for (const auto& row : r->bom)
+            for (const auto& [name, value] : row.extra)
+                if (seen.insert(name).second) out.push_back(name);
+    return out;
+}
+
+namespace {
+
+std::string fieldOf(const Record& r, const std::string& name) {
+    const std::string* v = r.field(name);
+    return v ? *v : std::string();
+}
+
+std::string extraOf(const BomRow& row, const std::string& name) {
+    for (const auto& [k, v] : row.extra)
+        if (k == name) return v;
+    return {};
+}
+
+int bomWidth(const std::string& header) {
+    return header.find("编号") != std::string::npos || header.find("名称") != std::string::npos ? 130 : 90;
+}
+
+}  // namespace
+
+Table resultTable(const std::vector<Record>& records) {
+    Table t;
+    auto add = [&t](const std::string& header, int width) {
+        t.headers.push_back(header);
+        t.widthsPx.push_back(width);
+    };
+    add("源文件名", 130);
+    add("页面/布局名称", 110);
+    const int standardWidths[] = {130, 130, 70, 70, 70, 70};
+    for (size_t i = 0; i < standardFields().size(); ++i) add(standardFields()[i], standardWidths[i]);
+    const std::vector<std::string> extras = extraFieldNames(records);
+    for (const auto& name : extras) add(name, 70);
+    add("置信度", 60);
+    add("解析状态", 80);
+    add("使用模板", 120);
+    add("失败原因", 180);
+    add("解析日期", 145);
+    add("解析时间", 90);
+    add("源文件路径", 220);
+
+    t.rows.reserve(records.size());
+    for (const auto& r : records) {
+        std::vector<TableCell> row;
+        row.reserve(t.headers.size());
+        row.push_back({r.fileName, {}});
+        row.push_back({r.layout, {}});
+        for (const auto& name : standardFields()) row.push_back({fieldOf(r, name), {}});
+        for (const auto& name : extras) row.push_back({fieldOf(r, name), {}});
+        row.push_back({confidenceText(r.confidence), r.confidence});
+        row.push_back({statusLabel(r.status), {}});
+        row.push_back({r.usedTemplate.empty() ? std::string("系统默认") : r.usedTemplate, {}});
+        row.push_back({r.status == "failed" ? r.failReason : std::string(), {}});
+        row.push_back({parsedAtText(r.parsedAt), {}});
+        row.push_back({elapsedText(r.elapsedSec), {}});
+        row.push_back({r.file, {}});
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+Table bomTable(const std::vector<const Record*>& records) {
+    Table t;
+    t.headers = {"源文件名", "页面/布局名称", "图号", "序号"};
+    t.widthsPx = {130, 110, 130, 50};
+    const std::vector<std::string> columns = bomColumnNames(records);
+    for (const auto& name : columns) {
+        t.headers.push_back(name);
+        t.widthsPx.push_back(bomWidth(name));
+    }
+    for (const Record* r : records) {
+        const std::string drawingNo = fieldOf(*r, "图号");
+        for (const auto& b : r->bom) {
+            std::vector<TableCell> row;
+            row.reserve(t.headers.size());
+            row.push_back({r->fileName, {}});
+            row.push_back({r->layout, {}});
+            row.push_back({drawingNo, {}});
+            row.push_back({b.seq, {}});
+            for (const auto& name : columns) row.push_back({extraOf(b, name), {}});
+            t.rows.push_back(std::move(row));
+        }
+    }
+    return t;
+}
+
+}  // namespace kovela

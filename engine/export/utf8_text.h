@@ -1,0 +1,21 @@
+#pragma once
+// Small UTF-8 helpers for writers whose file formats reject broken text
+// (xlsx is XML; Excel counts sheet-name and cell lengths in UTF-16 units).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kovela {
+
+// The text with every invalid byte sequence replaced by U+FFFD.
+std::string toValidUtf8(std::string_view text);
+
+// Length of valid UTF-8 text in UTF-16 code units.
+std::size_t utf16Length(std::string_view text);
+
+// The longest prefix of valid UTF-8 text that fits in maxUnits UTF-16 units,
+// never cutting a character in half.
+std::string truncateUtf16(std::string_view text, std::size_t maxUnits);
+
+}  // namespace kovela
