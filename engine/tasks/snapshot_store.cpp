@@ -1,0 +1,181 @@
+#include "tasks/snapshot_store.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "common/atomic_file.h"
+
+namespace kovela {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<ojson> readJson(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream buf;
+    buf << in.rdbuf();
+    ojson j = ojson::parse(buf.str(), nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
+std::string dumpJson(const ojson& j) {
+    return j.dump(-1, ' ', false, ojson::error_handler_t::replace);
+}
+
+// File states read from files/<index>.json; entries that do not parse are
+// treated as not finished, so at worst a file is parsed again.
+struct FileEntry {
+    FileState state = FileState::Pending;
+    bool failed = false;
+    std::vector<Record> records;
+};
+
+std::optional<FileEntry> readFileEntry(const fs::path& p, const std::string& expectedFile, bool withRecords) {
+    auto j = readJson(p);
+    if (!j || !j->is_object()) return std::nullopt;
+    if (j->value("file", std::string()) != expectedFile) return std::nullopt;
+    FileEntry e;
+    e.state = fileStateFromName(j->value("status", std::string()));
+    e.failed = j->value("failed_records", false);
+    if (withRecords) {
+        auto it = j->find("records");
+        if (it == j->end() || !it->is_array()) return std::nullopt;
+        try {
+            for (const auto& r : *it) e.records.push_back(recordFromJson(r));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return e;
+}
+
+}  // namespace
+
+SnapshotStore::SnapshotStore(fs::path root) : m_root(std::move(root)) {}
+
+fs::path SnapshotStore::dirOf(const std::string& taskId) const {
+    // Ids are checked by isSafeTaskId before they reach the store.
+    return m_root / taskId;
+}
+
+void SnapshotStore::begin(const TaskRequest& request, double startTime) {
+    fs::path dir = dirOf(request.taskId);
+    // A new task under an old id must not inherit the old task's finished files.
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir / "files");
+    ojson j;
+    j["task_id"] = request.taskId;
+    j["task_name"] = request.taskName;
+    j["files"] = request.files;
+    j["start_time"] = startTime;
+    j["request"] = request.raw;
+    writeFileAtomic(dir / "task.json", dumpJson(j));
+}
+
+void SnapshotStore::saveFile(const std::string& taskId, std::size_t index, const std::string& file,
+                             FileState state, bool failedRecords, const std::vector<Record>& records) {
+    ojson j;
+    j["index"] = index;
+    j["file"] = file;
+    j["status"] = fileStateName(state);
+    j["failed_records"] = failedRecords;
+    ojson arr = ojson::array();
+    for (const auto& r : records) arr.push_back(toJson(r));
+    j["records"] = std::move(arr);
+    fs::path dir = dirOf(taskId) / "files";
+    fs::create_directories(dir);
+    writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(j));
+}
+
+void SnapshotStore::remove(const std::string& taskId) {
+    std::error_code ec;
+    fs::remove_all(dirOf(taskId), ec);
+}
+
+bool SnapshotStore::exists(const std::string& taskId) const {
+    std::error_code ec;
+    return isSafeTaskId(taskId) && fs::is_regular_file(dirOf(taskId) / "task.json", ec);
+}
+
+std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
+    if (!isSafeTaskId(taskId)) return std::nullopt;
+    auto head = readJson(dirOf(taskId) / "task.json");
+    if (!head || !head->is_object()) return std::nullopt;
+    Snapshot s;
+    try {
+        s.request = parseTaskRequest((*head)["request"]);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (s.request.taskId != taskId) return std::nullopt;
+    auto st = head->find("start_time");
+    s.startTime = st != head->end() && st->is_number() ? st->get<double>() : 0;
+    std::size_t n = s.request.files.size();
+    s.fileStates.assign(n, FileState::Pending);
+    s.fileRecords.assign(n, {});
+    s.fileFailed.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        fs::path p = dirOf(taskId) / "files" / (std::to_string(i) + ".json");
+        std::error_code ec;
+        if (!fs::exists(p, ec)) continue;
+        auto e = readFileEntry(p, s.request.files[i], true);
+        if (!e || !isFinished(e->state)) continue;
+        s.fileStates[i] = e->state;
+        s.fileFailed[i] = e->failed;
+        s.fileRecords[i] = std::move(e->records);
+    }
+    return s;
+}
+
+std::vector<std::string> SnapshotStore::ids() const {
+    std::vector<std::pair<double, std::string>> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string id = pathToUtf8(it->path().filename());
+        if (!isSafeTaskId(id)) continue;
+        auto head = readJson(it->path() / "task.json");
+        if (!head || !head->is_object()) continue;
+        auto st = head->find("start_time");
+        found.emplace_back(st != head->end() && st->is_number() ? st->get<double>() : 0, id);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (auto& [t, id] : found) out.push_back(id);
+    return out;
+}
+
+std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
+    if (!isSafeTaskId(taskId)) return std::nullopt;
+    auto head = readJson(dirOf(taskId) / "task.json");
+    if (!head || !head->is_object()) return std::nullopt;
+    auto files = head->find("files");
+    if (files == head->end() || !files->is_array()) return std::nullopt;
+    ojson status = ojson::object();
+    std::size_t i = 0;
+    for (const auto& f : *files) {
+        if (!f.is_string()) return std::nullopt;
+        std::string path = f.get<std::string>();
+        fs::path p = dirOf(taskId) / "files" / (std::to_string(i) + ".json");
+        std::error_code ec;
+        FileState state = FileState::Pending;
+        if (fs::exists(p, ec))
+            if (auto e = readFileEntry(p, path, false)) state = e->state;
+        status[path] = fileStateName(state);
+        ++i;
+    }
+    ojson j;
+    j["task_id"] = taskId;
+    j["task_name"] = head->value("task_name", std::string());
+    j["files"] = *files;
+    j["file_status"] = std::move(status);
+    auto st = head->find("start_time");
+    j["start_time"] = st != head->end() && st->is_number() ? st->get<double>() : 0.0;
+    return j;
+}
+
+}  // namespace kovela

@@ -1,0 +1,56 @@
+#pragma once
+// Snapshots of tasks on disk, so a task cut short (stopped, failed, or the
+// engine killed) can carry on later without parsing a finished file twice.
+//
+// Layout, one folder per task under <data>/snapshots/<task id>/:
+//   task.json          id, name, files, start time and the original request,
+//                      written once when the task starts
+//   files/<index>.json one per finished file: its state and its records,
+//                      written atomically as soon as the file is done
+// A file is therefore written once per finished drawing, never rewritten, so
+// saving stays cheap for tasks of thousands of files.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "tasks/task.h"
+#include "tasks/task_request.h"
+
+namespace kovela {
+
+struct Snapshot {
+    TaskRequest request;
+    double startTime = 0;
+    std::vector<FileState> fileStates;           // one per file of the request
+    std::vector<std::vector<Record>> fileRecords;  // records of finished files
+    std::vector<bool> fileFailed;
+};
+
+class SnapshotStore {
+public:
+    explicit SnapshotStore(std::filesystem::path root);  // <data>/snapshots
+
+    // All throw std::runtime_error when the disk refuses the write.
+    void begin(const TaskRequest& request, double startTime);
+    void saveFile(const std::string& taskId, std::size_t index, const std::string& file,
+                  FileState state, bool failedRecords, const std::vector<Record>& records);
+    void remove(const std::string& taskId);
+
+    bool exists(const std::string& taskId) const;
+    // nullopt when the snapshot is missing or unreadable.
+    std::optional<Snapshot> load(const std::string& taskId) const;
+    // Ids of every stored snapshot, oldest start first.
+    std::vector<std::string> ids() const;
+    // The listing entry of GET /api/snapshots, without the records.
+    std::optional<ojson> summary(const std::string& taskId) const;
+
+private:
+    std::filesystem::path dirOf(const std::string& taskId) const;
+
+    std::filesystem::path m_root;
+};
+
+}  // namespace kovela

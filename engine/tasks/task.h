@@ -1,0 +1,87 @@
+#pragma once
+// One parsing task's live state, shared between its worker threads and the
+// HTTP handlers that report on it. Every member below the mutex is guarded by
+// it; handlers only copy out small views, so polls never wait on parsing.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/records.h"
+#include "tasks/task_request.h"
+
+namespace kovela {
+
+// A file is finished when done or cached. "failed" marks the file that ended a
+// task under corrupted_policy "error"; like "pending" it is parsed on resume.
+enum class FileState { Pending, Running, Done, Cached, Failed };
+const char* fileStateName(FileState s);
+FileState fileStateFromName(const std::string& name);  // unknown names read as Pending
+inline bool isFinished(FileState s) { return s == FileState::Done || s == FileState::Cached; }
+
+struct LogLine {
+    std::int64_t timeMs = 0;  // milliseconds since the epoch
+    std::string level;        // info | warning | error
+    std::string message;
+};
+
+std::int64_t nowMs();
+double nowSeconds();
+
+class Task {
+public:
+    Task(TaskRequest request, double startTime);
+
+    const TaskRequest& request() const { return m_request; }
+    const std::string& id() const { return m_request.taskId; }
+
+    // Views for the handlers.
+    ojson progressJson() const;
+    ojson logsJson(std::size_t since) const;
+    ojson resultJson(const std::string& version) const;
+    std::vector<Record> records() const;  // in file order
+    std::string status() const;
+    bool isLive() const;  // running or paused
+    std::vector<LogLine> logLines() const;
+
+    void log(const std::string& level, const std::string& message);
+
+    // Control, between files.
+    void pause();
+    void resume();
+    void stop();
+
+    // Guarded state, used by the runner (task_runner.cpp).
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<FileState> fileStates;
+    std::vector<std::vector<Record>> fileRecords;
+    std::vector<bool> fileFailed;  // finished with failed records (counted as failures)
+    std::string statusText = "running";  // running | paused | done | failed | stopped
+    std::string message;
+    std::string error;
+    bool paused = false;
+    bool aborted = false;  // corrupted_policy "error" hit a broken file
+    std::size_t nextIndex = 0;
+    double startTime = 0;  // seconds since the epoch, first start of the task
+    std::chrono::steady_clock::time_point runStart = std::chrono::steady_clock::now();
+    double elapsedSec = 0;
+    bool resultSuccess = false;
+    std::vector<LogLine> logs;
+
+    std::atomic<bool> stopRequested{false};  // also handed to the parser as ParseOptions::cancel
+    std::atomic<int> activeWorkers{0};       // the last worker to leave finishes the task
+    std::vector<std::thread> workers;
+
+private:
+    std::size_t finishedCountLocked() const;
+
+    TaskRequest m_request;
+};
+
+}  // namespace kovela

@@ -1,0 +1,325 @@
+#include "tasks/task_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/atomic_file.h"
+#include "tasks/request_error.h"
+
+namespace kovela {
+
+namespace {
+
+std::string fileNameOf(const std::string& path) { return pathToUtf8(pathFromUtf8(path).filename()); }
+
+std::string seconds(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", s);
+    return buf;
+}
+
+}  // namespace
+
+TaskManager::TaskManager(std::filesystem::path dataDir, TaskServices services)
+    : m_services(std::move(services)),
+      m_snapshots(dataDir / "snapshots"),
+      m_cache(dataDir / "hash_cache", m_services.version) {}
+
+TaskManager::~TaskManager() {
+    std::vector<std::shared_ptr<Task>> tasks = all();
+    for (auto& t : tasks) t->stop();
+    for (auto& t : tasks)
+        for (auto& w : t->workers)
+            if (w.joinable()) w.join();
+}
+
+void TaskManager::replaceTask(const std::shared_ptr<Task>& task) {
+    // Caller holds m_mutex. The previous task under this id is no longer live,
+    // so its workers are leaving or gone.
+    auto it = m_tasks.find(task->id());
+    if (it != m_tasks.end()) {
+        for (auto& w : it->second->workers)
+            if (w.joinable()) w.join();
+    }
+    m_tasks[task->id()] = task;
+}
+
+void TaskManager::start(TaskRequest request) {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_tasks.find(request.taskId); it != m_tasks.end() && it->second->isLive())
+        throw RequestError("任务正在运行：" + request.taskId);
+    auto task = std::make_shared<Task>(std::move(request), nowSeconds());
+    try {
+        m_snapshots.begin(task->request(), task->startTime);
+    } catch (const std::exception& e) {
+        task->log("warning", std::string("快照写入失败，本任务中断后将无法续跑：") + e.what());
+    }
+    replaceTask(task);
+    launch(task, "任务开始：共 " + std::to_string(task->request().files.size()) + " 个文件");
+}
+
+std::shared_ptr<Task> TaskManager::require(const std::string& id) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_tasks.find(id);
+    if (it == m_tasks.end()) throw RequestError("任务不存在：" + id, 404);
+    return it->second;
+}
+
+std::vector<std::shared_ptr<Task>> TaskManager::all() const {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::shared_ptr<Task>> out;
+    for (auto& [id, t] : m_tasks) out.push_back(t);
+    return out;
+}
+
+void TaskManager::launch(std::shared_ptr<Task> task, const std::string& firstLog) {
+    const TaskRequest& req = task->request();
+    auto options = std::make_shared<ParseOptions>(baseParseOptions(req));
+    task->log("info", firstLog);
+    if (m_services.resolveTemplates) {
+        try {
+            for (const auto& w : m_services.resolveTemplates(*options, req)) task->log("warning", w);
+        } catch (const std::exception& e) {
+            task->log("warning", std::string("模板加载失败，将自动识别：") + e.what());
+        }
+    }
+    options->cancel = &task->stopRequested;
+
+    std::size_t pending = 0;
+    {
+        std::lock_guard lock(task->mutex);
+        for (auto s : task->fileStates)
+            if (!isFinished(s)) ++pending;
+        std::size_t done = task->fileStates.size() - pending;
+        task->message = "解析中 " + std::to_string(done) + "/" + std::to_string(task->fileStates.size());
+    }
+    int workers = static_cast<int>(std::clamp<std::size_t>(pending, 1, req.extra.concurrency));
+    task->activeWorkers = workers;
+    for (int i = 0; i < workers; ++i)
+        task->workers.emplace_back([this, task, options] { workerLoop(task, *options); });
+}
+
+void TaskManager::workerLoop(const std::shared_ptr<Task>& task, const ParseOptions& options) {
+    const std::size_t n = task->fileStates.size();
+    for (;;) {
+        std::size_t index = 0;
+        {
+            std::unique_lock lock(task->mutex);
+            task->wake.wait(lock, [&] { return !task->paused || task->stopRequested || task->aborted; });
+            if (task->stopRequested || task->aborted) break;
+            while (task->nextIndex < n && task->fileStates[task->nextIndex] != FileState::Pending)
+                ++task->nextIndex;
+            if (task->nextIndex >= n) break;
+            index = task->nextIndex++;
+            task->fileStates[index] = FileState::Running;
+        }
+        processFile(task, options, index);
+    }
+    if (--task->activeWorkers == 0) finish(task);
+}
+
+void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOptions& options, std::size_t index) {
+    const TaskRequest& req = task->request();
+    const std::string& path = req.files[index];
+    const std::string name = fileNameOf(path);
+    auto t0 = std::chrono::steady_clock::now();
+
+    std::vector<Record> records;
+    bool fromCache = false;
+    std::optional<std::string> key;
+    if (req.extra.hashCache) {
+        key = m_cache.keyFor(path, options);
+        if (key) {
+            if (auto hit = m_cache.lookup(*key, path)) {
+                records = std::move(*hit);
+                fromCache = true;
+            }
+        }
+    }
+    if (!fromCache) {
+        try {
+            records = m_services.parse(path, options);
+        } catch (const std::exception& e) {
+            records = {failedRecord(path, std::string("解析出错：") + e.what())};
+        } catch (...) {
+            records = {failedRecord(path, "解析出错")};
+        }
+    }
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    auto failedIt = std::find_if(records.begin(), records.end(), [](const Record& r) { return r.status == "failed"; });
+    bool failed = failedIt != records.end();
+    std::string reason = failed ? failedIt->failReason : std::string();
+
+    // A parse abandoned because of a stop did not really happen: the file stays
+    // unfinished and is parsed again when the task is resumed.
+    if (failed && !fromCache && task->stopRequested) {
+        std::lock_guard lock(task->mutex);
+        task->fileStates[index] = FileState::Pending;
+        return;
+    }
+
+    FileState state = fromCache ? FileState::Cached : FileState::Done;
+    bool abortTask = false;
+    std::string level = "info";
+    std::string line = fromCache ? "命中缓存：" + name : "解析完成：" + name + "（" + seconds(took) + " 秒）";
+    if (failed) {
+        switch (req.extra.corruptedPolicy) {
+            case CorruptedPolicy::Warn:
+                level = "warning";
+                line = "解析失败：" + name + "（" + reason + "）";
+                break;
+            case CorruptedPolicy::Skip:
+                level = "warning";
+                line = "已跳过无法解析的文件：" + name + "（" + reason + "）";
+                records.clear();
+                break;
+            case CorruptedPolicy::Error:
+                level = "error";
+                line = "文件无法解析，任务终止：" + name + "（" + reason + "）";
+                state = FileState::Failed;
+                abortTask = true;
+                records.clear();
+                break;
+        }
+    }
+
+    std::vector<std::string> diskWarnings;
+    if (!abortTask) {
+        try {
+            m_snapshots.saveFile(task->id(), index, path, state, failed, records);
+        } catch (const std::exception& e) {
+            diskWarnings.push_back(std::string("快照写入失败：") + e.what());
+        }
+        if (key && !fromCache && !failed) {
+            try {
+                m_cache.store(*key, records);
+            } catch (const std::exception& e) {
+                diskWarnings.push_back(std::string("缓存写入失败：") + e.what());
+            }
+        }
+    }
+
+    {
+        std::lock_guard lock(task->mutex);
+        task->fileStates[index] = state;
+        task->fileRecords[index] = std::move(records);
+        task->fileFailed[index] = failed;
+        std::size_t finished = 0;
+        for (auto s : task->fileStates)
+            if (isFinished(s)) ++finished;
+        task->message = "解析中 " + std::to_string(finished) + "/" + std::to_string(task->fileStates.size()) +
+                        "：" + name;
+        task->logs.push_back({nowMs(), level, line});
+        for (auto& w : diskWarnings) task->logs.push_back({nowMs(), "warning", w});
+        if (abortTask && !task->aborted) {
+            task->aborted = true;
+            task->paused = false;
+            task->error = "文件无法解析，任务终止：" + name + "（" + reason + "）";
+        }
+    }
+    if (abortTask) task->wake.notify_all();
+}
+
+void TaskManager::finish(const std::shared_ptr<Task>& task) {
+    const TaskRequest& req = task->request();
+    std::vector<Record> records = task->records();
+    std::string status;
+    std::string error;
+    {
+        std::lock_guard lock(task->mutex);
+        status = task->aborted ? "failed" : task->stopRequested ? "stopped" : "done";
+        error = task->error;
+    }
+
+    std::string writeLine;
+    std::string writeLevel = "info";
+    if (!req.outputPath.empty() && m_services.writeWorkbook) {
+        try {
+            m_services.writeWorkbook(req.outputPath, records, req.extra.bomPerFileSheet);
+            writeLine = "结果已写入：" + req.outputPath;
+        } catch (const std::exception& e) {
+            writeLevel = "error";
+            writeLine = std::string("结果文件写入失败：") + e.what();
+            if (status == "done") status = "failed";
+            if (error.empty()) error = writeLine;
+        }
+    }
+    // A task that ran to its end leaves no snapshot; every other end keeps one
+    // so the task can be resumed (a failed write is redone by the resume).
+    if (status == "done") m_snapshots.remove(task->id());
+
+    std::lock_guard lock(task->mutex);
+    int ok = 0, bad = 0;
+    std::size_t finished = 0;
+    for (std::size_t i = 0; i < task->fileStates.size(); ++i) {
+        if (task->fileStates[i] == FileState::Failed || (isFinished(task->fileStates[i]) && task->fileFailed[i])) ++bad;
+        else if (isFinished(task->fileStates[i])) ++ok;
+        if (isFinished(task->fileStates[i])) ++finished;
+    }
+    task->elapsedSec = std::chrono::duration<double>(std::chrono::steady_clock::now() - task->runStart).count();
+    if (!writeLine.empty()) task->logs.push_back({nowMs(), writeLevel, writeLine});
+    std::string total = std::to_string(task->fileStates.size());
+    if (status == "done") {
+        task->message = "解析完成";
+        task->logs.push_back({nowMs(), "info", "解析完成：共 " + total + " 个文件，成功 " + std::to_string(ok) +
+                                                   " 个，失败 " + std::to_string(bad) + " 个，耗时 " +
+                                                   seconds(task->elapsedSec) + " 秒"});
+    } else if (status == "stopped") {
+        task->message = "任务已停止";
+        task->logs.push_back({nowMs(), "info", "任务已停止：已完成 " + std::to_string(finished) + "/" + total +
+                                                   " 个文件，可在断点续跑中继续"});
+    } else {
+        task->message = error;
+        task->logs.push_back({nowMs(), "error", "任务失败：" + error});
+    }
+    task->error = error;
+    task->resultSuccess = status != "failed";
+    task->paused = false;
+    task->statusText = status;
+}
+
+ojson TaskManager::listSnapshots() const {
+    std::vector<std::string> live;
+    for (auto& t : all())
+        if (t->isLive()) live.push_back(t->id());
+    ojson arr = ojson::array();
+    for (const auto& id : m_snapshots.ids()) {
+        if (std::find(live.begin(), live.end(), id) != live.end()) continue;
+        if (auto s = m_snapshots.summary(id)) arr.push_back(std::move(*s));
+    }
+    ojson j;
+    j["snapshots"] = std::move(arr);
+    return j;
+}
+
+void TaskManager::resumeSnapshot(const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_tasks.find(id); it != m_tasks.end() && it->second->isLive())
+        throw RequestError("任务正在运行：" + id);
+    auto snap = m_snapshots.load(id);
+    if (!snap) throw RequestError("快照不存在：" + id, 404);
+    auto task = std::make_shared<Task>(snap->request, snap->startTime);
+    std::size_t finished = 0;
+    for (std::size_t i = 0; i < snap->fileStates.size(); ++i) {
+        task->fileStates[i] = snap->fileStates[i];
+        task->fileRecords[i] = std::move(snap->fileRecords[i]);
+        task->fileFailed[i] = snap->fileFailed[i];
+        if (isFinished(task->fileStates[i])) ++finished;
+    }
+    std::size_t total = task->fileStates.size();
+    replaceTask(task);
+    launch(task, "从断点恢复：已完成 " + std::to_string(finished) + "/" + std::to_string(total) +
+                     " 个文件，继续处理剩余 " + std::to_string(total - finished) + " 个");
+}
+
+void TaskManager::discardSnapshot(const std::string& id) {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_tasks.find(id); it != m_tasks.end() && it->second->isLive())
+        throw RequestError("任务正在运行，无法丢弃：" + id);
+    if (!m_snapshots.exists(id)) throw RequestError("快照不存在：" + id, 404);
+    m_snapshots.remove(id);
+}
+
+}  // namespace kovela

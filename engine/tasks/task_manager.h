@@ -1,0 +1,72 @@
+#pragma once
+// Runs parsing tasks: each on its own pool of `concurrency` worker threads,
+// with pause / continue / stop between files, a snapshot after every file, the
+// hash cache, and the result workbook written when the task ends. HTTP
+// handlers only read task state through here and never wait for parsing.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/parse_options.h"
+#include "common/records.h"
+#include "tasks/hash_cache.h"
+#include "tasks/snapshot_store.h"
+#include "tasks/task.h"
+#include "tasks/task_request.h"
+
+namespace kovela {
+
+// What the runtime needs from the rest of the engine, injected so the runtime
+// does not depend on how drawings are read or results written.
+struct TaskServices {
+    // Parses one drawing; never throws for bad input (failed records instead).
+    std::function<std::vector<Record>(const std::string& path, const ParseOptions&)> parse;
+    // Fills the task's templates and synonyms into the options; returns warnings
+    // (for example a selected template that no longer exists) for the task log.
+    std::function<std::vector<std::string>(ParseOptions&, const TaskRequest&)> resolveTemplates;
+    // Writes the result workbook; throws with a message a user can read.
+    std::function<void(const std::string& path, const std::vector<Record>&, bool bomPerFileSheet)> writeWorkbook;
+    std::string version;
+};
+
+class TaskManager {
+public:
+    TaskManager(std::filesystem::path dataDir, TaskServices services);
+    ~TaskManager();  // stops every task between files; their snapshots stay
+    TaskManager(const TaskManager&) = delete;
+    TaskManager& operator=(const TaskManager&) = delete;
+
+    // Throws RequestError when a task with this id is still running.
+    void start(TaskRequest request);
+    // Throws RequestError 404 "任务不存在：<id>".
+    std::shared_ptr<Task> require(const std::string& id) const;
+    std::vector<std::shared_ptr<Task>> all() const;
+
+    // Unfinished tasks on disk that are not running now, oldest first.
+    ojson listSnapshots() const;
+    // Carries on with the unfinished files under the same id. Throws RequestError.
+    void resumeSnapshot(const std::string& id);
+    void discardSnapshot(const std::string& id);
+
+    const std::string& version() const { return m_services.version; }
+
+private:
+    void launch(std::shared_ptr<Task> task, const std::string& firstLog);
+    void workerLoop(const std::shared_ptr<Task>& task, const ParseOptions& options);
+    void processFile(const std::shared_ptr<Task>& task, const ParseOptions& options, std::size_t index);
+    void finish(const std::shared_ptr<Task>& task);
+    void replaceTask(const std::shared_ptr<Task>& task);
+
+    TaskServices m_services;
+    SnapshotStore m_snapshots;
+    HashCache m_cache;
+    mutable std::mutex m_mutex;  // guards m_tasks and task replacement
+    std::map<std::string, std::shared_ptr<Task>> m_tasks;
+};
+
+}  // namespace kovela
