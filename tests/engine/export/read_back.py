@@ -1,0 +1,65 @@
+#!/usr/bin/python3
+"""Reads an exported file with an independent reader and prints what it holds as JSON.
+
+Usage: read_back.py xlsx|csv|sqlite FILE
+Run with Debian's /usr/bin/python3 (openpyxl lives there).
+"""
+import csv
+import json
+import sqlite3
+import sys
+
+
+def read_xlsx(path):
+    import openpyxl
+    wb = openpyxl.load_workbook(path)
+    sheets = []
+    for ws in wb.worksheets:
+        rows = [[cell.value for cell in row] for row in ws.iter_rows()]
+        number_formats = {}
+        for row in ws.iter_rows():
+            for cell in row:
+                if isinstance(cell.value, (int, float)):
+                    number_formats[cell.coordinate] = cell.number_format
+        sheets.append({
+            "name": ws.title,
+            "freeze": ws.freeze_panes,
+            "rows": rows,
+            "number_formats": number_formats,
+            "formulas": sum(1 for row in ws.iter_rows() for c in row if c.data_type == "f"),
+            "header_bold": all(c.font.b for c in ws[1] if c.value is not None) if ws.max_row >= 1 else None,
+        })
+    return {"sheets": sheets}
+
+
+def read_csv(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    with open(path, newline="", encoding="utf-8-sig") as f:
+        rows = list(csv.reader(f))
+    return {"bom": raw.startswith(b"\xef\xbb\xbf"), "crlf": b"\r\n" in raw, "rows": rows}
+
+
+def read_sqlite(path):
+    con = sqlite3.connect(path)
+    con.row_factory = sqlite3.Row
+    out = {}
+    for table in ("records", "bom"):
+        out[table] = [dict(r) for r in con.execute(f"SELECT * FROM {table} ORDER BY id")]
+        out[table + "_columns"] = [[r["name"], r["type"]] for r in con.execute(f"PRAGMA table_info({table})")]
+    out["foreign_keys"] = [dict(r) for r in con.execute("PRAGMA foreign_key_list(bom)")]
+    con.execute("PRAGMA foreign_keys=ON")
+    out["fk_violations"] = len(con.execute("PRAGMA foreign_key_check").fetchall())
+    out["integrity"] = con.execute("PRAGMA integrity_check").fetchone()[0]
+    con.close()
+    return out
+
+
+def main():
+    kind, path = sys.argv[1], sys.argv[2]
+    reader = {"xlsx": read_xlsx, "csv": read_csv, "sqlite": read_sqlite}[kind]
+    json.dump(reader(path), sys.stdout, ensure_ascii=False, default=str)
+
+
+if __name__ == "__main__":
+    main()
