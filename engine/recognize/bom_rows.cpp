@@ -1,0 +1,159 @@
+// Reading the rows of a bill of materials on one side of its header.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "recognize/bom_table.h"
+#include "recognize/confidence.h"
+#include "recognize/sheet_geometry.h"
+#include "recognize/text_utils.h"
+
+namespace kovela::recognize {
+
+namespace {
+
+struct Band {
+    double lo, hi;
+};
+
+// Row lines further apart than this many first-row heights end the table.
+constexpr double kMaxRowGrowth = 2.5;
+// A first row taller than this many header text heights is no row.
+constexpr double kMaxFirstRow = 8.0;
+
+}  // namespace
+
+std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
+                                                const std::vector<std::size_t>& scope, int side,
+                                                const BomOptions& options) const {
+    const auto& cols = header.columns;
+    const double h = header.height;
+    const double spanX1 = cols.front().x1, spanX2 = cols.back().x2;
+    auto columnOf = [&](double x) -> int {
+        for (std::size_t c = 0; c < cols.size(); ++c)
+            if (x >= cols[c].x1 && (x < cols[c].x2 || (c + 1 == cols.size() && x <= cols[c].x2)))
+                return static_cast<int>(c);
+        return -1;
+    };
+
+    // Texts beside the header's columns on this side.
+    std::vector<std::size_t> candidates;
+    for (auto i : scope) {
+        if (std::find(header.texts.begin(), header.texts.end(), i) != header.texts.end()) continue;
+        Box b = boxOf(sheet.texts[i]);
+        if (b.cx() < spanX1 || b.cx() > spanX2) continue;
+        if (side > 0 ? b.cy() <= header.band.y2 : b.cy() >= header.band.y1) continue;
+        candidates.push_back(i);
+    }
+
+    std::vector<std::vector<std::vector<std::size_t>>> cells;  // row → column → texts
+    std::vector<Band> bands;
+    const bool lines = header.fromCells && options.useLines;
+    if (lines) {
+        std::vector<double> xs;
+        for (const auto& c : cols) xs.push_back((c.x1 + c.x2) / 2);
+        double edge = side > 0 ? header.band.y2 : header.band.y1;
+        auto ys = side > 0 ? grid.rowLines(xs, 0.5, edge, std::numeric_limits<double>::max())
+                           : grid.rowLines(xs, 0.5, std::numeric_limits<double>::lowest(), edge);
+        if (side < 0) std::reverse(ys.begin(), ys.end());
+        if (ys.empty() || std::abs(ys.front() - edge) > 0.2 * h) ys.insert(ys.begin(), edge);
+        double prev = ys.front(), ref = 0;
+        for (std::size_t k = 1; k < ys.size(); ++k) {
+            double bh = std::abs(ys[k] - prev);
+            if (bh < 0.2 * h) continue;  // doubled line
+            if (ref == 0 ? bh > kMaxFirstRow * h : bh > kMaxRowGrowth * ref) break;
+            if (ref == 0) ref = bh;
+            Band band{std::min(prev, ys[k]), std::max(prev, ys[k])};
+            bool stop = false;
+            for (auto i : candidates) {
+                double cy = boxOf(sheet.texts[i]).cy();
+                if (cy > band.lo && cy < band.hi && stopsTable(sheet.texts[i].text)) stop = true;
+            }
+            if (stop) break;
+            bands.push_back(band);
+            prev = ys[k];
+        }
+        cells.assign(bands.size(), std::vector<std::vector<std::size_t>>(cols.size()));
+        const double tol = 0.05 * h;
+        for (auto i : candidates) {
+            Box b = boxOf(sheet.texts[i]);
+            int c = columnOf(b.cx());
+            if (c < 0) continue;
+            std::optional<Box> cell = options.mergeCells ? grid.cellAt(b.cx(), b.cy()) : std::nullopt;
+            bool placed = false;
+            if (cell) {
+                // A merged cell gives its value to every row it spans.
+                for (std::size_t r = 0; r < bands.size(); ++r)
+                    if (bands[r].lo >= cell->y1 - tol && bands[r].hi <= cell->y2 + tol) {
+                        cells[r][static_cast<std::size_t>(c)].push_back(i);
+                        placed = true;
+                    }
+            }
+            if (placed) continue;
+            for (std::size_t r = 0; r < bands.size(); ++r)
+                if (b.cy() > bands[r].lo && b.cy() < bands[r].hi) {
+                    cells[r][static_cast<std::size_t>(c)].push_back(i);
+                    break;
+                }
+        }
+    } else {
+        // Rows are lines of text; the first lies close to the header and the
+        // next ones keep roughly its pitch.
+        auto textRows = textLines(sheet, candidates);
+        double headerCy = header.band.cy();
+        std::sort(textRows.begin(), textRows.end(), [&](const auto& a, const auto& b) {
+            return std::abs(boxOf(sheet.texts[a.front()]).cy() - headerCy) <
+                   std::abs(boxOf(sheet.texts[b.front()]).cy() - headerCy);
+        });
+        double prevCy = headerCy, pitch = 0;
+        for (const auto& row : textRows) {
+            double cy = boxOf(sheet.texts[row.front()]).cy();
+            double d = std::abs(cy - prevCy);
+            double rh = std::max(h, typicalHeight(sheet, row));
+            if (pitch == 0 ? d > 3.5 * rh : d > std::max(1.8 * pitch, 2.5 * rh)) break;
+            if (std::any_of(row.begin(), row.end(), [&](std::size_t i) { return stopsTable(sheet.texts[i].text); }))
+                break;
+            if (pitch == 0) pitch = d;
+            std::vector<std::vector<std::size_t>> rowCells(cols.size());
+            for (auto i : row) {
+                int c = columnOf(boxOf(sheet.texts[i]).cx());
+                if (c >= 0) rowCells[static_cast<std::size_t>(c)].push_back(i);
+            }
+            cells.push_back(std::move(rowCells));
+            bands.push_back({cy - pitch / 2, cy + pitch / 2});
+            prevCy = cy;
+        }
+    }
+    if (bands.empty()) return std::nullopt;
+
+    BomTable table;
+    table.usedTexts.assign(sheet.texts.size(), 0);
+    for (auto i : header.texts) table.usedTexts[i] = 1;
+    const double confidence = options.confidence >= 0 ? options.confidence
+                              : lines                 ? kTableCellConfidence
+                                                      : kProximityConfidence;
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        BomRow row;
+        bool empty = true;
+        for (std::size_t c = 0; c < cols.size(); ++c) {
+            for (auto i : cells[r][c]) table.usedTexts[i] = 1;
+            std::string value = joinTexts(sheet, cells[r][c]);
+            bool seq = isSeqColumn(cols[c].name);
+            if (seq && row.seq.empty()) row.seq = value;
+            else if (!value.empty()) empty = false;
+            row.extra.emplace_back(cols[c].name, value);
+        }
+        if (empty && options.filterEmpty) continue;
+        row.confidence = confidence;
+        checkBomRow(row, m_synonyms);
+        table.rows.push_back(std::move(row));
+    }
+    if (table.rows.empty()) return std::nullopt;
+    double lo = header.band.y1, hi = header.band.y2;
+    for (const auto& b : bands) lo = std::min(lo, b.lo), hi = std::max(hi, b.hi);
+    table.region = Box{spanX1, lo, spanX2, hi};
+    return table;
+}
+
+}  // namespace kovela::recognize

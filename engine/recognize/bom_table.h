@@ -1,0 +1,82 @@
+#pragma once
+// Bill-of-materials recognition: a header row found by its keywords, columns
+// from the header cells, rows read away from the header (upward for the usual
+// bottom-up list over the title block, downward for top-down tables), merged
+// cells copied into every row they span, empty rows dropped, Φ restored.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/parse_options.h"
+#include "common/records.h"
+#include "common/text_model.h"
+#include "recognize/cell_grid.h"
+#include "recognize/synonyms.h"
+
+namespace kovela::recognize {
+
+struct BomOptions {
+    bool mergeCells = true;
+    bool filterEmpty = true;
+    bool useLines = true;          // false: columns and rows from text positions only
+    bool requireKeywords = true;   // false inside a template region: any first row may be the header
+    double confidence = -1;        // fixed confidence for every row; < 0: by how the rows were found
+};
+
+struct BomTable {
+    std::vector<BomRow> rows;
+    Box region;
+    std::vector<char> usedTexts;   // per sheet text: 1 when it belongs to the table
+    std::string usedTemplate;
+};
+
+class BomRecognizer {
+public:
+    explicit BomRecognizer(const SynonymLibrary& synonyms) : m_synonyms(synonyms) {}
+
+    // Searches the whole sheet.
+    std::optional<BomTable> find(const Sheet& sheet, const CellGrid& grid, const BomOptions& options = {}) const;
+    // Searches among the given texts only.
+    std::optional<BomTable> findIn(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& scope,
+                                   const BomOptions& options) const;
+    // One "dxf_bom" template; nothing when it yields no row.
+    std::optional<BomTable> applyTemplate(const Sheet& sheet, const CellGrid& grid, const TemplateRef& tpl) const;
+
+    // Rows from attribute blocks inside a region: one INSERT, one row.
+    std::optional<BomTable> fromAttributes(const Sheet& sheet, const Box& region, const std::string& blockName,
+                                           const BomOptions& options) const;
+
+    static bool isKeyword(const std::string& text);
+
+private:
+    struct Column {
+        std::string name;
+        double x1 = 0, x2 = 0;
+    };
+    struct Header {
+        std::vector<Column> columns;
+        std::vector<std::size_t> texts;
+        Box band;
+        double height = 1;
+        bool fromCells = false;
+    };
+
+    std::vector<std::vector<std::size_t>> textLines(const Sheet& sheet, const std::vector<std::size_t>& scope) const;
+    std::optional<Header> makeHeader(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& line,
+                                     const std::vector<std::size_t>& scope, bool useLines) const;
+    // Rows on one side of the header: side > 0 toward larger y, side < 0 toward smaller y.
+    std::optional<BomTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
+                                     const std::vector<std::size_t>& scope, int side, const BomOptions& options) const;
+    bool stopsTable(const std::string& text) const;
+
+    const SynonymLibrary& m_synonyms;
+};
+
+// True for the column that numbers the rows (序号, 件号, NO, ITEM …).
+bool isSeqColumn(const std::string& name);
+
+// Row-level checks: a quantity that is no number.
+void checkBomRow(BomRow& row, const SynonymLibrary& synonyms);
+
+}  // namespace kovela::recognize

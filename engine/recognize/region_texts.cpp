@@ -1,0 +1,54 @@
+#include "recognize/region_texts.h"
+
+#include <unordered_map>
+
+#include "recognize/cell_grid.h"
+#include "recognize/label_search.h"
+#include "recognize/sheet_geometry.h"
+#include "recognize/text_utils.h"
+#include "recognize/title_block.h"
+
+namespace kovela {
+
+using namespace recognize;
+
+ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap) {
+    static const SynonymLibrary builtIn;
+    return regionTexts(sheet, region, fieldMap, builtIn);
+}
+
+ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap, const SynonymLibrary& synonyms) {
+    if (region.x1 > region.x2) std::swap(region.x1, region.x2);
+    if (region.y1 > region.y2) std::swap(region.y1, region.y2);
+    auto scope = textsInside(sheet, region);
+    sortReadingOrder(sheet, scope);
+
+    ojson texts = ojson::array();
+    for (auto i : scope) {
+        std::string t = trim(restoreDiameter(sheet.texts[i].text));
+        if (!t.empty()) texts.push_back(t);
+    }
+
+    std::unordered_map<std::string, std::string> own;
+    for (const auto& [field, labels] : fieldMapOf(ojson{{"field_map", fieldMap}})) {
+        own.emplace(normalizeLabel(field), field);
+        for (const auto& l : labels)
+            if (!normalizeLabel(l).empty()) own.emplace(normalizeLabel(l), field);
+    }
+    auto fieldOf = [&](const std::string& s) -> std::optional<std::string> {
+        if (auto it = own.find(normalizeLabel(s)); it != own.end()) return it->second;
+        return synonyms.fieldOf(s);
+    };
+    CellGrid grid = gridOf(sheet);
+    LabelSearch search(sheet, grid, scope, fieldOf);
+    TitleBlock tb = titleFromHits(bestPerField(sheet, search.hits()));
+
+    ojson fields = ojson::object();
+    for (const auto& [k, v] : tb.fields) fields[k] = v;
+    ojson out;
+    out["fields"] = std::move(fields);
+    out["texts"] = std::move(texts);
+    return out;
+}
+
+}  // namespace kovela

@@ -1,0 +1,85 @@
+#include "recognize/sheet_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "recognize/text_utils.h"
+
+namespace kovela::recognize {
+
+Box boxOf(const TextItem& t) {
+    if (t.box.width() > 0 || t.box.height() > 0) return t.box;
+    double h = t.height > 0 ? t.height : 1.0;
+    // Without a box, guess one: CJK glyphs are about as wide as high.
+    double w = h * 0.8 * static_cast<double>(std::max<std::size_t>(1, t.text.size() / 2));
+    return Box{t.x, t.y, t.x + w, t.y + h};
+}
+
+double heightOf(const TextItem& t) {
+    double h = t.height > 0 ? t.height : boxOf(t).height();
+    return h > 0 ? h : 1.0;
+}
+
+Box unite(const Box& a, const Box& b) {
+    return Box{std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+std::vector<std::size_t> textsInside(const Sheet& sheet, const Box& region) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+        const auto& t = sheet.texts[i];
+        if (t.source == TextSource::AttDef) continue;
+        Box b = boxOf(t);
+        if (region.contains(b.cx(), b.cy())) out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<std::size_t> allTexts(const Sheet& sheet) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i)
+        if (sheet.texts[i].source != TextSource::AttDef) out.push_back(i);
+    return out;
+}
+
+void sortReadingOrder(const Sheet& sheet, std::vector<std::size_t>& idx) {
+    // Top to bottom first, then texts within half a text height of the line's
+    // first text form one line, read left to right.
+    auto depth = [&](std::size_t i) {
+        double cy = boxOf(sheet.texts[i]).cy();
+        return sheet.yDown ? cy : -cy;
+    };
+    std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) { return depth(a) < depth(b); });
+    std::size_t start = 0;
+    while (start < idx.size()) {
+        std::size_t end = start + 1;
+        double tol = 0.5 * heightOf(sheet.texts[idx[start]]);
+        while (end < idx.size() && depth(idx[end]) - depth(idx[start]) <= tol) ++end;
+        std::sort(idx.begin() + static_cast<long>(start), idx.begin() + static_cast<long>(end),
+                  [&](std::size_t a, std::size_t b) { return boxOf(sheet.texts[a]).cx() < boxOf(sheet.texts[b]).cx(); });
+        start = end;
+    }
+}
+
+std::string joinTexts(const Sheet& sheet, std::vector<std::size_t> idx) {
+    sortReadingOrder(sheet, idx);
+    std::string out;
+    for (auto i : idx) {
+        std::string t = trim(restoreDiameter(sheet.texts[i].text));
+        if (t.empty()) continue;
+        if (!out.empty()) out += ' ';
+        out += t;
+    }
+    return out;
+}
+
+double typicalHeight(const Sheet& sheet, const std::vector<std::size_t>& idx) {
+    if (idx.empty()) return 1.0;
+    std::vector<double> h;
+    h.reserve(idx.size());
+    for (auto i : idx) h.push_back(heightOf(sheet.texts[i]));
+    std::nth_element(h.begin(), h.begin() + static_cast<long>(h.size() / 2), h.end());
+    return h[h.size() / 2];
+}
+
+}  // namespace kovela::recognize

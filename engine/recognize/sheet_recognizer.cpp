@@ -1,0 +1,73 @@
+#include "recognize/sheet_recognizer.h"
+
+#include <filesystem>
+
+#include "recognize/bom_table.h"
+#include "recognize/cell_grid.h"
+#include "recognize/title_block.h"
+#include "recognize/validation.h"
+
+namespace kovela::recognize {
+
+SheetRecognizer::SheetRecognizer(const ParseOptions& options) : m_options(options), m_synonyms(options.synonyms) {}
+
+Record SheetRecognizer::recognize(const Sheet& sheet, bool* holdsContent) const {
+    const CellGrid grid = gridOf(sheet);
+
+    // The bill of materials first: its texts are kept out of the title-block search.
+    BomRecognizer bomReader(m_synonyms);
+    std::optional<BomTable> bom;
+    for (const auto& tpl : m_options.dxfBomTemplates)
+        if ((bom = bomReader.applyTemplate(sheet, grid, tpl))) break;
+    if (!bom) bom = bomReader.find(sheet, grid);
+
+    TitleBlockRecognizer titleReader(m_synonyms, m_options.titleTemplates);
+    TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : std::vector<char>{});
+
+    Record r;
+    r.layout = sheet.layout;
+    r.pageIndex = sheet.pageIndex;
+    r.source = "cad";
+    r.fields = title.fields;
+    r.confidence = title.confidence;
+    r.usedTemplate = title.usedTemplate;
+    if (title.region) r.highlight = std::vector<double>{title.region->x1, title.region->y1, title.region->x2, title.region->y2};
+    else if (bom) r.highlight = std::vector<double>{bom->region.x1, bom->region.y1, bom->region.x2, bom->region.y2};
+    if (bom && m_options.enableBom) {
+        r.bom = bom->rows;
+        r.usedBomTemplate = bom->usedTemplate;
+    }
+    validateRecord(r);
+    if (holdsContent) *holdsContent = title.found() || bom.has_value();
+    return r;
+}
+
+std::vector<Record> recognizeSheets(const std::vector<Sheet>& sheets, const std::string& file,
+                                    const ParseOptions& options) {
+    SheetRecognizer recognizer(options);
+    std::vector<Record> kept;
+    std::optional<Record> first;
+    for (const auto& sheet : sheets) {
+        if (options.cancel && options.cancel->load()) return kept;
+        bool holds = false;
+        Record r = recognizer.recognize(sheet, &holds);
+        r.file = file;
+        r.fileName = std::filesystem::path(file).filename().string();
+        if (holds) kept.push_back(std::move(r));
+        else if (!first) first = std::move(r);
+    }
+    if (kept.empty()) {
+        if (!first) {
+            // A drawing without any sheet still gets its row.
+            Sheet empty;
+            empty.layout = "Model";
+            first = recognizer.recognize(empty);
+            first->file = file;
+            first->fileName = std::filesystem::path(file).filename().string();
+        }
+        kept.push_back(std::move(*first));
+    }
+    return kept;
+}
+
+}  // namespace kovela::recognize

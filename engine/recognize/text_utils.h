@@ -1,0 +1,36 @@
+#pragma once
+// Small text helpers shared by the recognisers: label normalisation, the
+// diameter sign, number tests. All texts are UTF-8.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovela::recognize {
+
+// Trims ASCII white space and the ideographic space from both ends.
+std::string trim(std::string_view s);
+
+// The form under which labels are compared: white space (also inside, since
+// title blocks space out their labels: "图  号"), the separators . _ - : ：
+// and a trailing unit in brackets ("重量(kg)") removed, ASCII upper-cased.
+std::string normalizeLabel(std::string_view s);
+
+// Restores the diameter sign from the codes drawings use for it (%%c, %%C,
+// the empty-set and diameter symbols) so values read "Φ20".
+std::string restoreDiameter(std::string_view s);
+
+// True for a plain decimal number, optionally signed, with "." or "," as the
+// decimal mark ("2", "0.5", "1,5"). Surrounding blanks are ignored.
+bool isNumber(std::string_view s);
+
+// Splits on ASCII white space and the ideographic space.
+std::vector<std::string> splitBlanks(std::string_view s);
+
+// Splits "label：value", "label: value" or "label value" into its two parts
+// when the text starts with something isLabel accepts; false otherwise.
+bool splitLabelValue(std::string_view text, const std::function<bool(const std::string&)>& isLabel,
+                     std::string& label, std::string& value);
+
+}  // namespace kovela::recognize

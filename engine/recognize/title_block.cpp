@@ -1,0 +1,143 @@
+#include "recognize/title_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "recognize/confidence.h"
+#include "recognize/sheet_geometry.h"
+#include "recognize/text_utils.h"
+
+namespace kovela::recognize {
+
+namespace {
+
+bool isStandard(const std::string& field) {
+    const auto& std6 = standardFields();
+    return std::find(std6.begin(), std6.end(), field) != std6.end();
+}
+
+// Extra labels (比例, 设计, …) count only near the standard fields: this many
+// text heights from the nearest of them.
+constexpr double kExtraLabelReach = 40.0;
+
+double boxDistance(const Box& a, const Box& b) {
+    double dx = std::max({0.0, a.x1 - b.x2, b.x1 - a.x2});
+    double dy = std::max({0.0, a.y1 - b.y2, b.y1 - a.y2});
+    return std::hypot(dx, dy);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<std::string>>> fieldMapOf(const ojson& cfg) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    if (!cfg.is_object()) return out;
+    auto it = cfg.find("field_map");
+    if (it == cfg.end() || !it->is_object()) return out;
+    for (auto f = it->begin(); f != it->end(); ++f) {
+        std::vector<std::string> labels;
+        if (f->is_string()) {
+            labels.push_back(f->get<std::string>());
+        } else if (f->is_array()) {
+            for (const auto& l : *f)
+                if (l.is_string()) labels.push_back(l.get<std::string>());
+        }
+        std::string field = trim(f.key());
+        if (!field.empty()) out.emplace_back(field, std::move(labels));
+    }
+    return out;
+}
+
+TitleBlock titleFromHits(const std::vector<FieldHit>& hits) {
+    TitleBlock tb;
+    std::vector<const FieldHit*> ordered;
+    for (const auto& name : standardFields())
+        for (const auto& h : hits)
+            if (h.field == name && !h.value.empty()) { ordered.push_back(&h); break; }
+    for (const auto& h : hits)
+        if (!isStandard(h.field) && !h.value.empty() &&
+            std::none_of(ordered.begin(), ordered.end(), [&](const FieldHit* o) { return o->field == h.field; }))
+            ordered.push_back(&h);
+    double sum = 0;
+    for (const FieldHit* h : ordered) {
+        tb.fields.emplace_back(h->field, h->value);
+        sum += h->confidence;
+        tb.region = tb.region ? unite(*tb.region, h->box) : h->box;
+    }
+    if (!ordered.empty()) tb.confidence = sum / static_cast<double>(ordered.size());
+    return tb;
+}
+
+TitleBlockRecognizer::TitleBlockRecognizer(const SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates)
+    : m_synonyms(synonyms), m_templates(templates) {}
+
+TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& grid,
+                                           const std::vector<char>& excluded) const {
+    for (const auto& tpl : m_templates)
+        if (auto tb = applyTemplate(sheet, grid, tpl)) return *tb;
+    if (auto tb = fromAttributes(sheet)) return *tb;
+    if (auto tb = fromLabels(sheet, grid, excluded)) return *tb;
+    return {};
+}
+
+std::optional<TitleBlock> TitleBlockRecognizer::fromAttributes(const Sheet& sheet) const {
+    std::map<int, std::vector<std::size_t>> inserts;
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+        const auto& t = sheet.texts[i];
+        if (t.source == TextSource::Attrib && t.insertId >= 0) inserts[t.insertId].push_back(i);
+    }
+    std::optional<TitleBlock> best;
+    std::size_t bestStandard = 0;
+    for (const auto& [id, attrs] : inserts) {
+        std::vector<FieldHit> hits;
+        for (auto i : attrs) {
+            const auto& t = sheet.texts[i];
+            auto field = m_synonyms.fieldOf(t.tag);
+            if (!field) field = m_synonyms.fieldOf(t.prompt);
+            std::string value = trim(restoreDiameter(t.text));
+            if (!field || value.empty()) continue;
+            if (std::any_of(hits.begin(), hits.end(), [&](const FieldHit& h) { return h.field == *field; })) continue;
+            hits.push_back(FieldHit{*field, value, kAttributeConfidence, boxOf(t), i});
+        }
+        std::size_t standard = static_cast<std::size_t>(
+            std::count_if(hits.begin(), hits.end(), [](const FieldHit& h) { return isStandard(h.field); }));
+        // A block with only extra fields (a revision stamp with a date) is no title block.
+        if (standard == 0 || standard <= bestStandard) continue;
+        TitleBlock tb = titleFromHits(hits);
+        Box all = boxOf(sheet.texts[attrs.front()]);
+        for (auto i : attrs) all = unite(all, boxOf(sheet.texts[i]));
+        tb.region = all;
+        best = std::move(tb);
+        bestStandard = standard;
+    }
+    return best;
+}
+
+std::optional<TitleBlock> TitleBlockRecognizer::fromLabels(const Sheet& sheet, const CellGrid& grid,
+                                                           const std::vector<char>& excluded) const {
+    std::vector<std::size_t> scope;
+    for (auto i : allTexts(sheet))
+        if (excluded.empty() || !excluded[i]) scope.push_back(i);
+    LabelSearch search(sheet, grid, scope, [&](const std::string& s) { return m_synonyms.fieldOf(s); });
+    auto best = bestPerField(sheet, search.hits());
+
+    std::vector<FieldHit> kept;
+    std::optional<Box> core;
+    for (const auto& h : best)
+        if (isStandard(h.field)) {
+            kept.push_back(h);
+            core = core ? unite(*core, h.box) : h.box;
+        }
+    if (kept.empty()) return std::nullopt;
+    double reach = kExtraLabelReach * typicalHeight(sheet, scope);
+    for (const auto& h : best) {
+        if (isStandard(h.field)) continue;
+        double nearest = std::numeric_limits<double>::max();
+        for (const auto& k : kept) nearest = std::min(nearest, boxDistance(h.box, k.box));
+        if (nearest <= reach) kept.push_back(h);
+    }
+    return titleFromHits(kept);
+}
+
+}  // namespace kovela::recognize

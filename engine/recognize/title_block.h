@@ -1,0 +1,61 @@
+#pragma once
+// Title-block recognition over one sheet. Order of attempts: the task's
+// "title_bar" templates in priority order (the next one when a template finds
+// no usable field), then attribute blocks whose tags or prompts name a field,
+// then labels with their values in table cells, else the nearest text.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/parse_options.h"
+#include "common/records.h"
+#include "common/text_model.h"
+#include "recognize/cell_grid.h"
+#include "recognize/label_search.h"
+#include "recognize/synonyms.h"
+
+namespace kovela::recognize {
+
+struct TitleBlock {
+    FieldList fields;          // the six standard fields first (in their order), then the others as found
+    double confidence = 0;     // mean over the fields
+    std::optional<Box> region; // where it was read, in the sheet's frame
+    std::string usedTemplate;  // name of the template that produced the fields, else empty
+    bool found() const { return !fields.empty(); }
+};
+
+class TitleBlockRecognizer {
+public:
+    TitleBlockRecognizer(const SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates);
+
+    // excluded: texts already taken by a bill of materials (their header
+    // labels would otherwise read as title-block labels); may be empty.
+    TitleBlock recognize(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded = {}) const;
+
+    // One "title_bar" template on its own; nothing when it finds no usable field.
+    std::optional<TitleBlock> applyTemplate(const Sheet& sheet, const CellGrid& grid, const TemplateRef& tpl) const;
+
+    // Attribute blocks matched through the synonym library.
+    std::optional<TitleBlock> fromAttributes(const Sheet& sheet) const;
+
+    // Labels and values among free texts.
+    std::optional<TitleBlock> fromLabels(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded) const;
+
+private:
+    std::optional<TitleBlock> attributeTemplate(const Sheet& sheet, const ojson& cfg) const;
+    std::optional<TitleBlock> regionTemplate(const Sheet& sheet, const CellGrid& grid, const ojson& cfg) const;
+
+    const SynonymLibrary& m_synonyms;
+    const std::vector<TemplateRef>& m_templates;
+};
+
+// field_map of a template: field → labels (a single text counts as one label;
+// other types are ignored).
+std::vector<std::pair<std::string, std::vector<std::string>>> fieldMapOf(const ojson& cfg);
+
+// Builds the block from hits: standard fields first, mean confidence, region
+// = union of the hit boxes.
+TitleBlock titleFromHits(const std::vector<FieldHit>& hits);
+
+}  // namespace kovela::recognize
