@@ -1,0 +1,425 @@
+#include "dxf/flattener.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "dxf/text_format.h"
+
+namespace kovela::dxf {
+
+namespace {
+
+constexpr double kLineSpacing = 1.667;  // MTEXT default line pitch, in text heights
+
+bool finiteAll(std::initializer_list<double> v) {
+    return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
+}
+
+std::string trimmed(std::string s) {
+    auto ws = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    std::size_t b = 0, e = s.size();
+    while (b < e && ws(s[b])) ++b;
+    while (e > b && ws(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string_view> splitLines(std::string_view s) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = s.find('\n', start);
+        lines.push_back(s.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+Flattener::Flattener(const BlockTable& blocks, TextDecoder& decoder, const ReadOptions& options,
+                     std::vector<std::string>& warnings, FlattenLimits limits)
+    : m_blocks(blocks), m_decoder(decoder), m_options(options), m_warnings(warnings), m_limits(limits) {}
+
+void Flattener::emit(const RawEntity& e, const EntityStore& store, SheetOut& out) {
+    entity(e, store, out, Affine{}, Ctx{});
+}
+
+bool Flattener::spend() {
+    if (m_spent >= m_limits.maxPrimitives) {
+        warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
+        return false;
+    }
+    ++m_spent;
+    return true;
+}
+
+void Flattener::warnOnce(const std::string& message) {
+    if (m_warned.insert(message).second) m_warnings.push_back(message);
+}
+
+std::string Flattener::decodeName(std::string_view raw) { return m_decoder.decode(raw); }
+
+void Flattener::entity(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m, const Ctx& ctx) {
+    switch (e.kind) {
+        case EntityKind::Line:
+            line(e.x, e.y, e.x2, e.y2, out, m);
+            break;
+        case EntityKind::LwPolyline:
+        case EntityKind::Polyline:
+            polyline(e, store, out, e.mirrored ? m.then(Affine::mirrorX()) : m);
+            break;
+        case EntityKind::Circle:
+        case EntityKind::Arc:
+            circleOrArc(e, out, e.mirrored ? m.then(Affine::mirrorX()) : m);
+            break;
+        case EntityKind::Ellipse:
+            m_points.clear();
+            sampleEllipse(e, m_points);
+            curve(m_points, out, m);
+            break;
+        case EntityKind::Spline:
+            m_points.clear();
+            sampleSpline(e, store, m_points);
+            curve(m_points, out, m);
+            break;
+        case EntityKind::Text:
+        case EntityKind::MText: {
+            TextMeta meta;
+            meta.source = ctx.dimension ? TextSource::Dimension
+                                        : (e.kind == EntityKind::MText ? TextSource::MText : TextSource::Text);
+            text(e, out, m, meta);
+            break;
+        }
+        case EntityKind::AttDef: {
+            // Outside a block reference an attribute definition shows its tag's
+            // default; inside one, the reference's ATTRIBs carry the values.
+            TextMeta meta;
+            meta.source = TextSource::AttDef;
+            meta.tag = m_decoder.decode(e.tag);
+            meta.prompt = m_decoder.decode(e.prompt);
+            text(e, out, m, meta);
+            break;
+        }
+        case EntityKind::Attrib: {
+            // A stray ATTRIB (no INSERT before it) still carries a value.
+            TextMeta meta;
+            meta.source = TextSource::Attrib;
+            meta.tag = m_decoder.decode(e.tag);
+            text(e, out, m, meta);
+            break;
+        }
+        case EntityKind::Insert:
+            insert(e, store, out, m, ctx);
+            break;
+        case EntityKind::Dimension:
+            dimension(e, out, m, ctx);
+            break;
+        case EntityKind::Other:
+            break;
+    }
+}
+
+void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m, const Ctx& ctx) {
+    // References cost budget too: a chain of blocks that each insert the next
+    // one twice would otherwise expand exponentially without drawing anything.
+    if (!spend()) return;
+    const BlockDef* block = m_blocks.find(e.name);
+    const int insertId = m_nextInsertId++;
+    const std::string blockName = decodeName(e.name);
+    const Affine parent = e.mirrored ? m.then(Affine::mirrorX()) : m;
+
+    if (!block) {
+        warnOnce("找不到块定义：" + blockName);
+    } else if (ctx.depth >= m_limits.maxDepth) {
+        warnOnce("块引用嵌套超过 " + std::to_string(m_limits.maxDepth) + " 层，已截断：" + blockName);
+    } else if (std::find(m_active.begin(), m_active.end(), block) != m_active.end()) {
+        warnOnce("块引用自身（循环引用），已跳过：" + blockName);
+    } else {
+        long long cols = std::clamp(e.cols, 1, 1 << 20), rows = std::clamp(e.rows, 1, 1 << 20);
+        if (cols * rows > m_limits.maxArrayCopies) {
+            warnOnce("块阵列 " + std::to_string(cols) + "×" + std::to_string(rows) + " 超过上限，只展开前 " +
+                     std::to_string(m_limits.maxArrayCopies) + " 个：" + blockName);
+            cols = std::min(cols, m_limits.maxArrayCopies);
+            rows = std::max(1LL, m_limits.maxArrayCopies / cols);
+        }
+        const double sx = std::isfinite(e.sx) && e.sx != 0 ? e.sx : 1;
+        const double sy = std::isfinite(e.sy) && e.sy != 0 ? e.sy : 1;
+        const Affine scaled = Affine::scale(sx, sy).then(Affine::translate(-block->baseX, -block->baseY));
+        const Affine placed = parent.then(Affine::translate(e.x, e.y)).then(Affine::rotate(e.rotation));
+        Ctx inner{ctx.depth + 1, ctx.dimension};
+        m_active.push_back(block);
+        for (long long r = 0; r < rows; ++r) {
+            for (long long c = 0; c < cols; ++c) {
+                const Affine local = placed.then(Affine::translate(static_cast<double>(c) * e.colSpacing,
+                                                                   static_cast<double>(r) * e.rowSpacing))
+                                         .then(scaled);
+                if (!local.finite() || (r + c > 0 && !spend())) continue;
+                for (const RawEntity& child : block->store.entities) {
+                    if (m_spent >= m_limits.maxPrimitives) break;
+                    if (child.kind == EntityKind::AttDef) {
+                        if (!(child.flags & 2)) continue;  // only constant definitions show in a reference
+                        TextMeta meta;
+                        meta.source = TextSource::AttDef;
+                        meta.tag = m_decoder.decode(child.tag);
+                        meta.prompt = m_decoder.decode(child.prompt);
+                        meta.blockName = blockName;
+                        meta.insertId = insertId;
+                        text(child, out, local, meta);
+                        continue;
+                    }
+                    entity(child, block->store, out, local, inner);
+                }
+            }
+        }
+        m_active.pop_back();
+    }
+
+    // Attributes are already placed in the space the reference lives in.
+    for (std::uint32_t i = 0; i < e.attribs.count; ++i) {
+        const RawEntity& a = store.attribs[e.attribs.begin + i];
+        TextMeta meta;
+        meta.source = TextSource::Attrib;
+        meta.tag = m_decoder.decode(a.tag);
+        meta.blockName = blockName;
+        meta.insertId = insertId;
+        if (block) {
+            for (std::uint32_t idx : block->attdefs) {
+                const RawEntity& def = block->store.entities[idx];
+                if (def.tag == a.tag) {
+                    meta.prompt = m_decoder.decode(def.prompt);
+                    break;
+                }
+            }
+        }
+        text(a, out, m, meta);
+    }
+}
+
+void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, const Ctx& ctx) {
+    const BlockDef* block = e.name.empty() ? nullptr : m_blocks.find(e.name);
+    if (block && ctx.depth < m_limits.maxDepth &&
+        std::find(m_active.begin(), m_active.end(), block) == m_active.end()) {
+        // The dimension's picture block is already in world placement.
+        Ctx inner{ctx.depth + 1, true};
+        m_active.push_back(block);
+        for (const RawEntity& child : block->store.entities) {
+            if (m_spent >= m_limits.maxPrimitives) break;
+            entity(child, block->store, out, m, inner);
+        }
+        m_active.pop_back();
+        return;
+    }
+    // No picture block: show the measurement (or its override) at the text point.
+    if (!e.has11) return;
+    std::string value(e.text);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", e.measurement);
+    if (value.empty()) value = buf;
+    if (const auto pos = value.find("<>"); pos != std::string::npos) value.replace(pos, 2, buf);
+    RawEntity t;
+    t.kind = EntityKind::MText;
+    t.x = e.x2;
+    t.y = e.y2;
+    t.size = 2.5;
+    t.attach = 5;
+    t.text = value;
+    TextMeta meta;
+    meta.source = TextSource::Dimension;
+    text(t, out, m, meta);
+}
+
+void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const TextMeta& meta) {
+    if (!spend()) return;
+    const bool mtext = e.kind == EntityKind::MText;
+    const std::string decoded = m_decoder.decode(e.text);
+    std::string s = trimmed(mtext ? resolveMText(decoded, m_decoder) : resolveText(decoded, m_decoder));
+    const bool attribute = meta.source == TextSource::Attrib || meta.source == TextSource::AttDef;
+    if (s.empty() && !attribute) return;
+
+    const Affine m = (e.mirrored && !mtext) ? m0.then(Affine::mirrorX()) : m0;
+    const double h = (e.size > 0 && std::isfinite(e.size)) ? e.size : 2.5;
+    double ax = e.x, ay = e.y, rot = std::isfinite(e.rotation) ? e.rotation : 0;
+    if (mtext && e.hasDirection && (e.x2 != 0 || e.y2 != 0)) rot = std::atan2(e.y2, e.x2);
+
+    const auto lines = splitLines(s);
+    std::vector<double> widths;
+    widths.reserve(lines.size());
+    const double wf = (!mtext && e.widthFactor > 0 && std::isfinite(e.widthFactor)) ? e.widthFactor : 1;
+    double w = 0;
+    for (auto l : lines) {
+        widths.push_back(estimateTextWidth(l, h, wf));
+        w = std::max(w, widths.back());
+    }
+    const double n = static_cast<double>(lines.size());
+    double blockH = h + (n - 1) * h * kLineSpacing;
+
+    // Text frame: x along the baseline, y up; the anchor is the origin.
+    int col = 0;             // 0 left, 1 centre, 2 right
+    double top;              // top of the first line
+    if (mtext) {
+        if (e.refWidth > 0 && std::isfinite(e.refWidth) && w > e.refWidth) {
+            // Lines wrap inside the reference width.
+            double extra = 0;
+            for (double lw : widths) extra += std::max(0.0, std::ceil(lw / e.refWidth) - 1);
+            blockH += extra * h * kLineSpacing;
+            w = e.refWidth;
+        }
+        const int a = (e.attach >= 1 && e.attach <= 9) ? e.attach - 1 : 0;
+        col = a % 3;
+        const int row = a / 3;  // 0 top, 1 middle, 2 bottom
+        top = row == 0 ? 0 : row == 1 ? blockH / 2 : blockH;
+    } else {
+        const bool fitted = (e.hAlign == 3 || e.hAlign == 5) && e.has11;
+        if (fitted) {
+            const double dx = e.x2 - e.x, dy = e.y2 - e.y;
+            if (dx != 0 || dy != 0) {
+                rot = std::atan2(dy, dx);
+                w = std::hypot(dx, dy);
+                widths.assign(widths.size(), w);
+            }
+        } else if ((e.hAlign != 0 || e.vAlign != 0) && e.has11) {
+            ax = e.x2;
+            ay = e.y2;
+        }
+        if (!fitted) col = (e.hAlign == 1 || e.hAlign == 4) ? 1 : e.hAlign == 2 ? 2 : 0;
+        double baseline = 0;
+        if (e.hAlign == 4 || e.vAlign == 2) baseline = -h / 2;
+        else if (e.vAlign == 3) baseline = -h;
+        top = baseline + h;
+    }
+    const double x0 = -w * col / 2;
+    const double bottom = top - blockH;
+    const double cs = std::cos(rot), sn = std::sin(rot);
+    auto toWorld = [&](double u, double v) { return m.apply(ax + u * cs - v * sn, ay + u * sn + v * cs); };
+
+    Bounds box;
+    for (const auto& [u, v] : {std::pair{x0, bottom}, {x0 + w, bottom}, {x0 + w, top}, {x0, top}}) {
+        const Point p = toWorld(u, v);
+        box.add(p.x, p.y);
+    }
+    if (box.empty()) return;
+    out.bounds.add(box.x1, box.y1);
+    out.bounds.add(box.x2, box.y2);
+
+    const Point dir = m.applyVector(cs, sn);
+    const Point up = m.applyVector(-sn, cs);
+    const double worldH = h * std::hypot(up.x, up.y);
+    const double worldRot = std::atan2(dir.y, dir.x);
+
+    if (out.preview) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            const double baseline = top - h - static_cast<double>(i) * h * kLineSpacing;
+            const Point p = toWorld(-widths[i] * col / 2, baseline);
+            out.preview->push_back({"text", {p.x, p.y, worldH, worldRot}, std::string(lines[i])});
+        }
+    }
+    if (m_options.sheets) {
+        TextItem item;
+        item.text = std::move(s);
+        item.box = box.box();
+        const Point anchor = m.apply(ax, ay);
+        item.x = anchor.x;
+        item.y = anchor.y;
+        item.height = worldH;
+        item.rotation = worldRot;
+        item.source = meta.source;
+        item.tag = meta.tag;
+        item.prompt = meta.prompt;
+        item.blockName = meta.blockName;
+        item.insertId = meta.insertId;
+        out.sheet.texts.push_back(std::move(item));
+    }
+}
+
+void Flattener::line(double x1, double y1, double x2, double y2, SheetOut& out, const Affine& m) {
+    if (!spend() || !finiteAll({x1, y1, x2, y2})) return;
+    const Point p = m.apply(x1, y1), q = m.apply(x2, y2);
+    out.bounds.add(p.x, p.y);
+    out.bounds.add(q.x, q.y);
+    if (m_options.sheets) out.sheet.segments.push_back({p.x, p.y, q.x, q.y});
+    if (out.preview) out.preview->push_back({"line", {p.x, p.y, q.x, q.y}, {}});
+}
+
+void Flattener::polyline(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m) {
+    const std::size_t n = e.vertices.count;
+    if (n == 0 || !spend()) return;
+    const Vertex* v = store.vertices.data() + e.vertices.begin;
+    const bool closed = (e.flags & 1) && n > 2;
+    if (m_options.sheets) {
+        // Straight edges bound table cells; bulged (arc) edges do not.
+        const std::size_t edges = closed ? n : n - 1;
+        for (std::size_t i = 0; i < edges; ++i) {
+            const Vertex& p = v[i];
+            const Vertex& q = v[(i + 1) % n];
+            if (p.bulge != 0 || !finiteAll({p.x, p.y, q.x, q.y})) continue;
+            const Point a = m.apply(p.x, p.y), b = m.apply(q.x, q.y);
+            out.sheet.segments.push_back({a.x, a.y, b.x, b.y});
+        }
+    }
+    m_points.clear();
+    samplePolyline(v, n, closed, m_points);
+    std::vector<double> coords;
+    if (out.preview) coords.reserve(m_points.size() * 2);
+    for (const Point& p : m_points) {
+        const Point w = m.apply(p.x, p.y);
+        out.bounds.add(w.x, w.y);
+        if (out.preview) {
+            coords.push_back(w.x);
+            coords.push_back(w.y);
+        }
+    }
+    if (out.preview && coords.size() >= 4) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+}
+
+void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) {
+    if (!spend() || !finiteAll({e.x, e.y, e.size, e.start, e.end}) || e.size <= 0) return;
+    const bool isArc = e.kind == EntityKind::Arc;
+    const double a0 = isArc ? e.start * kPi / 180 : 0;
+    const double a1 = isArc ? e.end * kPi / 180 : 2 * kPi;
+    m_points.clear();
+    sampleArc(e.x, e.y, e.size, a0, a1, m_points);
+    if (!m.conformal()) {
+        // A stretched circle is an ellipse: draw it as a polyline.
+        curve(m_points, out, m);
+        return;
+    }
+    for (const Point& p : m_points) {
+        const Point w = m.apply(p.x, p.y);
+        out.bounds.add(w.x, w.y);
+    }
+    if (!out.preview) return;
+    const Point c = m.apply(e.x, e.y);
+    const double r = e.size * m.scaleX();
+    if (!isArc) {
+        out.preview->push_back({"circle", {c.x, c.y, r}, {}});
+        return;
+    }
+    auto angle = [&](double a) {
+        const Point d = m.applyVector(std::cos(a), std::sin(a));
+        return std::atan2(d.y, d.x);
+    };
+    // A mirror turns the arc's direction around: swap its ends.
+    double s = angle(a0), t = angle(a1);
+    if (m.det() < 0) std::swap(s, t);
+    out.preview->push_back({"arc", {c.x, c.y, r, s, t}, {}});
+}
+
+void Flattener::curve(const std::vector<Point>& local, SheetOut& out, const Affine& m) {
+    if (local.size() < 2 || !spend()) return;
+    std::vector<double> coords;
+    if (out.preview) coords.reserve(local.size() * 2);
+    for (const Point& p : local) {
+        const Point w = m.apply(p.x, p.y);
+        out.bounds.add(w.x, w.y);
+        if (out.preview) {
+            coords.push_back(w.x);
+            coords.push_back(w.y);
+        }
+    }
+    if (out.preview) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+}
+
+}  // namespace kovela::dxf

@@ -1,0 +1,17 @@
+// libFuzzer entry point: any bytes must either read or fail with DxfError.
+#include <cstddef>
+#include <cstdint>
+
+#include "dxf/dxf_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        kovela::dxf::ReadOptions options;
+        options.preview = true;
+        const auto doc = kovela::dxf::readDocumentBytes(reinterpret_cast<const char*>(data), size, options);
+        (void)kovela::dxf::previewJson(doc).dump();
+    } catch (const kovela::dxf::DxfError&) {
+        // Expected for malformed input.
+    }
+    return 0;
+}

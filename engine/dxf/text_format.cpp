@@ -1,0 +1,224 @@
+#include "dxf/text_format.h"
+
+#include <cstdlib>
+
+#include "dxf/text_decoder.h"
+
+namespace kovela::dxf {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Parses n hex digits at s[i]; -1 when they are not all there.
+long hexAt(std::string_view s, std::size_t i, std::size_t n) {
+    if (i + n > s.size()) return -1;
+    long v = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int h = hexValue(s[i + k]);
+        if (h < 0) return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+// Handles \U+XXXX and \M+nXXXX at s[i] (s[i] == '\\'). Returns the bytes
+// consumed, 0 when there is no such escape.
+std::size_t unicodeEscape(std::string_view s, std::size_t i, TextDecoder& decoder, std::string& out) {
+    if (i + 2 >= s.size() || s[i + 2] != '+') return 0;
+    const char kind = s[i + 1];
+    if (kind == 'U' || kind == 'u') {
+        long cp = hexAt(s, i + 3, 4);
+        if (cp < 0) return 0;
+        std::size_t used = 7;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            // A surrogate pair written as two escapes.
+            if (i + 7 + 3 < s.size() && s[i + 7] == '\\' && (s[i + 8] == 'U' || s[i + 8] == 'u') && s[i + 9] == '+') {
+                const long lo = hexAt(s, i + 10, 4);
+                if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+                    used = 14;
+                }
+            }
+        }
+        appendUtf8(out, static_cast<char32_t>(cp));
+        return used;
+    }
+    if (kind == 'M' || kind == 'm') {
+        if (i + 3 >= s.size()) return 0;
+        const int page = s[i + 3] - '0';
+        const long code = hexAt(s, i + 4, 4);
+        if (page < 0 || page > 9 || code < 0) return 0;
+        decoder.appendMbcs(page, static_cast<unsigned>(code), out);
+        return 8;
+    }
+    return 0;
+}
+
+// %% control codes and caret codes, on text without backslash codes left.
+std::string controlCodes(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == '%' && i + 2 < s.size() && s[i + 1] == '%') {
+            const char k = s[i + 2];
+            switch (k) {
+                case 'c': case 'C': out += "\xCE\xA6"; i += 3; continue;  // Φ
+                case 'd': case 'D': out += "\xC2\xB0"; i += 3; continue;  // °
+                case 'p': case 'P': out += "\xC2\xB1"; i += 3; continue;  // ±
+                case '%': out += '%'; i += 3; continue;
+                case 'u': case 'U': case 'o': case 'O': case 'k': case 'K': i += 3; continue;  // on/off toggles
+                default: break;
+            }
+            if (k >= '0' && k <= '9') {
+                std::size_t j = i + 2;
+                unsigned v = 0;
+                while (j < s.size() && j < i + 5 && s[j] >= '0' && s[j] <= '9') v = v * 10 + static_cast<unsigned>(s[j++] - '0');
+                if (v > 0) appendUtf8(out, v);
+                i = j;
+                continue;
+            }
+        }
+        if (c == '^' && i + 1 < s.size()) {
+            const char k = s[i + 1];
+            if (k == 'J' || k == 'M') { out += '\n'; i += 2; continue; }
+            if (k == 'I') { out += '\t'; i += 2; continue; }
+            if (k == ' ') { out += '^'; i += 2; continue; }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// The parts of a \S stack: "a^b", "a/b", "a#b" (delimiters may be escaped).
+std::string stacked(std::string_view body) {
+    std::string upper, lower;
+    bool inLower = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (c == '\\' && i + 1 < body.size()) {
+            (inLower ? lower : upper) += body[++i];
+            continue;
+        }
+        if (!inLower && (c == '^' || c == '/' || c == '#')) {
+            inLower = true;
+            continue;
+        }
+        (inLower ? lower : upper) += c;
+    }
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    };
+    upper = trimmed(upper);
+    lower = trimmed(lower);
+    if (lower.empty()) return upper;
+    if (upper.empty()) return lower;
+    return upper + "/" + lower;
+}
+
+}  // namespace
+
+std::string resolveText(std::string_view s, TextDecoder& decoder) {
+    if (s.find('\\') == std::string_view::npos) return controlCodes(s);
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '\\') {
+            if (const std::size_t used = unicodeEscape(s, i, decoder, out)) {
+                i += used;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return controlCodes(out);
+}
+
+std::string resolveMText(std::string_view s, TextDecoder& decoder) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == '{' || c == '}') {
+            ++i;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= s.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (const std::size_t used = unicodeEscape(s, i, decoder, out)) {
+            i += used;
+            continue;
+        }
+        const char k = s[i + 1];
+        switch (k) {
+            case 'P': case 'N': case 'X':
+                out += '\n';
+                i += 2;
+                break;
+            case '~':
+                out += ' ';
+                i += 2;
+                break;
+            case '\\': case '{': case '}':
+                out += k;
+                i += 2;
+                break;
+            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k':
+                i += 2;
+                break;
+            case 'f': case 'F': case 'H': case 'h': case 'W': case 'w': case 'Q': case 'q':
+            case 'T': case 't': case 'A': case 'a': case 'C': case 'c': case 'p': {
+                // Parameterised code up to ';' (to the end when it is missing).
+                const std::size_t semi = s.find(';', i + 2);
+                i = semi == std::string_view::npos ? s.size() : semi + 1;
+                break;
+            }
+            case 'S': {
+                std::size_t j = i + 2;
+                while (j < s.size() && s[j] != ';') j += (s[j] == '\\' && j + 1 < s.size()) ? 2 : 1;
+                out += stacked(s.substr(i + 2, std::min(j, s.size()) - (i + 2)));
+                i = j < s.size() ? j + 1 : s.size();
+                break;
+            }
+            default:
+                out += k;
+                i += 2;
+                break;
+        }
+    }
+    return controlCodes(out);
+}
+
+double estimateTextWidth(std::string_view s, double height, double widthFactor) {
+    double units = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            units += 0.7;
+            ++i;
+            continue;
+        }
+        std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        char32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+        for (std::size_t k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
+        // Han, kana, hangul, full-width forms: one em wide.
+        units += (cp >= 0x1100 && (cp <= 0x115F || cp >= 0x2E80)) ? 1.0 : 0.7;
+        i += len;
+    }
+    return units * height * (widthFactor > 0 ? widthFactor : 1.0);
+}
+
+}  // namespace kovela::dxf
