@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+
+#include "build_settings.h"
+
+namespace kovela {
+
+inline constexpr auto kVersion = "1.2.0";
+inline const QString kAppName = QStringLiteral("CADKovela");
+inline const QString kWindowTitle = QStringLiteral("CADKovela V1.2.0");
+inline const QString kPreferenceOrg = QStringLiteral("CADKovela");
+inline const QString kPreferenceApp = QStringLiteral("cadkovela");
+
+// Obfuscation key of the stored API key; a build setting (see client/CMakeLists.txt).
+inline constexpr auto kObfuscationKey = KOVELA_OBFUSCATION_KEY;
+
+// Shared colours.
+inline constexpr auto kColorSuccess = "#2E7D32";
+inline constexpr auto kColorWarning = "#AF6800";
+inline constexpr auto kColorLowConfidence = "#F57C00";
+inline constexpr auto kColorCached = "#00838F";
+inline constexpr auto kColorPending = "#9E9E9E";
+inline constexpr auto kSeedLight = "#1565C0";
+inline constexpr auto kSeedDark = "#64B5F6";
+
+}  // namespace kovela

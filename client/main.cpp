@@ -1,0 +1,34 @@
+// Start-up: load the settings, then prepare and show the window with the
+// window tree built under KovelaApp.
+#include <QApplication>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+#include "constants.h"
+#include "services/config_manager.h"
+#include "ui/auth_gate.h"
+#include "ui/kovela_app.h"
+
+namespace {
+
+QCoro::Task<> startUp() {
+    co_await kovela::ConfigManager::instance().load();
+    // Built after the settings are read so that the first frame already has the right theme.
+    auto* root = new kovela::KovelaApp();
+    kovela::prepareNativeWindow(root);
+    root->show();
+    root->activateWindow();
+    root->gate()->bootstrap();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Q_INIT_RESOURCE(client);  // resources live in the client library
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kovela::kAppName);
+    QApplication::setOrganizationName(kovela::kPreferenceOrg);
+    QApplication::setStyle(QString::fromUtf8("Fusion"));
+    QTimer::singleShot(0, &app, [] { startUp(); });
+    return app.exec();
+}

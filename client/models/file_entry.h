@@ -1,0 +1,29 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kovela {
+
+// One drawing in the task list.
+struct FileEntry {
+    QString path;               // as picked, dropped, scanned or restored; never normalised
+    bool selected = false;
+    QString status = QStringLiteral("pending");  // pending | processing | done | cached | error
+
+    QString name() const;       // text after the last path separator
+    QString ext() const;        // text after the last full stop of the whole path, lower-cased
+
+    bool operator==(const FileEntry&) const = default;
+};
+
+// True when the path ends (case-insensitively) with .dxf, .dwg or .pdf.
+bool isAcceptedDrawing(const QString& path);
+
+// Scans files and folders for drawings that are not yet among `existing`
+// (compared on the whole path without case). Returns only the new entries,
+// in discovery order. Missing paths and unlistable folders contribute nothing.
+QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEntry>& existing,
+                                   bool recursive = true);
+
+}  // namespace kovela

@@ -1,0 +1,98 @@
+#include "desktop.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace kovela::desktop {
+
+QChar separator() {
+#ifdef Q_OS_WIN
+    return QLatin1Char('\\');
+#else
+    return QLatin1Char('/');
+#endif
+}
+
+QString join(const QString& a, const QString& b) {
+    if (a.endsWith(separator())) return a + b;
+    return a + separator() + b;
+}
+
+QString engineExecutableName() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("kovela_core.exe");
+#else
+    return QStringLiteral("kovela_core");
+#endif
+}
+
+QString clientDir() {
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
+
+QString documentsDir() {
+    return QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QString logDir() {
+    return join(join(documentsDir(), QStringLiteral("kovela")), QStringLiteral("logs"));
+}
+
+bool openPath(const QString& pathOrUrl) {
+#ifdef Q_OS_WIN
+    // cmd.exe /c start "" <path>: the shell picks the associated program.
+    return QProcess::startDetached(QStringLiteral("cmd.exe"),
+                                   {QStringLiteral("/c"), QStringLiteral("start"), QString(), pathOrUrl});
+#else
+    const QUrl url = pathOrUrl.contains(QLatin1String("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
+    return QDesktopServices::openUrl(url);
+#endif
+}
+
+void revealFile(const QString& path) {
+#ifdef Q_OS_WIN
+    QProcess::startDetached(QStringLiteral("explorer"), {QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
+#else
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = QDBusConnection::sessionBus().isConnected()
+        ? QDBusConnection::sessionBus().call(call, QDBus::Block, 3000)
+        : QDBusMessage();
+    if (reply.type() != QDBusMessage::ReplyMessage) openFolder(QFileInfo(path).absolutePath());
+#endif
+}
+
+bool openFolder(const QString& folder) {
+#ifdef Q_OS_WIN
+    return QProcess::startDetached(QStringLiteral("explorer"), {QDir::toNativeSeparators(folder)});
+#else
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+#endif
+}
+
+QString uiFontFamily() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("Microsoft YaHei");
+#else
+    return QStringLiteral("Noto Sans CJK SC");
+#endif
+}
+
+QString monospaceFontFamily() {
+#ifdef Q_OS_WIN
+    return QStringLiteral("Consolas");
+#else
+    return QStringLiteral("monospace");
+#endif
+}
+
+}  // namespace kovela::desktop

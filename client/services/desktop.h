@@ -1,0 +1,41 @@
+#pragma once
+// The platform layer: everything that differs between Windows and the
+// freedesktop world goes through here.
+#include <QChar>
+#include <QString>
+#include <QtGlobal>
+
+namespace kovela::desktop {
+
+// The path separator the user sees and the client splits names on.
+QChar separator();
+// Joins path pieces with separator().
+QString join(const QString& a, const QString& b);
+
+// Name of the packaged engine executable ("kovela_core.exe" on Windows, "kovela_core" elsewhere).
+QString engineExecutableName();
+
+// Folder of the running client executable.
+QString clientDir();
+
+// The user's documents folder.
+QString documentsDir();
+
+// The folder that holds the client's daily log files: Documents/kovela/logs.
+QString logDir();
+
+// Opens a file or URL with its default application (does not wait).
+bool openPath(const QString& pathOrUrl);
+
+// Shows the file selected in the file manager, or opens its folder when the
+// file manager cannot select it.
+void revealFile(const QString& path);
+
+// Opens a folder in the file manager.
+bool openFolder(const QString& folder);
+
+// The UI font family, with its CJK fallback.
+QString uiFontFamily();
+QString monospaceFontFamily();
+
+}  // namespace kovela::desktop

@@ -1,0 +1,91 @@
+#include "files_controller.h"
+
+#include <QPointer>
+
+#include "models/file_entry.h"
+#include "services/config_manager.h"
+#include "services/desktop.h"
+#include "ui/main_state.h"
+#include "ui/main_window.h"
+#include "ui/prompter.h"
+
+namespace kovela {
+
+namespace {
+const QString kNothingFound = QString::fromUtf8("未找到匹配的图纸文件（dxf/dwg/pdf）");
+}
+
+FilesController::FilesController(MainWindow* window) : QObject(window), m_window(window) {}
+
+QString& FilesController::lastPickerFolder() {
+    static QString s_folder;
+    return s_folder;
+}
+
+bool FilesController::addNew(const QStringList& paths) {
+    MainState* state = m_window->state();
+    const QList<FileEntry> added = collectNewEntries(paths, state->files, state->recursive);
+    if (added.isEmpty()) return false;
+    state->setFiles(state->files + added);
+    _persistFiles();
+    return true;
+}
+
+void FilesController::_addFromPaths(const QStringList& paths) {
+    if (!addNew(paths)) m_window->_snack(kNothingFound);
+}
+
+QCoro::Task<> FilesController::_persistFiles() {
+    AppConfig& config = ConfigManager::instance().config;
+    config.taskFiles.clear();
+    for (const FileEntry& e : m_window->state()->files) config.taskFiles << e.path;
+    try {
+        co_await ConfigManager::instance().save();
+    } catch (const std::exception&) {
+        // The in-memory list is already changed; a store failure is the store's concern.
+    }
+}
+
+void FilesController::_restoreTaskFiles() {
+    MainState* state = m_window->state();
+    const QStringList& stored = ConfigManager::instance().config.taskFiles;
+    if (stored.isEmpty() || !state->files.isEmpty()) return;
+    QList<FileEntry> restored;
+    restored.reserve(stored.size());
+    for (const QString& p : stored) restored.append(FileEntry{p});
+    state->setFiles(std::move(restored));
+}
+
+QCoro::Task<> FilesController::_menuAddFiles() {
+    QPointer<FilesController> self(this);
+    // Built before the await: brace-initialised temporaries across co_await trip GCC 12.
+    QStringList extensions;
+    extensions << QString::fromUtf8("dxf") << QString::fromUtf8("dwg") << QString::fromUtf8("pdf");
+    const auto picked =
+        co_await m_window->prompter()->openFiles(QString::fromUtf8("添加文件"), extensions, lastPickerFolder());
+    if (!self || !picked) co_return;
+    QStringList paths;
+    for (const QString& p : *picked)
+        if (!p.isEmpty()) paths << p;
+    if (!paths.isEmpty()) {
+        const QString first = paths.constFirst();
+        const int cut = first.lastIndexOf(desktop::separator());
+        lastPickerFolder() = cut < 0 ? first : first.left(cut);
+    }
+    _addFromPaths(paths);
+}
+
+QCoro::Task<> FilesController::_menuAddFolder() {
+    QPointer<FilesController> self(this);
+    const auto folder = co_await m_window->prompter()->pickFolder(QString::fromUtf8("添加文件夹"), lastPickerFolder());
+    if (!self || !folder) co_return;
+    lastPickerFolder() = *folder;
+    _addFromPaths({*folder});
+}
+
+void FilesController::_menuClearFiles() {
+    m_window->state()->setFiles({});
+    _persistFiles();
+}
+
+}  // namespace kovela

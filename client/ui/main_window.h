@@ -1,0 +1,68 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace kovela {
+
+class FilesController;
+class LogController;
+class LogPanel;
+class MainState;
+class ProcessCommunicator;
+class Prompter;
+class SnackBar;
+
+// The frame of the working window. It owns the state of the program run, the
+// engine link and the controllers that operate on them.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainState* state() const { return m_state; }
+    ProcessCommunicator* communicator() const { return m_communicator.get(); }
+    Prompter* prompter() const { return m_prompter.get(); }
+    void setPrompter(std::unique_ptr<Prompter> prompter);
+    LogController* logs() const { return m_logs; }
+    FilesController* files() const { return m_files; }
+    LogPanel* logPanel() const { return m_logPanel; }
+    SnackBar* snackBar() const { return m_snack; }
+
+    // Shared helpers of every subsystem.
+    void _appendLocal(const QString& level, const QString& message);
+    void _snack(const QString& text);
+    QCoro::Task<bool> _ensureBackend();
+
+    // Life of the window.
+    void _handleLaunchArgs(const QStringList& args);
+    void dispose();
+    void onWindowClose();
+    void _exitApp();
+
+    // How the process ends; tests replace it.
+    static std::function<void(int)>& exitHandler();
+
+    // Steps that later subsystems plug into the start of the window.
+    std::function<void()> loadTplSelectionHook;
+    std::function<void()> silentUpdateCheckHook;
+
+private:
+    void initState();
+    void buildFrame();
+    void cancelTaskTimers();
+
+    MainState* m_state;
+    std::unique_ptr<ProcessCommunicator> m_communicator;
+    std::unique_ptr<Prompter> m_prompter;
+    LogController* m_logs;
+    FilesController* m_files;
+    LogPanel* m_logPanel = nullptr;
+    SnackBar* m_snack = nullptr;
+    bool m_disposed = false;
+};
+
+}  // namespace kovela

@@ -1,0 +1,42 @@
+#pragma once
+// Every modal question of the main window goes through this seam, so tests can
+// answer it. The default implementation shows real dialogs, opened without
+// nested event loops and awaited.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <QPointer>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace kovela {
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // Multi-file open dialog; nullopt when cancelled.
+    virtual QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) = 0;
+    // Folder picker; nullopt when cancelled.
+    virtual QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) = 0;
+    // Save-file dialog with an overwrite prompt; nullopt when cancelled.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) = 0;
+    // An error or information dialog with one button.
+    virtual QCoro::Task<> message(QString title, QString text, QString button) = 0;
+};
+
+class DialogPrompter : public Prompter {
+public:
+    explicit DialogPrompter(QWidget* parent) : m_parent(parent) {}
+    QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) override;
+    QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) override;
+    QCoro::Task<> message(QString title, QString text, QString button) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+// "*.a *.b" filter text for a list of extensions without dots.
+QString extensionFilter(const QStringList& extensions);
+
+}  // namespace kovela

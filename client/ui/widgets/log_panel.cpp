@@ -1,0 +1,176 @@
+#include "log_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "log_list_model.h"
+#include "ui/main_state.h"
+#include "ui/theme.h"
+
+namespace kovela {
+
+namespace {
+
+constexpr int kHeaderHeight = 32;
+constexpr int kListHeight = 160;
+constexpr int kEmptyHeight = 80;
+constexpr int kTimeWidth = 52;
+constexpr int kLevelWidth = 50;
+constexpr int kRowGap = 1;
+
+// Draws a line as three columns: time (muted), level (bold), message (wrapping).
+class LogLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+
+        const QString level = index.data(LogListModel::LevelRole).toString();
+        const QColor color = levelColor(level, opt.palette);
+        QRect r = option.rect.adjusted(4, 0, -4, -kRowGap);
+        p->save();
+        p->setPen(opt.palette.color(QPalette::PlaceholderText));
+        p->drawText(QRect(r.left(), r.top(), kTimeWidth, r.height()), Qt::AlignLeft | Qt::AlignTop,
+                    index.data(LogListModel::TimeTextRole).toString());
+        QFont bold = opt.font;
+        bold.setBold(true);
+        p->setFont(bold);
+        p->setPen(color);
+        p->drawText(QRect(r.left() + kTimeWidth, r.top(), kLevelWidth, r.height()), Qt::AlignLeft | Qt::AlignTop,
+                    LogListModel::levelText(level));
+        p->setFont(opt.font);
+        p->drawText(messageRect(r), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
+                    index.data(LogListModel::MessageRole).toString());
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = option.rect.width() > 0 ? option.rect.width()
+                                                  : (option.widget ? option.widget->width() : 600);
+        const QRect r = messageRect(QRect(4, 0, std::max(200, width - 8 - 16), 10000));
+        const QRect bound = option.fontMetrics.boundingRect(r, Qt::TextWrapAnywhere,
+                                                            index.data(LogListModel::MessageRole).toString());
+        return {width, std::max(option.fontMetrics.height(), bound.height()) + kRowGap};
+    }
+
+    static QColor levelColor(const QString& level, const QPalette& palette) {
+        if (level == QLatin1String("error")) return theme::errorColor(palette);
+        if (level == QLatin1String("warning")) return QColor(0xF5, 0x7C, 0x00);
+        if (level == QLatin1String("debug")) return QColor(0x9E, 0x9E, 0x9E);
+        return palette.color(QPalette::Text);
+    }
+
+private:
+    static QRect messageRect(const QRect& r) {
+        return QRect(r.left() + kTimeWidth + kLevelWidth, r.top(), r.width() - kTimeWidth - kLevelWidth, r.height());
+    }
+};
+
+}  // namespace
+
+LogPanel::LogPanel(MainState* state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_model(new LogListModel(state, this)) {
+    setObjectName(QStringLiteral("logPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("logHeader"));
+    m_header->setFixedHeight(kHeaderHeight);
+    m_header->setCursor(Qt::PointingHandCursor);
+    auto* h = new QHBoxLayout(m_header);
+    h->setContentsMargins(8, 0, 4, 0);
+    m_arrow = new QLabel(m_header);
+    m_title = new QLabel(m_header);
+    m_title->setObjectName(QStringLiteral("logTitle"));
+    m_clear = new QToolButton(m_header);
+    m_clear->setObjectName(QStringLiteral("logClear"));
+    m_clear->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    m_clear->setToolTip(QStringLiteral("清空日志"));
+    m_clear->setAutoRaise(true);
+    m_save = new QToolButton(m_header);
+    m_save->setObjectName(QStringLiteral("logSave"));
+    m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_save->setToolTip(QStringLiteral("日志另存为…"));
+    m_save->setAutoRaise(true);
+    h->addWidget(m_arrow);
+    h->addWidget(m_title);
+    h->addStretch(1);
+    h->addWidget(m_clear);
+    h->addWidget(m_save);
+    layout->addWidget(m_header);
+
+    m_body = new QStackedWidget(this);
+    m_list = new QListView(m_body);
+    m_list->setObjectName(QStringLiteral("logList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new LogLineDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setWordWrap(true);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copy = new QAction(QStringLiteral("复制"), m_list);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &LogPanel::copySelection);
+    m_list->addAction(copy);
+    auto* empty = new QLabel(QStringLiteral("暂无日志"), m_body);
+    empty->setObjectName(QStringLiteral("logEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_list);
+    m_body->addWidget(empty);
+    layout->addWidget(m_body);
+
+    connect(m_clear, &QToolButton::clicked, this, [this] { if (onClear) onClear(); });
+    connect(m_save, &QToolButton::clicked, this, [this] { if (onSave) onSave(); });
+    connect(state, &MainState::logsAppended, this, &LogPanel::refresh);
+    connect(state, &MainState::logsReset, this, &LogPanel::refresh);
+    connect(state, &MainState::logExpandedChanged, this, &LogPanel::refresh);
+    refresh();
+}
+
+QString LogPanel::headerText() const {
+    return QStringLiteral("运行日志 (") + QString::number(m_state->logs.size()) + ')';
+}
+
+void LogPanel::refresh() {
+    m_title->setText(headerText());
+    const bool expanded = m_state->logExpanded;
+    m_arrow->setText(expanded ? QStringLiteral("▼") : QStringLiteral("▲"));
+    m_body->setVisible(expanded);
+    const bool hasLines = !m_state->logs.isEmpty();
+    m_body->setCurrentIndex(hasLines ? 0 : 1);
+    m_body->setFixedHeight(hasLines ? kListHeight : kEmptyHeight);
+}
+
+void LogPanel::mousePressEvent(QMouseEvent* event) {
+    if (m_header->geometry().contains(event->position().toPoint()) && onToggle) onToggle(!m_state->logExpanded);
+    QWidget::mousePressEvent(event);
+}
+
+void LogPanel::copySelection() {
+    QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (const QModelIndex& i : rows) lines << i.data(Qt::DisplayRole).toString();
+    if (!lines.isEmpty()) QApplication::clipboard()->setText(lines.join('\n'));
+}
+
+}  // namespace kovela

@@ -1,0 +1,48 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
+namespace kovela {
+
+class LogListModel;
+class MainState;
+
+// The collapsible log strip at the bottom of the main window.
+class LogPanel : public QWidget {
+    Q_OBJECT
+public:
+    LogPanel(MainState* state, QWidget* parent = nullptr);
+
+    // Wired by the main window.
+    std::function<void(bool)> onToggle;
+    std::function<void()> onClear;
+    std::function<void()> onSave;
+
+    QListView* listView() const { return m_list; }
+    QString headerText() const;
+    // Copies the selected lines, as shown, to the clipboard.
+    void copySelection();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void refresh();
+
+    MainState* m_state;
+    LogListModel* m_model;
+    QLabel* m_arrow;
+    QLabel* m_title;
+    QToolButton* m_clear;
+    QToolButton* m_save;
+    QStackedWidget* m_body;
+    QListView* m_list;
+    QWidget* m_header;
+};
+
+}  // namespace kovela
