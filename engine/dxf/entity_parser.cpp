@@ -121,12 +121,13 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
     while (ts.next(t)) {
         if (t.code == 0) {
             ts.putBack(t);
+            if (!chunks && firstChunk.data() != nullptr) {
+                arena.emplace_back(firstChunk);
+                chunks = &arena.back();
+            }
             if (chunks) {
                 *chunks += e.text;
                 e.text = *chunks;
-            } else if (!firstChunk.empty()) {
-                // Chunks without a final group 1.
-                e.text = firstChunk;
             }
             return true;
         }

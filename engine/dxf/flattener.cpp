@@ -46,11 +46,14 @@ void Flattener::emit(const RawEntity& e, const EntityStore& store, SheetOut& out
     entity(e, store, out, Affine{}, Ctx{});
 }
 
+bool Flattener::exhausted() {
+    if (m_spent < m_limits.maxPrimitives) return false;
+    warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
+    return true;
+}
+
 bool Flattener::spend() {
-    if (m_spent >= m_limits.maxPrimitives) {
-        warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
-        return false;
-    }
+    if (exhausted()) return false;
     ++m_spent;
     return true;
 }
@@ -157,7 +160,7 @@ void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& o
                                          .then(scaled);
                 if (!local.finite() || (r + c > 0 && !spend())) continue;
                 for (const RawEntity& child : block->store.entities) {
-                    if (m_spent >= m_limits.maxPrimitives) break;
+                    if (exhausted()) break;
                     if (child.kind == EntityKind::AttDef) {
                         if (!(child.flags & 2)) continue;  // only constant definitions show in a reference
                         TextMeta meta;
@@ -205,7 +208,7 @@ void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, co
         Ctx inner{ctx.depth + 1, true};
         m_active.push_back(block);
         for (const RawEntity& child : block->store.entities) {
-            if (m_spent >= m_limits.maxPrimitives) break;
+            if (exhausted()) break;
             entity(child, block->store, out, m, inner);
         }
         m_active.pop_back();

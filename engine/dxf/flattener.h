@@ -74,7 +74,8 @@ private:
     void circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m);
     void curve(const std::vector<Point>& local, SheetOut& out, const Affine& m);
 
-    bool spend();  // false once the budget is gone
+    bool spend();      // false once the budget is gone
+    bool exhausted();  // the budget is gone (warns once)
     void warnOnce(const std::string& message);
     std::string decodeName(std::string_view raw);
 
