@@ -5,7 +5,7 @@
 #include "common/atomic_file.h"
 #include "export_options.h"
 #include "result_table.h"
-#include "utf8_text.h"
+#include "common/utf8_text.h"
 
 namespace kovela {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "utf8_text.h"
+#include "common/utf8_text.h"
 
 namespace kovela {
 

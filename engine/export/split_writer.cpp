@@ -5,7 +5,7 @@
 #include <set>
 
 #include "common/atomic_file.h"
-#include "utf8_text.h"
+#include "common/utf8_text.h"
 #include "xlsx_writer.h"
 
 namespace kovela {

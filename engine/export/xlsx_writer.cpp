@@ -8,7 +8,7 @@
 #include "common/atomic_file.h"
 #include "result_table.h"
 #include "sheet_names.h"
-#include "utf8_text.h"
+#include "common/utf8_text.h"
 
 namespace kovela {
 

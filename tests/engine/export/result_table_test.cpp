@@ -8,7 +8,7 @@
 #include "export/result_table.h"
 #include "export/sheet_names.h"
 #include "export/split_writer.h"
-#include "export/utf8_text.h"
+#include "common/utf8_text.h"
 
 namespace kovela {
 namespace {

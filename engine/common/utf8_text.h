@@ -11,6 +11,12 @@ namespace kovela {
 // The text with every invalid byte sequence replaced by U+FFFD.
 std::string toValidUtf8(std::string_view text);
 
+// Whether the text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool isValidUtf8(std::string_view text);
+
+// Number of characters (code points) in valid UTF-8 text.
+std::size_t codePointCount(std::string_view text);
+
 // Length of valid UTF-8 text in UTF-16 code units.
 std::size_t utf16Length(std::string_view text);
 

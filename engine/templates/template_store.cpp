@@ -1,0 +1,240 @@
+#include "template_store.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "common/atomic_file.h"
+
+namespace kovela {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kExtension = ".json";
+
+std::string nowIsoUtc() {
+    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &t);
+#else
+    gmtime_r(&t, &utc);
+#endif
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return buf;
+}
+
+struct StoredTemplate {
+    ojson config;
+    std::string name;  // the "name" the file carries, empty for a bare configuration
+};
+
+// A stored file holds {"name", "type", "config", "updated_at"}; a file placed in
+// a shared folder by hand may hold just the configuration object.
+StoredTemplate loadTemplate(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw TemplateError("模板文件无法读取：" + pathToUtf8(file));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    ojson doc = ojson::parse(ss.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) throw TemplateError("模板文件不是有效的 JSON 对象：" + pathToUtf8(file));
+    auto cfg = doc.find("config");
+    auto type = doc.find("type");
+    if (cfg != doc.end() && type != doc.end() && type->is_string()) {
+        if (!cfg->is_object()) throw TemplateError("模板文件的 config 不是对象：" + pathToUtf8(file));
+        auto name = doc.find("name");
+        return {*cfg, name != doc.end() && name->is_string() ? name->get<std::string>() : std::string()};
+    }
+    return {doc, {}};
+}
+
+// Linux file names hold at most 255 bytes, and a 100-character Chinese name is
+// 300. Long names are stored under a shortened stem made unique by a hash of
+// the full name, which the file itself carries.
+std::string fileStemFor(const std::string& name) {
+    constexpr std::size_t kMaxPlainBytes = 180, kKeptBytes = 150;
+    if (name.size() <= kMaxPlainBytes) return name;
+    std::size_t cut = kKeptBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return name.substr(0, cut) + "~" + hex;
+}
+
+// The template name a file in a kind's folder stands for, or empty when the
+// file is not a template (temporary files, names no store would write).
+std::string nameForFile(const std::string& stem, const StoredTemplate& stored) {
+    if (!stored.name.empty() && isValidTemplateName(stored.name) && fileStemFor(stored.name) == stem) return stored.name;
+    if (isValidTemplateName(stem) && fileStemFor(stem) == stem) return stem;
+    return {};
+}
+
+fs::path templateFile(const fs::path& root, const std::string& type, const std::string& name) {
+    return root / pathFromUtf8(type) / pathFromUtf8(fileStemFor(name) + kExtension);
+}
+
+// Adds every readable template of one kind under `root` to `out`, replacing
+// entries of the same name (so the folder read last wins).
+void collect(const fs::path& root, const std::string& type, std::map<std::string, TemplateRef>& out) {
+    std::error_code ec;
+    fs::directory_iterator it(root / pathFromUtf8(type), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (file.extension() != kExtension || !it->is_regular_file(ec)) continue;
+        const std::string stem = pathToUtf8(file.stem());
+        if (stem.empty()) continue;
+        try {
+            StoredTemplate stored = loadTemplate(file);
+            const std::string name = nameForFile(stem, stored);
+            if (!name.empty()) out[name] = TemplateRef{name, std::move(stored.config)};
+        } catch (const TemplateError&) {
+            // A broken file stays on disk for the user to repair; listing goes on.
+        }
+    }
+}
+
+}  // namespace
+
+TemplateStore::TemplateStore(fs::path root) : m_root(std::move(root)) {
+    std::error_code ec;
+    for (const auto& kind : templateKinds()) fs::create_directories(m_root / kind, ec);
+}
+
+fs::path TemplateStore::sharedRoot() const {
+    std::lock_guard lock(m_mutex);
+    return m_shared;
+}
+
+std::vector<TemplateRef> TemplateStore::list(const std::string& type) const {
+    checkTemplateKind(type);
+    std::map<std::string, TemplateRef> merged;
+    if (fs::path shared = sharedRoot(); !shared.empty()) collect(shared, type, merged);
+    collect(m_root, type, merged);
+    std::vector<TemplateRef> out;
+    out.reserve(merged.size());
+    for (auto& [name, ref] : merged) out.push_back(std::move(ref));
+    return out;
+}
+
+std::optional<ojson> TemplateStore::find(const std::string& type, const std::string& name) const {
+    checkTemplateKind(type);
+    if (!isValidTemplateName(name)) return std::nullopt;
+    std::vector<fs::path> roots{m_root};
+    if (fs::path shared = sharedRoot(); !shared.empty()) roots.push_back(shared);
+    for (const auto& root : roots) {
+        const fs::path file = templateFile(root, type, name);
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec)) return loadTemplate(file).config;
+    }
+    return std::nullopt;
+}
+
+void TemplateStore::save(const std::string& type, const std::string& name, const ojson& config) {
+    checkTemplateKind(type);
+    checkTemplateName(name);
+    if (!config.is_object()) throw TemplateError("模板配置必须是 JSON 对象");
+    ojson doc;
+    doc["name"] = name;
+    doc["type"] = type;
+    doc["config"] = config;
+    doc["updated_at"] = nowIsoUtc();
+    std::error_code ec;
+    fs::create_directories(m_root / type, ec);
+    try {
+        writeFileAtomic(templateFile(m_root, type, name), doc.dump(2, ' ', false, ojson::error_handler_t::replace));
+    } catch (const std::runtime_error& e) {
+        throw TemplateError(std::string("模板保存失败：") + e.what());
+    }
+}
+
+bool TemplateStore::remove(const std::string& name) {
+    checkTemplateName(name);
+    bool removed = false;
+    for (const auto& kind : templateKinds()) {
+        std::error_code ec;
+        const fs::path file = templateFile(m_root, kind, name);
+        if (fs::remove(file, ec)) removed = true;
+        else if (ec) throw TemplateError("模板删除失败：" + pathToUtf8(file) + "：" + ec.message());
+    }
+    return removed;
+}
+
+std::string TemplateStore::dir() const { return pathToUtf8(m_root); }
+
+void TemplateStore::setSharedDir(const std::string& path) {
+    fs::path shared;
+    if (!path.empty()) {
+        shared = pathFromUtf8(path);
+        std::error_code ec;
+        bool readable = fs::is_directory(shared, ec);
+        if (readable) {
+            fs::directory_iterator probe(shared, ec);
+            readable = !ec;
+        }
+        if (!readable) throw TemplateError("共享模板目录不可访问：" + path);
+    }
+    std::lock_guard lock(m_mutex);
+    m_shared = std::move(shared);
+}
+
+std::string TemplateStore::sharedDir() const { return pathToUtf8(sharedRoot()); }
+
+ojson TemplateStore::synonyms() const {
+    ojson merged = ojson::object();
+    std::map<std::string, std::set<std::string>> seen;
+    for (const auto& ref : list("synonym")) {
+        for (auto it = ref.config.begin(); it != ref.config.end(); ++it) {
+            std::vector<std::string> labels;
+            if (it->is_string()) labels.push_back(it->get<std::string>());
+            else if (it->is_array())
+                for (const auto& e : *it)
+                    if (e.is_string()) labels.push_back(e.get<std::string>());
+            if (!merged.contains(it.key())) merged[it.key()] = ojson::array();
+            for (auto& label : labels)
+                if (seen[it.key()].insert(label).second) merged[it.key()].push_back(label);
+        }
+    }
+    return merged;
+}
+
+std::vector<TemplateRef> TemplateStore::resolveSelection(const ojson& selection, const std::string& type) const {
+    checkTemplateKind(type);
+    std::vector<std::string> names;
+    if (selection.is_string()) {
+        if (!selection.get<std::string>().empty()) names.push_back(selection.get<std::string>());
+    } else if (selection.is_array()) {
+        for (const auto& e : selection) {
+            if (!e.is_string()) throw TemplateError("模板选择必须是名称或名称列表（" + type + "）");
+            names.push_back(e.get<std::string>());
+        }
+    } else if (!selection.is_null()) {
+        throw TemplateError("模板选择必须是名称或名称列表（" + type + "）");
+    }
+
+    std::vector<TemplateRef> out;
+    std::set<std::string> taken;
+    std::string unknown;
+    for (const auto& name : names) {
+        if (!taken.insert(name).second) continue;
+        if (auto config = find(type, name)) {
+            out.push_back(TemplateRef{name, std::move(*config)});
+        } else {
+            unknown += (unknown.empty() ? "" : "、") + name;
+        }
+    }
+    if (!unknown.empty()) throw TemplateError("找不到模板（" + type + "）：" + unknown);
+    return out;
+}
+
+}  // namespace kovela
