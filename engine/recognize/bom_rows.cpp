@@ -92,7 +92,7 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
             }
             if (placed) continue;
             for (std::size_t r = 0; r < bands.size(); ++r)
-                if (b.cy() > bands[r].lo && b.cy() < bands[r].hi) {
+                if (b.cy() >= bands[r].lo && b.cy() < bands[r].hi) {
                     cells[r][static_cast<std::size_t>(c)].push_back(i);
                     break;
                 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "recognize/bom_table.h"
 #include "recognize/confidence.h"
@@ -23,6 +24,13 @@ bool flag(const ojson& cfg, const char* key, bool def) {
 std::string text(const ojson& cfg, const char* key) {
     auto it = cfg.find(key);
     return it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::size_t insertsIn(const Sheet& sheet, const Box& region) {
+    std::set<int> ids;
+    for (auto i : textsInside(sheet, region))
+        if (sheet.texts[i].source == TextSource::Attrib && sheet.texts[i].insertId >= 0) ids.insert(sheet.texts[i].insertId);
+    return ids.size();
 }
 
 }  // namespace
@@ -61,7 +69,10 @@ std::optional<BomTable> BomRecognizer::applyTemplate(const Sheet& sheet, const C
     else if (mode == "text") result = plain();
     else if (mode == "attribute") result = attributes();
     else if (mode == "auto") {
-        result = table();
+        // Several attribute blocks in the region are rows of their own; their
+        // texts would otherwise pass for a table without a header.
+        if (insertsIn(sheet, *region) >= 2) result = attributes();
+        if (!result) result = table();
         if (!result) result = plain();
         if (!result) result = attributes();
     }

@@ -1,0 +1,177 @@
+// Bills of materials: bottom-up over the title block and top-down, merged
+// cells, empty rows, the diameter sign, and the "dxf_bom" template modes.
+
+#include <gtest/gtest.h>
+
+#include "common/parse_options.h"
+#include "recognize/sheet_recognizer.h"
+#include "sheet_builder.h"
+
+using namespace kovela;
+using kovela::testsupport::SheetBuilder;
+using kovela::testsupport::Table;
+
+namespace {
+
+const Table kTitle{{240, 270, 330, 360, 420}, {0, 10, 20, 30, 40}};
+const Table kBom{{240, 255, 300, 340, 355, 390, 420}, {40, 48, 56, 64, 72, 80}};
+const Box kMergedMaterial{355, 56, 390, 72};  // 材料 of rows 2 and 3
+
+// A ruled list stacked bottom-up on the title block: header row at the
+// bottom, rows 1..3 above it, a fourth row left blank.
+Sheet bottomUpDrawing() {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    kTitle.draw(b);
+    const char* title[4][4] = {{"比例", "1:1", "设计", "张三"},
+                               {"版本", "A", "重量", "1.5"},
+                               {"材料", "45", "数量", "1"},
+                               {"零件名称", "减速器", "图号", "KV-01"}};
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) b.textIn(kTitle.cell(c, r), title[r][c]);
+    kBom.draw(b, {kMergedMaterial});
+    const char* header[] = {"序号", "代  号", "名称", "数量", "材料", "备注"};
+    for (std::size_t c = 0; c < 6; ++c) b.textIn(kBom.cell(c, 0), header[c], 2.5);
+    const char* rows[3][6] = {{"1", "KV-01-01", "轴", "1", "45", ""},
+                              {"2", "GB/T 70", "螺钉 M6", "4", nullptr, "%%c20"},
+                              {"3", "KV-01-03", "垫圈", "两", nullptr, ""}};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 6; ++c)
+            if (rows[r][c] && *rows[r][c]) b.textIn(kBom.cell(c, r + 1), rows[r][c], 2.5);
+    b.textIn(kMergedMaterial, "Q235", 2.5);
+    return b.build();
+}
+
+Record read(const Sheet& sheet, ParseOptions options) {
+    options.enableBom = true;
+    return recognize::SheetRecognizer(options).recognize(sheet);
+}
+
+std::vector<std::string> column(const Record& r, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& row : r.bom)
+        for (const auto& [k, v] : row.extra)
+            if (k == name) out.push_back(v);
+    return out;
+}
+
+TemplateRef bomTemplate(const std::string& mode, const Box& region, bool merge = true, bool filter = true) {
+    return TemplateRef{"dxf_bom_" + mode, ojson{{"mode", mode},
+                                                {"anchor", "lt_pt"},
+                                                {"region", {region.x1, region.y1, region.x2, region.y2}},
+                                                {"block_name", ""},
+                                                {"merge_cells", merge},
+                                                {"filter_empty", filter}}};
+}
+
+}  // namespace
+
+TEST(Bom, BottomUpAboveTheTitleBlock) {
+    Record r = read(bottomUpDrawing(), {});
+    ASSERT_EQ(r.bom.size(), 3u);
+    EXPECT_EQ(r.bom[0].seq, "1");
+    EXPECT_EQ(r.bom[2].seq, "3");
+    std::vector<std::string> names;
+    for (const auto& [k, v] : r.bom[1].extra) names.push_back(k);
+    EXPECT_EQ(names, (std::vector<std::string>{"序号", "代号", "名称", "数量", "材料", "备注"}));
+    EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"轴", "螺钉 M6", "垫圈"}));
+    EXPECT_EQ(column(r, "材料"), (std::vector<std::string>{"45", "Q235", "Q235"}));  // merged cell in both rows
+    EXPECT_EQ(column(r, "备注"), (std::vector<std::string>{"", "Φ20", ""}));
+    EXPECT_DOUBLE_EQ(r.bom[0].confidence, 0.85);
+    EXPECT_TRUE(r.bom[0].warnings.empty());
+    EXPECT_EQ(r.bom[2].warnings, std::vector<std::string>{"数量不是数字"});
+    EXPECT_TRUE(r.usedBomTemplate.empty());
+    // The list's header labels (名称, 数量, 材料) are not read as title-block labels.
+    EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-01"}, {"零件名称", "减速器"}, {"材料", "45"}, {"数量", "1"},
+                                   {"版本", "A"}, {"重量", "1.5"}, {"比例", "1:1"}, {"设计", "张三"}}));
+    ASSERT_TRUE(r.highlight);
+    EXPECT_EQ(*r.highlight, (std::vector<double>{240, 0, 420, 40}));
+}
+
+TEST(Bom, RowsOnlyWhenAsked) {
+    Record r = recognize::SheetRecognizer(ParseOptions{}).recognize(bottomUpDrawing());
+    EXPECT_TRUE(r.bom.empty());
+    EXPECT_EQ(*r.field("图号"), "KV-01");
+}
+
+TEST(Bom, TopDownFromTextPositions) {
+    SheetBuilder b;
+    b.extents(0, 0, 297, 210);
+    b.text(20, 200, "序号").text(50, 200, "名称").text(90, 200, "数量").text(120, 200, "备注");
+    b.text(22, 192, "1").text(50, 192, "支架").text(92, 192, "2");
+    b.text(22, 184, "2").text(50, 184, "销 %%C8").text(92, 184, "4").text(120, 184, "外购");
+    b.text(22, 150, "技术要求");  // far below: not a row
+    Record r = read(b.build(), {});
+    ASSERT_EQ(r.bom.size(), 2u);
+    EXPECT_EQ(r.bom[0].seq, "1");
+    EXPECT_EQ(r.bom[1].extra, (FieldList{{"序号", "2"}, {"名称", "销 Φ8"}, {"数量", "4"}, {"备注", "外购"}}));
+    EXPECT_DOUBLE_EQ(r.bom[0].confidence, 0.6);
+}
+
+TEST(BomTemplates, TableModeKeepsOrDropsEmptyRowsAndMergedCells) {
+    const Box region{238, 39, 422, 81};
+    struct Case {
+        bool merge, filter;
+        std::vector<std::string> material;
+    } cases[] = {
+        {true, true, {"45", "Q235", "Q235"}},
+        {true, false, {"45", "Q235", "Q235", ""}},
+        {false, true, {"45", "", "Q235"}},
+    };
+    for (const auto& c : cases) {
+        ParseOptions options;
+        options.dxfBomTemplates = {bomTemplate("table", region, c.merge, c.filter)};
+        Record r = read(bottomUpDrawing(), options);
+        EXPECT_EQ(column(r, "材料"), c.material) << c.merge << c.filter;
+        EXPECT_EQ(r.usedBomTemplate, "dxf_bom_table");
+        ASSERT_FALSE(r.bom.empty());
+        EXPECT_DOUBLE_EQ(r.bom[0].confidence, 0.9);
+    }
+}
+
+TEST(BomTemplates, EachModeAndFallback) {
+    // The same list as text only, as attribute blocks, and as the ruled table.
+    SheetBuilder text;
+    text.extents(0, 0, 841, 594);
+    text.text(600, 300, "件号").text(640, 300, "名称").text(700, 300, "QTY");
+    text.text(602, 292, "1").text(640, 292, "法兰").text(702, 292, "2");
+    text.text(602, 284, "2").text(640, 284, "垫片").text(702, 284, "2");
+    SheetBuilder attrs;
+    attrs.extents(0, 0, 841, 594);
+    attrs.attrib(5, "BOMROW", "NO", "2", 600, 284).attrib(5, "BOMROW", "NAME", "垫片", 640, 284).attrib(5, "BOMROW", "QTY", "2", 700, 284);
+    attrs.attrib(4, "BOMROW", "NO", "1", 600, 292).attrib(4, "BOMROW", "NAME", "法兰", 640, 292).attrib(4, "BOMROW", "QTY", "2", 700, 292);
+    attrs.attrib(9, "OTHER", "NO", "9", 600, 276);  // another block: left out by block_name
+
+    const Box around{590, 270, 760, 310};
+    struct Case {
+        const char* name;
+        Sheet sheet;
+        TemplateRef tpl;
+        std::vector<std::string> secondRow;
+    };
+    TemplateRef attrTpl = bomTemplate("attribute", around);
+    attrTpl.config["block_name"] = "BOMROW";
+    Case cases[] = {
+        {"text", text.build(), bomTemplate("text", around), {"2", "垫片", "2"}},
+        {"auto without lines", text.build(), bomTemplate("auto", around), {"2", "垫片", "2"}},
+        {"attribute", attrs.build(), attrTpl, {"2", "垫片", "2"}},
+        {"auto on attributes", attrs.build(), bomTemplate("auto", Box{590, 280, 760, 296}), {"2", "垫片", "2"}},
+    };
+    for (auto& c : cases) {
+        ParseOptions options;
+        options.dxfBomTemplates = {bomTemplate("table", Box{0, 0, 10, 10}), c.tpl};  // the first finds nothing
+        Record r = read(c.sheet, options);
+        ASSERT_EQ(r.bom.size(), 2u) << c.name;
+        std::vector<std::string> values;
+        for (const auto& [k, v] : r.bom[1].extra) values.push_back(v);
+        EXPECT_EQ(values, c.secondRow) << c.name;
+        EXPECT_EQ(r.bom[1].seq, "2") << c.name;
+        EXPECT_EQ(r.usedBomTemplate, c.tpl.name) << c.name;
+    }
+    // A template that finds nothing falls back to recognition without one.
+    ParseOptions options;
+    options.dxfBomTemplates = {bomTemplate("table", Box{0, 0, 10, 10})};
+    Record r = read(bottomUpDrawing(), options);
+    EXPECT_EQ(r.bom.size(), 3u);
+    EXPECT_TRUE(r.usedBomTemplate.empty());
+}
