@@ -20,6 +20,10 @@ struct BlockDef {
     int flags = 0;                      // 4 = external reference
     EntityStore store;
     std::vector<std::uint32_t> attdefs; // indices of ATTDEF entities in store.entities
+    // What one reference expands to (primitives, nested references included);
+    // worked out once by the flattener, -1 until then.
+    mutable double expandedCost = -1;
+    mutable bool costing = false;
 };
 
 class BlockTable {

@@ -39,6 +39,15 @@ DocumentReader::DocumentReader(const char* data, std::size_t size, const ReadOpt
     : m_data(data), m_size(size), m_options(options), m_ts(data, size) {
     m_model.sheet.layout = "Model";
     if (options.preview) m_model.preview = &m_doc.modelEntities;
+    // Room for what a drawing of this size usually holds, so the big vectors
+    // do not grow by copying (a copy briefly needs twice the memory). Capacity
+    // that is never written is never backed by physical pages.
+    const std::size_t estimate = std::min<std::size_t>(size / 120, 20'000'000);
+    if (options.sheets) {
+        m_model.sheet.texts.reserve(estimate);
+        m_model.sheet.segments.reserve(estimate);
+    }
+    if (options.preview) m_doc.modelEntities.reserve(estimate);
     m_flattener = std::make_unique<Flattener>(m_blocks, m_decoder, m_options, m_doc.warnings);
 }
 

@@ -16,16 +16,18 @@ bool finiteAll(std::initializer_list<double> v) {
     return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
 }
 
-std::string trimmed(std::string s) {
+void trimInPlace(std::string& s) {
     auto ws = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-    std::size_t b = 0, e = s.size();
-    while (b < e && ws(s[b])) ++b;
-    while (e > b && ws(s[e - 1])) --e;
-    return s.substr(b, e - b);
+    std::size_t e = s.size();
+    while (e > 0 && ws(s[e - 1])) --e;
+    s.resize(e);
+    std::size_t b = 0;
+    while (b < s.size() && ws(s[b])) ++b;
+    if (b) s.erase(0, b);
 }
 
-std::vector<std::string_view> splitLines(std::string_view s) {
-    std::vector<std::string_view> lines;
+void splitLines(std::string_view s, std::vector<std::string_view>& lines) {
+    lines.clear();
     std::size_t start = 0;
     while (true) {
         const std::size_t nl = s.find('\n', start);
@@ -33,7 +35,21 @@ std::vector<std::string_view> splitLines(std::string_view s) {
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
-    return lines;
+}
+
+// Bounds of a circular arc from angle s to t (counter-clockwise): its end
+// points and every axis direction it sweeps over.
+void addArcBounds(double cx, double cy, double r, double s, double t, Bounds& b) {
+    b.add(cx + r * std::cos(s), cy + r * std::sin(s));
+    b.add(cx + r * std::cos(t), cy + r * std::sin(t));
+    double sweep = std::fmod(t - s, 2 * kPi);
+    if (sweep <= 0) sweep += 2 * kPi;
+    for (int k = 0; k < 4; ++k) {
+        const double axis = k * kPi / 2;
+        double d = std::fmod(axis - s, 2 * kPi);
+        if (d < 0) d += 2 * kPi;
+        if (d <= sweep) b.add(cx + r * std::cos(axis), cy + r * std::sin(axis));
+    }
 }
 
 }  // namespace
@@ -124,59 +140,65 @@ void Flattener::entity(const RawEntity& e, const EntityStore& store, SheetOut& o
     }
 }
 
+long long Flattener::copies(const RawEntity& e) const {
+    const long long cols = std::clamp(e.cols, 1, 1 << 20), rows = std::clamp(e.rows, 1, 1 << 20);
+    return std::min(cols * rows, m_limits.maxArrayCopies);
+}
+
+double Flattener::cost(const BlockDef& block, int depth) {
+    if (block.expandedCost >= 0) return block.expandedCost;
+    if (block.costing || depth > m_limits.maxDepth) return 0;  // cycles and deep chains are cut when expanded
+    block.costing = true;
+    double total = 0;
+    for (const RawEntity& e : block.store.entities) {
+        total += 1;
+        if (e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension) {
+            if (const BlockDef* child = e.name.empty() ? nullptr : m_blocks.find(e.name)) {
+                const double n = e.kind == EntityKind::Insert ? static_cast<double>(copies(e)) : 1.0;
+                total += n * cost(*child, depth + 1);
+            }
+            total += e.attribs.count;
+        }
+        if (total > 1e15) break;  // far past any budget; stop counting
+    }
+    block.costing = false;
+    block.expandedCost = total;
+    return total;
+}
+
 void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m, const Ctx& ctx) {
-    // References cost budget too: a chain of blocks that each insert the next
-    // one twice would otherwise expand exponentially without drawing anything.
     if (!spend()) return;
     const BlockDef* block = m_blocks.find(e.name);
     const int insertId = m_nextInsertId++;
-    const std::string blockName = decodeName(e.name);
+    std::string blockName;  // decoded only when something needs it
+    auto name = [&]() -> const std::string& {
+        if (blockName.empty()) blockName = decodeName(e.name);
+        return blockName;
+    };
     const Affine parent = e.mirrored ? m.then(Affine::mirrorX()) : m;
 
     if (!block) {
-        warnOnce("找不到块定义：" + blockName);
+        warnOnce("找不到块定义：" + name());
     } else if (ctx.depth >= m_limits.maxDepth) {
-        warnOnce("块引用嵌套超过 " + std::to_string(m_limits.maxDepth) + " 层，已截断：" + blockName);
+        warnOnce("块引用嵌套超过 " + std::to_string(m_limits.maxDepth) + " 层，已截断：" + name());
     } else if (std::find(m_active.begin(), m_active.end(), block) != m_active.end()) {
-        warnOnce("块引用自身（循环引用），已跳过：" + blockName);
+        warnOnce("块引用自身（循环引用），已跳过：" + name());
     } else {
         long long cols = std::clamp(e.cols, 1, 1 << 20), rows = std::clamp(e.rows, 1, 1 << 20);
         if (cols * rows > m_limits.maxArrayCopies) {
             warnOnce("块阵列 " + std::to_string(cols) + "×" + std::to_string(rows) + " 超过上限，只展开前 " +
-                     std::to_string(m_limits.maxArrayCopies) + " 个：" + blockName);
+                     std::to_string(m_limits.maxArrayCopies) + " 个：" + name());
             cols = std::min(cols, m_limits.maxArrayCopies);
             rows = std::max(1LL, m_limits.maxArrayCopies / cols);
         }
-        const double sx = std::isfinite(e.sx) && e.sx != 0 ? e.sx : 1;
-        const double sy = std::isfinite(e.sy) && e.sy != 0 ? e.sy : 1;
-        const Affine scaled = Affine::scale(sx, sy).then(Affine::translate(-block->baseX, -block->baseY));
-        const Affine placed = parent.then(Affine::translate(e.x, e.y)).then(Affine::rotate(e.rotation));
-        Ctx inner{ctx.depth + 1, ctx.dimension};
-        m_active.push_back(block);
-        for (long long r = 0; r < rows; ++r) {
-            for (long long c = 0; c < cols; ++c) {
-                const Affine local = placed.then(Affine::translate(static_cast<double>(c) * e.colSpacing,
-                                                                   static_cast<double>(r) * e.rowSpacing))
-                                         .then(scaled);
-                if (!local.finite() || (r + c > 0 && !spend())) continue;
-                for (const RawEntity& child : block->store.entities) {
-                    if (exhausted()) break;
-                    if (child.kind == EntityKind::AttDef) {
-                        if (!(child.flags & 2)) continue;  // only constant definitions show in a reference
-                        TextMeta meta;
-                        meta.source = TextSource::AttDef;
-                        meta.tag = m_decoder.decode(child.tag);
-                        meta.prompt = m_decoder.decode(child.prompt);
-                        meta.blockName = blockName;
-                        meta.insertId = insertId;
-                        text(child, out, local, meta);
-                        continue;
-                    }
-                    entity(child, block->store, out, local, inner);
-                }
-            }
+        // A reference that would blow the budget (e.g. blocks that each insert
+        // the next one twice) is left out whole instead of being walked.
+        const double need = static_cast<double>(cols * rows) * cost(*block, ctx.depth);
+        if (need > static_cast<double>(m_limits.maxPrimitives - m_spent)) {
+            warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
+        } else {
+            expand(e, *block, out, parent, ctx, cols, rows, insertId, name);
         }
-        m_active.pop_back();
     }
 
     // Attributes are already placed in the space the reference lives in.
@@ -185,7 +207,7 @@ void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& o
         TextMeta meta;
         meta.source = TextSource::Attrib;
         meta.tag = m_decoder.decode(a.tag);
-        meta.blockName = blockName;
+        meta.blockName = name();
         meta.insertId = insertId;
         if (block) {
             for (std::uint32_t idx : block->attdefs) {
@@ -198,6 +220,41 @@ void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& o
         }
         text(a, out, m, meta);
     }
+}
+
+template <typename NameFn>
+void Flattener::expand(const RawEntity& e, const BlockDef& block, SheetOut& out, const Affine& parent, const Ctx& ctx,
+                       long long cols, long long rows, int insertId, NameFn& name) {
+    const double sx = std::isfinite(e.sx) && e.sx != 0 ? e.sx : 1;
+    const double sy = std::isfinite(e.sy) && e.sy != 0 ? e.sy : 1;
+    const Affine scaled = Affine::scale(sx, sy).then(Affine::translate(-block.baseX, -block.baseY));
+    const Affine placed = parent.then(Affine::translate(e.x, e.y)).then(Affine::rotate(e.rotation));
+    const Ctx inner{ctx.depth + 1, ctx.dimension};
+    m_active.push_back(&block);
+    for (long long r = 0; r < rows; ++r) {
+        for (long long c = 0; c < cols; ++c) {
+            const Affine local = placed.then(Affine::translate(static_cast<double>(c) * e.colSpacing,
+                                                               static_cast<double>(r) * e.rowSpacing))
+                                     .then(scaled);
+            if (!local.finite() || (r + c > 0 && !spend())) continue;
+            for (const RawEntity& child : block.store.entities) {
+                if (exhausted()) break;
+                if (child.kind == EntityKind::AttDef) {
+                    if (!(child.flags & 2)) continue;  // only constant definitions show in a reference
+                    TextMeta meta;
+                    meta.source = TextSource::AttDef;
+                    meta.tag = m_decoder.decode(child.tag);
+                    meta.prompt = m_decoder.decode(child.prompt);
+                    meta.blockName = name();
+                    meta.insertId = insertId;
+                    text(child, out, local, meta);
+                    continue;
+                }
+                entity(child, block.store, out, local, inner);
+            }
+        }
+    }
+    m_active.pop_back();
 }
 
 void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, const Ctx& ctx) {
@@ -236,8 +293,12 @@ void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, co
 void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const TextMeta& meta) {
     if (!spend()) return;
     const bool mtext = e.kind == EntityKind::MText;
-    const std::string decoded = m_decoder.decode(e.text);
-    std::string s = trimmed(mtext ? resolveMText(decoded, m_decoder) : resolveText(decoded, m_decoder));
+    m_decoded.clear();
+    m_decoder.decode(e.text, m_decoded);
+    // Most texts carry no codes at all: skip the resolving pass for them.
+    const bool plain = m_decoded.find_first_of(mtext ? "\\{}%^" : "\\%^") == std::string::npos;
+    std::string s = plain ? m_decoded : mtext ? resolveMText(m_decoded, m_decoder) : resolveText(m_decoded, m_decoder);
+    trimInPlace(s);
     const bool attribute = meta.source == TextSource::Attrib || meta.source == TextSource::AttDef;
     if (s.empty() && !attribute) return;
 
@@ -246,9 +307,10 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
     double ax = e.x, ay = e.y, rot = std::isfinite(e.rotation) ? e.rotation : 0;
     if (mtext && e.hasDirection && (e.x2 != 0 || e.y2 != 0)) rot = std::atan2(e.y2, e.x2);
 
-    const auto lines = splitLines(s);
-    std::vector<double> widths;
-    widths.reserve(lines.size());
+    std::vector<std::string_view>& lines = m_lines;
+    std::vector<double>& widths = m_widths;
+    splitLines(s, lines);
+    widths.clear();
     const double wf = (!mtext && e.widthFactor > 0 && std::isfinite(e.widthFactor)) ? e.widthFactor : 1;
     double w = 0;
     for (auto l : lines) {
@@ -294,7 +356,7 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
     }
     const double x0 = -w * col / 2;
     const double bottom = top - blockH;
-    const double cs = std::cos(rot), sn = std::sin(rot);
+    const double cs = rot == 0 ? 1.0 : std::cos(rot), sn = rot == 0 ? 0.0 : std::sin(rot);
     auto toWorld = [&](double u, double v) { return m.apply(ax + u * cs - v * sn, ay + u * sn + v * cs); };
 
     Bounds box;
@@ -382,22 +444,19 @@ void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) 
     const bool isArc = e.kind == EntityKind::Arc;
     const double a0 = isArc ? e.start * kPi / 180 : 0;
     const double a1 = isArc ? e.end * kPi / 180 : 2 * kPi;
-    m_points.clear();
-    sampleArc(e.x, e.y, e.size, a0, a1, m_points);
     if (!m.conformal()) {
         // A stretched circle is an ellipse: draw it as a polyline.
+        m_points.clear();
+        sampleArc(e.x, e.y, e.size, a0, a1, m_points);
         curve(m_points, out, m);
         return;
     }
-    for (const Point& p : m_points) {
-        const Point w = m.apply(p.x, p.y);
-        out.bounds.add(w.x, w.y);
-    }
-    if (!out.preview) return;
     const Point c = m.apply(e.x, e.y);
     const double r = e.size * m.scaleX();
     if (!isArc) {
-        out.preview->push_back({"circle", {c.x, c.y, r}, {}});
+        out.bounds.add(c.x - r, c.y - r);
+        out.bounds.add(c.x + r, c.y + r);
+        if (out.preview) out.preview->push_back({"circle", {c.x, c.y, r}, {}});
         return;
     }
     auto angle = [&](double a) {
@@ -407,7 +466,8 @@ void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) 
     // A mirror turns the arc's direction around: swap its ends.
     double s = angle(a0), t = angle(a1);
     if (m.det() < 0) std::swap(s, t);
-    out.preview->push_back({"arc", {c.x, c.y, r, s, t}, {}});
+    addArcBounds(c.x, c.y, r, s, t, out.bounds);
+    if (out.preview) out.preview->push_back({"arc", {c.x, c.y, r, s, t}, {}});
 }
 
 void Flattener::curve(const std::vector<Point>& local, SheetOut& out, const Affine& m) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text_model.h"
@@ -67,6 +68,9 @@ private:
 
     void entity(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m, const Ctx& ctx);
     void insert(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m, const Ctx& ctx);
+    template <typename NameFn>
+    void expand(const RawEntity& e, const BlockDef& block, SheetOut& out, const Affine& parent, const Ctx& ctx,
+                long long cols, long long rows, int insertId, NameFn& name);
     void dimension(const RawEntity& e, SheetOut& out, const Affine& m, const Ctx& ctx);
     void text(const RawEntity& e, SheetOut& out, const Affine& m, const TextMeta& meta);
     void line(double x1, double y1, double x2, double y2, SheetOut& out, const Affine& m);
@@ -74,6 +78,8 @@ private:
     void circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m);
     void curve(const std::vector<Point>& local, SheetOut& out, const Affine& m);
 
+    double cost(const BlockDef& block, int depth);  // primitives one reference expands to
+    long long copies(const RawEntity& insert) const;
     bool spend();      // false once the budget is gone
     bool exhausted();  // the budget is gone (warns once)
     void warnOnce(const std::string& message);
@@ -88,7 +94,11 @@ private:
     std::set<std::string> m_warned;
     long long m_spent = 0;
     int m_nextInsertId = 0;
-    std::vector<Point> m_points;  // scratch
+    // Scratch space reused from entity to entity.
+    std::vector<Point> m_points;
+    std::string m_decoded;
+    std::vector<std::string_view> m_lines;
+    std::vector<double> m_widths;
 };
 
 }  // namespace kovela::dxf

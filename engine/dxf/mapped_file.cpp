@@ -9,14 +9,52 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #endif
 
 namespace kovela::dxf {
 
 namespace {
-[[noreturn]] void cannotOpen(const std::string& path) {
-    throw DxfError("无法打开 DXF 文件：" + path);
+
+[[noreturn]] void cannotOpen(const std::string& path) { throw DxfError("无法打开 DXF 文件：" + path); }
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::size_t kHugePage = 2u << 20;
+constexpr std::size_t kHugeReadMin = 8u << 20;  // below this, page handling costs too little to matter
+
+bool hugePagesOffered() {
+    std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    std::getline(f, line);
+    return line.find("[always]") != std::string::npos || line.find("[madvise]") != std::string::npos;
 }
+
+// Reads the whole file into huge-page-aligned anonymous memory. Returns the
+// region (to unmap later) or nullptr when anything fails.
+void* readIntoHugePages(int fd, std::size_t size, std::size_t& regionSize, const char*& data) {
+    regionSize = ((size + kHugePage - 1) / kHugePage + 1) * kHugePage;
+    void* region = ::mmap(nullptr, regionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return nullptr;
+    auto* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(region) + kHugePage - 1) &
+                                            ~static_cast<std::uintptr_t>(kHugePage - 1));
+    ::madvise(aligned, size, MADV_HUGEPAGE);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, aligned + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::munmap(region, regionSize);
+            return nullptr;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    data = aligned;
+    return region;
+}
+#endif
+
 }  // namespace
 
 MappedFile::MappedFile(const std::string& path) {
@@ -29,16 +67,25 @@ MappedFile::MappedFile(const std::string& path) {
         cannotOpen(path);
     }
     m_size = static_cast<std::size_t>(st.st_size);
-    if (m_size > 0) {
-        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (m_size >= kHugeReadMin && hugePagesOffered()) m_region = readIntoHugePages(fd, m_size, m_regionSize, m_data);
+#endif
+    if (!m_region && m_size > 0) {
+#ifdef MAP_POPULATE
+        constexpr int populate = MAP_POPULATE;  // read front to back: map it in one go
+#else
+        constexpr int populate = 0;
+#endif
+        void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | populate, fd, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, m_size, MADV_SEQUENTIAL);
-            m_map = p;
+            m_region = p;
+            m_regionSize = m_size;
             m_data = static_cast<const char*>(p);
         }
     }
     ::close(fd);
-    if (m_map || m_size == 0) return;
+    if (m_region || m_size == 0) return;
 #endif
     std::ifstream in(path, std::ios::binary);
     if (!in) cannotOpen(path);
@@ -54,7 +101,7 @@ MappedFile::MappedFile(const std::string& path) {
 
 MappedFile::~MappedFile() {
 #ifndef _WIN32
-    if (m_map) ::munmap(m_map, m_size);
+    if (m_region) ::munmap(m_region, m_regionSize);
 #endif
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// Read-only view of a whole file: memory-mapped where the platform allows,
-// read into memory otherwise. The bytes stay valid for the object's lifetime.
+// Read-only view of a whole file. Large files are read into memory backed by
+// huge pages where the system offers them (parsing touches every byte once,
+// and 4 KB pages make that slow under virtualisation); otherwise the file is
+// memory-mapped, or read into an ordinary buffer where mapping is unavailable.
+// The bytes stay valid for the object's lifetime.
 
 #include <cstddef>
 #include <string>
@@ -21,7 +24,8 @@ public:
 private:
     const char* m_data = nullptr;
     std::size_t m_size = 0;
-    void* m_map = nullptr;          // mmap'ed region, if any
+    void* m_region = nullptr;       // mmap'ed region (file or anonymous), if any
+    std::size_t m_regionSize = 0;
     std::vector<char> m_fallback;   // used when mapping is unavailable
 };
 

@@ -1,5 +1,6 @@
 #include "dxf/tokenizer.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -7,6 +8,10 @@
 
 #include "dxf/dxf_error.h"
 #include "dxf/mapped_file.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kovela::dxf {
 
@@ -136,66 +141,127 @@ Tokenizer::Tokenizer(const char* data, std::size_t size) : m_data(data), m_size(
 
 bool Tokenizer::next(Token& t) { return m_binary ? nextBinary(t) : nextAscii(t); }
 
-bool Tokenizer::nextAscii(Token& t) {
-    // Skip blank lines between groups at the very end (a trailing newline or two).
-    const char* base = m_data;
-    std::size_t pos = m_pos;
-    if (pos >= m_size) return false;
+namespace {
 
-    const char* nl = static_cast<const char*>(std::memchr(base + pos, '\n', m_size - pos));
-    std::size_t end = nl ? static_cast<std::size_t>(nl - base) : m_size;
-    std::string_view codeLine(base + pos, end - pos);
-    ++m_line;
-    const std::size_t codeLineNo = m_line;
-    pos = nl ? end + 1 : m_size;
+// The common shape of a group-code line: spaces, up to six digits (maybe a
+// minus), the line end. Returns the offset after the newline, or 0 when the
+// line needs the careful path.
+std::size_t quickCode(const char* base, std::size_t pos, std::size_t size, long& code) {
+    // Right-aligned three-character codes ("  0", " 10", "330") are what CAD programs write.
+    if (pos + 4 <= size && base[pos + 3] == '\n') {
+        const unsigned d0 = static_cast<unsigned char>(base[pos]) - '0';
+        const unsigned d1 = static_cast<unsigned char>(base[pos + 1]) - '0';
+        const unsigned d2 = static_cast<unsigned char>(base[pos + 2]) - '0';
+        if (d2 <= 9) {
+            if (d1 <= 9 && d0 <= 9) {
+                code = static_cast<long>(d0 * 100 + d1 * 10 + d2);
+                return pos + 4;
+            }
+            if (d1 <= 9 && base[pos] == ' ') {
+                code = static_cast<long>(d1 * 10 + d2);
+                return pos + 4;
+            }
+            if (base[pos] == ' ' && base[pos + 1] == ' ') {
+                code = static_cast<long>(d2);
+                return pos + 4;
+            }
+        }
+    }
+    const char* p = base + pos;
+    const char* const stop = base + size;
+    while (p < stop && *p == ' ') ++p;
+    const bool neg = p < stop && *p == '-';
+    if (neg) ++p;
+    const char* digits = p;
+    long v = 0;
+    while (p < stop && p - digits < 7 && static_cast<unsigned>(*p - '0') <= 9) v = v * 10 + (*p++ - '0');
+    const std::ptrdiff_t n = p - digits;
+    while (p < stop && (*p == '\r' || *p == ' ' || *p == '\t')) ++p;
+    if (n == 0 || n > 6 || p >= stop || *p != '\n') return 0;
+    code = neg ? -v : v;
+    return static_cast<std::size_t>(p - base) + 1;
+}
 
-    // Fast path: a short line of digits, maybe padded with spaces.
-    std::string_view s = trim(codeLine);
+// Offset of the next '\n' at or after pos, or size. Values are mostly a few
+// bytes long, where one vector compare beats a library call.
+inline std::size_t findNewline(const char* base, std::size_t pos, std::size_t size) {
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (pos + 16 <= size) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + pos));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+        if (mask) return pos + static_cast<std::size_t>(std::countr_zero(mask));
+        pos += 16;
+    }
+#else
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t newlines = ones * '\n';
+    while (pos + 8 <= size) {
+        std::uint64_t w;
+        std::memcpy(&w, base + pos, 8);
+        const std::uint64_t x = w ^ newlines;
+        const std::uint64_t hit = (x - ones) & ~x & highs;  // lowest set bit marks the first '\n'
+        if (hit) return pos + static_cast<std::size_t>(std::countr_zero(hit) / 8);
+        pos += 8;
+    }
+#endif
+    while (pos < size && base[pos] != '\n') ++pos;
+    return pos;
+}
+
+}  // namespace
+
+std::size_t Tokenizer::slowCode(std::size_t pos, std::size_t lineNo, long& code) {
+    const char* nl = static_cast<const char*>(std::memchr(m_data + pos, '\n', m_size - pos));
+    const std::size_t end = nl ? static_cast<std::size_t>(nl - m_data) : m_size;
+    const std::string_view line(m_data + pos, end - pos);
+    const std::size_t next = nl ? end + 1 : m_size;
+    const std::string_view s = trim(line);
     if (s.empty()) {
         // Only whitespace left until the end is a clean end of data.
-        std::size_t p = pos;
-        while (p < m_size && (base[p] == ' ' || base[p] == '\t' || base[p] == '\r' || base[p] == '\n' || base[p] == '\0')) ++p;
-        if (p >= m_size) {
+        std::size_t p = next;
+        while (p < m_size && (m_data[p] == ' ' || m_data[p] == '\t' || m_data[p] == '\r' || m_data[p] == '\n' || m_data[p] == '\0')) ++p;
+        if (p >= m_size) return 0;
+        throwCorrupt("第 " + std::to_string(lineNo) + " 行应为组码，实际为空行");
+    }
+    const std::size_t first = s[0] == '-' ? 1 : 0;
+    if (first >= s.size() || s.size() - first > 6)
+        throwCorrupt("第 " + std::to_string(lineNo) + " 行应为组码，实际为“" + preview(line) + "”");
+    long v = 0;
+    for (std::size_t i = first; i < s.size(); ++i) {
+        const unsigned d = static_cast<unsigned char>(s[i]) - '0';
+        if (d > 9) throwCorrupt("第 " + std::to_string(lineNo) + " 行应为组码，实际为“" + preview(line) + "”");
+        v = v * 10 + static_cast<long>(d);
+    }
+    code = first ? -v : v;
+    return next;
+}
+
+bool Tokenizer::nextAscii(Token& t) {
+    if (m_pos >= m_size) return false;
+    const std::size_t lineNo = ++m_line;
+    long code = 0;
+    std::size_t pos = quickCode(m_data, m_pos, m_size, code);
+    if (pos == 0) {
+        pos = slowCode(m_pos, lineNo, code);
+        if (pos == 0) {
             m_pos = m_size;
             return false;
         }
-        throwCorrupt("第 " + std::to_string(codeLineNo) + " 行应为组码，实际为空行");
     }
-    long code = 0;
-    bool neg = false;
-    std::size_t i = 0;
-    if (s[0] == '-') {
-        neg = true;
-        i = 1;
-    }
-    if (i >= s.size() || s.size() - i > 6) {
-        throwCorrupt("第 " + std::to_string(codeLineNo) + " 行应为组码，实际为“" + preview(codeLine) + "”");
-    }
-    for (; i < s.size(); ++i) {
-        const unsigned d = static_cast<unsigned char>(s[i]) - '0';
-        if (d > 9) throwCorrupt("第 " + std::to_string(codeLineNo) + " 行应为组码，实际为“" + preview(codeLine) + "”");
-        code = code * 10 + static_cast<long>(d);
-    }
-    if (neg) code = -code;
-    if (!plausibleCode(code)) throwCorrupt("第 " + std::to_string(codeLineNo) + " 行的组码 " + std::to_string(code) + " 无效");
+    if (!plausibleCode(code)) throwCorrupt("第 " + std::to_string(lineNo) + " 行的组码 " + std::to_string(code) + " 无效");
+    if (pos >= m_size) throwCorrupt("第 " + std::to_string(lineNo) + " 行的组码 " + std::to_string(code) + " 缺少值");
 
-    if (pos >= m_size && !nl) {
-        throwCorrupt("第 " + std::to_string(codeLineNo) + " 行的组码 " + std::to_string(code) + " 缺少值");
-    }
-    if (pos >= m_size) {
-        throwCorrupt("第 " + std::to_string(codeLineNo) + " 行的组码 " + std::to_string(code) + " 缺少值");
-    }
-    nl = static_cast<const char*>(std::memchr(base + pos, '\n', m_size - pos));
-    end = nl ? static_cast<std::size_t>(nl - base) : m_size;
-    std::string_view value(base + pos, end - pos);
+    const std::size_t end = findNewline(m_data, pos, m_size);
+    std::string_view value(m_data + pos, end - pos);
     if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
     ++m_line;
-    m_pos = nl ? end + 1 : m_size;
+    m_pos = end < m_size ? end + 1 : m_size;
 
     t.code = static_cast<int>(code);
     t.kind = ValueKind::Text;
     t.value = value;
-    t.where = codeLineNo;
+    t.where = lineNo;
     t.binary = false;
     return true;
 }

@@ -49,6 +49,9 @@ public:
 private:
     bool nextAscii(Token& t);
     bool nextBinary(Token& t);
+    // Group code line that is not in the common shape: blank end of data (returns 0),
+    // or an error naming the line. Returns the offset after the line.
+    std::size_t slowCode(std::size_t pos, std::size_t lineNo, long& code);
 
     const char* m_data;
     std::size_t m_size;
