@@ -1,0 +1,112 @@
+#include "server/engine_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "server/engine_services.h"
+#include "server/http_json.h"
+#include "server/routes.h"
+
+#ifndef KOVELA_ENGINE_VERSION
+#define KOVELA_ENGINE_VERSION "1.2.0"
+#endif
+
+namespace kovela::server {
+
+namespace {
+
+// Enough for the client's pollers, previews and exports at once: a keep-alive
+// connection holds its thread until it goes idle.
+constexpr std::size_t kServerThreads = 32;
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+}  // namespace
+
+EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::make_unique<httplib::Server>()) {
+    std::filesystem::create_directories(dataDir);
+    m_ctx.dataDir = dataDir;
+    m_ctx.version = KOVELA_ENGINE_VERSION;
+    wireServices(m_ctx);
+
+    m_http->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    m_http->set_payload_max_length(kMaxBodyBytes);
+    m_http->set_keep_alive_timeout(5);
+    m_http->set_read_timeout(10, 0);
+    installGuards();
+
+    registerHealthRoutes(*m_http, m_ctx);
+    registerTaskRoutes(*m_http, m_ctx);
+    registerSnapshotRoutes(*m_http, m_ctx);
+    registerExportRoutes(*m_http, m_ctx);
+    registerDiagnosticRoutes(*m_http, m_ctx);
+    registerDrawingRoutes(*m_http, m_ctx);
+    registerTemplateRoutes(*m_http, m_ctx);
+    registerSampleRoutes(*m_http, m_ctx);
+}
+
+EngineServer::~EngineServer() {
+    stop();
+    // Tasks stop between files before the server's state goes away; their
+    // snapshots stay for a later resume.
+    m_ctx.tasks.reset();
+}
+
+void EngineServer::installGuards() {
+    m_http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        // A web page in a browser can reach 127.0.0.1 too; browsers always send
+        // Origin on such requests, the client never does.
+        if (req.has_header("Origin")) {
+            sendDetail(res, 403, "拒绝来自网页的跨源请求");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // DNS rebinding: a foreign name resolving to 127.0.0.1 arrives with its own Host.
+        std::string host = lower(req.get_header_value("Host"));
+        std::string port = std::to_string(m_ctx.port.load());
+        if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
+            sendDetail(res, 403, "拒绝的 Host：只接受 127.0.0.1 或 localhost 上本机端口的请求");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    // Statuses the library sets by itself (no route, body too large, bad
+    // request line) still answer with a "detail".
+    m_http->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
+                                                                      httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        switch (res.status) {
+            case 404: sendDetail(res, 404, "未知接口：" + req.method + " " + req.path); break;
+            case 413: sendDetail(res, 413, "请求体过大：上限 8 MB"); break;
+            case 400: sendDetail(res, 400, "请求格式错误"); break;
+            case 500: sendDetail(res, 500, kInternalError); break;
+            default: sendDetail(res, res.status, "请求失败"); break;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+
+    m_http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        sendDetail(res, 500, kInternalError);
+    });
+}
+
+int EngineServer::bind(int port) {
+    int bound = port == 0 ? m_http->bind_to_any_port("127.0.0.1") : (m_http->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) throw std::runtime_error("无法在 127.0.0.1 上监听端口 " + std::to_string(port));
+    m_ctx.port = bound;
+    return bound;
+}
+
+bool EngineServer::listen() { return m_http->listen_after_bind(); }
+
+void EngineServer::stop() {
+    if (m_http->is_running()) m_http->stop();
+}
+
+}  // namespace kovela::server

@@ -1,0 +1,61 @@
+#include "server/http_json.h"
+
+#include <cstdio>
+
+#include "tasks/request_error.h"
+
+namespace kovela::server {
+
+void sendJson(httplib::Response& res, int status, const ojson& body) {
+    res.status = status;
+    // Paths from the file system may hold bytes that are not UTF-8; replace
+    // them rather than fail the whole reply.
+    res.set_content(body.dump(-1, ' ', false, ojson::error_handler_t::replace), "application/json");
+}
+
+void sendDetail(httplib::Response& res, int status, const std::string& detail) {
+    ojson j;
+    j["detail"] = detail;
+    sendJson(res, status, j);
+}
+
+ojson parseBody(const httplib::Request& req) {
+    ojson body = ojson::parse(req.body, nullptr, false);
+    if (body.is_discarded()) throw RequestError("请求体不是合法的 JSON");
+    if (!body.is_object()) throw RequestError("请求体必须是 JSON 对象");
+    return body;
+}
+
+namespace {
+
+template <typename Fn>
+void guarded(httplib::Response& res, Fn&& fn) {
+    try {
+        sendJson(res, 200, fn());
+    } catch (const RequestError& e) {
+        sendDetail(res, e.status(), e.what());
+    } catch (const std::exception& e) {
+        // The reason goes to the engine's own error stream, never to the caller.
+        std::fprintf(stderr, "kovela_core: internal error: %s\n", e.what());
+        sendDetail(res, 500, kInternalError);
+    } catch (...) {
+        std::fprintf(stderr, "kovela_core: internal error\n");
+        sendDetail(res, 500, kInternalError);
+    }
+}
+
+}  // namespace
+
+void get(httplib::Server& svr, const std::string& pattern, JsonGet handler) {
+    svr.Get(pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return handler(req); });
+    });
+}
+
+void post(httplib::Server& svr, const std::string& pattern, JsonPost handler) {
+    svr.Post(pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return handler(req, parseBody(req)); });
+    });
+}
+
+}  // namespace kovela::server

@@ -1,0 +1,31 @@
+#pragma once
+// Glue between cpp-httplib and the engine's JSON handlers: every route is a
+// function from request to reply object; failures become {"detail": ...}
+// replies with the right status, and nothing internal leaks into a reply.
+
+#include <httplib.h>
+
+#include <functional>
+#include <string>
+
+#include "common/records.h"
+
+namespace kovela::server {
+
+using JsonGet = std::function<ojson(const httplib::Request&)>;
+using JsonPost = std::function<ojson(const httplib::Request&, const ojson& body)>;
+
+// The fixed body of every unexpected failure.
+inline constexpr const char* kInternalError = "引擎内部错误";
+inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
+
+void sendJson(httplib::Response& res, int status, const ojson& body);
+void sendDetail(httplib::Response& res, int status, const std::string& detail);
+
+// The body as a JSON object, or RequestError 400.
+ojson parseBody(const httplib::Request& req);
+
+void get(httplib::Server& svr, const std::string& pattern, JsonGet handler);
+void post(httplib::Server& svr, const std::string& pattern, JsonPost handler);
+
+}  // namespace kovela::server

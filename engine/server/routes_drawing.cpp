@@ -1,0 +1,107 @@
+// Preview geometry of a drawing and the texts inside a picked region.
+
+#include <algorithm>
+#include <variant>
+
+#include "common/atomic_file.h"
+#include "server/http_json.h"
+#include "server/routes.h"
+#include "tasks/json_fields.h"
+#include "tasks/request_error.h"
+
+#include "dxf/dxf_reader.h"
+#include "recognize/oda_converter.h"
+#include "recognize/region_texts.h"
+
+namespace kovela::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ojson refusal(const std::string& error) {
+    ojson j;
+    j["success"] = false;
+    j["error"] = error;
+    return j;
+}
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = pathToUtf8(pathFromUtf8(path).extension());
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+// Reads a DXF, or a DWG through the converter of the most recent task.
+// Returns an error text instead of a document when that is not possible.
+std::variant<dxf::Document, std::string> readDrawing(ServerContext& ctx, const std::string& path,
+                                                     const dxf::ReadOptions& options) {
+    std::error_code ec;
+    if (!fs::is_regular_file(pathFromUtf8(path), ec)) return "文件不存在：" + path;
+    std::string ext = lowerExtension(path);
+    try {
+        if (ext == ".dxf") return dxf::readDocument(path, options);
+        if (ext == ".dwg") {
+            ParseOptions po;
+            {
+                std::lock_guard lock(ctx.odaMutex);
+                po.odaPath = ctx.odaPath;
+                po.odaVersion = ctx.odaVersion;
+                po.odaTimeout = ctx.odaTimeout;
+            }
+            if (po.odaPath.empty()) return std::string(recognize::kNoOdaPath);
+            auto conversion = recognize::convertDwg(path, po);
+            if (!conversion.ok) return conversion.error;
+            return dxf::readDocument(pathToUtf8(conversion.dxfPath), options);
+        }
+    } catch (const dxf::DxfError& e) {
+        return std::string(e.what());
+    }
+    return "仅支持 DXF/DWG 图纸：" + path;
+}
+
+}  // namespace
+
+void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
+    post(svr, "/api/drawing/entities", [&ctx](const httplib::Request&, const ojson& body) {
+        std::string path = fields::requireString(body, "file_path");
+        std::string layout = fields::optString(body, "layout");
+        dxf::ReadOptions options;
+        options.sheets = false;
+        options.preview = true;
+        auto doc = readDrawing(ctx, path, options);
+        if (auto* error = std::get_if<std::string>(&doc)) return refusal(*error);
+        ojson j = dxf::previewJson(std::get<dxf::Document>(doc));
+        j["layout"] = layout;
+        return j;
+    });
+
+    post(svr, "/api/drawing/region_texts", [&ctx](const httplib::Request&, const ojson& body) {
+        std::string path = fields::requireString(body, "file_path");
+        std::vector<double> r = fields::requireRegion(body, "region");
+        ojson fieldMap = ojson::object();
+        if (auto it = body.find("field_map"); it != body.end() && !it->is_null()) {
+            if (!it->is_object()) throw RequestError("字段 \"field_map\" 类型错误：应为对象");
+            fieldMap = *it;
+        }
+        auto doc = readDrawing(ctx, path, dxf::ReadOptions{});
+        if (auto* error = std::get_if<std::string>(&doc)) {
+            ojson j = refusal(*error);
+            j["fields"] = ojson::object();
+            j["texts"] = ojson::array();
+            return j;
+        }
+        const auto& sheets = std::get<dxf::Document>(doc).sheets;
+        // Regions are picked on the model-space preview.
+        auto model = std::find_if(sheets.begin(), sheets.end(), [](const Sheet& s) { return s.layout == "Model"; });
+        if (model == sheets.end()) {
+            ojson j;
+            j["fields"] = ojson::object();
+            j["texts"] = ojson::array();
+            return j;
+        }
+        return regionTexts(*model, Box{r[0], r[1], r[2], r[3]}, fieldMap);
+    });
+}
+
+}  // namespace kovela::server

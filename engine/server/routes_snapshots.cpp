@@ -1,0 +1,25 @@
+#include "server/http_json.h"
+#include "server/routes.h"
+#include "tasks/json_fields.h"
+
+namespace kovela::server {
+
+void registerSnapshotRoutes(httplib::Server& svr, ServerContext& ctx) {
+    get(svr, "/api/snapshots", [&ctx](const httplib::Request&) { return ctx.tasks->listSnapshots(); });
+
+    post(svr, "/api/snapshots/resume", [&ctx](const httplib::Request&, const ojson& body) {
+        ctx.tasks->resumeSnapshot(fields::requireString(body, "task_id"));
+        ojson j;
+        j["success"] = true;
+        return j;
+    });
+
+    post(svr, "/api/snapshots/discard", [&ctx](const httplib::Request&, const ojson& body) {
+        ctx.tasks->discardSnapshot(fields::requireString(body, "task_id"));
+        ojson j;
+        j["success"] = true;
+        return j;
+    });
+}
+
+}  // namespace kovela::server

@@ -1,0 +1,91 @@
+// Templates by kind and name, the template folder, and the shared library.
+
+#include "common/atomic_file.h"
+#include "server/http_json.h"
+#include "server/routes.h"
+#include "tasks/json_fields.h"
+#include "tasks/request_error.h"
+
+#include "templates/template_store.h"
+
+namespace kovela::server {
+
+namespace {
+
+std::string checkedType(const std::string& type) {
+    if (!isTemplateKind(type))
+        throw RequestError("未知的模板类型：" + type + "（应为 title_bar、dxf_bom、ocr、bom 或 synonym）");
+    return type;
+}
+
+ojson ok() {
+    ojson j;
+    j["success"] = true;
+    return j;
+}
+
+}  // namespace
+
+void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx) {
+    get(svr, "/api/templates/list", [&ctx](const httplib::Request& req) {
+        if (!req.has_param("type")) throw RequestError("缺少参数 type");
+        std::string type = checkedType(req.get_param_value("type"));
+        ojson arr = ojson::array();
+        for (const auto& t : ctx.templates->list(type)) {
+            ojson e;
+            e["name"] = t.name;
+            e["config"] = t.config;
+            arr.push_back(std::move(e));
+        }
+        ojson j;
+        j["templates"] = std::move(arr);
+        return j;
+    });
+
+    post(svr, "/api/templates/save", [&ctx](const httplib::Request&, const ojson& body) {
+        std::string name = fields::requireString(body, "name");
+        std::string type = checkedType(fields::requireString(body, "type"));
+        auto it = body.find("config");
+        if (it == body.end() || it->is_null()) throw RequestError("缺少字段 \"config\"");
+        if (!it->is_object()) throw RequestError("字段 \"config\" 类型错误：应为对象");
+        try {
+            ctx.templates->save(type, name, *it);
+        } catch (const TemplateError& e) {
+            throw RequestError(e.what());
+        }
+        return ok();
+    });
+
+    post(svr, "/api/templates/delete", [&ctx](const httplib::Request&, const ojson& body) {
+        std::string name = fields::requireString(body, "name");
+        bool removed = false;
+        try {
+            removed = ctx.templates->remove(name);
+        } catch (const TemplateError& e) {
+            throw RequestError(e.what());
+        }
+        if (!removed) throw RequestError("模板不存在：" + name, 404);
+        return ok();
+    });
+
+    get(svr, "/api/templates/dir", [&ctx](const httplib::Request&) {
+        ojson j;
+        j["dir"] = ctx.templates->dir();
+        return j;
+    });
+
+    post(svr, "/api/share/config", [&ctx](const httplib::Request&, const ojson& body) {
+        std::string dir = fields::optString(body, "dir");
+        try {
+            ctx.templates->setSharedDir(dir);
+        } catch (const TemplateError& e) {
+            ojson j;
+            j["success"] = false;
+            j["error"] = e.what();
+            return j;
+        }
+        return ok();
+    });
+}
+
+}  // namespace kovela::server

@@ -1,0 +1,301 @@
+// Parsing tasks over the wire: start to records, corrupted files, the hash
+// cache, pause / continue / stop, validation and request checks.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "engine_fixture.h"
+#include "read_back.h"
+#include "tasks/sample_drawings.h"
+
+namespace kovela::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TaskApi : public ::testing::Test {
+protected:
+    TempDir data;
+    TempDir work;
+    EngineInProcess engine{data.path()};
+    EngineClient client = engine.client();
+
+    std::string writeBroken(const std::string& name) {
+        fs::path p = work.path() / name;
+        std::ofstream(p) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot-a-number\n";
+        return p.string();
+    }
+};
+
+TEST_F(TaskApi, RunsTaskFromStartToRecordsAndWorkbook) {
+    auto files = writePartDrawings(work.path(), "a", 3);
+    files.insert(files.begin() + 1, writeBroken("broken.dxf"));
+    std::string out = (work.path() / "结果.xlsx").string();
+
+    Reply start = client.post("/api/drawing/start", taskRequest("00112233aabbccdd", files, out));
+    ASSERT_EQ(start.status, 200) << start.body.dump();
+    ASSERT_EQ(waitForTaskEnd(client, "00112233aabbccdd"), "done");
+
+    Reply progress = client.get("/api/task/progress/00112233aabbccdd");
+    EXPECT_EQ(progress.body["progress"], 100.0);
+
+    Reply result = client.get("/api/task/result/00112233aabbccdd");
+    ASSERT_EQ(result.status, 200);
+    const ojson& r = result.body["result"];
+    EXPECT_EQ(r["success"], true);
+    EXPECT_EQ(r["status"], "done");
+    EXPECT_EQ(r["file_count"], 4);
+    EXPECT_EQ(r["success_count"], 3);
+    EXPECT_EQ(r["fail_count"], 1);
+    EXPECT_EQ(r["output_path"], out);
+    EXPECT_EQ(r["version"], "1.2.0");
+
+    Reply records = client.get("/api/results/00112233aabbccdd");
+    ASSERT_EQ(records.status, 200);
+    std::set<std::string> numbers;
+    int failed = 0;
+    for (const auto& rec : records.body["records"]) {
+        if (rec["status"] == "failed") {
+            ++failed;
+            EXPECT_FALSE(rec["fail_reason"].get<std::string>().empty());
+        } else {
+            numbers.insert(rec["fields"].value("图号", ""));
+        }
+    }
+    EXPECT_EQ(failed, 1);  // corrupted_policy "warn" keeps the failed record
+    EXPECT_EQ(numbers, (std::set<std::string>{"DN-a-0", "DN-a-1", "DN-a-2"}));
+
+    // The workbook holds whatever finished, read by an independent reader.
+    ASSERT_TRUE(fs::exists(out));
+    ojson book = readBack("xlsx", out);
+    std::string all = book.dump();
+    for (const auto& n : numbers) EXPECT_NE(all.find(n), std::string::npos) << n;
+
+    // Logs: millisecond times, levels, the failed file as a warning, paged by "since".
+    Reply logs = client.get("/api/task/log/00112233aabbccdd?since=0");
+    ASSERT_EQ(logs.status, 200);
+    const ojson& lines = logs.body["logs"];
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_GT(lines[0]["time"].get<std::int64_t>(), 1'600'000'000'000);
+    bool warned = false;
+    for (const auto& l : lines)
+        if (l["level"] == "warning" && l["message"].get<std::string>().find("broken.dxf") != std::string::npos)
+            warned = true;
+    EXPECT_TRUE(warned);
+    Reply rest = client.get("/api/task/log/00112233aabbccdd?since=" + std::to_string(lines.size() - 1));
+    ASSERT_EQ(rest.body["logs"].size(), 1u);
+    EXPECT_EQ(rest.body["logs"][0], lines.back());
+    EXPECT_EQ(client.get("/api/task/log/00112233aabbccdd?since=9999").body["logs"].size(), 0u);
+
+    // A task that ran to its end leaves no snapshot.
+    EXPECT_EQ(client.get("/api/snapshots").body["snapshots"].size(), 0u);
+}
+
+TEST_F(TaskApi, CorruptedPolicyDecidesWhatHappensToABrokenFile) {
+    struct Case {
+        const char* policy;
+        const char* status;
+        bool success;
+        std::size_t records;   // records of the task
+        std::size_t snapshots; // snapshots left behind
+    };
+    const Case cases[] = {
+        {"warn", "done", true, 3, 0},
+        {"skip", "done", true, 2, 0},
+        {"error", "failed", false, 1, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.policy);
+        auto files = writePartDrawings(work.path(), std::string("p") + std::to_string(n), 2);
+        files.insert(files.begin() + 1, writeBroken("broken.dxf"));
+        std::string id = "policy" + std::to_string(n++);
+        ojson req = taskRequest(id, files, "");
+        req["extra"]["corrupted_policy"] = c.policy;
+        ASSERT_EQ(client.post("/api/drawing/start", req).status, 200);
+        ASSERT_EQ(waitForTaskEnd(client, id), c.status);
+        ojson result = client.get("/api/task/result/" + id).body["result"];
+        EXPECT_EQ(result["success"], c.success);
+        if (!c.success) EXPECT_NE(result["error"].get<std::string>().find("broken.dxf"), std::string::npos);
+        EXPECT_EQ(client.get("/api/results/" + id).body["records"].size(), c.records);
+        std::size_t snaps = 0;
+        Reply listed = client.get("/api/snapshots");
+        for (const auto& s : listed.body["snapshots"])
+            if (s["task_id"] == id) ++snaps;
+        EXPECT_EQ(snaps, c.snapshots) << listed.body.dump();
+    }
+}
+
+TEST_F(TaskApi, HashCacheReusesRecordsOfUnchangedFiles) {
+    auto files = writePartDrawings(work.path(), "c", 2);
+    ojson req = taskRequest("cache1", files, "");
+    req["extra"]["hash_cache"] = true;
+    ASSERT_EQ(client.post("/api/drawing/start", req).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "cache1"), "done");
+
+    // Same content under a new name: still a hit, and the record names the new file.
+    fs::path moved = work.path() / "moved.dxf";
+    fs::copy_file(files[1], moved);
+    req["task_id"] = "cache2";
+    req["files"] = {files[0], moved.string()};
+    ASSERT_EQ(client.post("/api/drawing/start", req).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "cache2"), "done");
+    ojson recs = client.get("/api/results/cache2").body["records"];
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0]["status"], "cached");
+    EXPECT_EQ(recs[1]["status"], "cached");
+    EXPECT_EQ(recs[1]["file"], moved.string());
+    EXPECT_EQ(recs[1]["fields"]["图号"], "DN-c-1");
+
+    // With BOM parsing switched off the key differs: parsed afresh.
+    req["task_id"] = "cache3";
+    req["enable_bom"] = false;
+    ASSERT_EQ(client.post("/api/drawing/start", req).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "cache3"), "done");
+    EXPECT_EQ(client.get("/api/results/cache3").body["records"][0]["status"], "success");
+}
+
+TEST_F(TaskApi, PauseContinueAndStopActBetweenFiles) {
+    auto files = writePartDrawings(work.path(), "s", 400);
+    std::string out = (work.path() / "stopped.xlsx").string();
+    ASSERT_EQ(client.post("/api/drawing/start", taskRequest("ctl", files, out)).status, 200);
+    ASSERT_EQ(client.post("/api/task/pause", {{"task_id", "ctl"}}).status, 200);
+    EXPECT_EQ(client.get("/api/task/progress/ctl").body["status"], "paused");
+
+    // Paused: at most the file in progress completes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    double p1 = client.get("/api/task/progress/ctl").body["progress"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    double p2 = client.get("/api/task/progress/ctl").body["progress"];
+    EXPECT_EQ(p1, p2);
+    EXPECT_LT(p2, 100.0);
+
+    ASSERT_EQ(client.post("/api/task/continue", {{"task_id", "ctl"}}).status, 200);
+    ASSERT_TRUE(waitFor([&] { return client.get("/api/task/progress/ctl").body["progress"].get<double>() > p2; }));
+    EXPECT_EQ(client.get("/api/task/progress/ctl").body["status"], "running");
+
+    ASSERT_EQ(client.post("/api/task/stop", {{"task_id", "ctl"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "ctl"), "stopped");
+
+    // A stopped task keeps its records, writes them, and stays resumable.
+    std::size_t kept = client.get("/api/results/ctl").body["records"].size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, files.size());
+    ojson result = client.get("/api/task/result/ctl").body["result"];
+    EXPECT_EQ(result["status"], "stopped");
+    EXPECT_EQ(result["success_count"], static_cast<int>(kept));
+    EXPECT_TRUE(fs::exists(out));
+    ojson snaps = client.get("/api/snapshots").body["snapshots"];
+    ASSERT_EQ(snaps.size(), 1u);
+    std::size_t done = 0;
+    for (auto& [path, state] : snaps[0]["file_status"].items())
+        if (state == "done") ++done;
+    EXPECT_EQ(done, kept);
+
+    ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "ctl"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "ctl"), "done");
+    ojson recs = client.get("/api/results/ctl").body["records"];
+    ASSERT_EQ(recs.size(), files.size());
+    std::set<std::string> seen;
+    for (const auto& r : recs) seen.insert(r["file"].get<std::string>());
+    EXPECT_EQ(seen.size(), files.size());
+    EXPECT_EQ(client.get("/api/snapshots").body["snapshots"].size(), 0u);
+}
+
+TEST_F(TaskApi, ValidateAddsTaskWideWarnings) {
+    // Two files with one drawing number; the second file's name does not carry it.
+    fs::path a = work.path() / "DN-X-1.dxf";
+    fs::path b = work.path() / "other_name.dxf";
+    std::ofstream(a, std::ios::binary) << samplePartDxf("DN-X-1", "轴");
+    std::ofstream(b, std::ios::binary) << samplePartDxf("DN-X-1", "轴");
+    ASSERT_EQ(client.post("/api/drawing/start", taskRequest("val", {a.string(), b.string()}, "")).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "val"), "done");
+
+    Reply v = client.post("/api/task/validate", {{"task_id", "val"}});
+    ASSERT_EQ(v.status, 200);
+    EXPECT_EQ(v.body["success"], true);
+    ASSERT_EQ(v.body["records"].size(), 2u);
+    std::string w0 = v.body["records"][0]["warnings"].dump();
+    std::string w1 = v.body["records"][1]["warnings"].dump();
+    EXPECT_NE(w0.find("图号重复"), std::string::npos) << w0;
+    EXPECT_NE(w1.find("图号重复"), std::string::npos) << w1;
+    EXPECT_EQ(w0.find("图号与文件名不一致"), std::string::npos) << w0;
+    EXPECT_NE(w1.find("图号与文件名不一致"), std::string::npos) << w1;
+    int counted = 0;
+    for (const auto& r : v.body["records"]) {
+        counted += static_cast<int>(r["warnings"].size());
+        for (const auto& row : r["bom"]) counted += static_cast<int>(row["warnings"].size());
+    }
+    EXPECT_EQ(v.body["warnings"], counted);
+
+    // Checking twice adds nothing.
+    EXPECT_EQ(client.post("/api/task/validate", {{"task_id", "val"}}).body["warnings"], counted);
+
+    Reply unknown = client.post("/api/task/validate", {{"task_id", "nope"}});
+    EXPECT_EQ(unknown.body["success"], false);
+    EXPECT_EQ(unknown.body["error"], "任务不存在：nope");
+}
+
+TEST_F(TaskApi, UnknownTaskIdIs404WithDetail) {
+    for (const char* path : {"/api/task/progress/zz", "/api/task/log/zz?since=0", "/api/task/result/zz", "/api/results/zz"}) {
+        Reply r = client.get(path);
+        EXPECT_EQ(r.status, 404) << path;
+        EXPECT_EQ(r.body["detail"], "任务不存在：zz") << path;
+    }
+    for (const char* path : {"/api/task/pause", "/api/task/continue", "/api/task/stop"}) {
+        Reply r = client.post(path, {{"task_id", "zz"}});
+        EXPECT_EQ(r.status, 404) << path;
+        EXPECT_EQ(r.body["detail"], "任务不存在：zz") << path;
+    }
+}
+
+TEST_F(TaskApi, StartRequestIsCheckedKeyByKey) {
+    std::string file = writePartDrawings(work.path(), "v", 1)[0];
+    struct Case {
+        const char* what;
+        std::function<void(ojson&)> change;
+        const char* detailHas;
+    };
+    const std::vector<Case> cases = {
+        {"missing task_id", [](ojson& r) { r.erase("task_id"); }, "task_id"},
+        {"task_id with a path", [](ojson& r) { r["task_id"] = "../../etc"; }, "task_id"},
+        {"files not a list", [](ojson& r) { r["files"] = "a.dxf"; }, "files"},
+        {"files with a number", [](ojson& r) { r["files"] = {1}; }, "files"},
+        {"no files", [](ojson& r) { r["files"] = ojson::array(); }, "files"},
+        {"enable_bom as text", [](ojson& r) { r["enable_bom"] = "true"; }, "enable_bom"},
+        {"template as number", [](ojson& r) { r["ocr_template"] = 3; }, "ocr_template"},
+        {"template list with null", [](ojson& r) { r["title_bar_template"] = {"a", nullptr}; }, "title_bar_template"},
+        {"extra not an object", [](ojson& r) { r["extra"] = {1, 2}; }, "extra"},
+        {"concurrency 0", [](ojson& r) { r["extra"]["concurrency"] = 0; }, "concurrency"},
+        {"concurrency 17", [](ojson& r) { r["extra"]["concurrency"] = 17; }, "concurrency"},
+        {"concurrency 1.5", [](ojson& r) { r["extra"]["concurrency"] = 1.5; }, "concurrency"},
+        {"unknown policy", [](ojson& r) { r["extra"]["corrupted_policy"] = "ignore"; }, "corrupted_policy"},
+        {"hash_cache as number", [](ojson& r) { r["extra"]["hash_cache"] = 1; }, "hash_cache"},
+        {"ocr_scale as text", [](ojson& r) { r["extra"]["ocr_scale"] = "2"; }, "ocr_scale"},
+        {"after_task as list", [](ojson& r) { r["extra"]["after_task"] = ojson::array(); }, "after_task"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ojson req = taskRequest("chk", {file}, "");
+        c.change(req);
+        Reply r = client.post("/api/drawing/start", req);
+        EXPECT_EQ(r.status, 400);
+        ASSERT_TRUE(r.body.is_object());
+        EXPECT_NE(r.body.value("detail", "").find(c.detailHas), std::string::npos) << r.body.dump();
+    }
+    // Nothing of the refused requests started.
+    EXPECT_EQ(client.get("/api/task/progress/chk").status, 404);
+
+    // One name, a list, null: all accepted; a missing template is a warning in the log.
+    ojson req = taskRequest("chk", {file}, "");
+    req["title_bar_template"] = "不存在的模板";
+    req["dxf_bom_template"] = {"甲", "乙"};
+    ASSERT_EQ(client.post("/api/drawing/start", req).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "chk"), "done");
+    EXPECT_NE(client.get("/api/task/log/chk").body.dump().find("不存在的模板"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kovela::test
