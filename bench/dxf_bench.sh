@@ -28,11 +28,13 @@ echo "file: $FILE ($((size_bytes / 1048576)) MB)"
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-# Runs a command N times; prints "median_seconds median_peak_kb" (wall time
-# from nanosecond clocks, peak resident memory from /usr/bin/time -v).
+# Runs a command N times; prints "median_wall_s median_cpu_s median_peak_kb"
+# (wall time from nanosecond clocks; CPU time = user + system and peak
+# resident memory from /usr/bin/time -v). On a busy machine the CPU times
+# are the fairer comparison.
 measure() {
   local runs=$1; shift
-  local times=() mems=() log
+  local times=() cpus=() mems=() log
   log=$(mktemp)
   for _ in $(seq "$runs"); do
     local t0 t1
@@ -40,20 +42,26 @@ measure() {
     /usr/bin/time -v -o "$log" "$@" >/dev/null 2>&1
     t1=$(date +%s%N)
     times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9}')")
+    cpus+=("$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$log")")
     mems+=("$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")")
   done
   rm -f "$log"
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${mems[@]}" | median)"
+  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${cpus[@]}" | median)" \
+       "$(printf '%s\n' "${mems[@]}" | median)"
 }
 
 "$BUILD/bin/bench_dxf_read" "$FILE"
-read -r t_read m_read < <(measure "$RUNS" "$BUILD/bin/bench_dxf_read" "$FILE")
-read -r t_tok _ < <(measure "$RUNS" "$BUILD/bin/bench_dxf_tokens" "$FILE")
-read -r t_wc _ < <(measure "$RUNS" wc -l "$FILE")
-read -r t_ez _ < <(measure "$EZDXF_RUNS" /usr/bin/python3 -c "import ezdxf,sys; ezdxf.readfile(sys.argv[1])" "$FILE")
+read -r t_read c_read m_read < <(measure "$RUNS" "$BUILD/bin/bench_dxf_read" "$FILE")
+read -r t_tok c_tok _ < <(measure "$RUNS" "$BUILD/bin/bench_dxf_tokens" "$FILE")
+read -r t_wc c_wc _ < <(measure "$RUNS" wc -l "$FILE")
+read -r t_ez c_ez _ < <(measure "$EZDXF_RUNS" /usr/bin/python3 -c "import ezdxf,sys; ezdxf.readfile(sys.argv[1])" "$FILE")
 
-awk -v r="$t_read" -v m="$m_read" -v k="$t_tok" -v w="$t_wc" -v e="$t_ez" -v s="$size_bytes" 'BEGIN {
-  printf "(a) reader %.2f s, ezdxf %.2f s: %.1fx faster (goal >= 20x)\n", r, e, (r > 0 ? e / r : 0)
-  printf "(b) tokenizer %.2f s, wc -l %.2f s: %.2fx of wc (goal <= 3x)\n", k, w, (w > 0 ? k / w : 0)
+echo "medians of $RUNS runs (ezdxf: $EZDXF_RUNS); wall / cpu seconds"
+awk -v r="$t_read" -v rc="$c_read" -v m="$m_read" -v k="$t_tok" -v kc="$c_tok" -v w="$t_wc" -v wc="$c_wc" \
+    -v e="$t_ez" -v ec="$c_ez" -v s="$size_bytes" '
+function ratio(a, b) { return b > 0 ? a / b : 0 }
+BEGIN {
+  printf "(a) reader %.2f / %.2f s, ezdxf %.2f / %.2f s: %.1fx / %.1fx faster (goal >= 20x)\n", r, rc, e, ec, ratio(e, r), ratio(ec, rc)
+  printf "(b) tokenizer %.3f / %.3f s, wc -l %.3f / %.3f s: %.2fx / %.2fx of wc (goal <= 3x)\n", k, kc, w, wc, ratio(k, w), ratio(kc, wc)
   printf "(c) reader peak memory %.0f MB for a %.0f MB file: %.2fx (goal <= 3x)\n", m / 1024, s / 1048576, m * 1024 / s
 }'
