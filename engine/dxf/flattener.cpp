@@ -68,9 +68,9 @@ bool Flattener::exhausted() {
     return true;
 }
 
-bool Flattener::spend() {
+bool Flattener::spend(long long amount) {
     if (exhausted()) return false;
-    ++m_spent;
+    m_spent += amount;
     return true;
 }
 
@@ -151,7 +151,7 @@ double Flattener::cost(const BlockDef& block, int depth) {
     block.costing = true;
     double total = 0;
     for (const RawEntity& e : block.store.entities) {
-        total += 1;
+        total += 1 + e.vertices.count;
         if (e.kind == EntityKind::Insert || e.kind == EntityKind::Dimension) {
             if (const BlockDef* child = e.name.empty() ? nullptr : m_blocks.find(e.name)) {
                 const double n = e.kind == EntityKind::Insert ? static_cast<double>(copies(e)) : 1.0;
@@ -410,7 +410,7 @@ void Flattener::line(double x1, double y1, double x2, double y2, SheetOut& out, 
 
 void Flattener::polyline(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m) {
     const std::size_t n = e.vertices.count;
-    if (n == 0 || !spend()) return;
+    if (n == 0 || !spend(static_cast<long long>(n))) return;  // long polylines cost by their vertices
     const Vertex* v = store.vertices.data() + e.vertices.begin;
     const bool closed = (e.flags & 1) && n > 2;
     if (m_options.sheets) {
@@ -471,7 +471,7 @@ void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) 
 }
 
 void Flattener::curve(const std::vector<Point>& local, SheetOut& out, const Affine& m) {
-    if (local.size() < 2 || !spend()) return;
+    if (local.size() < 2 || !spend(static_cast<long long>(local.size() / 8 + 1))) return;
     std::vector<double> coords;
     if (out.preview) coords.reserve(local.size() * 2);
     for (const Point& p : local) {

@@ -80,7 +80,7 @@ private:
 
     double cost(const BlockDef& block, int depth);  // primitives one reference expands to
     long long copies(const RawEntity& insert) const;
-    bool spend();      // false once the budget is gone
+    bool spend(long long amount = 1);  // false once the budget is gone
     bool exhausted();  // the budget is gone (warns once)
     void warnOnce(const std::string& message);
     std::string decodeName(std::string_view raw);

@@ -29,6 +29,8 @@ void samplePolyline(const Vertex* v, std::size_t n, bool closed, std::vector<Poi
     if (n == 0) return;
     out.push_back({v[0].x, v[0].y});
     const std::size_t edges = closed ? n : n - 1;
+    // Very long polylines get coarser arcs so the point count stays near 100k.
+    const int maxSteps = n > 2000 ? std::max(1, static_cast<int>(100000 / n)) : 72;
     for (std::size_t i = 0; i < edges; ++i) {
         const Vertex& p = v[i];
         const Vertex& q = v[(i + 1) % n];
@@ -44,7 +46,7 @@ void samplePolyline(const Vertex* v, std::size_t n, bool closed, std::vector<Poi
                 const double cy = (p.y + q.y) / 2 + dx * k;
                 const double r = std::hypot(p.x - cx, p.y - cy);
                 const double a0 = std::atan2(p.y - cy, p.x - cx);
-                const int steps = segmentsFor(theta);
+                const int steps = std::min(segmentsFor(theta), maxSteps);
                 for (int s = 1; s < steps; ++s) {
                     const double a = a0 + theta * s / steps;
                     out.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});

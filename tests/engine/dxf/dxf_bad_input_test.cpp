@@ -169,6 +169,18 @@ TEST(DxfBadInput, RecursiveAndRunawayBlocksStopWithAWarning) {
     }
 }
 
+TEST(DxfBadInput, LongBulgedPolylineStaysBounded) {
+    // Every edge an arc: drawn point by point this would be millions of points.
+    const std::size_t n = 200000;
+    std::string s = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n70\n1\n";
+    for (std::size_t i = 0; i < n; ++i) s += "10\n" + std::to_string(i) + "\n20\n0\n42\n1\n";
+    s += "0\nENDSEC\n0\nEOF\n";
+    const Document d = readWithPreview(s);
+    ASSERT_EQ(d.modelEntities.size(), 1u);
+    EXPECT_LE(d.modelEntities[0].coords.size(), 2 * (n + 1) * 2);
+    EXPECT_EQ(d.sheets[0].segments.size(), 0u);  // arcs do not bound table cells
+}
+
 TEST(DxfBadInput, MutatedFilesReadOrFailCleanly) {
     // Deterministic byte flips, cuts and splices of valid files (ASCII and binary).
     BinaryDxf bin;
