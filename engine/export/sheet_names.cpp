@@ -31,6 +31,8 @@ std::string folded(const std::string& s) {
 
 }  // namespace
 
+void SheetNamer::reserve(const std::string& existing) { m_taken.insert(folded(existing)); }
+
 std::string SheetNamer::take(const std::string& wanted) {
     const std::string base = clean(wanted);
     std::string name = base;

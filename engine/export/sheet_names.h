@@ -13,6 +13,8 @@ public:
     // A valid name close to `wanted`, not handed out before; "(2)", "(3)", ...
     // is appended when the cleaned name is already taken.
     std::string take(const std::string& wanted);
+    // Marks a name that already exists (in a template workbook) as taken.
+    void reserve(const std::string& existing);
 
 private:
     std::set<std::string> m_taken;  // folded to lower case

@@ -7,6 +7,7 @@
 
 #include "common/atomic_file.h"
 #include "csv_writer.h"
+#include "excel_template_writer.h"
 #include "json_writer.h"
 #include "split_writer.h"
 #include "sqlite_writer.h"
@@ -49,10 +50,9 @@ void viaTemporary(const fs::path& target, Writer write) {
 
 std::vector<std::string> writeExport(const std::string& format, const std::string& path,
                                      const std::vector<Record>& records, const ExportOptions& options) {
-    static const char* const kFormats[] = {"excel", "csv", "json", "sqlite", "split_excel"};
+    static const char* const kFormats[] = {"excel", "csv", "json", "sqlite", "split_excel", "excel_template"};
     bool known = false;
     for (const char* f : kFormats) known = known || format == f;
-    if (format == "excel_template") throw ExportError("此版本引擎不支持按 Excel 模板导出");
     if (!known) throw ExportError("不支持的导出格式：" + format);
     if (path.empty()) throw ExportError("导出路径为空");
 
@@ -63,6 +63,8 @@ std::vector<std::string> writeExport(const std::string& format, const std::strin
     if (format == "split_excel") return writeSplitExcel(target, records, options);
     if (format == "json") {
         writeJsonExport(target, records);
+    } else if (format == "excel_template") {
+        viaTemporary(target, [&](const fs::path& tmp) { writeExcelTemplateWorkbook(tmp, records, options); });
     } else if (format == "sqlite") {
         viaTemporary(target, [&](const fs::path& tmp) { writeSqliteDatabase(tmp, records); });
     } else {

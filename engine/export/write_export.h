@@ -1,7 +1,8 @@
 #pragma once
 // The one entry point for writing results to a file the user named.
 //
-// format: "excel" | "csv" | "json" | "sqlite" | "split_excel".
+// format: "excel" | "csv" | "json" | "sqlite" | "split_excel" | "excel_template"
+// (options.templatePath names the user's workbook; see excel_template_writer.h).
 // Every file appears whole or not at all (temporary file beside it, then a
 // rename). Answers the files written: one path, two for CSV with BOM rows
 // ("<stem>_bom.csv"), one per value for "split_excel".

@@ -26,6 +26,9 @@ def read_xlsx(path):
             "freeze": ws.freeze_panes,
             "rows": rows,
             "number_formats": number_formats,
+            "fills": {c.coordinate: c.fill.fgColor.rgb for row in ws.iter_rows() for c in row
+                      if c.fill is not None and c.fill.fill_type == "solid"},
+            "merged": [str(r) for r in ws.merged_cells.ranges],
             "formulas": sum(1 for row in ws.iter_rows() for c in row if c.data_type == "f"),
             "header_bold": all(c.font.b for c in ws[1] if c.value is not None) if ws.max_row >= 1 else None,
         })
@@ -55,9 +58,44 @@ def read_sqlite(path):
     return out
 
 
+def make_template(path):
+    """A user's ledger workbook: a merged title, the header on row 3 with one
+    column the engine does not know, a pre-formatted first data row, a formula
+    and a second sheet, some of whose texts live in the shared-string table."""
+    import openpyxl
+    from openpyxl.styles import PatternFill
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "台账"
+    ws["A1"] = "图纸台账"
+    ws.merge_cells("A1:F1")
+    for col, text in enumerate(["序号", "图号", " 零件名称 ", "材料", "备注", "解析状态"], start=1):
+        ws.cell(row=3, column=col, value=text)
+    fill = PatternFill(fill_type="solid", fgColor="FFFFF2CC")
+    for col in range(1, 7):
+        ws.cell(row=4, column=col).fill = fill
+    ws["E4"] = "人工填写"
+    ws["H1"] = "=1+2"
+    notes = wb.create_sheet("说明")
+    notes["A1"] = "由导出程序填写"
+    wb.save(path)
+    return {"ok": True}
+
+
+def make_plain(path):
+    """A workbook with text but nothing that looks like a result header."""
+    import openpyxl
+    wb = openpyxl.Workbook()
+    wb.active["A1"] = "只有说明文字"
+    wb.active["B2"] = "图号：见下表"
+    wb.save(path)
+    return {"ok": True}
+
+
 def main():
     kind, path = sys.argv[1], sys.argv[2]
-    reader = {"xlsx": read_xlsx, "csv": read_csv, "sqlite": read_sqlite}[kind]
+    reader = {"xlsx": read_xlsx, "csv": read_csv, "sqlite": read_sqlite, "make_template": make_template,
+              "make_plain": make_plain}[kind]
     json.dump(reader(path), sys.stdout, ensure_ascii=False, default=str)
 
 
