@@ -55,8 +55,15 @@ void syncToDisk(const fs::path& file) {
 AtomicFile::AtomicFile(fs::path target) : m_target(std::move(target)) {
     // Hidden, and ending in neither the target's extension nor ".json", so that
     // folder listings never mistake a file in progress for a finished one.
-    std::string name = "." + pathToUtf8(m_target.filename()) + ".tmp-" +
-                       std::to_string(KOVELA_GETPID()) + "-" + std::to_string(s_tempCounter++);
+    // The target's name is cut to 100 bytes (on a character boundary) so that a
+    // target near the file-name limit still gets a temporary name that fits.
+    std::string base = pathToUtf8(m_target.filename());
+    if (base.size() > 100) {
+        std::size_t cut = 100;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    std::string name = "." + base + ".tmp-" + std::to_string(KOVELA_GETPID()) + "-" + std::to_string(s_tempCounter++);
     m_temp = m_target.parent_path() / pathFromUtf8(name);
 }
 

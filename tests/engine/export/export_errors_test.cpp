@@ -59,3 +59,22 @@ TEST(ExportErrors, OptionsOfTheWrongType) {
 
 }  // namespace
 }  // namespace kovela
+
+namespace kovela {
+namespace {
+
+// A name near the 255-byte limit of Linux file names still exports: the
+// temporary file beside it must not need more room than the target itself.
+TEST(ExportTargets, LongFileNamesStillExport) {
+    test::TempDir dir;
+    std::string name;
+    for (int i = 0; i < 80; ++i) name += "图";  // 240 bytes
+    for (const std::string ext : {".csv", ".xlsx"}) {
+        const std::string out = dir / (name + ext);
+        EXPECT_NO_THROW(writeExport(ext == ".csv" ? "csv" : "excel", out, test::sampleRecords(), {})) << ext;
+        EXPECT_TRUE(std::filesystem::exists(out)) << ext;
+    }
+}
+
+}  // namespace
+}  // namespace kovela
