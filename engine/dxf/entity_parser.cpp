@@ -116,7 +116,6 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
     std::string_view firstChunk;   // MTEXT: contents may come in several groups 3, then 1
     std::string* chunks = nullptr;
     bool embedded = false;         // after group 101 an embedded object repeats codes we read
-    bool haveKnotCount = false;
     std::size_t weightIndex = 0;
     while (ts.next(t)) {
         if (t.code == 0) {
@@ -197,7 +196,6 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
                 switch (t.code) {
                     case 70: e.flags = t.asInt32(); break;
                     case 71: e.degree = t.asInt32(); break;
-                    case 72: haveKnotCount = true; break;
                     case 40:
                         store.numbers.push_back(t.asDouble());
                         if (e.knots.count == 0) e.knots.begin = poolIndex(store.numbers.size() - 1);
@@ -282,16 +280,15 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
                 break;
         }
     }
-    (void)haveKnotCount;
     return false;
 }
 
 // VERTEX entities of a POLYLINE, up to SEQEND (or whatever entity comes next).
-bool readVertices(TokenStream& ts, RawEntity& poly, EntityStore& store, StringArena& arena) {
+bool readVertices(TokenStream& ts, RawEntity& poly, EntityStore& store) {
     Token t;
     poly.vertices.begin = poolIndex(store.vertices.size());
     while (ts.next(t)) {
-        if (t.code != 0) continue;  // cannot happen: readGroups stops at group 0
+        if (t.code != 0) continue;  // entities always start at a group 0
         if (t.value == "VERTEX") {
             double x = 0, y = 0, bulge = 0;
             int flags = 0;
@@ -325,7 +322,6 @@ bool readVertices(TokenStream& ts, RawEntity& poly, EntityStore& store, StringAr
         ts.putBack(t);  // a POLYLINE without SEQEND: the next entity starts here
         return true;
     }
-    (void)arena;
     return false;
 }
 
@@ -355,7 +351,7 @@ bool readEntity(TokenStream& ts, std::string_view type, RawEntity& e, EntityStor
     e = RawEntity{};
     e.kind = entityKind(type);
     if (!readGroups(ts, e, store, arena)) return false;
-    if (e.kind == EntityKind::Polyline) return readVertices(ts, e, store, arena);
+    if (e.kind == EntityKind::Polyline) return readVertices(ts, e, store);
     if (e.kind == EntityKind::Insert) {
         // Attributes follow the INSERT (flag 66); read them whenever they are there.
         Token t;
