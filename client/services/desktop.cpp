@@ -12,6 +12,17 @@
 
 namespace kovela::desktop {
 
+namespace {
+std::function<void(const QString&, const QString&)>& launcher() {
+    static std::function<void(const QString&, const QString&)> s_launcher;
+    return s_launcher;
+}
+}  // namespace
+
+void setLauncherForTesting(std::function<void(const QString&, const QString&)> recorder) {
+    launcher() = std::move(recorder);
+}
+
 QChar separator() {
 #ifdef Q_OS_WIN
     return QLatin1Char('\\');
@@ -46,6 +57,7 @@ QString logDir() {
 }
 
 bool openPath(const QString& pathOrUrl) {
+    if (launcher()) { launcher()(QStringLiteral("open"), pathOrUrl); return true; }
 #ifdef Q_OS_WIN
     // cmd.exe /c start "" <path>: the shell picks the associated program.
     return QProcess::startDetached(QStringLiteral("cmd.exe"),
@@ -57,6 +69,7 @@ bool openPath(const QString& pathOrUrl) {
 }
 
 void revealFile(const QString& path) {
+    if (launcher()) { launcher()(QStringLiteral("reveal"), path); return; }
 #ifdef Q_OS_WIN
     QProcess::startDetached(QStringLiteral("explorer"), {QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
 #else
@@ -72,6 +85,7 @@ void revealFile(const QString& path) {
 }
 
 bool openFolder(const QString& folder) {
+    if (launcher()) { launcher()(QStringLiteral("folder"), folder); return true; }
 #ifdef Q_OS_WIN
     return QProcess::startDetached(QStringLiteral("explorer"), {QDir::toNativeSeparators(folder)});
 #else

@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace kovela::desktop {
 
@@ -33,6 +34,10 @@ void revealFile(const QString& path);
 
 // Opens a folder in the file manager.
 bool openFolder(const QString& folder);
+
+// Tests record what would be opened instead of starting programs:
+// the recorder gets ("open" | "reveal" | "folder", path).
+void setLauncherForTesting(std::function<void(const QString&, const QString&)> recorder);
 
 // The UI font family, with its CJK fallback.
 QString uiFontFamily();

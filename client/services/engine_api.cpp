@@ -131,7 +131,7 @@ QCoro::Task<QList<TemplateInfo>> ProcessCommunicator::getTemplates(QString type)
     const QJsonObject reply = co_await _get(QString::fromUtf8("/api/templates/list?type=") + type);
     QList<TemplateInfo> out;
     for (const QJsonObject& o : objectList(reply, QString::fromUtf8("templates")))
-        out.append({json::text(o, QString::fromUtf8("name")), json::object(o, QString::fromUtf8("config"))});
+        out.append(TemplateInfo{json::text(o, QString::fromUtf8("name")), json::object(o, QString::fromUtf8("config"))});
     co_return out;
 }
 

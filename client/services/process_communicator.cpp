@@ -121,8 +121,9 @@ QCoro::Task<bool> ProcessCommunicator::startBackend() {
     const QString portFile = portFilePath();
     auto* process = new QProcess(this);
     process->setProgram(target->executable);
-    process->setArguments(target->arguments + QStringList{QString::fromUtf8("--port"), QString::fromUtf8("0"),
-                                                          QString::fromUtf8("--port-file"), portFile});
+    QStringList arguments = target->arguments;  // no braced lists inside coroutines (GCC 12)
+    arguments << QString::fromUtf8("--port") << QString::fromUtf8("0") << QString::fromUtf8("--port-file") << portFile;
+    process->setArguments(arguments);
     if (target->workingDirectory) process->setWorkingDirectory(*target->workingDirectory);
     process->setProcessChannelMode(QProcess::SeparateChannels);
     // Drain both streams so the engine never blocks on a full pipe.

@@ -80,7 +80,8 @@ QCoro::Task<> FilesController::_menuAddFolder() {
     const auto folder = co_await m_window->prompter()->pickFolder(QString::fromUtf8("添加文件夹"), lastPickerFolder());
     if (!self || !folder) co_return;
     lastPickerFolder() = *folder;
-    _addFromPaths({*folder});
+    // No braced lists inside coroutines: GCC 12 miscompiles their backing arrays.
+    _addFromPaths(QStringList(*folder));
 }
 
 void FilesController::_menuClearFiles() {

@@ -1,0 +1,58 @@
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include "services/config_manager.h"
+
+namespace kovela::test {
+
+Sandbox::Sandbox() : m_oldHome(qgetenv("HOME")) {
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("HOME", m_dir.path().toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (m_dir.path() + "/Documents").toUtf8());
+    ConfigManager::instance().setSettingsFile(settingsFile());
+    ConfigManager::instance().setCredentialStore(nullptr);
+    ConfigManager::instance().config = AppConfig();
+}
+
+Sandbox::~Sandbox() { qputenv("HOME", m_oldHome); }
+
+QString Sandbox::path(const QString& relative) const {
+    return relative.isEmpty() ? m_dir.path() : m_dir.filePath(relative);
+}
+
+QString Sandbox::settingsFile() const { return m_dir.filePath("settings/cadkovela.ini"); }
+
+QString Sandbox::write(const QString& relative, const QByteArray& content) const {
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    return p;
+}
+
+QCoro::Task<std::optional<QStringList>> ScriptedPrompter::openFiles(QString title, QStringList, QString startDir) {
+    asked << title + '|' + startDir;
+    // Copies: GCC 12 moves a member named in co_return.
+    co_return std::optional<QStringList>(filesAnswer);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedPrompter::pickFolder(QString title, QString startDir) {
+    asked << title + '|' + startDir;
+    co_return std::optional<QString>(folderAnswer);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedPrompter::saveFile(QString title, QString suggestedName, QStringList) {
+    asked << title + '|' + suggestedName;
+    co_return std::optional<QString>(saveAnswer);
+}
+
+QCoro::Task<> ScriptedPrompter::message(QString title, QString text, QString) {
+    asked << title + '|' + text;
+    co_return;
+}
+
+}  // namespace kovela::test

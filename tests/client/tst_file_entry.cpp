@@ -1,0 +1,83 @@
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include "models/file_entry.h"
+#include "support/test_support.h"
+
+using namespace kovela;
+
+class TestFileEntry : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void derivedNames_data();
+    void derivedNames();
+    void scanning();
+    void duplicatesIgnoreCase();
+};
+
+void TestFileEntry::derivedNames_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("plain") << "/d/dwg/part.dwg" << "part.dwg" << "dwg";
+    QTest::newRow("upper ext") << "/d/A.PDF" << "A.PDF" << "pdf";
+    QTest::newRow("no stop") << "/d/drawing" << "drawing" << "";
+    QTest::newRow("stop in folder") << "/d/a.b/drawing" << "drawing" << "b/drawing";
+    QTest::newRow("no separator") << "x.dxf" << "x.dxf" << "dxf";
+}
+
+void TestFileEntry::derivedNames() {
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(QString, ext);
+    const FileEntry e{path};
+    QCOMPARE(e.name(), name);
+    QCOMPARE(e.ext(), ext);
+    QCOMPARE(e.status, "pending");
+    QVERIFY(!e.selected);
+}
+
+void TestFileEntry::scanning() {
+    test::Sandbox box;
+    box.write("f/a.dxf");
+    box.write("f/b.txt");
+    box.write("f/drawing.dxf.bak");
+    box.write("f/drawing.bak.dxf");
+    box.write("f/sub/c.pdf");
+    box.write("f/sub/deeper/d.DWG");
+    box.write("outside/e.dxf");
+    QVERIFY(QFile::link(box.path("outside"), box.path("f/linkdir")));
+    QVERIFY(QFile::link(box.path("outside/e.dxf"), box.path("f/link.dxf")));
+
+    auto names = [](const QList<FileEntry>& list) {
+        QStringList out;
+        for (const auto& e : list) out << e.name();
+        out.sort();
+        return out;
+    };
+    const QString folder = box.path("f");
+    QCOMPARE(names(collectNewEntries({folder}, {}, true)),
+             QStringList({"a.dxf", "c.pdf", "d.DWG", "drawing.bak.dxf"}));
+    QCOMPARE(names(collectNewEntries({folder}, {}, false)), QStringList({"a.dxf", "drawing.bak.dxf"}));
+    // Missing paths and other file types contribute nothing.
+    QVERIFY(collectNewEntries({box.path("nope.dxf"), box.path("f/b.txt"), QString()}, {}).isEmpty());
+    // Paths keep their spelling; the same new file twice is added once.
+    const QList<FileEntry> twice = collectNewEntries({box.path("f/a.dxf"), box.path("f/a.dxf")}, {});
+    QCOMPARE(twice.size(), 1);
+    QCOMPARE(twice.first().path, box.path("f/a.dxf"));
+}
+
+void TestFileEntry::duplicatesIgnoreCase() {
+    test::Sandbox box;
+    const QString upper = box.write("A/X.DXF");
+    QList<FileEntry> existing{FileEntry{upper.toLower()}};
+    QVERIFY(collectNewEntries({upper}, existing).isEmpty());
+    existing = {FileEntry{box.path("A/other.dxf")}};
+    const auto added = collectNewEntries({box.path("A")}, existing);
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.first().path, upper);
+}
+
+QTEST_MAIN(TestFileEntry)
+#include "tst_file_entry.moc"

@@ -1,0 +1,80 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "models/json_read.h"
+#include "models/log_item.h"
+#include "ui/controllers/log_controller.h"
+#include "ui/widgets/log_list_model.h"
+
+using namespace kovela;
+
+class TestLogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void textForms();
+    void fromJson_data();
+    void fromJson();
+    void levelColumn();
+    void suggestedName();
+};
+
+void TestLogs::textForms() {
+    const LogItem item{QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2, 900)), "warning", "图纸 a.dxf"};
+    QCOMPARE(item.timeText(), "09:05:02");
+    QCOMPARE(item.fileTimeText(), "2024-03-07 09:05:02");
+    QCOMPARE(item.line(), "[2024-03-07 09:05:02] [warning] 图纸 a.dxf");
+    QCOMPARE(item.dailyFileName(), "20240307.log");
+    // Just before and after midnight: two different daily files.
+    const LogItem late{QDateTime(QDate(2024, 3, 7), QTime(23, 59, 59, 900)), "info", ""};
+    const LogItem early{QDateTime(QDate(2024, 3, 8), QTime(0, 0, 0, 100)), "info", ""};
+    QCOMPARE(late.dailyFileName(), "20240307.log");
+    QCOMPARE(early.dailyFileName(), "20240308.log");
+    const LogItem year{QDateTime(QDate(812, 1, 2), QTime(1, 2, 3)), "info", ""};
+    QCOMPARE(year.fileTimeText(), "812-01-02 01:02:03");
+    QCOMPARE(item.toJson().value("time").toDouble(), double(item.time.toMSecsSinceEpoch()));
+}
+
+void TestLogs::fromJson_data() {
+    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("full") << QJsonObject{{"time", 1709802302123.9}, {"level", "error"}, {"message", "坏"}} << true << "error" << "坏";
+    QTest::newRow("empty") << QJsonObject{} << true << "info" << "";
+    QTest::newRow("nulls") << QJsonObject{{"time", QJsonValue()}, {"level", QJsonValue()}, {"message", QJsonValue()}} << true << "info" << "";
+    QTest::newRow("time as text") << QJsonObject{{"time", "now"}} << false << "" << "";
+    QTest::newRow("level as number") << QJsonObject{{"level", 3}} << false << "" << "";
+    QTest::newRow("message as list") << QJsonObject{{"message", QJsonArray{1}}} << false << "" << "";
+}
+
+void TestLogs::fromJson() {
+    QFETCH(QJsonObject, json);
+    QFETCH(bool, ok);
+    QFETCH(QString, level);
+    QFETCH(QString, message);
+    if (!ok) {
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, LogItem::fromJson(json));
+        return;
+    }
+    const QDateTime before = QDateTime::currentDateTime();
+    const LogItem item = LogItem::fromJson(json);
+    QCOMPARE(item.level, level);
+    QCOMPARE(item.message, message);
+    if (json.value("time").isDouble()) QCOMPARE(item.time.toMSecsSinceEpoch(), 1709802302123);
+    else QVERIFY(item.time >= before.addMSecs(-1));
+}
+
+void TestLogs::levelColumn() {
+    QCOMPARE(LogListModel::levelText("info"), "INFO   ");
+    QCOMPARE(LogListModel::levelText("warning"), "WARNING");
+    QCOMPARE(LogListModel::levelText("critical!"), "CRITICAL!");
+}
+
+void TestLogs::suggestedName() {
+    QCOMPARE(LogController::suggestedLogName(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2))), "kovela_log_20240307_090502.txt");
+}
+
+QTEST_MAIN(TestLogs)
+#include "tst_logs.moc"

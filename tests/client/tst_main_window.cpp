@@ -1,0 +1,275 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+#include "services/config_manager.h"
+#include "services/desktop.h"
+#include "services/process_communicator.h"
+#include "support/scripted_server.h"
+#include "support/test_support.h"
+#include "ui/auth_gate.h"
+#include "ui/controllers/files_controller.h"
+#include "ui/controllers/log_controller.h"
+#include "ui/main_state.h"
+#include "ui/main_window.h"
+#include "ui/snack_bar.h"
+#include "ui/widgets/log_panel.h"
+
+using namespace kovela;
+
+namespace {
+
+QStringList paths(const MainState* s) {
+    QStringList out;
+    for (const auto& e : s->files) out << e.path;
+    return out;
+}
+
+QStringList messages(const MainState* s) {
+    QStringList out;
+    for (const auto& l : s->logs) out << l.message;
+    return out;
+}
+
+QString todaysLog() {
+    QFile f(desktop::logDir() + '/' + LogItem::local("info", "").dailyFileName());
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+struct Window {
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
+    test::ScriptedPrompter* prompter;
+    Window() {
+        auto p = std::make_unique<test::ScriptedPrompter>();
+        prompter = p.get();
+        window->setPrompter(std::move(p));
+    }
+    MainState* state() const { return window->state(); }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        desktop::setLauncherForTesting([this](const QString& what, const QString& path) { m_launched << what + ':' + path; });
+        MainWindow::exitHandler() = [this](int code) { m_exitCodes << code; };
+    }
+    void init() { m_launched.clear(); m_exitCodes.clear(); }
+    void welcomeAndDailyFile();
+    void launchArguments_data();
+    void launchArguments();
+    void restoreThenLaunchArguments();
+    void errorLineOpensTheStrip();
+    void unwritableLogFolder();
+    void saveLogs();
+    void menuFilesAndClear();
+    void diagnosticBundle();
+    void closeEndsAtOnce();
+    void gateWithoutEngine();
+
+private:
+    QStringList m_launched;
+    QList<int> m_exitCodes;
+};
+
+void TestMainWindow::welcomeAndDailyFile() {
+    test::Sandbox box;
+    Window w;
+    QCOMPARE(messages(w.state()), QStringList({"欢迎使用 CADKovela V1.2.0", "图纸数据全程本地处理，不上传云端"}));
+    const QString log = todaysLog();
+    QVERIFY(log.contains("] [info] 欢迎使用 CADKovela V1.2.0\n"));
+    QVERIFY(QRegularExpression(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \[info\] )").match(log).hasMatch());
+    QCOMPARE(w.window->logPanel()->headerText(), "运行日志 (2)");
+    QVERIFY(!w.state()->logExpanded);
+    QCOMPARE(w.state()->statusText, "空闲");
+}
+
+void TestMainWindow::launchArguments_data() {
+    QTest::addColumn<QStringList>("args");      // "$" stands for the sandbox folder
+    QTest::addColumn<QStringList>("expected");  // file names added, in order
+    QTest::addColumn<int>("importLines");
+    QTest::addColumn<bool>("nothingFound");
+    QTest::newRow("folder with two drawings and a text") << QStringList{"app", "--open", "$/dir"}
+                                                         << QStringList{"a.dxf", "b.dxf"} << 1 << false;
+    QTest::newRow("open as last argument") << QStringList{"app", "--open"} << QStringList{} << 0 << false;
+    QTest::newRow("two opens in order") << QStringList{"app", "--open", "$/one.pdf", "--other", "--open", "$/dir/a.dxf"}
+                                        << QStringList{"one.pdf", "a.dxf"} << 2 << false;
+    QTest::newRow("open open path") << QStringList{"app", "--open", "--open", "$/one.pdf"} << QStringList{"one.pdf"} << 1 << false;
+    QTest::newRow("missing path skipped silently") << QStringList{"app", "--open", "$/nope"} << QStringList{} << 0 << false;
+    QTest::newRow("folder without drawings") << QStringList{"app", "--open", "$/empty"} << QStringList{} << 1 << true;
+}
+
+void TestMainWindow::launchArguments() {
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, expected);
+    QFETCH(int, importLines);
+    QFETCH(bool, nothingFound);
+    test::Sandbox box;
+    box.write("dir/a.dxf");
+    box.write("dir/b.dxf");
+    box.write("dir/notes.txt");
+    box.write("one.pdf");
+    box.write("empty/readme.txt");
+    for (QString& a : args) a.replace("$", box.path());
+    Window w;
+    w.window->_handleLaunchArgs(args);
+    QStringList names;
+    for (const auto& e : w.state()->files) names << e.name();
+    names.sort();
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    QCOMPARE(names, sortedExpected);
+    if (args.count("--open") == 2 && expected.size() == 2) QCOMPARE(w.state()->files.at(0).name(), expected.at(0));
+    QCOMPARE(int(messages(w.state()).filter("右键菜单导入：").size()), importLines);
+    QCOMPARE(w.window->snackBar()->history().contains("未找到匹配的图纸文件（dxf/dwg/pdf）"), nothingFound);
+    QCOMPARE(ConfigManager::instance().config.taskFiles, paths(w.state()));
+    if (importLines == 1 && !nothingFound && args.contains(box.path("dir")))
+        QVERIFY(todaysLog().contains("[info] 右键菜单导入：" + box.path("dir") + "\n"));
+}
+
+void TestMainWindow::restoreThenLaunchArguments() {
+    test::Sandbox box;
+    const QString a = box.write("dir/a.dxf");
+    ConfigManager::instance().config.taskFiles = {"/gone/old.dxf", a.toUpper()};
+    Window w;
+    QCOMPARE(paths(w.state()), QStringList({"/gone/old.dxf", a.toUpper()}));
+    for (const auto& e : w.state()->files) QCOMPARE(e.status, "pending");
+    // The scheduled launch step runs after the restore; duplicates ignore case.
+    w.window->_handleLaunchArgs({"app", "--open", box.path("dir")});
+    QCOMPARE(w.state()->files.size(), 2);
+    QVERIFY(w.window->snackBar()->history().contains("未找到匹配的图纸文件（dxf/dwg/pdf）"));
+}
+
+void TestMainWindow::errorLineOpensTheStrip() {
+    test::Sandbox box;
+    Window w;
+    w.window->_appendLocal("info", "x");
+    QVERIFY(!w.state()->logExpanded);
+    w.window->_appendLocal("error", "坏了");
+    QVERIFY(w.state()->logExpanded);
+    w.state()->setLogExpanded(false);
+    ConfigManager::instance().config.autoExpandLogOnError = false;
+    w.window->_appendLocal("error", "again");
+    QVERIFY(!w.state()->logExpanded);
+    // Engine lines never open the strip.
+    ConfigManager::instance().config.autoExpandLogOnError = true;
+    w.state()->appendLogs({LogItem::local("error", "engine")});
+    QVERIFY(!w.state()->logExpanded);
+    QVERIFY(!todaysLog().contains("engine"));
+    QCOMPARE(w.window->logPanel()->listView()->model()->rowCount(), w.state()->logs.size());
+}
+
+void TestMainWindow::unwritableLogFolder() {
+    test::Sandbox box;
+    box.write("Documents/kovela", "a file where the folder should be");
+    Window w;
+    w.window->_appendLocal("error", "still listed");
+    QVERIFY(messages(w.state()).contains("still listed"));
+}
+
+void TestMainWindow::saveLogs() {
+    test::Sandbox box;
+    Window w;
+    w.state()->clearLogs();
+    test::wait(w.window->logs()->_saveLogsAs());
+    QVERIFY(w.prompter->asked.isEmpty());  // nothing to save, nothing asked
+
+    w.window->_appendLocal("info", "第一行");
+    w.state()->appendLogs({LogItem{QDateTime(QDate(2024, 3, 7), QTime(9, 5, 2)), "warning", "引擎行"}});
+    w.prompter->saveAnswer = box.path("out/saved.txt");
+    QDir().mkpath(box.path("out"));
+    test::wait(w.window->logs()->_saveLogsAs());
+    QVERIFY(w.prompter->asked.last().startsWith("日志另存为|kovela_log_"));
+    QFile f(box.path("out/saved.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    QCOMPARE(lines.size(), 3);  // two lines and the final line feed
+    QVERIFY(lines.at(0).endsWith("] [info] 第一行"));
+    QCOMPARE(lines.at(1), "[2024-03-07 09:05:02] [warning] 引擎行");
+    QCOMPARE(w.window->snackBar()->history().last(), "日志已保存：" + box.path("out/saved.txt"));
+
+    w.prompter->saveAnswer = box.path("missing-folder/x.txt");
+    test::wait(w.window->logs()->_saveLogsAs());
+    QVERIFY(w.window->snackBar()->history().last().startsWith("保存失败："));
+}
+
+void TestMainWindow::menuFilesAndClear() {
+    test::Sandbox box;
+    const QString a = box.write("d/a.dxf");
+    box.write("d/sub/b.pdf");
+    Window w;
+    w.prompter->filesAnswer = QStringList{a, QString()};
+    test::wait(w.window->files()->_menuAddFiles());
+    QCOMPARE(paths(w.state()), QStringList{a});
+    QCOMPARE(FilesController::lastPickerFolder(), box.path("d"));
+    w.state()->recursive = false;
+    w.prompter->folderAnswer = box.path("d");
+    test::wait(w.window->files()->_menuAddFolder());
+    QVERIFY(w.window->snackBar()->history().contains("未找到匹配的图纸文件（dxf/dwg/pdf）"));
+    w.state()->recursive = true;
+    test::wait(w.window->files()->_menuAddFolder());
+    QCOMPARE(paths(w.state()), QStringList({a, box.path("d/sub/b.pdf")}));
+    w.window->files()->_menuClearFiles();
+    QVERIFY(w.state()->files.isEmpty());
+    QSettings stored(box.settingsFile(), QSettings::IniFormat);
+    QVERIFY(stored.value("app_config").toString().contains("\"taskFiles\":[]"));
+}
+
+void TestMainWindow::diagnosticBundle() {
+    test::Sandbox box;
+    test::ScriptedServer server;
+    server.route("/api/health", {200, "application/json", R"({"status":"ok"})"});
+    server.route("/api/diagnostic", {200, "application/json", R"({"success":true,"path":"/tmp/diag.zip"})"});
+    Window w;
+    w.window->communicator()->attachForTesting(server.serverPort());
+    test::wait(w.window->logs()->_exportDiagnostic());
+    QCOMPARE(w.window->snackBar()->history().last(), "诊断包已导出：/tmp/diag.zip");
+    QVERIFY(messages(w.state()).contains("导出诊断包: /tmp/diag.zip"));
+    QCOMPARE(m_launched, QStringList{"reveal:/tmp/diag.zip"});
+    QVERIFY(server.requests.last().body.contains("\"client_logs_dir\":"));
+
+    server.route("/api/diagnostic", {200, "application/json", R"({"success":false})"});
+    test::wait(w.window->logs()->_exportDiagnostic());
+    QCOMPARE(w.window->snackBar()->history().last(), "导出诊断包失败：");
+    server.route("/api/diagnostic", {500, "application/json", R"({"detail":"磁盘已满"})"});
+    test::wait(w.window->logs()->_exportDiagnostic());
+    QCOMPARE(w.window->snackBar()->history().last(), "导出诊断包失败：磁盘已满");
+}
+
+void TestMainWindow::closeEndsAtOnce() {
+    test::Sandbox box;
+    test::ScriptedServer server;
+    Window w;
+    w.window->communicator()->attachForTesting(server.serverPort());
+    w.window->onWindowClose();
+    QCOMPARE(m_exitCodes, QList<int>{0});
+    QVERIFY(server.requests.isEmpty());  // no stop request on this path
+}
+
+void TestMainWindow::gateWithoutEngine() {
+    test::Sandbox box;
+    AuthGate gate;
+    bool missing = true;
+    gate.isEngineMissing = [&] { return missing; };
+    gate.bootstrap();
+    QVERIFY(!gate.released());
+    QCOMPARE(gate.errorText(), ProcessCommunicator::missingEngineMessage());
+    auto* retry = gate.findChild<QPushButton*>("installRetry");
+    QVERIFY(retry);
+    missing = false;
+    retry->click();
+    QVERIFY(gate.released());
+    QVERIFY(gate.mainWindow());
+    QCOMPARE(messages(gate.mainWindow()->state()).first(), "欢迎使用 CADKovela V1.2.0");
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
