@@ -87,11 +87,11 @@ void Flattener::entity(const RawEntity& e, const EntityStore& store, SheetOut& o
             break;
         case EntityKind::LwPolyline:
         case EntityKind::Polyline:
-            polyline(e, store, out, e.mirrored ? m.then(Affine::mirrorX()) : m);
+            polyline(e, store, out, e.mirrored ? m.after(Affine::mirrorX()) : m);
             break;
         case EntityKind::Circle:
         case EntityKind::Arc:
-            circleOrArc(e, out, e.mirrored ? m.then(Affine::mirrorX()) : m);
+            circleOrArc(e, out, e.mirrored ? m.after(Affine::mirrorX()) : m);
             break;
         case EntityKind::Ellipse:
             m_points.clear();
@@ -175,7 +175,7 @@ void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& o
         if (blockName.empty()) blockName = decodeName(e.name);
         return blockName;
     };
-    const Affine parent = e.mirrored ? m.then(Affine::mirrorX()) : m;
+    const Affine parent = e.mirrored ? m.after(Affine::mirrorX()) : m;
 
     if (!block) {
         warnOnce("找不到块定义：" + name());
@@ -227,15 +227,15 @@ void Flattener::expand(const RawEntity& e, const BlockDef& block, SheetOut& out,
                        long long cols, long long rows, int insertId, NameFn& name) {
     const double sx = std::isfinite(e.sx) && e.sx != 0 ? e.sx : 1;
     const double sy = std::isfinite(e.sy) && e.sy != 0 ? e.sy : 1;
-    const Affine scaled = Affine::scale(sx, sy).then(Affine::translate(-block.baseX, -block.baseY));
-    const Affine placed = parent.then(Affine::translate(e.x, e.y)).then(Affine::rotate(e.rotation));
+    const Affine scaled = Affine::scale(sx, sy).after(Affine::translate(-block.baseX, -block.baseY));
+    const Affine placed = parent.after(Affine::translate(e.x, e.y)).after(Affine::rotate(e.rotation));
     const Ctx inner{ctx.depth + 1, ctx.dimension};
     m_active.push_back(&block);
     for (long long r = 0; r < rows; ++r) {
         for (long long c = 0; c < cols; ++c) {
-            const Affine local = placed.then(Affine::translate(static_cast<double>(c) * e.colSpacing,
+            const Affine local = placed.after(Affine::translate(static_cast<double>(c) * e.colSpacing,
                                                                static_cast<double>(r) * e.rowSpacing))
-                                     .then(scaled);
+                                     .after(scaled);
             if (!local.finite() || (r + c > 0 && !spend())) continue;
             for (const RawEntity& child : block.store.entities) {
                 if (exhausted()) break;
@@ -302,7 +302,7 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
     const bool attribute = meta.source == TextSource::Attrib || meta.source == TextSource::AttDef;
     if (s.empty() && !attribute) return;
 
-    const Affine m = (e.mirrored && !mtext) ? m0.then(Affine::mirrorX()) : m0;
+    const Affine m = (e.mirrored && !mtext) ? m0.after(Affine::mirrorX()) : m0;
     const double h = (e.size > 0 && std::isfinite(e.size)) ? e.size : 2.5;
     double ax = e.x, ay = e.y, rot = std::isfinite(e.rotation) ? e.rotation : 0;
     if (mtext && e.hasDirection && (e.x2 != 0 || e.y2 != 0)) rot = std::atan2(e.y2, e.x2);

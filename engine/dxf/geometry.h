@@ -21,8 +21,8 @@ struct Affine {
 
     Point apply(double x, double y) const { return {a * x + b * y + e, c * x + d * y + f}; }
     Point applyVector(double x, double y) const { return {a * x + b * y, c * x + d * y}; }
-    // this ∘ o: first o, then this.
-    Affine then(const Affine& o) const {
+    // this ∘ o: the map that applies o first, then this one.
+    Affine after(const Affine& o) const {
         return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d,
                 a * o.e + b * o.f + e, c * o.e + d * o.f + f};
     }
