@@ -75,12 +75,6 @@ bool isKeyKeyword(const std::string& text) {
     return false;
 }
 
-// Column names as printed, blanks removed ("数  量" → "数量").
-std::string columnName(const std::string& text) {
-    std::string out;
-    for (const auto& w : splitBlanks(text)) out += w;
-    return out;
-}
 
 }  // namespace
 
@@ -130,139 +124,91 @@ std::optional<BomTable> BomRecognizer::find(const Sheet& sheet, const CellGrid& 
     return findIn(sheet, grid, allTexts(sheet), options);
 }
 
+std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& sheet,
+                                                                 const std::vector<std::size_t>& line,
+                                                                 bool requireKeywords) const {
+    // A list too long for one column continues beside itself with a header of
+    // its own on the same line: a keyword seen again starts the next header.
+    std::vector<HeaderRun> runs;
+    std::unordered_set<std::string> seen;
+    for (auto i : line) {
+        const auto& t = sheet.texts[i].text;
+        if (!isKeyword(t)) continue;
+        const std::string key = normalizeLabel(t);
+        if (runs.empty() || seen.count(key)) {
+            runs.push_back({});
+            seen.clear();
+        }
+        seen.insert(key);
+        auto& run = runs.back();
+        run.texts.push_back(i);
+        run.keywords = seen.size();
+        run.key = run.key || isKeyKeyword(t);
+    }
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [&](const HeaderRun& r) { return requireKeywords && (r.keywords < 3 || !r.key); }),
+               runs.end());
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        runs[k].lo = k > 0 ? boxOf(sheet.texts[runs[k - 1].texts.back()]).x2 : std::numeric_limits<double>::lowest();
+        runs[k].hi = k + 1 < runs.size() ? boxOf(sheet.texts[runs[k + 1].texts.front()]).x1
+                                         : std::numeric_limits<double>::max();
+    }
+    return runs;
+}
+
 std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid& grid,
                                               const std::vector<std::size_t>& scope, const BomOptions& options) const {
     auto lines = textLines(sheet, scope);
     struct Candidate {
         std::size_t line;
-        std::size_t keywords;
+        HeaderRun run;
     };
     std::vector<Candidate> candidates;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-        std::unordered_set<std::string> seen;
-        bool key = false;
-        for (auto i : lines[l]) {
-            const auto& t = sheet.texts[i].text;
-            if (!isKeyword(t)) continue;
-            seen.insert(normalizeLabel(t));
-            key = key || isKeyKeyword(t);
-        }
-        if (options.requireKeywords ? (seen.size() >= 3 && key) : !seen.empty())
-            candidates.push_back({l, seen.size()});
-    }
+    for (std::size_t l = 0; l < lines.size(); ++l)
+        for (auto& run : headerRuns(sheet, lines[l], options.requireKeywords)) candidates.push_back({l, std::move(run)});
     if (candidates.empty() && !options.requireKeywords) {
         // Inside a template region without keywords: the top line is the header.
-        for (std::size_t k = lines.size(); k-- > 0;) {
-            std::size_t l = sheet.yDown ? lines.size() - 1 - k : k;
-            if (lines[l].size() >= 2) { candidates.push_back({l, 0}); break; }
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            std::size_t l = sheet.yDown ? k : lines.size() - 1 - k;
+            if (lines[l].size() < 2) continue;
+            HeaderRun run;
+            run.texts = lines[l];
+            run.lo = std::numeric_limits<double>::lowest();
+            run.hi = std::numeric_limits<double>::max();
+            candidates.push_back({l, run});
+            break;
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.keywords > b.keywords; });
-    if (candidates.size() > 4) candidates.resize(4);
+                     [](const Candidate& a, const Candidate& b) { return a.run.keywords > b.run.keywords; });
 
     const int readingDown = sheet.yDown ? +1 : -1;
+    std::optional<BomTable> merged;
+    std::size_t mergedLine = 0;
     for (const auto& c : candidates) {
-        auto header = makeHeader(sheet, grid, lines[c.line], scope, options.useLines);
+        // After the first list found, only its continuations on the same line.
+        if (merged && c.line != mergedLine) continue;
+        auto header = makeHeader(sheet, grid, lines[c.line], c.run, scope, options.useLines);
         if (!header) continue;
         auto first = readSide(sheet, grid, *header, scope, readingDown, options);
         auto second = readSide(sheet, grid, *header, scope, -readingDown, options);
         // Rows on both sides: the side with more rows is the list, top-down on a tie.
-        if (second && (!first || second->rows.size() > first->rows.size())) return second;
-        if (first) return first;
-    }
-    return std::nullopt;
-}
-
-std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& sheet, const CellGrid& grid,
-                                                               const std::vector<std::size_t>& line,
-                                                               const std::vector<std::size_t>& scope,
-                                                               bool useLines) const {
-    (void)scope;
-    double h = typicalHeight(sheet, line);
-    // The header is the run of keyword texts plus the texts right next to it;
-    // other texts on the same height elsewhere on the sheet are not part of it.
-    std::vector<char> in(line.size(), 0);
-    double x1 = std::numeric_limits<double>::max(), x2 = std::numeric_limits<double>::lowest();
-    for (std::size_t k = 0; k < line.size(); ++k) {
-        if (!isKeyword(sheet.texts[line[k]].text)) continue;
-        Box b = boxOf(sheet.texts[line[k]]);
-        in[k] = 1;
-        x1 = std::min(x1, b.x1);
-        x2 = std::max(x2, b.x2);
-    }
-    if (x1 > x2) std::fill(in.begin(), in.end(), 1);  // no keyword: the whole line (template region)
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            if (in[k]) continue;
-            Box b = boxOf(sheet.texts[line[k]]);
-            if (b.x1 - x2 <= 6 * h && x1 - b.x2 <= 6 * h) {
-                in[k] = 1;
-                x1 = std::min(x1, b.x1);
-                x2 = std::max(x2, b.x2);
-                grew = true;
-            }
+        std::optional<BomTable>& table = (second && (!first || second->rows.size() > first->rows.size())) ? second : first;
+        if (!table) continue;
+        if (!merged) {
+            merged = std::move(table);
+            mergedLine = c.line;
+            continue;
         }
+        for (auto& row : table->rows) merged->rows.push_back(std::move(row));
+        merged->region = unite(merged->region, table->region);
+        for (std::size_t i = 0; i < merged->usedTexts.size(); ++i) merged->usedTexts[i] |= table->usedTexts[i];
     }
-    Header header;
-    header.height = h;
-    for (std::size_t k = 0; k < line.size(); ++k)
-        if (in[k] && !trim(sheet.texts[line[k]].text).empty()) header.texts.push_back(line[k]);
-    if (header.texts.size() < 2) return std::nullopt;
-
-    // Columns from the header cells when every header text sits in a cell.
-    std::vector<std::optional<Box>> cells;
-    bool allCells = useLines && !grid.empty();
-    for (auto i : header.texts) {
-        if (!allCells) break;
-        Box b = boxOf(sheet.texts[i]);
-        auto cell = grid.cellAt(b.cx(), b.cy());
-        if (!cell || cell->height() > 6 * h) allCells = false;
-        cells.push_back(cell);
-    }
-    if (allCells) {
-        header.fromCells = true;
-        header.band = *cells.front();
-        for (std::size_t k = 0; k < header.texts.size(); ++k) {
-            const Box& c = *cells[k];
-            header.band = unite(header.band, c);
-            std::string name = columnName(sheet.texts[header.texts[k]].text);
-            if (!header.columns.empty() && std::abs(header.columns.back().x1 - c.x1) < 1e-6 &&
-                std::abs(header.columns.back().x2 - c.x2) < 1e-6) {
-                header.columns.back().name += name;  // two texts in one header cell
-                continue;
-            }
-            header.columns.push_back({name, c.x1, c.x2});
-        }
-    } else {
-        header.band = boxOf(sheet.texts[header.texts.front()]);
-        std::vector<double> cx;
-        for (auto i : header.texts) {
-            Box b = boxOf(sheet.texts[i]);
-            header.band = unite(header.band, b);
-            cx.push_back(b.cx());
-            header.columns.push_back({columnName(sheet.texts[i].text), 0, 0});
-        }
-        // Without lines a column reaches halfway to its neighbours.
-        for (std::size_t k = 0; k < cx.size(); ++k) {
-            double left = k > 0 ? (cx[k - 1] + cx[k]) / 2 : cx[k] - (cx[k + 1] - cx[k]) / 2;
-            double right = k + 1 < cx.size() ? (cx[k] + cx[k + 1]) / 2 : cx[k] + (cx[k] - cx[k - 1]) / 2;
-            header.columns[k].x1 = left;
-            header.columns[k].x2 = right;
-        }
-        header.band.y1 -= 0.25 * h;
-        header.band.y2 += 0.25 * h;
-    }
-    // Two columns of the same name would overwrite each other in a row.
-    for (std::size_t k = 0; k < header.columns.size(); ++k) {
-        int n = 1;
-        for (std::size_t j = 0; j < k; ++j)
-            if (header.columns[j].name == header.columns[k].name) ++n;
-        if (n > 1) header.columns[k].name += std::to_string(n);
-    }
-    if (header.columns.size() < 2) return std::nullopt;
-    return header;
+    if (merged && std::all_of(merged->rows.begin(), merged->rows.end(), [](const BomRow& r) { return isNumber(r.seq); }))
+        std::stable_sort(merged->rows.begin(), merged->rows.end(), [](const BomRow& a, const BomRow& b) {
+            return toNumber(a.seq) < toNumber(b.seq);
+        });
+    return merged;
 }
 
 }  // namespace kovela::recognize

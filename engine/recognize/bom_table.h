@@ -54,6 +54,12 @@ private:
         std::string name;
         double x1 = 0, x2 = 0;
     };
+    struct HeaderRun {
+        std::vector<std::size_t> texts;  // keyword texts, left to right
+        std::size_t keywords = 0;        // distinct keywords
+        bool key = false;                // holds 序号, 名称, 代号 or the like
+        double lo = 0, hi = 0;           // neighbouring headers: texts beyond these belong to them
+    };
     struct Header {
         std::vector<Column> columns;
         std::vector<std::size_t> texts;
@@ -63,8 +69,14 @@ private:
     };
 
     std::vector<std::vector<std::size_t>> textLines(const Sheet& sheet, const std::vector<std::size_t>& scope) const;
+    std::vector<HeaderRun> headerRuns(const Sheet& sheet, const std::vector<std::size_t>& line,
+                                      bool requireKeywords) const;
     std::optional<Header> makeHeader(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& line,
-                                     const std::vector<std::size_t>& scope, bool useLines) const;
+                                     const HeaderRun& run, const std::vector<std::size_t>& scope, bool useLines) const;
+    // Header texts above and below the main line inside the header cells:
+    // "单件" and "总计" under a "质量" that spans both.
+    void addSubColumns(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& scope,
+                       Header& header) const;
     // Rows on one side of the header: side > 0 toward larger y, side < 0 toward smaller y.
     std::optional<BomTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
                                      const std::vector<std::size_t>& scope, int side, const BomOptions& options) const;

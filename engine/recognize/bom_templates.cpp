@@ -140,7 +140,7 @@ std::optional<BomTable> BomRecognizer::fromAttributes(const Sheet& sheet, const 
     // Numbered rows are listed by their number.
     if (std::all_of(table.rows.begin(), table.rows.end(), [](const BomRow& r) { return isNumber(r.seq); }))
         std::stable_sort(table.rows.begin(), table.rows.end(),
-                         [](const BomRow& a, const BomRow& b) { return std::stod(a.seq) < std::stod(b.seq); });
+                         [](const BomRow& a, const BomRow& b) { return toNumber(a.seq) < toNumber(b.seq); });
     return table;
 }
 

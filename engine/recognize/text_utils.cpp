@@ -1,6 +1,7 @@
 #include "recognize/text_utils.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace kovela::recognize {
 
@@ -75,6 +76,14 @@ bool isNumber(std::string_view in) {
         else return false;
     }
     return digits;
+}
+
+double toNumber(std::string_view in) {
+    if (!isNumber(in)) return 0;
+    std::string s = trim(in);
+    for (char& c : s)
+        if (c == ',') c = '.';
+    return std::strtod(s.c_str(), nullptr);  // never throws; huge values give HUGE_VAL
 }
 
 std::vector<std::string> splitBlanks(std::string_view in) {

@@ -25,6 +25,9 @@ std::string restoreDiameter(std::string_view s);
 // decimal mark ("2", "0.5", "1,5"). Surrounding blanks are ignored.
 bool isNumber(std::string_view s);
 
+// The value of a text isNumber accepts (either decimal mark); 0 otherwise.
+double toNumber(std::string_view s);
+
 // Splits on ASCII white space and the ideographic space.
 std::vector<std::string> splitBlanks(std::string_view s);
 

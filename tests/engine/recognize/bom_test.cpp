@@ -175,3 +175,57 @@ TEST(BomTemplates, EachModeAndFallback) {
     EXPECT_EQ(r.bom.size(), 3u);
     EXPECT_TRUE(r.usedBomTemplate.empty());
 }
+
+TEST(Bom, TwoLevelHeaderNamesSubColumnsByTheirParent) {
+    // 质量 spans 单件 and 总计 in the upper half of the header row.
+    SheetBuilder b;
+    const std::vector<double> xs{0, 10, 40, 80, 90, 120, 135, 150, 180};
+    for (double x : xs)
+        if (x != 135) b.line(x, 0, x, 30);
+    b.line(135, 0, 135, 7).line(135, 14, 135, 30);
+    for (double y : {0.0, 14.0, 22.0, 30.0}) b.line(0, y, 180, y);
+    b.line(120, 7, 150, 7);
+    const char* main[] = {"序号", "代号", "名称", "数量", "材料"};
+    for (std::size_t c = 0; c < 5; ++c) b.textIn(Box{xs[c], 0, xs[c + 1], 14}, main[c], 3);
+    b.textIn(Box{150, 0, 180, 14}, "备注", 3);
+    b.textIn(Box{120, 7, 150, 14}, "质量", 3).textIn(Box{120, 0, 135, 7}, "单件", 3).textIn(Box{135, 0, 150, 7}, "总计", 3);
+    const char* row[] = {"1", "KV-1", "轴", "2", "45", "0.5", "1.0", "调质"};
+    for (std::size_t c = 0; c < 8; ++c) b.textIn(Box{xs[c], 14, xs[c + 1], 22}, row[c], 3);
+    Record r = read(b.build(), {});
+    ASSERT_EQ(r.bom.size(), 1u);
+    EXPECT_EQ(r.bom[0].extra, (FieldList{{"序号", "1"}, {"代号", "KV-1"}, {"名称", "轴"}, {"数量", "2"}, {"材料", "45"},
+                                         {"单件质量", "0.5"}, {"总计质量", "1.0"}, {"备注", "调质"}}));
+}
+
+TEST(Bom, ListContinuedBesideItselfIsOneList) {
+    SheetBuilder b;
+    for (double x0 : {300.0, 200.0}) {
+        Table t{{x0, x0 + 10, x0 + 50, x0 + 70}, {0, 8, 16, 24}};
+        t.draw(b);
+        const char* header[] = {"序号", "名称", "数量"};
+        for (std::size_t c = 0; c < 3; ++c) b.textIn(t.cell(c, 0), header[c], 2.5);
+        const bool right = x0 == 300;  // the list starts in the right-hand column
+        const char* rows[2][3] = {{right ? "1" : "3", right ? "轴" : "键", "1"}, {right ? "2" : "4", right ? "套" : "销", "2"}};
+        for (std::size_t r = 0; r < 2; ++r)
+            for (std::size_t c = 0; c < 3; ++c) b.textIn(t.cell(c, r + 1), rows[r][c], 2.5);
+    }
+    Record r = read(b.build(), {});
+    EXPECT_EQ(column(r, "序号"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"轴", "套", "键", "销"}));
+}
+
+TEST(Bom, PageFrameWithYDown) {
+    // A PDF page: y grows downward, so "below" and "top-down" flip.
+    SheetBuilder b;
+    b.sheet().yDown = true;
+    b.extents(0, 0, 595, 842);
+    Table title{{300, 330, 400}, {500, 510, 520}};
+    title.draw(b);
+    b.textIn(title.cell(0, 0), "图号").textIn(title.cell(1, 0), "P-1").textIn(title.cell(0, 1), "名称").textIn(title.cell(1, 1), "底板");
+    b.text(20, 100, "序号").text(50, 100, "名称").text(90, 100, "数量");
+    b.text(22, 110, "1").text(50, 110, "螺栓").text(92, 110, "8");
+    b.text(22, 120, "2").text(50, 120, "螺母").text(92, 120, "8");
+    Record r = read(b.build(), {});
+    EXPECT_EQ(r.fields, (FieldList{{"图号", "P-1"}, {"零件名称", "底板"}}));
+    EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"螺栓", "螺母"}));
+}
