@@ -260,6 +260,46 @@ TEST(DxfReader, PreviewGeometryKindsAndJson) {
     EXPECT_NEAR(sp[sp.size() / 2], 5, 1e-6);  // the middle sample is the curve's apex x
 }
 
+TEST(DxfReader, AlignedTextBoxesSitAroundTheirAlignmentPoint) {
+    DxfBuilder b;
+    // Centred TEXT: the alignment point (11/21) is the middle of the baseline.
+    b.raw({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {1, "图号"}, {72, "1"}, {11, "100"}, {21, "50"}});
+    // Right-aligned, middle: the point is the right end, half a height up.
+    b.raw({{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "10"}, {1, "AB"}, {72, "2"}, {73, "2"}, {11, "300"}, {21, "50"}});
+    // MTEXT attached middle-centre (5).
+    b.raw({{0, "MTEXT"}, {8, "0"}, {10, "200"}, {20, "200"}, {40, "10"}, {71, "5"}, {1, "名称"}});
+    const Document d = read(b);
+    const Sheet& s = d.sheets[0];
+    const TextItem* centred = findText(s, "图号");
+    ASSERT_TRUE(centred);
+    EXPECT_DOUBLE_EQ(centred->x, 100);
+    EXPECT_NEAR(centred->box.cx(), 100, 1e-9);
+    EXPECT_NEAR(centred->box.y1, 50, 1e-9);
+    const TextItem* right = findText(s, "AB");
+    ASSERT_TRUE(right);
+    EXPECT_NEAR(right->box.x2, 300, 1e-9);
+    EXPECT_NEAR(right->box.cy(), 50, 1e-9);
+    const TextItem* middle = findText(s, "名称");
+    ASSERT_TRUE(middle);
+    EXPECT_NEAR(middle->box.cx(), 200, 1e-9);
+    EXPECT_NEAR(middle->box.cy(), 200, 1e-9);
+}
+
+TEST(DxfReader, DownwardExtrusionMirrorsObjectCoordinates) {
+    DxfBuilder b;
+    // Mirrored copies in CAD programs often keep their numbers and flip the extrusion instead.
+    b.raw({{0, "ARC"}, {8, "0"}, {10, "10"}, {20, "5"}, {40, "2"}, {210, "0"}, {220, "0"}, {230, "-1"}, {50, "0"}, {51, "90"}});
+    b.raw({{0, "LWPOLYLINE"}, {8, "0"}, {90, "2"}, {70, "0"}, {10, "1"}, {20, "1"}, {10, "4"}, {20, "1"}, {210, "0"}, {220, "0"}, {230, "-1"}});
+    const Document d = read(b);
+    const auto arcs = ofType(d, "arc");
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_NEAR(arcs[0]->coords[0], -10, 1e-12);
+    EXPECT_NEAR(arcs[0]->coords[1], 5, 1e-12);
+    EXPECT_NEAR(arcs[0]->coords[3], kPi / 2, 1e-9);
+    EXPECT_NEAR(std::fabs(arcs[0]->coords[4]), kPi, 1e-9);
+    EXPECT_TRUE(hasSegment(d.sheets[0], -1, 1, -4, 1));
+}
+
 TEST(DxfReader, BulgedPolylineEdgesAreArcsInThePreviewOnly) {
     DxfBuilder b;
     // From (0,0) to (10,0) with bulge 1: a half circle below the chord.
