@@ -82,7 +82,7 @@ TEST_F(ExportApi, RefusalsCarryAnError) {
     const Case cases[] = {
         {"unknown task", "nope", "excel", ok, "任务不存在：nope"},
         {"unknown format", "exp", "pdf", ok, "不支持的导出格式：pdf"},
-        {"template export", "exp", "excel_template", ok, "该导出格式将在后续版本提供"},
+        {"template export without a template", "exp", "excel_template", ok, "请选择 Excel 模板文件"},
         {"folder missing", "exp", "excel", (work.path() / "no" / "such" / "x.xlsx").string(), nullptr},
         {"empty path", "exp", "csv", "", "未指定导出路径"},
     };
