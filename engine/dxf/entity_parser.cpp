@@ -70,6 +70,8 @@ EntityKind entityKind(std::string_view type) {
             break;
         case 'A':
             if (type == "ARC") return EntityKind::Arc;
+            // A table is drawn by its anonymous block (*T…), placed like a block reference.
+            if (type == "ACAD_TABLE") return EntityKind::Insert;
             if (type == "ATTDEF") return EntityKind::AttDef;
             if (type == "ATTRIB") return EntityKind::Attrib;
             break;
@@ -131,7 +133,9 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
             return true;
         }
         if (embedded || t.code >= 1000) continue;
-        if (t.code == 101) {
+        if (t.code == 101 || (t.code == 100 && t.value == "AcDbTable")) {
+            // An embedded object, or a table's own data (which reuses group 2
+            // for cell text): nothing further is needed to place the entity.
             embedded = true;
             continue;
         }

@@ -341,6 +341,20 @@ TEST(DxfReader, DimensionTextsFromTheirBlock) {
     EXPECT_TRUE(hasSegment(d.sheets[0], 0, 0, 100, 0));
 }
 
+TEST(DxfReader, TablesAreDrawnByTheirBlock) {
+    DxfBuilder b;
+    b.beginBlock("*T1").line(0, 0, 60, 0).mtext(2, 8, 3.5, "序号").endBlock();
+    b.raw({{0, "ACAD_TABLE"}, {8, "0"}, {100, "AcDbBlockReference"}, {2, "*T1"}, {10, "100"}, {20, "200"},
+           {100, "AcDbTable"}, {91, "1"}, {92, "1"}, {141, "8"}, {142, "60"}, {2, "cell text chunk"}, {1, "序号"}});
+    const Document d = read(b);
+    const TextItem* cell = findText(d.sheets[0], "序号");
+    ASSERT_TRUE(cell);
+    EXPECT_DOUBLE_EQ(cell->x, 102);
+    EXPECT_DOUBLE_EQ(cell->y, 208);
+    EXPECT_TRUE(hasSegment(d.sheets[0], 100, 200, 160, 200));
+    EXPECT_TRUE(d.warnings.empty());
+}
+
 TEST(DxfReader, WronglyDeclaredCodePageInAFile) {
     DxfBuilder b("AC1015", "ANSI_936");  // claims GBK, writes UTF-8
     b.text(0, 0, 2.5, "技术要求");
