@@ -58,14 +58,17 @@ QCoro::Task<QList<LogItem>> ProcessCommunicator::getLogs(QString taskId, int sin
     co_return out;
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::getResult(QString taskId) {
-    const QJsonObject reply = co_await _get(QString::fromUtf8("/api/task/result/") + taskId);
-    co_return json::object(reply, QString::fromUtf8("result"));
+QCoro::Task<DrawingResultData> ProcessCommunicator::getResult(QString taskId) {
+    const OJson reply = co_await _getOrdered(QString::fromUtf8("/api/task/result/") + taskId);
+    auto it = reply.find("result");
+    if (it == reply.end() || it->is_null()) co_return DrawingResultData();
+    if (!it->is_object()) throw JsonTypeError(QString::fromUtf8("result"));
+    co_return DrawingResultData::fromJson(*it);
 }
 
-QCoro::Task<QList<QJsonObject>> ProcessCommunicator::getRecords(QString taskId) {
-    const QJsonObject reply = co_await _get(QString::fromUtf8("/api/results/") + taskId);
-    co_return objectList(reply, QString::fromUtf8("records"));
+QCoro::Task<QList<ParsingRecord>> ProcessCommunicator::getRecords(QString taskId) {
+    const OJson reply = co_await _getOrdered(QString::fromUtf8("/api/results/") + taskId);
+    co_return ParsingRecord::listFromJson(reply);
 }
 
 QCoro::Task<> ProcessCommunicator::pauseTask(QString taskId) {
@@ -80,8 +83,8 @@ QCoro::Task<> ProcessCommunicator::stopTask(QString taskId) {
     co_await _post(QString::fromUtf8("/api/task/stop"), idBody(taskId));
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::validateTask(QString taskId) {
-    co_return co_await _post(QString::fromUtf8("/api/task/validate"), idBody(taskId));
+QCoro::Task<OJson> ProcessCommunicator::validateTask(QString taskId) {
+    co_return co_await _postOrdered(QString::fromUtf8("/api/task/validate"), idBody(taskId));
 }
 
 QCoro::Task<QJsonObject> ProcessCommunicator::sampleFiles() {

@@ -263,18 +263,40 @@ QCoro::Task<ProcessCommunicator::RawReply> ProcessCommunicator::exchange(QByteAr
     co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::request(QByteArray method, QString path, QByteArray body, int timeoutMs) {
+QCoro::Task<QString> ProcessCommunicator::replyText(QByteArray method, QString path, QByteArray body, int timeoutMs) {
     const RawReply r = co_await exchange(method, QUrl(m_baseUrl + path), body, timeoutMs, path);
+    const QString text = decodeReplyBody(r.body, r.contentType);
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(decodeReplyBody(r.body, r.contentType).toUtf8(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
-    const QJsonObject o = doc.object();
-    if (r.status == 200) co_return o;
-    const QJsonValue detail = o.value(QString::fromUtf8("detail"));
+    if (r.status == 200) co_return text;
+    const QJsonValue detail = doc.object().value(QString::fromUtf8("detail"));
     if (detail.isUndefined() || detail.isNull()) throw StateException(QString::fromUtf8("请求失败: ") + path);
     if (!detail.isString()) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
     throw StateException(detail.toString());
+}
+
+QCoro::Task<QJsonObject> ProcessCommunicator::request(QByteArray method, QString path, QByteArray body, int timeoutMs) {
+    const QString text = co_await replyText(method, path, body, timeoutMs);
+    co_return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QCoro::Task<OJson> ProcessCommunicator::requestOrdered(QByteArray method, QString path, QByteArray body, int timeoutMs) {
+    const QString text = co_await replyText(method, path, body, timeoutMs);
+    try {
+        co_return OJson::parse(text.toStdString());
+    } catch (const std::exception&) {
+        throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
+    }
+}
+
+QCoro::Task<OJson> ProcessCommunicator::_getOrdered(QString path) {
+    co_return co_await requestOrdered("GET", path, {}, m_timings.getTimeout);
+}
+
+QCoro::Task<OJson> ProcessCommunicator::_postOrdered(QString path, QByteArray jsonBody) {
+    co_return co_await requestOrdered("POST", path, jsonBody, m_timings.postTimeout);
 }
 
 QCoro::Task<QJsonObject> ProcessCommunicator::_get(QString path) {

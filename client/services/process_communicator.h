@@ -14,6 +14,7 @@
 
 #include "errors.h"
 #include "models/log_item.h"
+#include "models/parsing_result.h"
 
 namespace kovela {
 
@@ -71,17 +72,21 @@ public:
     // ---- transport ----
     QCoro::Task<QJsonObject> _get(QString path);
     QCoro::Task<QJsonObject> _post(QString path, QByteArray jsonBody);
+    // The same exchanges, read with the key order of the reply kept.
+    QCoro::Task<OJson> _getOrdered(QString path);
+    QCoro::Task<OJson> _postOrdered(QString path, QByteArray jsonBody);
 
     // ---- parsing tasks ----
     QCoro::Task<> startDrawing(QByteArray taskRequest);
     QCoro::Task<QJsonObject> getProgress(QString taskId);
     QCoro::Task<QList<LogItem>> getLogs(QString taskId, int since);
-    QCoro::Task<QJsonObject> getResult(QString taskId);
-    QCoro::Task<QList<QJsonObject>> getRecords(QString taskId);
+    QCoro::Task<DrawingResultData> getResult(QString taskId);
+    QCoro::Task<QList<ParsingRecord>> getRecords(QString taskId);
     QCoro::Task<> pauseTask(QString taskId);
     QCoro::Task<> continueTask(QString taskId);
     QCoro::Task<> stopTask(QString taskId);
-    QCoro::Task<QJsonObject> validateTask(QString taskId);
+    // The reply: "success", and "records" / "warnings" or "error".
+    QCoro::Task<OJson> validateTask(QString taskId);
     QCoro::Task<QJsonObject> sampleFiles();
 
     // ---- snapshots ----
@@ -136,6 +141,9 @@ private:
     };
     QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path);
     QCoro::Task<QJsonObject> request(QByteArray method, QString path, QByteArray body, int timeoutMs);
+    QCoro::Task<OJson> requestOrdered(QByteArray method, QString path, QByteArray body, int timeoutMs);
+    // Decoded reply text of a 200 reply; throws the protocol's failures for any other status.
+    QCoro::Task<QString> replyText(QByteArray method, QString path, QByteArray body, int timeoutMs);
     QString portFilePath() const;
 
     QPointer<QProcess> m_process;

@@ -10,8 +10,22 @@
 
 #include "models/file_entry.h"
 #include "models/log_item.h"
+#include "models/parsing_result.h"
+
+class QTimer;
 
 namespace kovela {
+
+// One task being followed by polling.
+struct ActiveTask {
+    QString taskId;
+    QString taskName;
+    QTimer* timer = nullptr;  // the 500 ms poll timer, owned by the task controller
+    int logCount = 0;
+    double percent = 0;
+    bool paused = false;
+    bool finishing = false;
+};
 
 class MainState : public QObject {
     Q_OBJECT
@@ -27,10 +41,12 @@ public:
     double pdfPageWidth = 0, pdfPageHeight = 0;
     bool regionPicking = false;
     QString regionPickMode = QStringLiteral("ocr");
+    QList<ParsingRecord> records;
     QString resultFilter = QStringLiteral("all");
     bool validating = false;
     QList<LogItem> logs;
     bool logExpanded = false;
+    QMap<QString, ActiveTask> activeTasks;
     QSet<QString> pollsInFlight;
     bool swapWarned = false;
     double progress = 0.0;
@@ -45,6 +61,28 @@ public:
     void clearLogs() { logs.clear(); Q_EMIT logsReset(); }
     void setLogExpanded(bool on) { if (logExpanded != on) { logExpanded = on; Q_EMIT logExpandedChanged(on); } }
     void setStatus(const QString& text) { statusText = text; Q_EMIT statusChanged(); }
+    void setProgress(double p) { progress = p; Q_EMIT statusChanged(); }
+    void setRecords(QList<ParsingRecord> next) { records = std::move(next); Q_EMIT recordsChanged(); }
+    void setValidating(bool on) { validating = on; Q_EMIT validatingChanged(); }
+    void setResultFilter(const QString& f) { resultFilter = f; Q_EMIT resultFilterChanged(); }
+    void setEnableBom(bool on) { enableBom = on; Q_EMIT enableBomChanged(); }
+    void setRecursive(bool on) { recursive = on; Q_EMIT recursiveChanged(); }
+    // Tasks were added, removed, paused or continued.
+    void tasksChanged() { Q_EMIT activeTasksChanged(); }
+    void setTemplateSelections(QStringList title, QStringList dxfBom, QStringList pdfBom, QStringList ocr) {
+        titleTemplates = std::move(title);
+        dxfBomTemplates = std::move(dxfBom);
+        pdfBomTemplates = std::move(pdfBom);
+        ocrTemplates = std::move(ocr);
+        Q_EMIT templateSelectionChanged();
+    }
+    // Marks every entry whose path equals a record's file (same case) as done.
+    void markFilesDone(const QSet<QString>& recordFiles) {
+        bool changed = false;
+        for (FileEntry& e : files)
+            if (recordFiles.contains(e.path) && e.status != QLatin1String("done")) { e.status = QStringLiteral("done"); changed = true; }
+        if (changed) Q_EMIT filesChanged();
+    }
 
 Q_SIGNALS:
     void filesChanged();
@@ -52,6 +90,15 @@ Q_SIGNALS:
     void logsReset();
     void logExpandedChanged(bool expanded);
     void statusChanged();
+    void recordsChanged();
+    void validatingChanged();
+    void resultFilterChanged();
+    void enableBomChanged();
+    void recursiveChanged();
+    void activeTasksChanged();
+    void templateSelectionChanged();
+    // The preview state changed (path, load, highlight, page, region pick).
+    void previewChanged();
 };
 
 inline void MainState::appendLogs(const QList<LogItem>& items) {

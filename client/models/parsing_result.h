@@ -1,0 +1,74 @@
+#pragma once
+// Result records as read from the engine. Reading is lenient: a missing key
+// gives the default; a present key of the wrong kind throws JsonTypeError.
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+namespace kovela {
+
+// Records keep the key order of the reply ("fields", "extra"), which QJsonObject
+// would sort away; they are read from nlohmann's ordered JSON.
+using OJson = nlohmann::ordered_json;
+
+// Text pairs in reply order.
+using OrderedTextMap = QList<QPair<QString, QString>>;
+
+struct BomRecord {
+    QString seq;
+    OrderedTextMap extra;
+    double confidence = 0;
+    QStringList warnings;
+
+    static BomRecord fromJson(const OJson& o);
+};
+
+struct ParsingRecord {
+    QString file;
+    QString fileName;
+    QString layout;
+    OrderedTextMap fields;
+    double confidence = 0;
+    QString status = QStringLiteral("success");
+    QStringList warnings;
+    QList<BomRecord> bom;
+    std::optional<QList<double>> highlight;
+    QString source = QStringLiteral("cad");
+    int pageIndex = 0;
+    QString usedTemplate;
+    QString usedBomTemplate;
+    QString failReason;
+    double elapsedSec = 0;
+    double parsedAt = 0;
+
+    static ParsingRecord fromJson(const OJson& o);
+    static QList<ParsingRecord> listFromJson(const OJson& reply, const char* key = "records");
+    QString field(const QString& name) const;
+    bool hasWarning() const;
+    bool lowConfidence() const { return confidence < 0.6; }
+    QString elapsedText() const;
+    QString parsedAtText() const;
+};
+
+struct DrawingResultData {
+    bool success = false;
+    QString error;
+    QString outputPath;
+    qint64 fileCount = 0;
+    qint64 successCount = 0;
+    qint64 failCount = 0;
+    double elapsedSec = 0;
+
+    static DrawingResultData fromJson(const OJson& o);
+    QString elapsedText() const;
+};
+
+// "75 s" -> "1 分 15 秒" etc.; shared by records and summaries.
+QString durationText(double seconds);
+
+}  // namespace kovela
