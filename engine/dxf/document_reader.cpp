@@ -65,10 +65,14 @@ Document DocumentReader::run() {
     // The first group tells whether this is DXF at all.
     try {
         do {
-            if (!next(t)) throw DxfError("不是 DXF 文件：没有找到任何段（SECTION）");
+            if (!next(t)) throw DxfError("没有找到任何段（SECTION）");
         } while (t.code == 999);
     } catch (const DxfError& e) {
-        throw DxfError(std::string("不是 DXF 文件（") + e.what() + "）");
+        // Whatever broke in the first group, the file is not DXF: say that, with the detail.
+        std::string detail = e.what();
+        const std::string corrupt = "DXF 文件已截断或损坏：";
+        if (detail.rfind(corrupt, 0) == 0) detail.erase(0, corrupt.size());
+        throw DxfError("不是 DXF 文件：" + detail);
     }
     if (!(t.code == 0 && (t.value == "SECTION" || t.value == "EOF")))
         throw DxfError("不是 DXF 文件：开头应为“0 / SECTION”");

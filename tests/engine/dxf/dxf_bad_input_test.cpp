@@ -64,7 +64,7 @@ TEST(DxfBadInput, RejectedWithAClearReason) {
         {"whitespace only", " \r\n\n\t", "DXF 文件为空"},
         {"PNG bytes", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "不是 DXF 文件"},
         {"PDF", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n", "不是 DXF 文件"},
-        {"plain text", "hello\nworld\n", "不是 DXF 文件"},
+        {"plain text", "hello\nworld\n", "不是 DXF 文件：第 1 行应为组码，实际为“hello”"},
         {"groups but no section", "0\nLINE\n10\n1\n", "不是 DXF 文件"},
         {"cut inside an entity", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", "DXF 文件已截断或损坏："},
         {"cut in the middle", rich.substr(0, rich.size() / 2), "DXF 文件已截断或损坏："},
