@@ -86,6 +86,7 @@ EntityKind entityKind(std::string_view type) {
             break;
         case 'M':
             if (type == "MTEXT") return EntityKind::MText;
+            if (type == "MULTILEADER" || type == "MLEADER") return EntityKind::MLeader;
             break;
         case 'I':
             if (type == "INSERT") return EntityKind::Insert;
@@ -119,6 +120,7 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
     std::string* chunks = nullptr;
     bool embedded = false;         // after group 101 an embedded object repeats codes we read
     std::size_t weightIndex = 0;
+    bool leaderLabel = false, leaderPoint = false;  // MULTILEADER: first label and its place taken
     while (ts.next(t)) {
         if (t.code == 0) {
             ts.putBack(t);
@@ -252,6 +254,23 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
                     case 41: e.refWidth = t.asDouble(); break;
                     case 50: e.rotation = t.asDouble(); break;  // radians for MTEXT
                     case 71: e.attach = small(t); break;
+                    default: break;
+                }
+                break;
+            case EntityKind::MLeader:
+                // Only the label: the first of each group inside CONTEXT_DATA
+                // (leader sections later reuse 304 as a marker and 10..43 for points).
+                switch (t.code) {
+                    case 304:
+                        if (!leaderLabel && !t.value.empty() && t.value.back() != '{' && t.value.back() != '}') {
+                            e.text = t.value;
+                            leaderLabel = true;
+                        }
+                        break;
+                    case 41: if (e.size == 0) e.size = t.asDouble(); break;
+                    case 12: if (!leaderPoint) e.x = t.asDouble(); break;
+                    case 22: if (!leaderPoint) { e.y = t.asDouble(); leaderPoint = true; } break;
+                    case 43: if (e.refWidth == 0) e.refWidth = t.asDouble(); break;
                     default: break;
                 }
                 break;

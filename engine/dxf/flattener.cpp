@@ -104,10 +104,11 @@ void Flattener::entity(const RawEntity& e, const EntityStore& store, SheetOut& o
             curve(m_points, out, m);
             break;
         case EntityKind::Text:
-        case EntityKind::MText: {
+        case EntityKind::MText:
+        case EntityKind::MLeader: {
             TextMeta meta;
             meta.source = ctx.dimension ? TextSource::Dimension
-                                        : (e.kind == EntityKind::MText ? TextSource::MText : TextSource::Text);
+                                        : (e.kind == EntityKind::Text ? TextSource::Text : TextSource::MText);
             text(e, out, m, meta);
             break;
         }
@@ -292,7 +293,7 @@ void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, co
 
 void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const TextMeta& meta) {
     if (!spend()) return;
-    const bool mtext = e.kind == EntityKind::MText;
+    const bool mtext = e.kind == EntityKind::MText || e.kind == EntityKind::MLeader;  // leader labels are MTEXT
     m_decoded.clear();
     m_decoder.decode(e.text, m_decoded);
     // Most texts carry no codes at all: skip the resolving pass for them.

@@ -11,7 +11,7 @@ namespace kovela::dxf {
 
 enum class EntityKind : std::uint8_t {
     Line, LwPolyline, Polyline, Circle, Arc, Ellipse, Spline,
-    Text, MText, AttDef, Attrib, Insert, Dimension, Other
+    Text, MText, MLeader, AttDef, Attrib, Insert, Dimension, Other
 };
 
 struct Vertex {

@@ -83,3 +83,14 @@ TEST(DxfFixtures, R12GbkFromAnotherWriter) {
     EXPECT_EQ(texts(d.sheets[0]), (std::vector<std::string>{"零件名称", "材料 Q235"}));
     EXPECT_EQ(d.sheets[0].segments.size(), 3u);  // closed POLYLINE with three VERTEXes
 }
+
+TEST(DxfFixtures, MultileaderLabel) {
+    const Document d = readFixture("ezdxf_r2018_mleader.dxf");
+    ASSERT_FALSE(d.sheets.empty());
+    ASSERT_EQ(texts(d.sheets[0]), std::vector<std::string>{"序号 3"});
+    const TextItem& t = d.sheets[0].texts[0];
+    EXPECT_EQ(t.source, TextSource::MText);
+    EXPECT_DOUBLE_EQ(t.x, 100);
+    EXPECT_DOUBLE_EQ(t.y, 50);
+    EXPECT_DOUBLE_EQ(t.height, 5);
+}
