@@ -1,11 +1,12 @@
 #include "csv_writer.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "common/atomic_file.h"
 #include "export_options.h"
-#include "result_table.h"
 #include "common/utf8_text.h"
+#include "result_table.h"
 
 namespace kovela {
 
@@ -33,21 +34,30 @@ void appendLine(std::string& out, const std::vector<std::string>& fields) {
     out += "\r\n";
 }
 
-std::string tableCsv(const Table& table) {
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(table.rows.size());
-    for (const auto& cells : table.rows) {
+// Streams the table into `target` through a temporary file, row by row.
+void writeCsvFile(const std::filesystem::path& target, const RowSource& table) {
+    AtomicFile file(target);
+    {
+        std::ofstream out(file.tempPath(), std::ios::binary | std::ios::trunc);
+        if (!out) throw ExportError("无法写入导出文件：" + pathToUtf8(target));
+        std::string line = "\xEF\xBB\xBF";
+        appendLine(line, table.headers());
         std::vector<std::string> texts;
-        texts.reserve(cells.size());
-        for (const auto& c : cells) texts.push_back(c.text);
-        rows.push_back(std::move(texts));
+        for (std::size_t r = 0; r < table.rowCount(); ++r) {
+            texts.clear();
+            for (auto& cell : table.row(r)) texts.push_back(std::move(cell.text));
+            appendLine(line, texts);
+            if (line.size() > (1u << 20)) {
+                out.write(line.data(), static_cast<std::streamsize>(line.size()));
+                line.clear();
+            }
+        }
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        out.flush();
+        if (!out) throw ExportError("无法写入导出文件：" + pathToUtf8(target) + "（磁盘已满？）");
     }
-    return csvText(table.headers, rows);
-}
-
-void write(const std::filesystem::path& path, const std::string& text) {
     try {
-        writeFileAtomic(path, text);
+        file.commit();
     } catch (const std::runtime_error& e) {
         throw ExportError(e.what());
     }
@@ -55,29 +65,17 @@ void write(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
-std::string csvText(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
-    std::string out = "\xEF\xBB\xBF";
-    appendLine(out, headers);
-    for (const auto& row : rows) appendLine(out, row);
-    return out;
-}
-
 std::vector<std::string> writeCsvExport(const std::filesystem::path& path, const std::vector<Record>& records) {
     std::vector<const Record*> withBom;
     for (const auto& r : records)
         if (!r.bom.empty()) withBom.push_back(&r);
 
-    // Both texts are built before anything is written, so a failure while
-    // building leaves no half of the pair behind.
-    const std::string main = tableCsv(resultTable(records));
-    const std::string bom = withBom.empty() ? std::string() : tableCsv(bomTable(withBom));
-
     std::vector<std::string> written;
-    write(path, main);
+    writeCsvFile(path, ResultRows(records));
     written.push_back(pathToUtf8(path));
     if (!withBom.empty()) {
         std::filesystem::path bomPath = path.parent_path() / pathFromUtf8(pathToUtf8(path.stem()) + "_bom.csv");
-        write(bomPath, bom);
+        writeCsvFile(bomPath, BomRows(withBom));
         written.push_back(pathToUtf8(bomPath));
     }
     return written;

@@ -10,9 +10,6 @@
 
 namespace kovela {
 
-// The CSV text of a table given as header and rows of plain texts.
-std::string csvText(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
-
 // Writes `<path>` with one row per record and, when any record has BOM rows,
 // `<stem>_bom.csv` beside it. Answers the files written. Throws ExportError.
 std::vector<std::string> writeCsvExport(const std::filesystem::path& path, const std::vector<Record>& records);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -141,6 +142,23 @@ pugi::xml_node cellAt(pugi::xml_node row, int col) {
     return fresh;
 }
 
+// XML 1.0 cannot carry most control characters; Excel's own escape "_xHHHH_" can.
+std::string excelText(const std::string& value) {
+    const std::string text = truncateUtf16(toValidUtf8(value), 32767);
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "_x%04X_", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // Replaces a cell's content, keeping its style. Values go in as inline strings,
 // so the template's shared-string table is left untouched.
 void putCell(pugi::xml_node c, const TableCell& cell, const char* style) {
@@ -153,7 +171,7 @@ void putCell(pugi::xml_node c, const TableCell& cell, const char* style) {
         c.append_attribute("t") = "inlineStr";
         pugi::xml_node t = c.append_child("is").append_child("t");
         t.append_attribute("xml:space") = "preserve";
-        t.text().set(truncateUtf16(toValidUtf8(cell.text), 32767).c_str());
+        t.text().set(excelText(cell.text).c_str());
     }
 }
 

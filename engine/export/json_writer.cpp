@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 
 #include "common/atomic_file.h"
@@ -34,21 +35,37 @@ std::string isoUtc(double epochSeconds) {
 
 }  // namespace
 
-std::string jsonExportText(const std::vector<Record>& records, double exportedAt) {
-    ojson doc;
-    ojson list = ojson::array();
-    for (const auto& r : records) list.push_back(toJson(r));
-    doc["records"] = std::move(list);
-    doc["exported_at"] = isoUtc(exportedAt);
-    doc["version"] = KOVELA_ENGINE_VERSION;
-    // Broken byte sequences in drawing texts become U+FFFD instead of failing the export.
-    return doc.dump(2, ' ', false, ojson::error_handler_t::replace) + "\n";
-}
-
+// The document is written record by record, each indented as a whole-document
+// dump would place it, so a large export never holds a JSON tree of everything.
 void writeJsonExport(const std::filesystem::path& path, const std::vector<Record>& records) {
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    AtomicFile file(path);
+    {
+        std::ofstream out(file.tempPath(), std::ios::binary | std::ios::trunc);
+        if (!out) throw ExportError("无法写入导出文件：" + pathToUtf8(path));
+        out << "{\n  \"records\": [";
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            // Broken byte sequences in drawing texts become U+FFFD instead of failing the export.
+            std::string text = toJson(records[i]).dump(2, ' ', false, ojson::error_handler_t::replace);
+            std::string indented = i ? ",\n    " : "\n    ";
+            indented.reserve(text.size() + text.size() / 8);
+            for (char c : text) {
+                indented += c;
+                if (c == '\n') indented += "    ";
+            }
+            out << indented;
+        }
+        out << (records.empty() ? "]" : "\n  ]");
+        ojson tail;
+        tail["exported_at"] = isoUtc(now);
+        tail["version"] = KOVELA_ENGINE_VERSION;
+        out << ",\n  \"exported_at\": " << tail["exported_at"].dump() << ",\n  \"version\": "
+            << tail["version"].dump() << "\n}\n";
+        out.flush();
+        if (!out) throw ExportError("无法写入导出文件：" + pathToUtf8(path) + "（磁盘已满？）");
+    }
     try {
-        writeFileAtomic(path, jsonExportText(records, now));
+        file.commit();
     } catch (const std::runtime_error& e) {
         throw ExportError(e.what());
     }

@@ -10,9 +10,6 @@
 
 namespace kovela {
 
-// The document text. exportedAt is seconds since the epoch.
-std::string jsonExportText(const std::vector<Record>& records, double exportedAt);
-
 // Throws ExportError.
 void writeJsonExport(const std::filesystem::path& path, const std::vector<Record>& records);
 

@@ -84,69 +84,75 @@ int bomWidth(const std::string& header) {
 
 }  // namespace
 
-Table resultTable(const std::vector<Record>& records) {
-    Table t;
-    auto add = [&t](const std::string& header, int width) {
-        t.headers.push_back(header);
-        t.widthsPx.push_back(width);
-    };
-    add("源文件名", 130);
-    add("页面/布局名称", 110);
+void RowSource::addColumn(const std::string& header, int widthPx) {
+    m_headers.push_back(header);
+    m_widths.push_back(widthPx);
+}
+
+ResultRows::ResultRows(const std::vector<Record>& records) : m_records(records), m_extras(extraFieldNames(records)) {
+    addColumn("源文件名", 130);
+    addColumn("页面/布局名称", 110);
     const int standardWidths[] = {130, 130, 70, 70, 70, 70};
-    for (size_t i = 0; i < standardFields().size(); ++i) add(standardFields()[i], standardWidths[i]);
-    const std::vector<std::string> extras = extraFieldNames(records);
-    for (const auto& name : extras) add(name, 70);
-    add("置信度", 60);
-    add("解析状态", 80);
-    add("使用模板", 120);
-    add("失败原因", 180);
-    add("解析日期", 145);
-    add("解析时间", 90);
-    add("源文件路径", 220);
+    for (size_t i = 0; i < standardFields().size(); ++i) addColumn(standardFields()[i], standardWidths[i]);
+    for (const auto& name : m_extras) addColumn(name, 70);
+    addColumn("置信度", 60);
+    addColumn("解析状态", 80);
+    addColumn("使用模板", 120);
+    addColumn("失败原因", 180);
+    addColumn("解析日期", 145);
+    addColumn("解析时间", 90);
+    addColumn("源文件路径", 220);
+}
 
-    t.rows.reserve(records.size());
-    for (const auto& r : records) {
-        std::vector<TableCell> row;
-        row.reserve(t.headers.size());
-        row.push_back({r.fileName, {}});
-        row.push_back({r.layout, {}});
-        for (const auto& name : standardFields()) row.push_back({fieldOf(r, name), {}});
-        for (const auto& name : extras) row.push_back({fieldOf(r, name), {}});
-        row.push_back({confidenceText(r.confidence), r.confidence});
-        row.push_back({statusLabel(r.status), {}});
-        row.push_back({r.usedTemplate.empty() ? std::string("系统默认") : r.usedTemplate, {}});
-        row.push_back({r.status == "failed" ? r.failReason : std::string(), {}});
-        row.push_back({parsedAtText(r.parsedAt), {}});
-        row.push_back({elapsedText(r.elapsedSec), {}});
-        row.push_back({r.file, {}});
-        t.rows.push_back(std::move(row));
-    }
+std::vector<TableCell> ResultRows::row(std::size_t index) const {
+    const Record& r = m_records[index];
+    std::vector<TableCell> row;
+    row.reserve(headers().size());
+    row.push_back({r.fileName, {}});
+    row.push_back({r.layout, {}});
+    for (const auto& name : standardFields()) row.push_back({fieldOf(r, name), {}});
+    for (const auto& name : m_extras) row.push_back({fieldOf(r, name), {}});
+    row.push_back({confidenceText(r.confidence), r.confidence});
+    row.push_back({statusLabel(r.status), {}});
+    row.push_back({r.usedTemplate.empty() ? std::string("系统默认") : r.usedTemplate, {}});
+    row.push_back({r.status == "failed" ? r.failReason : std::string(), {}});
+    row.push_back({parsedAtText(r.parsedAt), {}});
+    row.push_back({elapsedText(r.elapsedSec), {}});
+    row.push_back({r.file, {}});
+    return row;
+}
+
+BomRows::BomRows(const std::vector<const Record*>& records) : m_columns(bomColumnNames(records)) {
+    addColumn("源文件名", 130);
+    addColumn("页面/布局名称", 110);
+    addColumn("图号", 130);
+    addColumn("序号", 50);
+    for (const auto& name : m_columns) addColumn(name, bomWidth(name));
+    for (const Record* r : records)
+        for (const auto& b : r->bom) m_rows.emplace_back(r, &b);
+}
+
+std::vector<TableCell> BomRows::row(std::size_t index) const {
+    const auto& [r, b] = m_rows[index];
+    std::vector<TableCell> row;
+    row.reserve(headers().size());
+    row.push_back({r->fileName, {}});
+    row.push_back({r->layout, {}});
+    row.push_back({fieldOf(*r, "图号"), {}});
+    row.push_back({b->seq, {}});
+    for (const auto& name : m_columns) row.push_back({extraOf(*b, name), {}});
+    return row;
+}
+
+Table toTable(const RowSource& source) {
+    Table t{source.headers(), source.widthsPx(), {}};
+    t.rows.reserve(source.rowCount());
+    for (std::size_t i = 0; i < source.rowCount(); ++i) t.rows.push_back(source.row(i));
     return t;
 }
 
-Table bomTable(const std::vector<const Record*>& records) {
-    Table t;
-    t.headers = {"源文件名", "页面/布局名称", "图号", "序号"};
-    t.widthsPx = {130, 110, 130, 50};
-    const std::vector<std::string> columns = bomColumnNames(records);
-    for (const auto& name : columns) {
-        t.headers.push_back(name);
-        t.widthsPx.push_back(bomWidth(name));
-    }
-    for (const Record* r : records) {
-        const std::string drawingNo = fieldOf(*r, "图号");
-        for (const auto& b : r->bom) {
-            std::vector<TableCell> row;
-            row.reserve(t.headers.size());
-            row.push_back({r->fileName, {}});
-            row.push_back({r->layout, {}});
-            row.push_back({drawingNo, {}});
-            row.push_back({b.seq, {}});
-            for (const auto& name : columns) row.push_back({extraOf(b, name), {}});
-            t.rows.push_back(std::move(row));
-        }
-    }
-    return t;
-}
+Table resultTable(const std::vector<Record>& records) { return toTable(ResultRows(records)); }
+
+Table bomTable(const std::vector<const Record*>& records) { return toTable(BomRows(records)); }
 
 }  // namespace kovela

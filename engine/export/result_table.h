@@ -33,9 +33,51 @@ std::vector<std::string> extraFieldNames(const std::vector<Record>& records);
 // BOM column names of the given records' rows, in order of first appearance.
 std::vector<std::string> bomColumnNames(const std::vector<const Record*>& records);
 
+// A table whose rows are made one at a time, so that writers can stream large
+// result lists without holding every cell twice.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    const std::vector<std::string>& headers() const { return m_headers; }
+    const std::vector<int>& widthsPx() const { return m_widths; }
+    virtual std::size_t rowCount() const = 0;
+    virtual std::vector<TableCell> row(std::size_t index) const = 0;
+
+protected:
+    void addColumn(const std::string& header, int widthPx);
+
+private:
+    std::vector<std::string> m_headers;
+    std::vector<int> m_widths;  // column width in pixels, one per header
+};
+
 // One row per record: 源文件名 … 重量, extra fields, 置信度 … 源文件路径.
-Table resultTable(const std::vector<Record>& records);
+class ResultRows : public RowSource {
+public:
+    explicit ResultRows(const std::vector<Record>& records);  // keeps a reference
+    std::size_t rowCount() const override { return m_records.size(); }
+    std::vector<TableCell> row(std::size_t index) const override;
+
+private:
+    const std::vector<Record>& m_records;
+    std::vector<std::string> m_extras;
+};
+
 // One row per BOM row of the given records: 源文件名, 页面/布局名称, 图号, 序号, BOM columns.
+class BomRows : public RowSource {
+public:
+    explicit BomRows(const std::vector<const Record*>& records);
+    std::size_t rowCount() const override { return m_rows.size(); }
+    std::vector<TableCell> row(std::size_t index) const override;
+
+private:
+    std::vector<std::pair<const Record*, const BomRow*>> m_rows;
+    std::vector<std::string> m_columns;
+};
+
+// Every row at once, for small tables.
+Table toTable(const RowSource& source);
+Table resultTable(const std::vector<Record>& records);
 Table bomTable(const std::vector<const Record*>& records);
 
 }  // namespace kovela

@@ -26,20 +26,22 @@ void check(lxw_error err, const char* what) {
     if (err != LXW_NO_ERROR) throw ExportError(std::string("Excel 写入失败（") + what + "）：" + lxw_strerror(err));
 }
 
-void writeTable(lxw_workbook* wb, const std::string& sheetName, const Table& table, const Formats& fmt) {
-    if (table.rows.size() + 1 > kMaxRows)
+void writeTable(lxw_workbook* wb, const std::string& sheetName, const RowSource& table, const Formats& fmt) {
+    if (table.rowCount() + 1 > kMaxRows)
         throw ExportError("结果超过 Excel 单个工作表 1048576 行的上限，请改用 CSV 或 SQLite 导出");
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName.c_str());
     if (!ws) throw ExportError("Excel 写入失败：无法创建工作表 " + sheetName);
 
-    for (std::size_t c = 0; c < table.headers.size(); ++c) {
+    const auto& headers = table.headers();
+    for (std::size_t c = 0; c < headers.size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
-        check(worksheet_write_string(ws, 0, col, toValidUtf8(table.headers[c]).c_str(), fmt.header), "表头");
-        worksheet_set_column_pixels(ws, col, col, static_cast<uint32_t>(table.widthsPx[c]), nullptr);
+        check(worksheet_write_string(ws, 0, col, toValidUtf8(headers[c]).c_str(), fmt.header), "表头");
+        worksheet_set_column_pixels(ws, col, col, static_cast<uint32_t>(table.widthsPx()[c]), nullptr);
     }
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    // Rows are made and written one at a time; the workbook streams them to disk.
+    for (std::size_t r = 0; r < table.rowCount(); ++r) {
         const auto row = static_cast<lxw_row_t>(r + 1);
-        const auto& cells = table.rows[r];
+        const std::vector<TableCell> cells = table.row(r);
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const auto col = static_cast<lxw_col_t>(c);
             const TableCell& cell = cells[c];
@@ -53,9 +55,9 @@ void writeTable(lxw_workbook* wb, const std::string& sheetName, const Table& tab
         }
     }
     worksheet_freeze_panes(ws, 1, 0);
-    if (!table.rows.empty() && !table.headers.empty())
-        worksheet_autofilter(ws, 0, 0, static_cast<lxw_row_t>(table.rows.size()),
-                             static_cast<lxw_col_t>(table.headers.size() - 1));
+    if (table.rowCount() > 0 && !headers.empty())
+        worksheet_autofilter(ws, 0, 0, static_cast<lxw_row_t>(table.rowCount()),
+                             static_cast<lxw_col_t>(headers.size() - 1));
 }
 
 // Records grouped by source file, in order of first appearance, keeping only
@@ -85,7 +87,11 @@ struct WorkbookCloser {
 void writeExcelWorkbook(const std::filesystem::path& file, const std::vector<Record>& records,
                         const ExportOptions& options) {
     const std::string name = pathToUtf8(file);
-    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new(name.c_str()));
+    // Constant-memory mode writes each finished row to a temporary file instead
+    // of keeping the whole sheet; the tables are written strictly row by row.
+    lxw_workbook_options wbOptions{};
+    wbOptions.constant_memory = LXW_TRUE;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new_opt(name.c_str(), &wbOptions));
     if (!wb) throw ExportError("Excel 写入失败：无法创建工作簿");
 
     Formats fmt;
@@ -96,15 +102,15 @@ void writeExcelWorkbook(const std::filesystem::path& file, const std::vector<Rec
     format_set_num_format(fmt.confidence, "0.00");
 
     SheetNamer names;
-    writeTable(wb.get(), names.take("解析结果"), resultTable(records), fmt);
+    writeTable(wb.get(), names.take("解析结果"), ResultRows(records), fmt);
     if (options.bomPerFileSheet) {
         for (const auto& group : bomGroupsByFile(records))
-            writeTable(wb.get(), names.take(group.front()->fileName), bomTable(group), fmt);
+            writeTable(wb.get(), names.take(group.front()->fileName), BomRows(group), fmt);
     } else {
         std::vector<const Record*> all;
         all.reserve(records.size());
         for (const auto& r : records) all.push_back(&r);
-        writeTable(wb.get(), names.take("BOM明细"), bomTable(all), fmt);
+        writeTable(wb.get(), names.take("BOM明细"), BomRows(all), fmt);
     }
 
     lxw_error err = workbook_close(wb.release());

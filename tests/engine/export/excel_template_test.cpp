@@ -75,10 +75,13 @@ TEST(ExportExcelTemplate, WithoutBomSheetAndOverItself) {
     ExportOptions options;
     options.templatePath = tpl;
     options.withBomSheet = false;
-    writeExport("excel_template", tpl, {sampleRecords()[1]}, options);  // output over the template: read first
+    Record odd = sampleRecords()[1];
+    odd.setField("零件名称", "bell\x07 char");  // XML cannot hold it raw
+    writeExport("excel_template", tpl, {odd}, options);  // output over the template: read first
     json book = readBack("xlsx", tpl);
     ASSERT_EQ(book["sheets"].size(), 2u);
     EXPECT_EQ(book["sheets"][0]["rows"][3][1], "KV-002");
+    EXPECT_EQ(book["sheets"][0]["rows"][3][2], "bell_x0007_ char");
     EXPECT_EQ(book["sheets"][0]["rows"][3][5], "转换成功");
     // A second export over a workbook that already has "BOM明细" gets its own name.
     options.withBomSheet = true;

@@ -155,6 +155,8 @@ TEST(ExportJson, RecordsRoundTripInWireShape) {
     const std::string at = doc["exported_at"];
     EXPECT_EQ(at.size(), 20u) << at;  // 2024-03-07T09:05:02Z
     EXPECT_EQ(at.back(), 'Z');
+    // Written record by record, yet byte for byte what one whole-document dump gives.
+    EXPECT_EQ(text, doc.dump(2) + "\n");
 }
 
 TEST(ExportSqlite, TypedTablesBoundValuesAndForeignKeys) {
@@ -227,7 +229,9 @@ TEST(ExportAnyFormat, EmptyRecordListGivesHeadersOnly) {
     EXPECT_EQ(readBack("csv", dir / "e.csv")["rows"].size(), 1u);
 
     writeExport("json", dir / "e.json", {}, {});
-    EXPECT_EQ(ojson::parse(slurp(dir / "e.json"))["records"], ojson::array());
+    const ojson empty = ojson::parse(slurp(dir / "e.json"));
+    EXPECT_EQ(empty["records"], ojson::array());
+    EXPECT_EQ(slurp(dir / "e.json"), empty.dump(2) + "\n");
 
     writeExport("sqlite", dir / "e.db", {}, {});
     json db = readBack("sqlite", dir / "e.db");
