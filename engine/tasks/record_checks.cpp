@@ -90,7 +90,10 @@ void checkBomRow(BomRow& row) {
 
 }  // namespace
 
-CheckedRecords checkRecords(std::vector<Record> records) {
+CheckedRecords checkRecords(std::vector<Record> records, const std::function<void(Record&)>& perRecord) {
+    if (perRecord)
+        for (auto& r : records) perRecord(r);
+
     // Drawing number -> the files that carry it.
     std::map<std::string, std::set<std::string>> filesByNumber;
     for (const auto& r : records) {
@@ -102,10 +105,8 @@ CheckedRecords checkRecords(std::vector<Record> records) {
     CheckedRecords out;
     for (auto& r : records) {
         if (r.status != "failed") {
-            for (const char* required : {"图号", "零件名称"}) {
-                const std::string* v = r.field(required);
-                if (!v || trimmed(*v).empty()) addWarning(r.warnings, std::string("缺少必填字段：") + required);
-            }
+            const std::string* partName = r.field("零件名称");
+            if (!partName || trimmed(*partName).empty()) addWarning(r.warnings, "缺少零件名称");
             const std::string* dn = r.field("图号");
             if (dn && !trimmed(*dn).empty()) {
                 std::string key = normalized(*dn);
@@ -122,11 +123,6 @@ CheckedRecords checkRecords(std::vector<Record> records) {
                 }
                 if (!key.empty() && normalized(stemOf(r.fileName)).find(key) == std::string::npos)
                     addWarning(r.warnings, "图号与文件名不一致：图号 " + trimmed(*dn) + "，文件名 " + r.fileName);
-            }
-            if (r.confidence < kLowConfidence) {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%.2f", r.confidence);
-                addWarning(r.warnings, std::string("识别置信度偏低（") + buf + "）");
             }
             for (auto& row : r.bom) checkBomRow(row);
         }

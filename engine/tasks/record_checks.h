@@ -3,6 +3,7 @@
 // task's records, so they also catch what a single drawing cannot show, such
 // as one drawing number used by two files.
 
+#include <functional>
 #include <vector>
 
 #include "common/records.h"
@@ -14,10 +15,13 @@ struct CheckedRecords {
     int warnings = 0;             // every warning on the records and their BOM rows
 };
 
-// Checks: required fields (图号, 零件名称), duplicate drawing numbers across
+// `perRecord` runs first on every record: the single-record checks the parse
+// pipeline also applies (missing drawing number, low confidence, ...). Then
+// the task-wide ones: part name present, duplicate drawing numbers across
 // files, drawing number missing from the file name, quantity x unit weight
-// against total weight on BOM rows, confidence below 0.6. A warning already
-// present is not added twice, so checking again changes nothing.
-CheckedRecords checkRecords(std::vector<Record> records);
+// against total weight on BOM rows, BOM rows of low confidence. A warning
+// already present is not added twice, so checking again changes nothing.
+CheckedRecords checkRecords(std::vector<Record> records,
+                            const std::function<void(Record&)>& perRecord = {});
 
 }  // namespace kovela
