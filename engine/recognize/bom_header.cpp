@@ -23,8 +23,7 @@ std::string columnName(const std::string& text) {
 
 std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& sheet, const CellGrid& grid,
                                                                const std::vector<std::size_t>& line,
-                                                               const HeaderRun& run,
-                                                               const std::vector<std::size_t>& scope,
+                                                               const HeaderRun& run, const TextIndex& index,
                                                                bool useLines) const {
     double h = typicalHeight(sheet, run.texts);
     // The header is the run of keyword texts plus the texts right next to it;
@@ -82,7 +81,7 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
             }
             header.columns.push_back({name, c.x1, c.x2});
         }
-        addSubColumns(sheet, grid, scope, header);
+        addSubColumns(sheet, grid, index, header);
     } else {
         header.band = boxOf(sheet.texts[header.texts.front()]);
         std::vector<double> cx;
@@ -113,7 +112,7 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
     return header;
 }
 
-void BomRecognizer::addSubColumns(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& scope,
+void BomRecognizer::addSubColumns(const Sheet& sheet, const CellGrid& grid, const TextIndex& index,
                                   Header& header) const {
     const double tol = 0.05 * header.height;
     const double spanX1 = header.columns.front().x1, spanX2 = header.columns.back().x2;
@@ -127,7 +126,7 @@ void BomRecognizer::addSubColumns(const Sheet& sheet, const CellGrid& grid, cons
         Box cell;
     };
     std::vector<Piece> pieces;
-    for (auto i : scope) {
+    for (auto i : index.centresIn(Box{spanX1, header.band.y1, spanX2, header.band.y2})) {
         if (std::find(header.texts.begin(), header.texts.end(), i) != header.texts.end()) continue;
         Box b = boxOf(sheet.texts[i]);
         if (b.cx() < spanX1 || b.cx() > spanX2 || b.cy() <= header.band.y1 || b.cy() >= header.band.y2) continue;

@@ -25,7 +25,7 @@ constexpr double kMaxFirstRow = 8.0;
 }  // namespace
 
 std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
-                                                const std::vector<std::size_t>& scope, int side,
+                                                const TextIndex& index, int side,
                                                 const BomOptions& options) const {
     const auto& cols = header.columns;
     const double h = header.height;
@@ -39,7 +39,9 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
 
     // Texts beside the header's columns on this side.
     std::vector<std::size_t> candidates;
-    for (auto i : scope) {
+    constexpr double kFar = std::numeric_limits<double>::max();
+    const Box beyond = side > 0 ? Box{spanX1, header.band.y2, spanX2, kFar} : Box{spanX1, -kFar, spanX2, header.band.y1};
+    for (auto i : index.centresIn(beyond)) {
         if (std::find(header.texts.begin(), header.texts.end(), i) != header.texts.end()) continue;
         Box b = boxOf(sheet.texts[i]);
         if (b.cx() < spanX1 || b.cx() > spanX2) continue;

@@ -159,6 +159,7 @@ std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& she
 std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid& grid,
                                               const std::vector<std::size_t>& scope, const BomOptions& options) const {
     auto lines = textLines(sheet, scope);
+    const TextIndex index(sheet, scope);
     struct Candidate {
         std::size_t line;
         HeaderRun run;
@@ -183,27 +184,55 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
                      [](const Candidate& a, const Candidate& b) { return a.run.keywords > b.run.keywords; });
 
     const int readingDown = sheet.yDown ? +1 : -1;
-    std::optional<BomTable> merged;
-    std::size_t mergedLine = 0;
+    struct Found {
+        BomTable table;
+        double height;
+    };
+    std::vector<Found> found;
+    std::size_t foundLine = 0;
     for (const auto& c : candidates) {
-        // After the first list found, only its continuations on the same line.
-        if (merged && c.line != mergedLine) continue;
-        auto header = makeHeader(sheet, grid, lines[c.line], c.run, scope, options.useLines);
+        // After the first list found, only other headers on the same line.
+        if (!found.empty() && c.line != foundLine) continue;
+        auto header = makeHeader(sheet, grid, lines[c.line], c.run, index, options.useLines);
         if (!header) continue;
-        auto first = readSide(sheet, grid, *header, scope, readingDown, options);
-        auto second = readSide(sheet, grid, *header, scope, -readingDown, options);
+        auto first = readSide(sheet, grid, *header, index, readingDown, options);
+        auto second = readSide(sheet, grid, *header, index, -readingDown, options);
         // Rows on both sides: the side with more rows is the list, top-down on a tie.
         std::optional<BomTable>& table = (second && (!first || second->rows.size() > first->rows.size())) ? second : first;
         if (!table) continue;
+        found.push_back({std::move(*table), header->height});
+        foundLine = c.line;
+    }
+    if (found.empty()) return std::nullopt;
+
+    // Lists that touch are one list continued beside itself; lists further
+    // apart on the same line belong to different drawings in one model space.
+    // The longest group wins, the one further right on a tie (where title blocks sit).
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.table.region.x1 < b.table.region.x1; });
+    // Every list's texts stay out of the title-block search, read or not.
+    std::vector<char> allUsed(sheet.texts.size(), 0);
+    for (const auto& f : found)
+        for (std::size_t i = 0; i < allUsed.size(); ++i) allUsed[i] |= f.table.usedTexts[i];
+    std::optional<BomTable> merged, best;
+    double mergedHeight = 0;
+    auto closeGroup = [&]() {
+        if (merged && (!best || merged->rows.size() >= best->rows.size())) best = std::move(merged);
+        merged.reset();
+    };
+    for (auto& f : found) {
+        if (merged && f.table.region.x1 - merged->region.x2 > 3 * std::max(mergedHeight, f.height)) closeGroup();
         if (!merged) {
-            merged = std::move(table);
-            mergedLine = c.line;
+            merged = std::move(f.table);
+            mergedHeight = f.height;
             continue;
         }
-        for (auto& row : table->rows) merged->rows.push_back(std::move(row));
-        merged->region = unite(merged->region, table->region);
-        for (std::size_t i = 0; i < merged->usedTexts.size(); ++i) merged->usedTexts[i] |= table->usedTexts[i];
+        for (auto& row : f.table.rows) merged->rows.push_back(std::move(row));
+        merged->region = unite(merged->region, f.table.region);
+        for (std::size_t i = 0; i < merged->usedTexts.size(); ++i) merged->usedTexts[i] |= f.table.usedTexts[i];
     }
+    closeGroup();
+    merged = std::move(best);
+    merged->usedTexts = std::move(allUsed);
     if (merged && std::all_of(merged->rows.begin(), merged->rows.end(), [](const BomRow& r) { return isNumber(r.seq); }))
         std::stable_sort(merged->rows.begin(), merged->rows.end(), [](const BomRow& a, const BomRow& b) {
             return toNumber(a.seq) < toNumber(b.seq);

@@ -13,6 +13,7 @@
 #include "common/text_model.h"
 #include "recognize/cell_grid.h"
 #include "recognize/synonyms.h"
+#include "recognize/text_index.h"
 
 namespace kovela::recognize {
 
@@ -72,14 +73,13 @@ private:
     std::vector<HeaderRun> headerRuns(const Sheet& sheet, const std::vector<std::size_t>& line,
                                       bool requireKeywords) const;
     std::optional<Header> makeHeader(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& line,
-                                     const HeaderRun& run, const std::vector<std::size_t>& scope, bool useLines) const;
+                                     const HeaderRun& run, const TextIndex& index, bool useLines) const;
     // Header texts above and below the main line inside the header cells:
     // "单件" and "总计" under a "质量" that spans both.
-    void addSubColumns(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& scope,
-                       Header& header) const;
+    void addSubColumns(const Sheet& sheet, const CellGrid& grid, const TextIndex& index, Header& header) const;
     // Rows on one side of the header: side > 0 toward larger y, side < 0 toward smaller y.
     std::optional<BomTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
-                                     const std::vector<std::size_t>& scope, int side, const BomOptions& options) const;
+                                     const TextIndex& index, int side, const BomOptions& options) const;
     bool stopsTable(const std::string& text) const;
 
     const SynonymLibrary& m_synonyms;

@@ -21,18 +21,24 @@ CellGrid::CellGrid(const std::vector<Segment>& segments, double tolerance) : m_t
 std::optional<Box> CellGrid::cellAt(double x, double y) const {
     const double t = m_tol;
     std::optional<double> left, right, bottom, top;
-    // Vertical lines passing y: nearest on each side of x.
-    for (const auto& v : m_vertical) {
-        if (y < v.y1 - t || y > v.y2 + t) continue;
-        if (v.x <= x) left = v.x;  // sorted: the last one below x wins
-        else if (!right) right = v.x;
+    // Nearest vertical line on each side of x that passes y; lines are sorted
+    // by x, so walk outward from x and stop at the first that qualifies.
+    auto v = std::upper_bound(m_vertical.begin(), m_vertical.end(), x, [](double px, const VLine& l) { return px < l.x; });
+    for (auto it = v; it != m_vertical.begin();) {
+        --it;
+        if (y >= it->y1 - t && y <= it->y2 + t) { left = it->x; break; }
     }
-    for (const auto& h : m_horizontal) {
-        if (x < h.x1 - t || x > h.x2 + t) continue;
-        if (h.y <= y) bottom = h.y;
-        else if (!top) top = h.y;
+    for (auto it = v; it != m_vertical.end(); ++it)
+        if (y >= it->y1 - t && y <= it->y2 + t) { right = it->x; break; }
+    if (!left || !right) return std::nullopt;
+    auto h = std::upper_bound(m_horizontal.begin(), m_horizontal.end(), y, [](double py, const HLine& l) { return py < l.y; });
+    for (auto it = h; it != m_horizontal.begin();) {
+        --it;
+        if (x >= it->x1 - t && x <= it->x2 + t) { bottom = it->y; break; }
     }
-    if (!left || !right || !bottom || !top) return std::nullopt;
+    for (auto it = h; it != m_horizontal.end(); ++it)
+        if (x >= it->x1 - t && x <= it->x2 + t) { top = it->y; break; }
+    if (!bottom || !top) return std::nullopt;
     return Box{*left, *bottom, *right, *top};
 }
 
@@ -40,8 +46,11 @@ std::vector<double> CellGrid::rowLines(const std::vector<double>& xs, double min
                                        double yMax) const {
     std::vector<double> out;
     if (xs.empty()) return out;
-    std::size_t i = 0;
-    while (i < m_horizontal.size()) {
+    std::size_t i = static_cast<std::size_t>(
+        std::lower_bound(m_horizontal.begin(), m_horizontal.end(), yMin - m_tol,
+                         [](const HLine& l, double y) { return l.y < y; }) -
+        m_horizontal.begin());
+    while (i < m_horizontal.size() && m_horizontal[i].y <= yMax + m_tol) {
         // Lines at the same height (a row line broken by merged cells) count together.
         std::size_t j = i;
         while (j < m_horizontal.size() && m_horizontal[j].y - m_horizontal[i].y <= m_tol) ++j;

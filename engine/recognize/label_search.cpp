@@ -22,7 +22,7 @@ constexpr double kMaxBelowGap = 3.0;
 }  // namespace
 
 LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<std::size_t> scope, FieldOf fieldOf)
-    : m_sheet(sheet), m_grid(grid), m_scope(std::move(scope)), m_fieldOf(std::move(fieldOf)) {
+    : m_sheet(sheet), m_grid(grid), m_scope(std::move(scope)), m_index(sheet, m_scope), m_fieldOf(std::move(fieldOf)) {
     m_isLabel.resize(m_sheet.texts.size(), 0);
     for (auto i : m_scope) {
         const std::string& t = m_sheet.texts[i].text;
@@ -35,12 +35,8 @@ LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<s
 bool LabelSearch::isLabel(std::size_t i) const { return m_isLabel[i] != 0; }
 
 std::vector<std::size_t> LabelSearch::valuesIn(const Box& cell, std::size_t except) const {
-    std::vector<std::size_t> out;
-    for (auto i : m_scope) {
-        if (i == except) continue;
-        Box b = boxOf(m_sheet.texts[i]);
-        if (cell.contains(b.cx(), b.cy())) out.push_back(i);
-    }
+    std::vector<std::size_t> out = m_index.centresIn(cell);
+    out.erase(std::remove(out.begin(), out.end(), except), out.end());
     return out;
 }
 
@@ -112,7 +108,10 @@ std::optional<FieldHit> LabelSearch::byProximity(std::size_t label, double h) co
     Box lb = boxOf(m_sheet.texts[label]);
     std::optional<std::size_t> best;
     double bestGap = std::numeric_limits<double>::max();
-    for (auto i : m_scope) {
+    // Candidates are looked up by their centres in generous windows; the
+    // exact tests below decide.
+    constexpr double kWindow = 60.0;
+    for (auto i : m_index.centresIn(Box{lb.x2 - 0.25 * h, lb.cy() - 6 * h, lb.x2 + kWindow * h, lb.cy() + 6 * h})) {
         if (i == label || isLabel(i)) continue;
         Box b = boxOf(m_sheet.texts[i]);
         double hh = std::max(h, heightOf(m_sheet.texts[i]));
@@ -125,7 +124,9 @@ std::optional<FieldHit> LabelSearch::byProximity(std::size_t label, double h) co
         std::string value = joinTexts(m_sheet, {*best});
         return FieldHit{{}, value, kProximityConfidence, unite(lb, boxOf(m_sheet.texts[*best])), label};
     }
-    for (auto i : m_scope) {
+    const Box below = m_sheet.yDown ? Box{lb.x1 - kWindow * h, lb.y2 - h, lb.x2 + kWindow * h, lb.y2 + 13 * h}
+                                    : Box{lb.x1 - kWindow * h, lb.y1 - 13 * h, lb.x2 + kWindow * h, lb.y1 + h};
+    for (auto i : m_index.centresIn(below)) {
         if (i == label || isLabel(i)) continue;
         Box b = boxOf(m_sheet.texts[i]);
         if (b.x1 > lb.x2 + h || b.x2 < lb.x1 - h) continue;

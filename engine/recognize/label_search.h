@@ -11,6 +11,7 @@
 
 #include "common/text_model.h"
 #include "recognize/cell_grid.h"
+#include "recognize/text_index.h"
 
 namespace kovela::recognize {
 
@@ -42,6 +43,7 @@ private:
     const Sheet& m_sheet;
     const CellGrid& m_grid;
     std::vector<std::size_t> m_scope;
+    TextIndex m_index;
     FieldOf m_fieldOf;
     std::vector<char> m_isLabel;  // per scope entry
 };

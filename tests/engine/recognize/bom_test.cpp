@@ -199,13 +199,16 @@ TEST(Bom, TwoLevelHeaderNamesSubColumnsByTheirParent) {
 
 TEST(Bom, ListContinuedBesideItselfIsOneList) {
     SheetBuilder b;
-    for (double x0 : {300.0, 200.0}) {
+    // The continuation shares the left border; the list at x = 0 belongs to
+    // another drawing in the same model space.
+    for (double x0 : {300.0, 230.0, 0.0}) {
         Table t{{x0, x0 + 10, x0 + 50, x0 + 70}, {0, 8, 16, 24}};
         t.draw(b);
         const char* header[] = {"序号", "名称", "数量"};
         for (std::size_t c = 0; c < 3; ++c) b.textIn(t.cell(c, 0), header[c], 2.5);
         const bool right = x0 == 300;  // the list starts in the right-hand column
-        const char* rows[2][3] = {{right ? "1" : "3", right ? "轴" : "键", "1"}, {right ? "2" : "4", right ? "套" : "销", "2"}};
+        const char* rows[2][3] = {{right ? "1" : "3", right ? "轴" : x0 > 0 ? "键" : "别的", "1"},
+                                  {right ? "2" : "4", right ? "套" : x0 > 0 ? "销" : "别的", "2"}};
         for (std::size_t r = 0; r < 2; ++r)
             for (std::size_t c = 0; c < 3; ++c) b.textIn(t.cell(c, r + 1), rows[r][c], 2.5);
     }
