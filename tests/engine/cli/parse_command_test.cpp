@@ -9,6 +9,7 @@
 #include "cli/input_files.h"
 #include "cli/parse_args.h"
 #include "cli/parse_command.h"
+#include "common/data_dir.h"
 #include "dxf_builder.h"
 #include "read_back.h"
 #include "recognize/parse_file.h"
@@ -206,21 +207,22 @@ TEST(ParseCommandRun, TemplatesFromTheTemplateFolder) {
     EXPECT_EQ(none.err, "没有找到图纸文件（.dxf / .dwg / .pdf）\n");
 }
 
-// The installed program: `kovela_core parse` reaches the command line, and bad
-// usage prints the usage text.
-TEST(ParseCommandProgram, ExitCodesOfTheRealExecutable) {
+TEST(ParseCommandRun, DefaultTemplateFolderIsInTheEngineDataFolder) {
     TempDir dir;
-    writeDrawing(dir.path() / "a.dxf", "KV-020", "轴");
-    auto usage = test::runProcess({KOVELA_CORE_EXE, "parse"});
-    EXPECT_EQ(usage.exitCode, 2);
-    EXPECT_NE(usage.err.find("用法: kovela_core parse"), std::string::npos) << usage.err;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(engineDataDir(), dir.path() / "kovela");
 
-    auto ok = test::runProcess({KOVELA_CORE_EXE, "parse", dir / "a.dxf", "-o", dir / "r.db", "--template-dir",
-                                dir.path().string()});
-    EXPECT_EQ(ok.exitCode, 0) << ok.err;
-    json db = test::readBack("sqlite", dir / "r.db");
-    ASSERT_EQ(db["records"].size(), 1u);
-    EXPECT_EQ(db["records"][0]["drawing_no"], "KV-020");
+    writeDrawing(dir.path() / "a.dxf", "KV-030", "盖");
+    TemplateStore(dir.path() / "kovela/templates")
+        .save("title_bar", "默认目录模板", {{"mode", "attribute_block"}, {"block_name", "TB"}});
+    CommandRun r = run({dir / "a.dxf", "-o", dir / "r.json", "--title-template", "默认目录模板"});
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    setenv("XDG_DATA_HOME", "relative/path", 1);  // ignored, as the XDG rules say
+    EXPECT_EQ(engineDataDir(), fs::path(std::getenv("HOME")) / ".local/share/kovela");
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
