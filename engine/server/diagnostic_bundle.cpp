@@ -11,7 +11,9 @@ namespace kovela::server {
 void writeZip(const std::filesystem::path& target, const std::vector<BundleEntry>& entries) {
     AtomicFile out(target);
     int err = 0;
-    zip_t* zip = zip_open(out.tempPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    // libzip takes UTF-8 file names on every platform.
+    const std::string zipName = pathToUtf8(out.tempPath());
+    zip_t* zip = zip_open(zipName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!zip) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);
@@ -28,7 +30,7 @@ void writeZip(const std::filesystem::path& target, const std::vector<BundleEntry
         // Buffers stay alive until zip_close: `entries` outlives this function's work.
         zip_source_t* src = e.file.empty()
                                 ? zip_source_buffer(zip, e.bytes.data(), e.bytes.size(), 0)
-                                : zip_source_file(zip, e.file.c_str(), 0, -1);
+                                : zip_source_file(zip, pathToUtf8(e.file).c_str(), 0, -1);
         if (!src) fail("无法读取 " + e.name);
         if (zip_file_add(zip, e.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(src);

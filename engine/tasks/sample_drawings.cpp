@@ -95,7 +95,9 @@ void pdfText(cairo_t* cr, double x, double baseline, double size, const std::str
 }
 
 void writeEndCapPdf(const fs::path& path) {
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kPageW, kPageH);
+    // cairo takes UTF-8 file names on every platform.
+    const std::string name = pathToUtf8(path);
+    cairo_surface_t* surface = cairo_pdf_surface_create(name.c_str(), kPageW, kPageH);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         throw std::runtime_error("无法创建 PDF 文件：" + pathToUtf8(path));
