@@ -23,4 +23,7 @@ inline constexpr auto kColorPending = "#9E9E9E";
 inline constexpr auto kSeedLight = "#1565C0";
 inline constexpr auto kSeedDark = "#64B5F6";
 
+// The maker's web address behind the status-bar link.
+inline const QString kWebsite = QStringLiteral("https://cadkovela.example.com");
+
 }  // namespace kovela

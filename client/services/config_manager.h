@@ -6,7 +6,7 @@
 #include "app_config.h"
 #include "credential_store.h"
 
-class QSettings;
+#include <QSettings>
 
 namespace kovela {
 
@@ -28,6 +28,8 @@ public:
     // Seams: where the record lives and which credential store keeps the API key.
     void setSettingsFile(const QString& iniPath);  // empty = the platform's preference store
     void setCredentialStore(std::unique_ptr<CredentialStore> store);
+    // The preference store that holds "app_config" and the other stored keys.
+    std::unique_ptr<QSettings> preferences() const { return openSettings(); }
     // The text under "app_config" as last written (or read).
     QString storedText() const;
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -13,6 +14,12 @@
 #include "constants.h"
 #include "controllers/files_controller.h"
 #include "controllers/log_controller.h"
+#include "controllers/task_controller.h"
+#include "controllers/template_selection_controller.h"
+#include "widgets/settings_panel.h"
+#include "widgets/split_area.h"
+#include "widgets/status_strip.h"
+#include "widgets/title_bar.h"
 #include "hooks.h"
 #include "main_state.h"
 #include "prompter.h"
@@ -43,7 +50,9 @@ MainWindow::MainWindow(QWidget* parent)
       m_communicator(std::make_unique<ProcessCommunicator>()),
       m_prompter(std::make_unique<DialogPrompter>(this)),
       m_logs(new LogController(this)),
-      m_files(new FilesController(this)) {
+      m_files(new FilesController(this)),
+      m_tasks(new TaskController(this)),
+      m_templates(new TemplateSelectionController(this)) {
     setObjectName(QString::fromUtf8("mainWindow"));
     setWindowFlag(Qt::Widget);
     const AppConfig& config = ConfigManager::instance().config;
@@ -58,35 +67,92 @@ MainWindow::~MainWindow() { dispose(); }
 void MainWindow::setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter = std::move(prompter); }
 
 void MainWindow::buildFrame() {
+    // ---- menus
     auto* fileMenu = menuBar()->addMenu(QString::fromUtf8("文件"));
     fileMenu->addAction(QString::fromUtf8("添加文件"), this, [this] { m_files->_menuAddFiles(); });
     fileMenu->addAction(QString::fromUtf8("添加文件夹"), this, [this] { m_files->_menuAddFolder(); });
     fileMenu->addAction(QString::fromUtf8("清空列表"), this, [this] { m_files->_menuClearFiles(); });
     fileMenu->addSeparator();
     fileMenu->addAction(QString::fromUtf8("退出"), this, &MainWindow::_exitApp);
+
+    auto* taskMenu = menuBar()->addMenu(QString::fromUtf8("任务"));
+    taskMenu->setObjectName(QString::fromUtf8("taskMenu"));
+    taskMenu->addAction(QString::fromUtf8("开始解析"), this, [this] { m_tasks->_startParsing(); });
+    QAction* pause = taskMenu->addAction(QString::fromUtf8("暂停任务"), this, [this] { m_tasks->_togglePause(); });
+    taskMenu->addAction(QString::fromUtf8("停止任务"), this, [this] { m_tasks->_stopTask(); });
+    taskMenu->addSeparator();
+    taskMenu->addAction(QString::fromUtf8("校验数据"), this, [this] { m_tasks->_onValidate(); });
+    connect(taskMenu, &QMenu::aboutToShow, this, [this, pause] {
+        pause->setText(m_tasks->anyPaused() ? QString::fromUtf8("继续任务") : QString::fromUtf8("暂停任务"));
+    });
+
+    auto* templateMenu = menuBar()->addMenu(QString::fromUtf8("模板"));
+    templateMenu->setObjectName(QString::fromUtf8("templateMenu"));
+    templateMenu->addAction(QString::fromUtf8("选择任务模板..."), this, [this] { m_templates->_showTaskTemplates(); });
+
     auto* helpMenu = menuBar()->addMenu(QString::fromUtf8("帮助"));
+    helpMenu->setObjectName(QString::fromUtf8("helpMenu"));
     helpMenu->addAction(QString::fromUtf8("导出诊断包"), this, [this] { m_logs->_exportDiagnostic(); });
 
+    // ---- body: title bar, work area, log strip, status bar
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* workArea = new QWidget(central);
-    workArea->setObjectName(QString::fromUtf8("workArea"));
-    layout->addWidget(workArea, 1);
+    m_titleBar = new TitleBar(central);
+    layout->addWidget(m_titleBar);
+
+    auto* work = new QWidget(central);
+    work->setObjectName(QString::fromUtf8("workArea"));
+    m_work = new QHBoxLayout(work);
+    m_work->setContentsMargins(12, 12, 12, 12);
+    m_work->setSpacing(12);
+    m_leftPane = new QWidget(work);
+    m_leftPane->setObjectName(QString::fromUtf8("fileListPane"));
+    m_work->addWidget(m_leftPane, 32);
+    auto* right = new QWidget(work);
+    auto* column = new QVBoxLayout(right);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    m_settings = new SettingsPanel(m_state, right);
+    m_settings->onChooseTemplates = [this] { m_templates->_showTaskTemplates(); };
+    m_settings->onEnableBom = [this](bool on) {
+        m_state->setEnableBom(on);
+        ConfigManager::instance().config.enableBom = on;
+        ConfigManager::instance().save();  // not awaited
+    };
+    column->addWidget(m_settings);
+    auto* preview = new QWidget;
+    preview->setObjectName(QString::fromUtf8("previewPane"));
+    auto* results = new QWidget;
+    results->setObjectName(QString::fromUtf8("resultPane"));
+    m_split = new SplitArea(m_state, preview, results, right);
+    column->addWidget(m_split, 1);
+    m_work->addWidget(right, 68);
+    layout->addWidget(work, 1);
+
     m_logPanel = new LogPanel(m_state, central);
     m_logPanel->onToggle = [this](bool on) { m_state->setLogExpanded(on); };
     m_logPanel->onClear = [this] { m_state->clearLogs(); };
     m_logPanel->onSave = [this] { m_logs->_saveLogsAs(); };
     layout->addWidget(m_logPanel);
+
+    m_status = new StatusStrip(m_state, central);
+    m_status->onStart = [this] { m_tasks->_startParsing(); };
+    m_status->onTogglePause = [this] { m_tasks->_togglePause(); };
+    m_status->onStop = [this] { m_tasks->_stopTask(); };
+    layout->addWidget(m_status);
     setCentralWidget(central);
 
-    auto* status = new QLabel(m_state->statusText, this);
-    status->setObjectName(QString::fromUtf8("statusText"));
-    statusBar()->addWidget(status, 1);
-    connect(m_state, &MainState::statusChanged, status, [this, status] { status->setText(m_state->statusText); });
-
     m_snack = new SnackBar(this);
+}
+
+void MainWindow::setLeftPane(QWidget* pane) {
+    const int at = m_work->indexOf(m_leftPane);
+    m_work->removeWidget(m_leftPane);
+    m_leftPane->deleteLater();
+    m_leftPane = pane;
+    m_work->insertWidget(at, pane, 32);
 }
 
 void MainWindow::initState() {
@@ -95,7 +161,7 @@ void MainWindow::initState() {
     QPointer<MainWindow> self(this);
     // After the first frame, in this order: launch arguments, then the update timer.
     QTimer::singleShot(0, this, [this] { _handleLaunchArgs(QCoreApplication::arguments()); });
-    if (loadTplSelectionHook) loadTplSelectionHook();
+    m_templates->_loadTplSelection();
     m_files->_restoreTaskFiles();
     ProcessCommunicator* link = m_communicator.get();
     hooks::engineStop() = [link]() -> QCoro::Task<> { co_await link->stopBackend(); };
@@ -135,14 +201,13 @@ void MainWindow::_handleLaunchArgs(const QStringList& args) {
     }
 }
 
-void MainWindow::cancelTaskTimers() {
-    // Task poll timers are children of the task controller; nothing runs yet at this stage.
-}
+void MainWindow::cancelTaskTimers() { m_tasks->cancelTimers(); }
 
 void MainWindow::dispose() {
     if (m_disposed) return;
     m_disposed = true;
     cancelTaskTimers();
+    m_state->activeTasks.clear();
     if (hooks::engineStop()) hooks::engineStop() = nullptr;
     // Stop the engine without waiting; the link deletes itself once the process is gone.
     ProcessCommunicator* link = m_communicator.release();

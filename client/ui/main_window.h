@@ -1,4 +1,5 @@
 #pragma once
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -9,6 +10,12 @@ namespace kovela {
 
 class FilesController;
 class LogController;
+class SettingsPanel;
+class SplitArea;
+class StatusStrip;
+class TaskController;
+class TemplateSelectionController;
+class TitleBar;
 class LogPanel;
 class MainState;
 class ProcessCommunicator;
@@ -29,6 +36,14 @@ public:
     void setPrompter(std::unique_ptr<Prompter> prompter);
     LogController* logs() const { return m_logs; }
     FilesController* files() const { return m_files; }
+    TaskController* tasks() const { return m_tasks; }
+    TemplateSelectionController* templates() const { return m_templates; }
+    StatusStrip* statusStrip() const { return m_status; }
+    SettingsPanel* settingsPanel() const { return m_settings; }
+    SplitArea* splitArea() const { return m_split; }
+    TitleBar* titleBar() const { return m_titleBar; }
+    QWidget* leftPane() const { return m_leftPane; }
+    void setLeftPane(QWidget* pane);
     LogPanel* logPanel() const { return m_logPanel; }
     SnackBar* snackBar() const { return m_snack; }
 
@@ -46,9 +61,9 @@ public:
     // How the process ends; tests replace it.
     static std::function<void(int)>& exitHandler();
 
-    // Steps that later subsystems plug into the start of the window.
-    std::function<void()> loadTplSelectionHook;
+    // Steps that later subsystems plug into the window.
     std::function<void()> silentUpdateCheckHook;
+    std::function<QCoro::Task<>()> loadRecords;
 
 private:
     void initState();
@@ -60,6 +75,14 @@ private:
     std::unique_ptr<Prompter> m_prompter;
     LogController* m_logs;
     FilesController* m_files;
+    TaskController* m_tasks;
+    TemplateSelectionController* m_templates;
+    TitleBar* m_titleBar = nullptr;
+    SettingsPanel* m_settings = nullptr;
+    SplitArea* m_split = nullptr;
+    StatusStrip* m_status = nullptr;
+    QWidget* m_leftPane = nullptr;
+    QHBoxLayout* m_work = nullptr;
     LogPanel* m_logPanel = nullptr;
     SnackBar* m_snack = nullptr;
     bool m_disposed = false;

@@ -56,3 +56,29 @@ QCoro::Task<> DialogPrompter::message(QString title, QString text, QString butto
 }
 
 }  // namespace kovela
+
+namespace kovela {
+
+QCoro::Task<bool> DialogPrompter::confirm(QString title, QString text, QString noLabel, QString yesLabel) {
+    auto* box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(noLabel, QMessageBox::RejectRole);
+    QPushButton* yes = box->addButton(yesLabel, QMessageBox::AcceptRole);
+    QPointer<QPushButton> yesGuard(yes);
+    bool accepted = false;
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [&accepted, yes](QAbstractButton* b) { accepted = b == yes; });
+    box->open();
+    co_await qCoro(box, &QDialog::finished);
+    co_return accepted;
+}
+
+QCoro::Task<int> DialogPrompter::run(QDialog* dialog) {
+    QPointer<QDialog> guard(dialog);
+    if (!dialog->parent() && m_parent) dialog->setParent(m_parent, dialog->windowFlags() | Qt::Dialog);
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    if (guard) guard->deleteLater();
+    co_return result;
+}
+
+}  // namespace kovela

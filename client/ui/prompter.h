@@ -4,6 +4,7 @@
 // nested event loops and awaited.
 #include <QString>
 #include <QStringList>
+#include <QDialog>
 #include <QWidget>
 #include <QPointer>
 #include <optional>
@@ -22,6 +23,11 @@ public:
     virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) = 0;
     // An error or information dialog with one button.
     virtual QCoro::Task<> message(QString title, QString text, QString button) = 0;
+    // A question with two buttons; true for the second (the "yes" button).
+    virtual QCoro::Task<bool> confirm(QString title, QString text, QString noLabel, QString yesLabel) = 0;
+    // Any prepared dialog: shown window-modal and awaited; the dialog's result code.
+    // The dialog is deleted afterwards.
+    virtual QCoro::Task<int> run(QDialog* dialog) = 0;
 };
 
 class DialogPrompter : public Prompter {
@@ -31,6 +37,8 @@ public:
     QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override;
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) override;
     QCoro::Task<> message(QString title, QString text, QString button) override;
+    QCoro::Task<bool> confirm(QString title, QString text, QString noLabel, QString yesLabel) override;
+    QCoro::Task<int> run(QDialog* dialog) override;
 
 private:
     QPointer<QWidget> m_parent;

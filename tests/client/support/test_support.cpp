@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QStandardPaths>
 
 #include "services/config_manager.h"
@@ -53,6 +54,24 @@ QCoro::Task<std::optional<QString>> ScriptedPrompter::saveFile(QString title, QS
 QCoro::Task<> ScriptedPrompter::message(QString title, QString text, QString) {
     asked << title + '|' + text;
     co_return;
+}
+
+QCoro::Task<bool> ScriptedPrompter::confirm(QString title, QString text, QString, QString) {
+    asked << title + '|' + text;
+    co_return bool(confirmAnswer);
+}
+
+QCoro::Task<int> ScriptedPrompter::run(QDialog* dialog) {
+    asked << dialog->windowTitle() + '|' + labelTexts(dialog);
+    const int result = onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    delete dialog;
+    co_return result;
+}
+
+QString labelTexts(const QWidget* root) {
+    QStringList out;
+    for (const QLabel* l : root->findChildren<QLabel*>()) out << l->text();
+    return out.join('\n');
 }
 
 }  // namespace kovela::test

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <exception>
@@ -35,13 +36,21 @@ public:
     std::optional<QStringList> filesAnswer;
     std::optional<QString> folderAnswer;
     std::optional<QString> saveAnswer;
+    bool confirmAnswer = false;
+    // Answers a prepared dialog (it may click its buttons); none: the dialog is rejected.
+    std::function<int(QDialog*)> onDialog;
     QStringList asked;  // "title|detail" of every question, in order
 
     QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) override;
     QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override;
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) override;
     QCoro::Task<> message(QString title, QString text, QString button) override;
+    QCoro::Task<bool> confirm(QString title, QString text, QString noLabel, QString yesLabel) override;
+    QCoro::Task<int> run(QDialog* dialog) override;
 };
+
+// Every label text of a widget tree, in creation order, joined by "\n".
+QString labelTexts(const QWidget* root);
 
 }  // namespace kovela::test
 

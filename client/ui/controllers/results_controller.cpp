@@ -1,0 +1,43 @@
+#include "results_controller.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+
+#include "services/desktop.h"
+#include "services/process_communicator.h"
+#include "ui/main_state.h"
+#include "ui/main_window.h"
+
+namespace kovela {
+
+ResultsController::ResultsController(MainWindow* window) : QObject(window), m_window(window) {}
+
+QCoro::Task<> ResultsController::_loadRecords() {
+    const QString taskId = m_window->state()->resultTaskId;
+    if (taskId.isEmpty()) co_return;
+    QPointer<MainWindow> window(m_window);
+    QList<ParsingRecord> records;
+    try {
+        records = co_await m_window->communicator()->getRecords(taskId);
+    } catch (const std::exception& e) {
+        if (!window) co_return;
+        window->_appendLocal(QString::fromUtf8("error"), QString::fromUtf8("结果获取失败：") + errorText(e));
+        co_return;
+    }
+    if (!window) co_return;
+    QSet<QString> files;
+    for (const ParsingRecord& r : records) files.insert(r.file);
+    MainState* state = window->state();
+    state->setRecords(std::move(records));
+    state->markFilesDone(files);
+}
+
+void ResultsController::_openRecordFile(const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    if (!desktop::openPath(path))
+        m_window->_appendLocal(QStringLiteral("debug"),
+                               QStringLiteral("打开源文件失败：") + QStringLiteral("系统未能用关联程序打开 ") + path);
+}
+
+}  // namespace kovela

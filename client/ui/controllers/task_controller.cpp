@@ -1,0 +1,419 @@
+#include "task_controller.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "models/drawing_task.h"
+#include "models/file_entry.h"
+#include "models/json_read.h"
+#include "services/config_manager.h"
+#include "services/desktop.h"
+#include "services/process_communicator.h"
+#include "ui/controllers/files_controller.h"
+#include "ui/controllers/template_selection_controller.h"
+#include "ui/dialogs/info_row.h"
+#include "ui/main_state.h"
+#include "ui/main_window.h"
+#include "ui/prompter.h"
+
+namespace kovela {
+
+namespace {
+const QString kSwapText = QString::fromUtf8(
+    "检测到系统未启用虚拟内存（页面文件）。\n\n处理大幅面图纸时可能出现识别失败或精度下降。建议：右键「此电脑」→属性→高级系统设置→性能设置→高级→虚拟内存，勾选「自动管理所有驱动器的分页文件大小」，重启电脑后生效。\n\n仍要继续处理吗？（引擎将自动降低精度尽力识别）");
+
+QString ext(const QString& path) {
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+}
+}  // namespace
+
+TaskController::TaskController(MainWindow* window) : QObject(window), m_window(window) {}
+
+bool TaskController::running() const { return !m_window->state()->activeTasks.isEmpty(); }
+
+bool TaskController::anyPaused() const {
+    for (const ActiveTask& t : m_window->state()->activeTasks)
+        if (t.paused) return true;
+    return false;
+}
+
+QString TaskController::suggestedOutputName(const QDateTime& now) {
+    return QStringLiteral("解析结果_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".xlsx");
+}
+
+QCoro::Task<> TaskController::_abortTask(QString message) {
+    m_window->_appendLocal(QString::fromUtf8("error"), message);
+    co_await m_window->prompter()->message(QString::fromUtf8("执行出错"), message, QString::fromUtf8("知道了"));
+}
+
+QCoro::Task<QString> TaskController::_pickOutputPath() {
+    QStringList extensions;
+    extensions << QString::fromUtf8("xlsx");
+    const auto path = co_await m_window->prompter()->saveFile(QString::fromUtf8("导出到 Excel"),
+                                                              suggestedOutputName(QDateTime::currentDateTime()), extensions);
+    co_return path.value_or(QString());
+}
+
+QCoro::Task<> TaskController::_startParsing() {
+    QPointer<TaskController> self(this);
+    MainState* state = m_window->state();
+    if (running()) co_return;
+    state->setStatus(QString::fromUtf8("正在检查环境..."));
+    m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("准备开始解析..."));
+    AppConfig& config = ConfigManager::instance().config;
+    ProcessCommunicator* link = m_window->communicator();
+
+    if (!config.shareDir.isEmpty()) {
+        try {
+            co_await link->startBackend();
+            if (!self) co_return;
+            co_await link->shareConfig(config.shareDir);
+        } catch (const std::exception&) {
+            // An unreachable shared folder does not hold the task up.
+        }
+        if (!self) co_return;
+    }
+
+    QStringList files;
+    for (const FileEntry& e : state->files)
+        if (e.selected) files << e.path;
+    if (files.isEmpty())
+        for (const FileEntry& e : state->files) files << e.path;
+    if (files.isEmpty()) {
+        co_await _abortTask(QString::fromUtf8("请先添加待解析的图纸文件"));
+        co_return;
+    }
+    bool hasPdf = false;
+    for (const QString& f : files) hasPdf = hasPdf || ext(f) == QLatin1String("pdf");
+
+    if (hasPdf && !state->swapWarned) {
+        const auto health = co_await link->fetchHealth();
+        if (!self) co_return;
+        const QJsonValue swap = health ? health->value(QString::fromUtf8("memory")).toObject().value(QString::fromUtf8("swap_enabled"))
+                                       : QJsonValue();
+        if (swap.isBool() && !swap.toBool()) {
+            state->swapWarned = true;
+            const bool go = co_await m_window->prompter()->confirm(QString::fromUtf8("系统内存预检提示"), kSwapText,
+                                                                   QString::fromUtf8("取消"), QString::fromUtf8("继续处理"));
+            if (!self) co_return;
+            if (!go) {
+                co_await _abortTask(QString::fromUtf8("用户取消"));
+                co_return;
+            }
+        }
+    }
+
+    if (hasPdf && state->ocrTemplates.isEmpty()) {
+        m_window->_snack(QString::fromUtf8("PDF 解析需要先选择 PDF 标题栏模板"));
+        co_await m_window->templates()->_showTaskTemplates();
+        if (!self) co_return;
+        if (state->ocrTemplates.isEmpty()) {
+            co_await _abortTask(QString::fromUtf8("未选择 PDF 标题栏模板，任务已取消"));
+            co_return;
+        }
+    }
+
+    const QString output = co_await _pickOutputPath();
+    if (!self) co_return;
+    if (output.isEmpty()) {
+        co_await _abortTask(QString::fromUtf8("未选择输出路径"));
+        co_return;
+    }
+
+    const QString taskId = randTaskId();
+    DrawingTask task;
+    task.files = files;
+    task.outputPath = output;
+    task.taskName = QString::fromUtf8("任务") + QString::number(config.taskSeq + 1);
+    task.enableBom = state->enableBom;
+    task.titleBarTemplate = state->titleTemplates;
+    task.dxfBomTemplate = state->dxfBomTemplates;
+    task.pdfBomTemplate = state->pdfBomTemplates;
+    task.ocrTemplate = state->ocrTemplates;
+    task.extra = DrawingTask::extraFrom(config);
+
+    if (!running()) {
+        state->setStatus(QString::fromUtf8("正在启动计算引擎..."));
+        m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("启动计算引擎..."));
+    }
+    QString failure;
+    try {
+        co_await link->startBackend();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8("计算引擎启动失败：") + errorText(e);
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        co_await _abortTask(failure);
+        co_return;
+    }
+    try {
+        co_await link->startDrawing(task.toRequest(taskId));
+        if (!self) co_return;
+        config.taskSeq += 1;
+        co_await ConfigManager::instance().save();
+        if (!self) co_return;
+        m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("任务 ") + task.taskName
+                                   + QString::fromUtf8(" 已提交（ID ") + taskId + QString::fromUtf8("），共 ")
+                                   + QString::number(files.size()) + QString::fromUtf8(" 个文件"));
+        follow(taskId, task.taskName);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8("任务提交失败：") + errorText(e);
+    }
+    if (self && !failure.isEmpty()) co_await _abortTask(failure);
+}
+
+void TaskController::follow(const QString& taskId, const QString& taskName) {
+    MainState* state = m_window->state();
+    if (state->activeTasks.contains(taskId) && state->activeTasks[taskId].timer)
+        state->activeTasks[taskId].timer->deleteLater();
+    ActiveTask task;
+    task.taskId = taskId;
+    task.taskName = taskName;
+    task.timer = new QTimer(this);
+    state->activeTasks.insert(taskId, task);
+    connect(task.timer, &QTimer::timeout, this, [this, taskId] { _onPollTask(taskId); });
+    task.timer->start(pollIntervalMs);
+    state->tasksChanged();
+    _refreshAggregate();
+}
+
+QCoro::Task<> TaskController::_onPollTask(QString taskId) {
+    QPointer<TaskController> self(this);
+    MainState* state = m_window->state();
+    auto it = state->activeTasks.find(taskId);
+    if (it == state->activeTasks.end() || it->finishing) co_return;
+    if (state->pollsInFlight.contains(taskId)) co_return;
+    state->pollsInFlight.insert(taskId);
+    try {
+        const QJsonObject progress = co_await m_window->communicator()->getProgress(taskId);
+        if (!self) co_return;
+        const double percent = json::number(progress, QString::fromUtf8("progress"), -1);
+        const QString message = json::strictText(progress, QString::fromUtf8("message"));
+        const QString status = json::text(progress, QString::fromUtf8("status"));
+        auto task = state->activeTasks.find(taskId);
+        if (task == state->activeTasks.end()) throw KovelaError(QString::fromUtf8("任务已结束"));
+        if (progress.contains(QString::fromUtf8("progress")) && !progress.value(QString::fromUtf8("progress")).isNull())
+            task->percent = percent;
+        const QList<LogItem> lines = co_await m_window->communicator()->getLogs(taskId, task->logCount);
+        if (!self) co_return;
+        task = state->activeTasks.find(taskId);
+        if (task == state->activeTasks.end()) throw KovelaError(QString::fromUtf8("任务已结束"));
+        task->logCount += int(lines.size());
+        if (!lines.isEmpty()) state->appendLogs(lines);
+        task->paused = status == QLatin1String("paused");
+        _refreshAggregate(message);
+        state->tasksChanged();
+        if (status != QLatin1String("running") && status != QLatin1String("paused")) co_await _finishTask(taskId);
+    } catch (const std::exception& e) {
+        if (self) m_window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("轮询异常：") + errorText(e));
+    }
+    if (self) state->pollsInFlight.remove(taskId);
+}
+
+void TaskController::_refreshAggregate(const QString& singleMsg) {
+    MainState* state = m_window->state();
+    const auto& tasks = state->activeTasks;
+    if (tasks.isEmpty()) return;
+    const int n = int(tasks.size());
+    double sum = 0;
+    int paused = 0;
+    for (const ActiveTask& t : tasks) {
+        sum += t.percent;
+        paused += t.paused ? 1 : 0;
+    }
+    const double progress = std::clamp(sum / n / 100.0, 0.0, 1.0);
+    QString status = state->statusText;
+    if (n == 1) {
+        if (paused == 1) status = QStringLiteral("已暂停");
+        else if (!singleMsg.isEmpty()) status = singleMsg;
+    } else if (paused == n) {
+        status = QStringLiteral("已暂停（%1 个任务）").arg(n);
+    } else {
+        status = QStringLiteral("解析中（%1 个任务并行）...").arg(n);
+    }
+    state->progress = progress;
+    state->setStatus(status);
+}
+
+QCoro::Task<> TaskController::_finishTask(QString taskId) {
+    QPointer<TaskController> self(this);
+    MainState* state = m_window->state();
+    auto it = state->activeTasks.find(taskId);
+    if (it == state->activeTasks.end() || it->finishing) co_return;
+    it->finishing = true;
+    if (it->timer) {
+        it->timer->stop();
+        it->timer->deleteLater();
+        it->timer = nullptr;
+    }
+    const QString name = it->taskName;
+    try {
+        const DrawingResultData result = co_await m_window->communicator()->getResult(taskId);
+        if (!self) co_return;
+        state->resultTaskId = taskId;
+        if (result.success) {
+            m_window->_appendLocal(QString::fromUtf8("info"),
+                                   QString::fromUtf8("[") + name + QString::fromUtf8("] 解析完成：共 ") + QString::number(result.fileCount)
+                                       + QString::fromUtf8(" 个文件，成功 ") + QString::number(result.successCount)
+                                       + QString::fromUtf8(" 个，失败 ") + QString::number(result.failCount) + QString::fromUtf8(" 个"));
+            m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("输出文件：") + result.outputPath);
+            if (!result.outputPath.isEmpty() && QFileInfo::exists(result.outputPath) && !desktop::openPath(result.outputPath))
+                m_window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：") + result.outputPath);
+            if (m_window->loadRecords) co_await m_window->loadRecords();
+            if (!self) co_return;
+            co_await showCompletion(result, int(state->records.size()));
+        } else {
+            m_window->_appendLocal(QString::fromUtf8("error"),
+                                   QString::fromUtf8("[") + name + QString::fromUtf8("] 任务失败：") + result.error);
+            co_await m_window->prompter()->message(QString::fromUtf8("执行出错"), result.error, QString::fromUtf8("知道了"));
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            m_window->_appendLocal(QString::fromUtf8("error"),
+                                   QString::fromUtf8("[") + name + QString::fromUtf8("] 获取任务结果失败：") + errorText(e));
+    }
+    if (!self) co_return;
+    state->activeTasks.remove(taskId);
+    if (state->activeTasks.isEmpty()) {
+        state->progress = 0;
+        state->setStatus(QString::fromUtf8("空闲"));
+    } else {
+        _refreshAggregate();
+    }
+    state->tasksChanged();
+}
+
+QCoro::Task<> TaskController::showCompletion(DrawingResultData result, int recordCount) {
+    auto* dialog = new QDialog(m_window);
+    dialog->setObjectName(QString::fromUtf8("completionDialog"));
+    dialog->setWindowTitle(QString::fromUtf8("任务完成"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(infoRow(QString::fromUtf8("总文件"), QString::number(result.fileCount), dialog));
+    layout->addWidget(infoRow(QString::fromUtf8("成功"), QString::number(result.successCount), dialog));
+    layout->addWidget(infoRow(QString::fromUtf8("失败"), QString::number(result.failCount), dialog));
+    layout->addWidget(infoRow(QString::fromUtf8("结果记录"), QString::number(recordCount) + QString::fromUtf8(" 条"), dialog));
+    layout->addWidget(infoRow(QString::fromUtf8("所用时间"), result.elapsedText(), dialog));
+    auto* path = new QLabel(QString::fromUtf8("输出路径：") + result.outputPath, dialog);
+    path->setWordWrap(true);
+    path->setStyleSheet(QString::fromUtf8("color: #9E9E9E; font-size: 11px;"));
+    layout->addWidget(path);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QString::fromUtf8("关 闭"), QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    co_await m_window->prompter()->run(dialog);
+}
+
+QCoro::Task<> TaskController::_togglePause() {
+    QPointer<TaskController> self(this);
+    MainState* state = m_window->state();
+    if (!running()) {
+        m_window->_snack(QString::fromUtf8("当前没有正在运行的任务"));
+        co_return;
+    }
+    const bool resume = anyPaused();
+    const QStringList ids = state->activeTasks.keys();
+    for (const QString& id : ids) {
+        try {
+            if (resume) co_await m_window->communicator()->continueTask(id);
+            else co_await m_window->communicator()->pauseTask(id);
+            if (!self) co_return;
+            auto it = state->activeTasks.find(id);
+            if (it != state->activeTasks.end()) it->paused = !resume;
+        } catch (const std::exception&) {
+            // One task that does not answer keeps its flag.
+        }
+        if (!self) co_return;
+    }
+    m_window->_appendLocal(QString::fromUtf8("info"), resume ? QString::fromUtf8("全部任务已继续") : QString::fromUtf8("全部任务已暂停"));
+    _refreshAggregate();
+    state->tasksChanged();
+}
+
+QCoro::Task<> TaskController::_stopTask() {
+    QPointer<TaskController> self(this);
+    if (!running()) co_return;
+    const QStringList ids = m_window->state()->activeTasks.keys();
+    for (const QString& id : ids) {
+        try {
+            co_await m_window->communicator()->stopTask(id);
+        } catch (const std::exception&) {
+        }
+        if (!self) co_return;
+    }
+    m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("已发送停止指令，等待任务终止..."));
+}
+
+QCoro::Task<> TaskController::_onValidate() {
+    QPointer<TaskController> self(this);
+    MainState* state = m_window->state();
+    if (state->resultTaskId.isEmpty() || state->records.isEmpty()) {
+        m_window->_snack(QString::fromUtf8("暂无解析结果可校验"));
+        co_return;
+    }
+    state->setValidating(true);
+    QString problem;
+    try {
+        const OJson reply = co_await m_window->communicator()->validateTask(state->resultTaskId);
+        if (!self) co_return;
+        auto success = reply.find("success");
+        if (success != reply.end() && success->is_boolean() && success->get<bool>()) {
+            state->setRecords(ParsingRecord::listFromJson(reply));
+            auto warnings = reply.find("warnings");
+            const QString count = warnings == reply.end() ? QString::fromUtf8("0")
+                                                          : QString::fromStdString(warnings->is_string() ? warnings->get<std::string>() : warnings->dump());
+            m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("校验完成，告警 ") + count + QString::fromUtf8(" 处"));
+        } else {
+            auto error = reply.find("error");
+            problem = QString::fromUtf8("校验失败：")
+                + (error != reply.end() && error->is_string() ? QString::fromStdString(error->get<std::string>())
+                                                               : QString::fromUtf8("未知错误"));
+        }
+    } catch (const std::exception& e) {
+        problem = QString::fromUtf8("校验失败：") + errorText(e);
+    }
+    if (!self) co_return;
+    state->setValidating(false);
+    if (!problem.isEmpty()) m_window->_snack(problem);
+}
+
+QCoro::Task<> TaskController::_runSampleDemo() {
+    QPointer<TaskController> self(this);
+    if (!co_await m_window->_ensureBackend() || !self) co_return;
+    QString problem;
+    try {
+        const QJsonObject reply = co_await m_window->communicator()->sampleFiles();
+        if (!self) co_return;
+        if (reply.value(QString::fromUtf8("success")) != QJsonValue(true)) {
+            problem = QString::fromUtf8("样例生成失败：") + json::text(reply, QString::fromUtf8("error"));
+        } else {
+            QStringList dxf;
+            for (const QJsonValue& v : json::array(reply, QString::fromUtf8("files")))
+                if (json::toText(v).toLower().endsWith(QLatin1String(".dxf"))) dxf << json::toText(v);
+            m_window->files()->addNew(dxf);
+            m_window->_appendLocal(
+                QString::fromUtf8("info"),
+                QString::fromUtf8("样例图纸已生成到临时目录（DXF 零件图/PDF 端盖图/样例OCR模板已入模板库），正在演示解析 DXF 样例；PDF 样例请添加 PDF 文件并在「模板→选择任务模板」勾选「样例OCR模板」后解析"));
+            co_await _startParsing();
+        }
+    } catch (const std::exception& e) {
+        problem = QString::fromUtf8("样例演示失败：") + errorText(e);
+    }
+    if (self && !problem.isEmpty()) m_window->_snack(problem);
+}
+
+void TaskController::cancelTimers() {
+    for (ActiveTask& t : m_window->state()->activeTasks)
+        if (t.timer) t.timer->stop();
+}
+
+}  // namespace kovela

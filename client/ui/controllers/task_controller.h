@@ -1,0 +1,51 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+#include "models/parsing_result.h"
+
+namespace kovela {
+
+class MainWindow;
+
+// Submitting parsing tasks and following them to their end: progress, logs,
+// pause/continue/stop, the completion dialog and the data check.
+class TaskController : public QObject {
+    Q_OBJECT
+public:
+    explicit TaskController(MainWindow* window);
+
+    // ---- submission
+    QCoro::Task<> _startParsing();
+    QCoro::Task<QString> _pickOutputPath();
+    QCoro::Task<> _abortTask(QString message);
+    QCoro::Task<> _runSampleDemo();
+    static QString suggestedOutputName(const QDateTime& now);
+
+    // ---- monitoring
+    // Starts following a task the engine has accepted (new or resumed).
+    void follow(const QString& taskId, const QString& taskName);
+    QCoro::Task<> _onPollTask(QString taskId);
+    void _refreshAggregate(const QString& singleMsg = {});
+    QCoro::Task<> _finishTask(QString taskId);
+    QCoro::Task<> _togglePause();
+    QCoro::Task<> _stopTask();
+    QCoro::Task<> _onValidate();
+    // Cancels every poll timer (window closing).
+    void cancelTimers();
+
+    bool running() const;
+    bool anyPaused() const;
+
+    // Poll period; tests shorten it.
+    int pollIntervalMs = 500;
+
+private:
+    QCoro::Task<> showCompletion(DrawingResultData result, int recordCount);
+
+    MainWindow* m_window;
+};
+
+}  // namespace kovela

@@ -1,0 +1,107 @@
+#include "template_selection_controller.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSettings>
+
+#include "models/json_read.h"
+#include "services/config_manager.h"
+#include "services/process_communicator.h"
+#include "ui/dialogs/task_template_dialog.h"
+#include "ui/main_state.h"
+#include "ui/main_window.h"
+#include "ui/prompter.h"
+
+namespace kovela {
+
+namespace {
+// Preference keys in the order they are written.
+const char* const kKeys[] = {"tpl_title", "tpl_dxf_bom", "tpl_pdf_bom", "tpl_ocr"};
+}
+
+TemplateSelectionController::TemplateSelectionController(MainWindow* window) : QObject(window), m_window(window) {}
+
+QStringList TemplateSelectionController::decodeSelection(const QString& stored) {
+    if (stored.isEmpty()) return {};
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray()) return {stored};
+    QStringList out;
+    for (const QJsonValue& v : doc.array()) out << json::toText(v);
+    return out;
+}
+
+QString TemplateSelectionController::summary(const QStringList& title, const QStringList& dxfBom,
+                                             const QStringList& pdfBom, const QStringList& ocr) {
+    QStringList parts;
+    auto part = [&](const QString& label, const QStringList& names) {
+        if (names.isEmpty()) return;
+        parts << label + (names.size() == 1 ? names.first()
+                                            : names.first() + QStringLiteral(" 等 ") + QString::number(names.size())
+                                                  + QStringLiteral(" 个"));
+    };
+    part(QStringLiteral("DXF标题栏:"), title);
+    part(QStringLiteral("DXF BOM:"), dxfBom);
+    part(QStringLiteral("PDF BOM:"), pdfBom);
+    part(QStringLiteral("PDF标题栏:"), ocr);
+    return parts.join(QStringLiteral("  "));
+}
+
+QCoro::Task<> TemplateSelectionController::_loadTplSelection() {
+    QStringList values[4];
+    auto prefs = ConfigManager::instance().preferences();
+    for (int i = 0; i < 4; ++i) values[i] = decodeSelection(prefs->value(QLatin1String(kKeys[i])).toString());
+    m_window->state()->setTemplateSelections(values[0], values[1], values[2], values[3]);
+    co_return;
+}
+
+QCoro::Task<> TemplateSelectionController::_saveTplSelection() {
+    const MainState* s = m_window->state();
+    const QStringList* lists[4] = {&s->titleTemplates, &s->dxfBomTemplates, &s->pdfBomTemplates, &s->ocrTemplates};
+    auto prefs = ConfigManager::instance().preferences();
+    for (int i = 0; i < 4; ++i)
+        prefs->setValue(QLatin1String(kKeys[i]),
+                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*lists[i])).toJson(QJsonDocument::Compact)));
+    prefs->sync();  // a failing store is ignored
+    co_return;
+}
+
+QCoro::Task<> TemplateSelectionController::_showTaskTemplates() {
+    QPointer<TemplateSelectionController> self(this);
+    try {
+        co_await m_window->communicator()->startBackend();
+    } catch (const std::exception& e) {
+        if (self) m_window->_appendLocal(QString::fromUtf8("error"), QString::fromUtf8("计算引擎启动失败：") + errorText(e));
+        co_return;
+    }
+    if (!self) co_return;
+    MainState* s = m_window->state();
+    QList<TemplateKind> kinds;
+    kinds.append(TemplateKind{QString::fromUtf8("title_bar"), QString::fromUtf8("DXF 标题栏模板"), QStringList(), s->titleTemplates});
+    kinds.append(TemplateKind{QString::fromUtf8("dxf_bom"), QString::fromUtf8("DXF BOM 模板"), QStringList(), s->dxfBomTemplates});
+    kinds.append(TemplateKind{QString::fromUtf8("ocr"), QString::fromUtf8("PDF 标题栏模板"), QStringList(), s->ocrTemplates});
+    kinds.append(TemplateKind{QString::fromUtf8("bom"), QString::fromUtf8("PDF BOM 模板"), QStringList(), s->pdfBomTemplates});
+    // Fetched in this order: title_bar, dxf_bom, bom, ocr.
+    const int fetchOrder[4] = {0, 1, 3, 2};
+    try {
+        for (int k : fetchOrder) {
+            const QList<TemplateInfo> listed = co_await m_window->communicator()->getTemplates(kinds[k].type);
+            if (!self) co_return;
+            for (const TemplateInfo& t : listed) kinds[k].available << t.name;
+        }
+    } catch (const std::exception& e) {
+        if (self) m_window->_appendLocal(QString::fromUtf8("error"), QString::fromUtf8("模板列表获取失败：") + errorText(e));
+        co_return;
+    }
+    auto* dialog = new TaskTemplateDialog(kinds, m_window);
+    QPointer<TaskTemplateDialog> guard(dialog);
+    QList<TemplateKind> chosen;
+    connect(dialog, &QDialog::accepted, this, [&chosen, dialog] { chosen = dialog->kinds(); });
+    const int result = co_await m_window->prompter()->run(dialog);
+    if (!self || result != QDialog::Accepted || chosen.isEmpty()) co_return;
+    m_window->state()->setTemplateSelections(chosen[0].selected, chosen[1].selected, chosen[3].selected, chosen[2].selected);
+    _saveTplSelection();
+}
+
+}  // namespace kovela

@@ -1,0 +1,31 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+namespace kovela {
+
+class MainWindow;
+
+// Which templates of each kind the next task tries, in which order, and
+// remembering that choice in the preference store.
+class TemplateSelectionController : public QObject {
+    Q_OBJECT
+public:
+    explicit TemplateSelectionController(MainWindow* window);
+
+    QCoro::Task<> _loadTplSelection();
+    QCoro::Task<> _saveTplSelection();
+    QCoro::Task<> _showTaskTemplates();
+
+    // A stored text: a JSON array of names, or a plain name.
+    static QStringList decodeSelection(const QString& stored);
+    // The "解析设置" summary of the four selections ("" when none is chosen).
+    static QString summary(const QStringList& title, const QStringList& dxfBom, const QStringList& pdfBom,
+                           const QStringList& ocr);
+
+private:
+    MainWindow* m_window;
+};
+
+}  // namespace kovela

@@ -1,0 +1,126 @@
+#include "dialog_blocks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/prompter.h"
+#include "ui/snack_bar.h"
+
+namespace kovela {
+
+namespace {
+
+constexpr int kTextPoints = 13;
+
+QFont pointFont(const QWidget* w, qreal points) {
+    QFont f = w->font();
+    f.setPointSizeF(points);
+    return f;
+}
+
+QCoro::Task<> browseFolder(QPointer<QLineEdit> edit, Prompter* prompter, QString title) {
+    const auto folder = co_await prompter->pickFolder(title, edit ? edit->text() : QString());
+    if (edit && folder) edit->setText(*folder);
+}
+
+QCoro::Task<> browseFile(QPointer<QLineEdit> edit, Prompter* prompter, QString title, QStringList extensions) {
+    const auto files = co_await prompter->openFiles(title, extensions, QString());
+    if (!edit || !files || files->isEmpty() || files->constFirst().isEmpty()) co_return;
+    edit->setText(files->constFirst());
+}
+
+QWidget* withBrowse(QWidget* field, QLineEdit* edit, std::function<void()> onBrowse) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(6);
+    h->addWidget(field, 1);
+    auto* browse = new QPushButton(QStringLiteral("浏览"), row);
+    browse->setObjectName(edit->objectName().isEmpty() ? QStringLiteral("browse") : edit->objectName() + QStringLiteral("Browse"));
+    QObject::connect(browse, &QPushButton::clicked, row, [onBrowse = std::move(onBrowse)] { onBrowse(); });
+    h->addWidget(browse, 0, Qt::AlignBottom);
+    return row;
+}
+
+}  // namespace
+
+QWidget* dlgField(QLineEdit* edit, const QString& label, const QString& hint, bool obscure) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* caption = new QLabel(label, box);
+    caption->setFont(pointFont(caption, kTextPoints - 2));
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    caption->setBuddy(edit);
+    v->addWidget(caption);
+    edit->setParent(box);
+    edit->setFont(pointFont(edit, kTextPoints));
+    edit->setAccessibleName(label);
+    if (obscure) edit->setEchoMode(QLineEdit::Password);  // a bullet per character, no completion
+    v->addWidget(edit);
+    if (!hint.isEmpty()) {
+        auto* h = new QLabel(hint, box);
+        h->setFont(pointFont(h, kTextPoints - 3));
+        h->setForegroundRole(QPalette::PlaceholderText);
+        h->setWordWrap(true);
+        v->addWidget(h);
+    }
+    return box;
+}
+
+QWidget* dlgNumField(QLineEdit* edit, const QString& label) { return dlgField(edit, label); }
+
+QWidget* dlgDirField(QLineEdit* edit, const QString& label, Prompter* prompter) {
+    QPointer<QLineEdit> guard(edit);
+    return withBrowse(dlgField(edit, label), edit, [guard, prompter, label] { browseFolder(guard, prompter, label); });
+}
+
+QWidget* dlgFileField(QLineEdit* edit, const QString& label, const QStringList& extensions, Prompter* prompter) {
+    QPointer<QLineEdit> guard(edit);
+    return withBrowse(dlgField(edit, label), edit,
+                      [guard, prompter, label, extensions] { browseFile(guard, prompter, label, extensions); });
+}
+
+QCheckBox* dlgCheck(const QString& label, bool value, std::function<void(bool)> onChange) {
+    auto* check = new QCheckBox(label);
+    check->setFont(pointFont(check, kTextPoints));
+    check->setChecked(value);
+    if (onChange)
+        QObject::connect(check, &QCheckBox::stateChanged, check,
+                         [onChange = std::move(onChange)](int s) { onChange(s == Qt::Checked); });
+    return check;
+}
+
+QWidget* _drop(const QString& label, const KeyLabels& items, const QString& value, QComboBox** combo) {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* caption = new QLabel(label, box);
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    auto* c = new QComboBox(box);
+    c->setAccessibleName(label);
+    for (const auto& [key, text] : items) c->addItem(text, key);
+    const int at = c->findData(value);
+    c->setCurrentIndex(at >= 0 ? at : 0);
+    caption->setBuddy(c);
+    v->addWidget(caption);
+    v->addWidget(c);
+    if (combo) *combo = c;
+    return box;
+}
+
+QString dropKey(const QComboBox* combo) { return combo->currentData().toString(); }
+
+void dlgConfirmSaved(SnackBar* bar) {
+    if (bar) bar->show(QStringLiteral("设置已保存"), 4000);
+}
+
+}  // namespace kovela

@@ -1,0 +1,43 @@
+#pragma once
+// Building blocks shared by the dialogs: outlined text fields with a caption,
+// browse fields, check rows, labelled drop-downs and the "saved" notice.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+namespace kovela {
+
+class Prompter;
+class SnackBar;
+
+// A compact one-line field with its caption above and an optional hint below;
+// 13-point text. `obscure` hides every character as "•" (no substitutions).
+// Returns the row to place; `edit` is put inside it.
+QWidget* dlgField(QLineEdit* edit, const QString& label, const QString& hint = {}, bool obscure = false);
+// A field whose text is parsed as a number only when the dialog saves.
+QWidget* dlgNumField(QLineEdit* edit, const QString& label);
+// A field with a "浏览" button that picks a folder into it.
+QWidget* dlgDirField(QLineEdit* edit, const QString& label, Prompter* prompter);
+// A field with a "浏览" button that picks one file with the given extensions into it.
+QWidget* dlgFileField(QLineEdit* edit, const QString& label, const QStringList& extensions, Prompter* prompter);
+// A dense row with a leading check box; `onChange` gets the new value
+// (a partially checked box counts as unchecked).
+QCheckBox* dlgCheck(const QString& label, bool value, std::function<void(bool)> onChange = {});
+
+using KeyLabels = QList<QPair<QString, QString>>;
+// A labelled drop-down over `items` in their order. It selects `value`, or the
+// first key when `value` is none of them. The selected key is the item data.
+QWidget* _drop(const QString& label, const KeyLabels& items, const QString& value, QComboBox** combo);
+QString dropKey(const QComboBox* combo);
+
+// Shows "设置已保存" in the message bar for 4 seconds.
+void dlgConfirmSaved(SnackBar* bar);
+
+}  // namespace kovela

@@ -1,0 +1,246 @@
+#include "result_panel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "result_row_delegate.h"
+#include "result_table_model.h"
+#include "ui/main_state.h"
+#include "ui/theme.h"
+
+namespace kovela {
+
+namespace {
+constexpr int kTitleHeight = 32;
+constexpr int kHeaderHeight = 26;
+constexpr int kChipHeight = 22;
+constexpr int kChipGap = 4;
+
+QColor chipColor(const QString& key, const QPalette& pal) {
+    if (key == QLatin1String("success")) return QColor(0x2E, 0x7D, 0x32);
+    if (key == QLatin1String("failed")) return theme::errorColor(pal);
+    if (key == QLatin1String("lowconf")) return QColor(0xF5, 0x7C, 0x00);
+    if (key == QLatin1String("warning")) return QColor(0xAF, 0x68, 0x00);
+    return pal.color(QPalette::Highlight);
+}
+
+QString rgba(const QColor& c, double alpha) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+}  // namespace
+
+// The column headers, moved sideways with the table body.
+class ResultHeaderRow : public QWidget {
+public:
+    ResultHeaderRow(ResultTableModel* model, QWidget* parent) : QWidget(parent), m_model(model) { setFixedHeight(kHeaderHeight); }
+    void setOffset(int x) { m_offset = x; update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFont f = font();
+        f.setPointSizeF(11);
+        f.setBold(true);
+        p.setFont(f);
+        const QFontMetrics fm(f);
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        int x = -m_offset;
+        for (const ResultCell& c : m_model->headerCells()) {
+            if (x + c.width > 0 && x < width())
+                p.drawText(QRect(x + 6, 0, c.width - 12, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                           fm.elidedText(c.text, Qt::ElideRight, c.width - 12));
+            x += c.width;
+        }
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
+
+private:
+    ResultTableModel* m_model;
+    int m_offset = 0;
+};
+
+QList<QPair<QString, QString>> ResultPanel::filterChips() {
+    return {{QStringLiteral("all"), QStringLiteral("全部")},
+            {QStringLiteral("success"), QStringLiteral("成功")},
+            {QStringLiteral("failed"), QStringLiteral("失败")},
+            {QStringLiteral("lowconf"), QStringLiteral("低置信度")},
+            {QStringLiteral("warning"), QStringLiteral("有告警")}};
+}
+
+ResultPanel::ResultPanel(MainState* state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_model(new ResultTableModel(this)) {
+    setObjectName(QStringLiteral("resultPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* title = new QWidget(this);
+    title->setFixedHeight(kTitleHeight);
+    auto* t = new QHBoxLayout(title);
+    t->setContentsMargins(8, 0, 8, 0);
+    t->setSpacing(kChipGap);
+    auto* icon = new QLabel(title);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16, 16));
+    auto* caption = new QLabel(QStringLiteral("解析结果"), title);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    m_counter = new QLabel(title);
+    m_counter->setObjectName(QStringLiteral("resultCounter"));
+    m_counter->setForegroundRole(QPalette::PlaceholderText);
+    t->addWidget(icon);
+    t->addWidget(caption);
+    t->addWidget(m_counter);
+    t->addStretch(1);
+    m_validate = new QPushButton(QStringLiteral("校验"), title);
+    m_validate->setObjectName(QStringLiteral("validate"));
+    m_validate->setFixedHeight(kChipHeight);
+    connect(m_validate, &QPushButton::clicked, this, [this] { if (onValidate) onValidate(); });
+    t->addWidget(m_validate);
+    for (const auto& [key, label] : filterChips()) {
+        auto* chip = new QPushButton(label, title);
+        chip->setObjectName(QStringLiteral("chip_") + key);
+        chip->setFixedHeight(kChipHeight);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, key = key] { if (onFilterChanged) onFilterChanged(key); });
+        m_chips << chip;
+        t->addWidget(chip);
+    }
+    layout->addWidget(title);
+
+    m_header = new ResultHeaderRow(m_model, this);
+    layout->addWidget(m_header);
+
+    m_body = new QStackedWidget(this);
+    m_view = new QListView(m_body);
+    m_view->setObjectName(QStringLiteral("resultTable"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new ResultRowDelegate(m_view));
+    m_view->setUniformItemSizes(true);
+    m_view->setLayoutMode(QListView::SinglePass);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setMouseTracking(true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_empty = new QLabel(m_body);
+    m_empty->setObjectName(QStringLiteral("resultEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setForegroundRole(QPalette::PlaceholderText);
+    m_body->addWidget(m_view);
+    m_body->addWidget(m_empty);
+    layout->addWidget(m_body, 1);
+
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_header, &ResultHeaderRow::setOffset);
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
+    connect(m_view, &QListView::doubleClicked, this, [this](const QModelIndex& i) { doubleClickRow(i.row()); });
+    m_clickTimer.setSingleShot(true);
+    connect(&m_clickTimer, &QTimer::timeout, this, [this] {
+        const int row = m_pendingRow;
+        m_pendingRow = -1;
+        if (row >= 0 && row < m_model->rowCount() && m_model->kind(row) == ResultTableModel::RecordLine && onSelect)
+            onSelect(m_model->recordAt(row));
+    });
+    m_spinTimer.setInterval(80);
+    connect(&m_spinTimer, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 30) % 360;
+        refreshValidate();
+    });
+
+    connect(state, &MainState::recordsChanged, this, &ResultPanel::refresh);
+    connect(state, &MainState::resultFilterChanged, this, &ResultPanel::refresh);
+    connect(state, &MainState::enableBomChanged, this, &ResultPanel::refresh);
+    connect(state, &MainState::validatingChanged, this, &ResultPanel::refreshValidate);
+    refresh();
+    refreshValidate();
+}
+
+QPushButton* ResultPanel::chip(const QString& key) const {
+    return findChild<QPushButton*>(QStringLiteral("chip_") + key);
+}
+
+QString ResultPanel::counterText() const {
+    return QString::number(m_model->shownCount()) + QLatin1Char('/') + QString::number(m_model->totalCount());
+}
+
+QString ResultPanel::emptyText() const { return m_body->currentWidget() == m_empty ? m_empty->text() : QString(); }
+
+bool ResultPanel::headerShown() const { return !m_header->isHidden(); }
+
+void ResultPanel::refresh() {
+    m_model->setInput(&m_state->records, m_state->resultFilter, m_state->enableBom);
+    m_counter->setText(counterText());
+    const bool any = m_model->shownCount() > 0;
+    m_header->setVisible(any);
+    m_header->setOffset(m_view->horizontalScrollBar()->value());
+    m_empty->setText(m_state->records.isEmpty() ? QStringLiteral("开始解析后此处显示结果") : QStringLiteral("当前筛选条件下无记录"));
+    m_body->setCurrentWidget(any ? static_cast<QWidget*>(m_view) : m_empty);
+    refreshChips();
+}
+
+void ResultPanel::refreshChips() {
+    const QPalette& pal = palette();
+    for (int i = 0; i < m_chips.size(); ++i) {
+        const QString key = filterChips().at(i).first;
+        const QColor c = chipColor(key, pal);
+        const bool active = key == m_state->resultFilter;
+        const QString style = active
+            ? QStringLiteral("QPushButton { border: 1px solid %1; color: %1; background: %2; border-radius: 11px; padding: 0 8px; }")
+                  .arg(c.name(), rgba(c, 0.15))
+            : QStringLiteral("QPushButton { border: 1px solid %1; color: %2; background: transparent; border-radius: 11px; padding: 0 8px; }")
+                  .arg(pal.color(QPalette::Mid).name(), pal.color(QPalette::PlaceholderText).name());
+        m_chips.at(i)->setStyleSheet(style);
+    }
+}
+
+void ResultPanel::refreshValidate() {
+    const bool busy = m_state->validating;
+    m_validate->setEnabled(!busy);
+    if (busy && !m_spinTimer.isActive()) m_spinTimer.start();
+    if (!busy) m_spinTimer.stop();
+    if (!busy) {
+        m_validate->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+        return;
+    }
+    // A small spinner in place of the icon.
+    QPixmap pix(14, 14);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::Highlight), 2);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawArc(QRectF(2, 2, 10, 10), -m_spinAngle * 16, 270 * 16);
+    p.end();
+    m_validate->setIcon(QIcon(pix));
+}
+
+void ResultPanel::clickRow(int row) {
+    if (row < 0 || row >= m_model->rowCount()) return;
+    if (m_model->kind(row) == ResultTableModel::ToggleLine) {
+        m_model->toggleBlock(m_model->blockAt(row));
+        return;
+    }
+    if (m_model->kind(row) != ResultTableModel::RecordLine) return;
+    m_pendingRow = row;
+    m_clickTimer.start(QApplication::doubleClickInterval());
+}
+
+void ResultPanel::doubleClickRow(int row) {
+    m_clickTimer.stop();
+    m_pendingRow = -1;
+    if (row < 0 || row >= m_model->rowCount() || m_model->kind(row) != ResultTableModel::RecordLine) return;
+    if (onOpen) onOpen(m_model->recordAt(row).file);
+}
+
+}  // namespace kovela

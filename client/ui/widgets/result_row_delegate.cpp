@@ -1,0 +1,64 @@
+#include "result_row_delegate.h"
+
+#include <QPainter>
+
+#include "result_table_model.h"
+
+namespace kovela {
+
+namespace {
+constexpr int kCellPad = 6;
+constexpr qreal kBodyPoints = 11.5;
+constexpr qreal kHeaderPoints = 11;
+}  // namespace
+
+QSize ResultRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    return {index.data(ResultTableModel::ContentWidthRole).toInt(), ResultTableModel::kLineHeight};
+}
+
+void ResultRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const ResultTableModel*>(index.model());
+    if (!model) return;
+    const int row = index.row();
+    const auto kind = model->kind(row);
+    const QPalette& pal = option.palette;
+    QRect r = option.rect;
+    p->save();
+    if (kind == ResultTableModel::RecordLine && (option.state & QStyle::State_Selected))
+        p->fillRect(r, pal.color(QPalette::AlternateBase));
+    else if (kind == ResultTableModel::RecordLine && (option.state & QStyle::State_MouseOver))
+        p->fillRect(r, pal.color(QPalette::AlternateBase).lighter(102));
+
+    int x = r.left();
+    if (kind == ResultTableModel::BomHeaderLine || kind == ResultTableModel::BomLine) x += ResultTableModel::kBomIndent;
+    const QList<ResultCell> cells = model->cells(row);
+    if (kind == ResultTableModel::BomHeaderLine) {
+        int width = 0;
+        for (const ResultCell& c : cells) width += c.width;
+        QColor tint = pal.color(QPalette::Highlight);
+        tint.setAlphaF(0.06f);
+        p->fillRect(QRect(x, r.top(), width, r.height()), tint);
+    }
+    QFont body = option.font;
+    body.setPointSizeF(kind == ResultTableModel::BomHeaderLine ? kHeaderPoints : kBodyPoints);
+    QFont bold = body;
+    bold.setBold(true);
+    const QFontMetrics bodyMetrics(body), boldMetrics(bold);
+    for (const ResultCell& c : cells) {
+        const QRect cellRect(x + kCellPad, r.top(), c.width - 2 * kCellPad, r.height());
+        if (option.widget && cellRect.left() > option.widget->width()) break;  // clipped anyway
+        p->setFont(c.bold ? bold : body);
+        p->setPen(c.resolve(pal));
+        const QFontMetrics& fm = c.bold ? boldMetrics : bodyMetrics;
+        p->drawText(cellRect, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(c.text, Qt::ElideRight, cellRect.width()));
+        x += c.width;
+    }
+    if (kind != ResultTableModel::ToggleLine) {
+        p->setPen(pal.color(QPalette::Mid));
+        const int left = kind == ResultTableModel::RecordLine ? r.left() : r.left() + ResultTableModel::kBomIndent;
+        p->drawLine(left, r.bottom(), std::max(x, r.right()), r.bottom());
+    }
+    p->restore();
+}
+
+}  // namespace kovela

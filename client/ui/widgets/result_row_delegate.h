@@ -1,0 +1,15 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+namespace kovela {
+
+// Draws one line of the result table cell by cell, with the widths and colours
+// the model gives; BOM lines are indented under their record.
+class ResultRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace kovela

@@ -1,0 +1,57 @@
+#include "settings_panel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "ui/controllers/template_selection_controller.h"
+#include "ui/main_state.h"
+
+namespace kovela {
+
+SettingsPanel::SettingsPanel(MainState* state, QWidget* parent) : QFrame(parent), m_state(state) {
+    setObjectName(QStringLiteral("settingsPanel"));
+    setFrameShape(QFrame::StyledPanel);
+    setStyleSheet(QStringLiteral("QFrame#settingsPanel { border: 1px solid palette(mid); border-radius: 8px; }"));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(12, 8, 12, 8);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(16, 16));
+    auto* caption = new QLabel(QStringLiteral("<b>解析设置</b>"), this);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("templateSummary"));
+    m_summary->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    m_summary->setCursor(Qt::PointingHandCursor);
+    connect(m_summary, &QLabel::linkActivated, this, [this] { if (onChooseTemplates) onChooseTemplates(); });
+    top->addWidget(icon);
+    top->addWidget(caption);
+    top->addStretch(1);
+    top->addWidget(m_summary);
+    v->addLayout(top);
+    m_bom = new QCheckBox(QStringLiteral("启用 BOM 明细栏解析"), this);
+    m_bom->setObjectName(QStringLiteral("enableBom"));
+    connect(m_bom, &QCheckBox::clicked, this, [this](bool on) { if (onEnableBom) onEnableBom(on); });
+    v->addWidget(m_bom);
+    connect(state, &MainState::templateSelectionChanged, this, &SettingsPanel::refresh);
+    connect(state, &MainState::enableBomChanged, this, &SettingsPanel::refresh);
+    refresh();
+}
+
+QString SettingsPanel::summaryText() const {
+    return TemplateSelectionController::summary(m_state->titleTemplates, m_state->dxfBomTemplates,
+                                                m_state->pdfBomTemplates, m_state->ocrTemplates);
+}
+
+void SettingsPanel::refresh() {
+    const QString text = summaryText();
+    if (text.isEmpty())
+        m_summary->setText(QStringLiteral("<a href=\"#\" style=\"color:#9E9E9E; text-decoration:none\">选择任务模板...</a>"));
+    else
+        m_summary->setText(QStringLiteral("<a href=\"#\" style=\"text-decoration:none\">%1</a>").arg(text.toHtmlEscaped()));
+    m_bom->setChecked(m_state->enableBom);
+}
+
+}  // namespace kovela

@@ -1,0 +1,257 @@
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+#include "models/parsing_result.h"
+#include "ui/main_state.h"
+#include "ui/theme.h"
+#include "ui/widgets/result_panel.h"
+#include "ui/widgets/result_table_model.h"
+
+using namespace kovela;
+
+namespace {
+
+ParsingRecord record(const char* json) { return ParsingRecord::fromJson(OJson::parse(json)); }
+
+// Five records, one of each kind the filters tell apart.
+QList<ParsingRecord> sampleRecords() {
+    return {
+        record(R"({"file":"/d/A.dxf","file_name":"A","fields":{"图号":"A-1","客户":"甲"},"confidence":0.9,"used_template":"T1"})"),
+        record(R"({"file":"/d/B.dxf","file_name":"B","fields":{"日期":"2024","图号":"B-1","客户":"乙"},"confidence":0.6,
+                  "bom":[{"seq":"1","extra":{"零件编号":"P1","名称":"轴"},"confidence":0.9},
+                         {"seq":"2","extra":{"规格":"M8","名称":"螺栓"},"confidence":0.5,"warnings":["数量缺失","材料缺失"]}]})"),
+        record(R"({"file":"/d/C.dxf","file_name":"C","status":"failed","fail_reason":"无法读取","confidence":0.594,
+                  "warnings":["w"],"bom":[{"seq":"1"}]})"),
+        record(R"({"file":"/d/D.dxf","file_name":"D","status":"cached","confidence":0.95,"used_bom_template":"B1",
+                  "bom":[{"seq":"1","extra":{"名称":"板"}}]})"),
+        record(R"({"file":"/d/E.dxf","file_name":"E","status":"queued","confidence":0.7})"),
+    };
+}
+
+struct Harness {
+    MainState state;
+    ResultPanel panel{&state};
+    QStringList filters, opened, selected;
+    int validations = 0;
+    Harness() {
+        panel.onFilterChanged = [this](const QString& f) { filters << f; state.setResultFilter(f); };
+        panel.onOpen = [this](const QString& path) { opened << path; };
+        panel.onSelect = [this](const ParsingRecord& r) { selected << r.file; };
+        panel.onValidate = [this] { ++validations; };
+        panel.resize(900, 400);
+        panel.show();
+    }
+    ResultTableModel* model() const { return panel.model(); }
+    // The first cell of every record line, in order.
+    QStringList shownNames() const {
+        QStringList out;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (model()->kind(row) == ResultTableModel::RecordLine) out << model()->cells(row).at(0).text;
+        return out;
+    }
+    int rowOf(ResultTableModel::LineKind kind, int nth = 0) const {
+        for (int row = 0; row < model()->rowCount(); ++row)
+            if (model()->kind(row) == kind && nth-- == 0) return row;
+        return -1;
+    }
+    ResultCell cell(int row, const QString& header) const {
+        return model()->cells(row).at(model()->headers().indexOf(header));
+    }
+};
+
+}  // namespace
+
+class TestResultPanel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyTable();
+    void filters_data();
+    void filters();
+    void extraColumnsInOrderOfFirstAppearance();
+    void cellTextsAndColours();
+    void bomBlocks();
+    void expandedPositionsOutliveTheFilter();
+    void clickSelectsDoubleClickOpens();
+    void validateButton();
+};
+
+void TestResultPanel::emptyTable() {
+    Harness h;
+    QCOMPARE(h.panel.counterText(), "0/0");
+    QVERIFY(!h.panel.headerShown());
+    QCOMPARE(h.panel.emptyText(), "开始解析后此处显示结果");
+    h.state.setRecords(sampleRecords());
+    QVERIFY(h.panel.headerShown());
+    QCOMPARE(h.panel.emptyText(), QString());
+    h.state.setRecords({record(R"({"status":"success","confidence":0.9})")});
+    h.panel.chip("failed")->click();
+    QCOMPARE(h.filters, QStringList({"failed"}));
+    QCOMPARE(h.panel.counterText(), "0/1");
+    QVERIFY(!h.panel.headerShown());
+    QCOMPARE(h.panel.emptyText(), "当前筛选条件下无记录");
+}
+
+void TestResultPanel::filters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("all") << "all" << QStringList{"A", "B", "C", "D", "E"};
+    QTest::newRow("success without warnings only") << "success" << QStringList{"A"};
+    QTest::newRow("failed") << "failed" << QStringList{"C"};
+    QTest::newRow("low confidence, 0.6 is not low") << "lowconf" << QStringList{"C"};
+    QTest::newRow("warnings, also from BOM rows") << "warning" << QStringList{"B", "C"};
+    QTest::newRow("unknown key shows all") << "other" << QStringList{"A", "B", "C", "D", "E"};
+}
+
+void TestResultPanel::filters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, names);
+    Harness h;
+    h.state.setRecords(sampleRecords());
+    h.state.setResultFilter(filter);
+    QCOMPARE(h.shownNames(), names);
+    QCOMPARE(h.panel.counterText(), QString::number(names.size()) + "/5");
+    QCOMPARE(ResultPanel::filterChips().size(), 5);
+}
+
+void TestResultPanel::extraColumnsInOrderOfFirstAppearance() {
+    Harness h;
+    h.state.setRecords(sampleRecords());
+    h.state.setResultFilter("failed");  // A and B, which carry the extra fields, are hidden
+    const QStringList headers = h.model()->headers();
+    QCOMPARE(headers, QStringList({"源文件名", "页面/布局名称", "图号", "零件名称", "材料", "数量", "版本", "重量", "客户", "日期",
+                                   "置信度", "解析状态", "使用模板", "失败原因", "解析日期", "解析时间", "源文件路径"}));
+    QList<int> widths;
+    for (const ResultCell& c : h.model()->headerCells()) widths << c.width;
+    QCOMPARE(widths, QList<int>({130, 110, 130, 130, 70, 70, 70, 70, 70, 70, 60, 80, 120, 180, 145, 90, 220}));
+}
+
+void TestResultPanel::cellTextsAndColours() {
+    Harness h;
+    h.state.setRecords(sampleRecords());
+    const QPalette pal = h.panel.palette();
+    const QColor amber("#AF6800"), green("#2E7D32"), orange("#F57C00"), grey("#9E9E9E");
+    struct Expect { int block; const char* header; const char* text; QColor color; };
+    const Expect expected[] = {
+        {0, "解析状态", "解析成功", green},
+        {0, "图号", "A-1", pal.color(QPalette::Text)},
+        {0, "使用模板", "T1", pal.color(QPalette::Text)},
+        {0, "置信度", "0.90", pal.color(QPalette::Text)},
+        {1, "解析状态", "解析成功", amber},          // warning from a BOM row
+        {1, "图号", "B-1", amber},
+        {1, "置信度", "0.60", pal.color(QPalette::Text)},
+        {1, "使用模板", "系统默认", grey},
+        {1, "失败原因", "", pal.color(QPalette::Text)},
+        {2, "解析状态", "解析失败", theme::errorColor(pal)},
+        {2, "失败原因", "无法读取", theme::errorColor(pal)},
+        {2, "置信度", "0.59", orange},
+        {3, "解析状态", "缓存命中", pal.color(QPalette::Text)},
+        {4, "解析状态", "queued", pal.color(QPalette::Text)},
+        {4, "源文件路径", "/d/E.dxf", pal.color(QPalette::PlaceholderText)},
+    };
+    for (const Expect& e : expected) {
+        int row = -1;
+        for (int r = 0; r < h.model()->rowCount(); ++r)
+            if (h.model()->kind(r) == ResultTableModel::RecordLine && h.model()->blockAt(r) == e.block) row = r;
+        const ResultCell c = h.cell(row, e.header);
+        QCOMPARE(c.text, QString::fromUtf8(e.text));
+        QCOMPARE(c.resolve(pal).name(), e.color.name());
+    }
+}
+
+void TestResultPanel::bomBlocks() {
+    Harness h;
+    h.state.setRecords(sampleRecords());
+    QCOMPARE(h.rowOf(ResultTableModel::ToggleLine), -1);  // BOM flag off: no toggle lines at all
+    h.state.setEnableBom(true);
+    const int toggle = h.rowOf(ResultTableModel::ToggleLine);
+    QCOMPARE(h.model()->blockAt(toggle), 1);
+    QCOMPARE(h.model()->cells(toggle).at(0).text, "▸ BOM 明细（2 项）");
+    QCOMPARE(h.rowOf(ResultTableModel::BomHeaderLine), -1);
+
+    h.panel.clickRow(toggle);
+    QCOMPARE(h.model()->cells(toggle).at(0).text, "▾ BOM 明细（2 项）");
+    const int header = h.rowOf(ResultTableModel::BomHeaderLine);
+    QCOMPARE(header, toggle + 1);
+    QStringList names;
+    QList<int> widths;
+    for (const ResultCell& c : h.model()->cells(header)) { names << c.text; widths << c.width; }
+    QCOMPARE(names, QStringList({"序号", "零件编号", "名称", "规格", "置信度", "解析状态", "使用模板", "失败原因", "源文件路径"}));
+    QCOMPARE(widths, QList<int>({50, 130, 130, 90, 60, 80, 120, 180, 220}));
+
+    const QPalette pal = h.panel.palette();
+    const QList<ResultCell> plain = h.model()->cells(header + 1);
+    const QList<ResultCell> warned = h.model()->cells(header + 2);
+    QCOMPARE(plain.at(1).text, "P1");
+    QCOMPARE(plain.at(3).text, QString());  // no 规格 in this row
+    QCOMPARE(plain.at(5).text, "正常");
+    QCOMPARE(plain.at(5).resolve(pal).name(), QColor("#2E7D32").name());
+    QCOMPARE(plain.at(6).text, "无模板自动检测");
+    QCOMPARE(warned.at(2).text, "螺栓");
+    QCOMPARE(warned.at(2).resolve(pal).name(), QColor("#AF6800").name());
+    QCOMPARE(warned.at(4).text, "0.50");
+    QCOMPARE(warned.at(4).resolve(pal).name(), QColor("#F57C00").name());
+    QCOMPARE(warned.at(5).text, "告警");
+    QCOMPARE(h.model()->index(header + 2).data(Qt::ToolTipRole).toString(), "数量缺失\n材料缺失");
+    QVERIFY(!h.model()->index(header + 1).data(Qt::ToolTipRole).isValid());
+    QVERIFY(h.model()->contentWidth() >= 16 + 1060);
+
+    // D's own BOM columns and its template.
+    const int dToggle = h.rowOf(ResultTableModel::ToggleLine, 2);
+    h.panel.clickRow(dToggle);
+    QCOMPARE(h.model()->cells(dToggle + 1).at(1).text, "名称");
+    QCOMPARE(h.model()->cells(dToggle + 2).at(4).text, "B1");
+
+    // Clicking again folds the block; clicks on BOM rows do nothing.
+    h.panel.clickRow(header + 1);
+    h.panel.clickRow(toggle);
+    QCOMPARE(h.model()->kind(toggle + 1), ResultTableModel::RecordLine);
+    QCOMPARE(h.selected, QStringList());
+}
+
+void TestResultPanel::expandedPositionsOutliveTheFilter() {
+    Harness h;
+    h.state.enableBom = true;
+    h.state.setRecords(sampleRecords());
+    h.state.setResultFilter("warning");  // B, C: block 0 is B
+    h.panel.clickRow(h.rowOf(ResultTableModel::ToggleLine));
+    QVERIFY(h.model()->isExpanded(0));
+    h.state.setResultFilter("failed");  // block 0 is now C, with its single BOM row
+    QCOMPARE(h.shownNames(), QStringList({"C"}));
+    const int header = h.rowOf(ResultTableModel::BomHeaderLine);
+    QCOMPARE(header, 2);
+    QCOMPARE(h.model()->rowCount(), 4);
+    QCOMPARE(h.model()->cells(header + 1).at(0).text, "1");
+}
+
+void TestResultPanel::clickSelectsDoubleClickOpens() {
+    Harness h;
+    h.state.setRecords(sampleRecords());
+    QListView* view = h.panel.view();
+    const QPoint second = view->visualRect(h.model()->index(1)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+    QTRY_COMPARE(h.selected, QStringList({"/d/B.dxf"}));
+    h.selected.clear();
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(h.opened, QStringList({"/d/B.dxf"}));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QCOMPARE(h.selected, QStringList());
+}
+
+void TestResultPanel::validateButton() {
+    Harness h;
+    QPushButton* button = h.panel.validateButton();
+    QCOMPARE(button->text(), "校验");
+    button->click();
+    QCOMPARE(h.validations, 1);
+    h.state.setValidating(true);
+    QVERIFY(!button->isEnabled());
+    button->click();
+    QCOMPARE(h.validations, 1);
+    h.state.setValidating(false);
+    QVERIFY(button->isEnabled());
+}
+
+QTEST_MAIN(TestResultPanel)
+#include "tst_result_panel.moc"

@@ -1,0 +1,62 @@
+// The real client started the way the file manager starts it: "--open DIR".
+#include <QDir>
+#include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QtTest>
+
+#include "support/test_support.h"
+
+class TestLaunch : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void openFolderFromCommandLine();
+};
+
+void TestLaunch::openFolderFromCommandLine() {
+    kovela::test::Sandbox box;
+    const QString dir = box.path("drawings");
+    box.write("drawings/a.dxf", "0\nEOF\n");
+    box.write("drawings/b.dxf", "0\nEOF\n");
+    box.write("drawings/notes.txt", "x");
+    const QString home = box.path("home");
+    QDir().mkpath(home);
+
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.remove("XDG_DOCUMENTS_DIR");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KOVELA_NO_KEYCHAIN", "1");
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(KOVELA_BIN_DIR "/cadkovela"), {"--open", dir});
+    QVERIFY(app.waitForStarted());
+
+    const QString settingsFile = home + "/.config/CADKovela/cadkovela.conf";
+    const QString logFile = home + "/Documents/kovela/logs/" + QDate::currentDate().toString("yyyyMMdd") + ".log";
+    auto storedFiles = [&] {
+        QSettings s(settingsFile, QSettings::IniFormat);
+        return QJsonDocument::fromJson(s.value("app_config").toString().toUtf8()).object().value("taskFiles").toArray();
+    };
+    auto log = [&] {
+        QFile f(logFile);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(storedFiles().size(), 2, 20000);
+    QStringList stored;
+    for (const auto& v : storedFiles()) stored << v.toString();
+    stored.sort();
+    QCOMPARE(stored, QStringList({dir + "/a.dxf", dir + "/b.dxf"}));
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains("[info] 右键菜单导入：" + dir + "\n"), 10000);
+    QVERIFY(log().contains("[info] 欢迎使用 CADKovela V1.2.0\n"));
+    QCOMPARE(app.state(), QProcess::Running);  // the window stays up
+    app.kill();
+    app.waitForFinished();
+}
+
+QTEST_MAIN(TestLaunch)
+#include "tst_launch.moc"
