@@ -31,9 +31,8 @@ void registerExportRoutes(httplib::Server& svr, ServerContext& ctx) {
             options = *it;
         }
 
-        if (format == "excel_template") return refusal("该导出格式将在后续版本提供");
         if (format != "excel" && format != "csv" && format != "json" && format != "sqlite" &&
-            format != "split_excel")
+            format != "split_excel" && format != "excel_template")
             return refusal("不支持的导出格式：" + format);
         if (path.empty()) return refusal("未指定导出路径");
 
