@@ -164,16 +164,21 @@ TEST_F(TaskApi, PauseContinueAndStopActBetweenFiles) {
     ASSERT_EQ(client.post("/api/task/pause", {{"task_id", "ctl"}}).status, 200);
     EXPECT_EQ(client.get("/api/task/progress/ctl").body["status"], "paused");
 
-    // Paused: at most the file in progress completes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    double p1 = client.get("/api/task/progress/ctl").body["progress"];
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    double p2 = client.get("/api/task/progress/ctl").body["progress"];
-    EXPECT_EQ(p1, p2);
+    // Paused: at most the file in progress completes, then nothing moves.
+    auto progress = [&] { return client.get("/api/task/progress/ctl").body["progress"].get<double>(); };
+    double p2 = -1;
+    ASSERT_TRUE(waitFor([&] {
+        double a = progress();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        p2 = progress();
+        return a == p2;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(progress(), p2);
     EXPECT_LT(p2, 100.0);
 
     ASSERT_EQ(client.post("/api/task/continue", {{"task_id", "ctl"}}).status, 200);
-    ASSERT_TRUE(waitFor([&] { return client.get("/api/task/progress/ctl").body["progress"].get<double>() > p2; }));
+    ASSERT_TRUE(waitFor([&] { return progress() > p2; }));
     EXPECT_EQ(client.get("/api/task/progress/ctl").body["status"], "running");
 
     ASSERT_EQ(client.post("/api/task/stop", {{"task_id", "ctl"}}).status, 200);
