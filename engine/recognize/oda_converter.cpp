@@ -6,6 +6,7 @@
 #include <random>
 #include <system_error>
 
+#include "recognize/path_utf8.h"
 #include "recognize/process_runner.h"
 
 namespace kovela::recognize {
@@ -14,12 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fromUtf8(const std::string& s) { return fs::path(std::u8string(s.begin(), s.end())); }
-
 fs::path findDxf(const fs::path& folder) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
-        std::string ext = e.path().extension().string();
+        std::string ext = pathToUtf8(e.path().extension());
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
         if (ext == ".dxf" && e.is_regular_file(ec)) return e.path();
     }
@@ -61,11 +60,11 @@ DwgConversion convertDwg(const std::string& dwgPath, const ParseOptions& options
         return out;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(fromUtf8(options.odaPath), ec)) {
+    if (!fs::is_regular_file(pathFromUtf8(options.odaPath), ec)) {
         out.error = "找不到 ODA File Converter：" + options.odaPath;
         return out;
     }
-    const fs::path source = fromUtf8(dwgPath);
+    const fs::path source = pathFromUtf8(dwgPath);
     if (!fs::is_regular_file(source, ec)) {
         out.error = "文件不存在：" + dwgPath;
         return out;
@@ -86,8 +85,8 @@ DwgConversion convertDwg(const std::string& dwgPath, const ParseOptions& options
         return out;
     }
 
-    const std::vector<std::string> argv{options.odaPath, in.string(), outDir.string(), options.odaVersion,
-                                        "DXF", "0", "1", source.filename().string()};
+    const std::vector<std::string> argv{options.odaPath, pathToUtf8(in), pathToUtf8(outDir), options.odaVersion,
+                                        "DXF", "0", "1", pathToUtf8(source.filename())};
     const int timeout = options.odaTimeout > 0 ? options.odaTimeout : 120;
     const int attempts = 1 + std::max(0, options.odaRetries);
     std::string lastError;

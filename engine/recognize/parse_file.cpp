@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "recognize/oda_converter.h"
+#include "recognize/path_utf8.h"
 #include "recognize/sheet_recognizer.h"
 
 #if defined(KOVELA_HAVE_DXF)
@@ -20,7 +21,7 @@ namespace kovela {
 namespace {
 
 std::string lowerExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(std::u8string(path.begin(), path.end())).extension().string();
+    std::string ext = recognize::pathToUtf8(recognize::pathFromUtf8(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
 }
@@ -49,7 +50,7 @@ std::vector<Record> dispatch(const std::string& path, const ParseOptions& option
         if (options.odaPath.empty()) return {failedRecord(path, recognize::kNoOdaPath)};
         auto conversion = recognize::convertDwg(path, options);
         if (!conversion.ok) return {failedRecord(path, conversion.error)};
-        auto records = parseDxf(conversion.dxfPath.string(), path, options);
+        auto records = parseDxf(recognize::pathToUtf8(conversion.dxfPath), path, options);
         for (auto& r : records)
             if (r.status == "success") r.status = "converted";
         return records;  // the temporary folder goes with `conversion`

@@ -17,7 +17,9 @@ ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap) {
     return regionTexts(sheet, region, fieldMap, builtIn);
 }
 
-ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap, const SynonymLibrary& synonyms) {
+ojson regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const SynonymLibrary& synonyms) {
+    const std::optional<Sheet> cleaned = withoutNonFinite(input);
+    const Sheet& sheet = cleaned ? *cleaned : input;
     if (region.x1 > region.x2) std::swap(region.x1, region.x2);
     if (region.y1 > region.y2) std::swap(region.y1, region.y2);
     auto scope = textsInside(sheet, region);

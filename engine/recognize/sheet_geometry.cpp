@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "recognize/text_utils.h"
 
@@ -18,6 +19,38 @@ Box boxOf(const TextItem& t) {
 double heightOf(const TextItem& t) {
     double h = t.height > 0 ? t.height : boxOf(t).height();
     return h > 0 ? h : 1.0;
+}
+
+namespace {
+
+bool finite(const Box& b) {
+    return std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2);
+}
+
+bool finite(const TextItem& t) {
+    return finite(t.box) && std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.height);
+}
+
+bool finite(const Segment& s) {
+    return std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2);
+}
+
+}  // namespace
+
+std::optional<Sheet> withoutNonFinite(const Sheet& sheet) {
+    auto textOk = [](const TextItem& t) { return finite(t); };
+    auto segOk = [](const Segment& s) { return finite(s); };
+    if (finite(sheet.extents) && std::all_of(sheet.texts.begin(), sheet.texts.end(), textOk) &&
+        std::all_of(sheet.segments.begin(), sheet.segments.end(), segOk))
+        return std::nullopt;
+    Sheet clean;
+    clean.layout = sheet.layout;
+    clean.pageIndex = sheet.pageIndex;
+    clean.yDown = sheet.yDown;
+    if (finite(sheet.extents)) clean.extents = sheet.extents;
+    std::copy_if(sheet.texts.begin(), sheet.texts.end(), std::back_inserter(clean.texts), textOk);
+    std::copy_if(sheet.segments.begin(), sheet.segments.end(), std::back_inserter(clean.segments), segOk);
+    return clean;
 }
 
 Box unite(const Box& a, const Box& b) {

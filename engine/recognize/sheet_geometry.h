@@ -2,6 +2,7 @@
 // Geometry helpers over the text model that hide the two y directions:
 // "below" is smaller y on a drawing and larger y on a PDF page.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ std::string joinTexts(const Sheet& sheet, std::vector<std::size_t> idx);
 
 // A typical text height over the indices (the median), for tolerances.
 double typicalHeight(const Sheet& sheet, const std::vector<std::size_t>& idx);
+
+// A copy without the texts and segments whose coordinates are not finite
+// (sorting by such numbers is undefined), or nothing when there are none.
+std::optional<Sheet> withoutNonFinite(const Sheet& sheet);
 
 // Signed "downward" distance: positive when b lies below a.
 inline double downward(const Sheet& s, double aY, double bY) { return s.yDown ? bY - aY : aY - bY; }

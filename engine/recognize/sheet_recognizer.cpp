@@ -4,6 +4,8 @@
 
 #include "recognize/bom_table.h"
 #include "recognize/cell_grid.h"
+#include "recognize/path_utf8.h"
+#include "recognize/sheet_geometry.h"
 #include "recognize/title_block.h"
 #include "recognize/validation.h"
 
@@ -11,7 +13,9 @@ namespace kovela::recognize {
 
 SheetRecognizer::SheetRecognizer(const ParseOptions& options) : m_options(options), m_synonyms(options.synonyms) {}
 
-Record SheetRecognizer::recognize(const Sheet& sheet, bool* holdsContent) const {
+Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const {
+    const std::optional<Sheet> cleaned = withoutNonFinite(input);
+    const Sheet& sheet = cleaned ? *cleaned : input;
     const CellGrid grid = gridOf(sheet);
 
     // The bill of materials first: its texts are kept out of the title-block search.
@@ -52,7 +56,7 @@ std::vector<Record> recognizeSheets(const std::vector<Sheet>& sheets, const std:
         bool holds = false;
         Record r = recognizer.recognize(sheet, &holds);
         r.file = file;
-        r.fileName = std::filesystem::path(file).filename().string();
+        r.fileName = pathToUtf8(pathFromUtf8(file).filename());
         if (holds) kept.push_back(std::move(r));
         else if (!first) first = std::move(r);
     }
@@ -63,7 +67,7 @@ std::vector<Record> recognizeSheets(const std::vector<Sheet>& sheets, const std:
             empty.layout = "Model";
             first = recognizer.recognize(empty);
             first->file = file;
-            first->fileName = std::filesystem::path(file).filename().string();
+            first->fileName = pathToUtf8(pathFromUtf8(file).filename());
         }
         kept.push_back(std::move(*first));
     }

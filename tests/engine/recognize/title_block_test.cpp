@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/parse_options.h"
 #include "recognize/sheet_recognizer.h"
 #include "sheet_builder.h"
@@ -153,4 +155,15 @@ TEST(TitleSynonymsSpelling, DrawingNumberSpellings) {
         ASSERT_NE(r.field("图号"), nullptr) << label;
         EXPECT_EQ(*r.field("图号"), "N-5") << label;
     }
+}
+
+TEST(TitleBlock, CoordinatesThatAreNoNumbersAreLeftOut) {
+    SheetBuilder b;
+    kTitleTable.draw(b);
+    titleTexts(b);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    b.text(nan, 5, "图号").text(std::numeric_limits<double>::infinity(), 5, "X");
+    b.line(nan, 0, 10, nan);
+    Record r = read(b.build());
+    EXPECT_EQ(r.fields, kExpectedFields);
 }
