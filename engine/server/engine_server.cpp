@@ -49,6 +49,7 @@ EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::m
     registerDrawingRoutes(*m_http, m_ctx);
     registerTemplateRoutes(*m_http, m_ctx);
     registerSampleRoutes(*m_http, m_ctx);
+    registerPreviewRoutes(*m_http, m_ctx);
 }
 
 EngineServer::~EngineServer() {

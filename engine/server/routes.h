@@ -15,5 +15,6 @@ void registerDiagnosticRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerSampleRoutes(httplib::Server& svr, ServerContext& ctx);
+void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx);
 
 }  // namespace kovela::server

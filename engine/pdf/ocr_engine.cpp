@@ -1,0 +1,130 @@
+#include "pdf/ocr_engine.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "pdf/pdf_error.h"
+
+namespace kovela::pdf {
+
+namespace {
+
+struct ApiDeleter {
+    void operator()(tesseract::TessBaseAPI* api) const {
+        api->End();
+        delete api;
+    }
+};
+using Api = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
+
+tesseract::TessBaseAPI& recogniserFor(const std::string& lang) {
+    thread_local std::map<std::string, Api> cache;
+    auto it = cache.find(lang);
+    if (it != cache.end()) return *it->second;
+    Api api(new tesseract::TessBaseAPI());
+    // nullptr: the data folder tesseract was built with (/usr/share/tesseract-ocr/5/tessdata).
+    if (api->Init(nullptr, lang.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
+        throw PdfError("OCR 语言包加载失败：" + lang + "（请安装对应的 tesseract 语言包）");
+    // One uniform block: on title blocks and tables this keeps every cell,
+    // where sparse-text and automatic layout drop short labels such as "数量".
+    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    // Drawings are sparse text between lines; keep the dictionary from
+    // "correcting" part numbers.
+    api->SetVariable("load_system_dawg", "0");
+    api->SetVariable("load_freq_dawg", "0");
+    auto& ref = *api;
+    cache.emplace(lang, std::move(api));
+    return ref;
+}
+
+// Part numbers mix capitals and digits; c, o, s, v, w, x and z differ from
+// their capitals only in size, and OCR often takes the wrong one ("Kv-300").
+// In a word whose other letters are all capitals they are capitals too.
+void fixCapitals(std::string& w) {
+    bool capital = false;
+    for (char c : w) {
+        if (c >= 'A' && c <= 'Z') capital = true;
+        else if (c >= 'a' && c <= 'z' && std::string_view("cosvwxz").find(c) == std::string_view::npos) return;
+    }
+    if (!capital) return;
+    for (char& c : w)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Table lines that survive as words.
+bool onlyLines(const std::string& w) {
+    static const std::string_view marks[] = {"|", "_", "—", "─", "│", "｜", "丨", "¦"};
+    std::string_view rest(w);
+    while (!rest.empty()) {
+        bool matched = false;
+        for (auto m : marks)
+            if (rest.substr(0, m.size()) == m) {
+                rest.remove_prefix(m.size());
+                matched = true;
+                break;
+            }
+        if (!matched) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool validLanguageList(const std::string& lang) {
+    if (lang.empty() || lang.size() > 100) return false;
+    int parts = 1;
+    char prev = '+';
+    for (char c : lang) {
+        if (c == '+') {
+            if (prev == '+') return false;
+            ++parts;
+        } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+            return false;
+        }
+        prev = c;
+    }
+    return prev != '+' && parts <= 8;
+}
+
+std::vector<Word> ocrWords(const GrayImage& source, const OcrOptions& options) {
+    std::vector<Word> out;
+    if (source.empty()) return out;
+    if (!validLanguageList(options.lang)) throw PdfError("OCR 语言设置无效：" + options.lang);
+    GrayImage img = source;
+    if (options.denoise) denoise(img);
+
+    tesseract::TessBaseAPI& api = recogniserFor(options.lang);
+    api.SetImage(img.px.data(), img.width, img.height, 1, img.width);
+    api.SetSourceResolution(static_cast<int>(72 * img.scale));
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        throw PdfError("OCR 识别失败");
+    }
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!text || text[0] == 0) continue;
+            if (it->Confidence(tesseract::RIL_WORD) < 30) continue;
+            int l, t, r, b;
+            if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
+            Word w;
+            w.text = text.get();
+            while (!w.text.empty() && std::isspace(static_cast<unsigned char>(w.text.back()))) w.text.pop_back();
+            if (w.text.empty() || onlyLines(w.text)) continue;
+            fixCapitals(w.text);
+            w.box = Box{img.originX + l / img.scale, img.originY + t / img.scale, img.originX + r / img.scale,
+                        img.originY + b / img.scale};
+            out.push_back(std::move(w));
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    api.Clear();
+    return out;
+}
+
+}  // namespace kovela::pdf

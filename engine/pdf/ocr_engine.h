@@ -1,0 +1,28 @@
+#pragma once
+// Local OCR through tesseract. Languages come as "chi_sim+eng"; the trained
+// data is the system's (Debian's tesseract-ocr-* packages). One recogniser is
+// kept per thread and language list, because loading chi_sim takes most of a
+// second and tesseract objects must not be shared between threads.
+
+#include <string>
+#include <vector>
+
+#include "pdf/page_image.h"
+#include "pdf/page_text.h"
+
+namespace kovela::pdf {
+
+struct OcrOptions {
+    std::string lang = "chi_sim+eng";
+    bool denoise = true;
+};
+
+// Words found in the image, boxes in page points (the image's scale and
+// origin undone). Throws PdfError when the languages cannot be loaded.
+std::vector<Word> ocrWords(const GrayImage& img, const OcrOptions& options);
+
+// "chi_sim+eng" with every part made of letters, digits and '_' only, at most
+// eight parts; anything else is refused, since the text becomes a file name.
+bool validLanguageList(const std::string& lang);
+
+}  // namespace kovela::pdf

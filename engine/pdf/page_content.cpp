@@ -1,0 +1,115 @@
+#include "pdf/page_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "pdf/page_rules.h"
+#include "pdf/pdf_document.h"
+#include "pdf/text_quality.h"
+
+namespace kovela::pdf {
+
+namespace {
+
+// Rules are found at twice the page's point size, less for very large sheets
+// so that the image stays within about 40 million pixels.
+double ruleScale(const PageSize& size) {
+    double area = std::max(1.0, size.width * size.height);
+    return std::clamp(std::sqrt(40e6 / area), 0.5, 2.0);
+}
+
+// Share of ink that lies outside the text boxes: the part text should explain.
+bool inkWithoutText(const GrayImage& img, std::size_t readableChars) {
+    return readableChars < kFewCharacters && inkShare(img) > 0.003;
+}
+
+bool overlapsAny(const Box& b, const std::vector<Word>& words) {
+    for (const auto& w : words) {
+        double ix = std::min(b.x2, w.box.x2) - std::max(b.x1, w.box.x1);
+        double iy = std::min(b.y2, w.box.y2) - std::max(b.y1, w.box.y1);
+        if (ix > 0 && iy > 0 && ix * iy > 0.3 * b.width() * b.height()) return true;
+    }
+    return false;
+}
+
+std::vector<Box> textBoxesOf(const std::vector<Word>& words) {
+    std::vector<Box> boxes;
+    boxes.reserve(words.size());
+    for (const auto& w : words) boxes.push_back(w.box);
+    return boxes;
+}
+
+}  // namespace
+
+std::string pageLabel(int index) { return "第" + std::to_string(index + 1) + "页"; }
+
+void writePgm(const GrayImage& img, const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    out << "P5\n" << img.width << ' ' << img.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(img.px.data()), static_cast<std::streamsize>(img.px.size()));
+    if (!out) throw std::runtime_error("无法写入 OCR 临时文件：" + file.string());
+}
+
+PageContent readPage(const poppler::page& page, int index, const PageReadOptions& options) {
+    PageContent pc;
+    const PageSize size = displayedSize(page);
+    pc.sheet.layout = pageLabel(index);
+    pc.sheet.pageIndex = index;
+    pc.sheet.yDown = true;
+    pc.sheet.extents = Box{0, 0, size.width, size.height};
+
+    std::vector<Word> words = textLayerWords(page);
+    std::vector<std::string> raw;
+    raw.reserve(words.size());
+    for (const auto& w : words) raw.push_back(w.text);
+    const TextQuality quality = assessText(raw);
+    const bool layerOk = readableLayer(quality);
+    if (!layerOk) {
+        if (!words.empty())
+            pc.logs.push_back("第" + std::to_string(index + 1) + "页文本层不可用（乱码字符 " +
+                              std::to_string(quality.garbled) + "/" + std::to_string(quality.characters) + "）");
+        words.clear();
+    }
+    pc.vectorWords = words.size();
+
+    GrayImage ruleImage = renderGray(page, ruleScale(size), false);
+    const bool wantOcr = options.allowOcr && (!layerOk || inkWithoutText(ruleImage, quality.readable)) &&
+                         inkShare(ruleImage) > 0;
+    std::vector<Word> ocr;
+    if (wantOcr) {
+        pc.logs.push_back("第" + std::to_string(index + 1) + "页无可用矢量文字，执行 OCR");
+        try {
+            GrayImage img = renderGray(page, options.ocrScale, true);
+            RuleOptions lines;
+            lines.minLengthPt = 18;  // no glyph stroke is erased
+            eraseRules(img, detectRules(ruleImage, textBoxesOf(words), lines));
+            if (options.tempDir) {
+                std::filesystem::path dir = options.tempDir();
+                if (!dir.empty()) writePgm(img, dir / ("page_" + std::to_string(index + 1) + ".pgm"));
+            }
+            ocr = ocrWords(img, options.ocr);
+            pc.ocr = true;
+        } catch (const std::exception& e) {
+            pc.ocrError = e.what();
+            pc.logs.push_back(std::string("OCR 失败：") + e.what());
+        }
+        // Words the text layer already has are not read twice.
+        ocr.erase(std::remove_if(ocr.begin(), ocr.end(), [&](const Word& w) { return overlapsAny(w.box, words); }),
+                  ocr.end());
+        pc.ocrWords = ocr.size();
+    }
+
+    std::vector<Box> textBoxes = textBoxesOf(words);
+    for (const auto& w : ocr) textBoxes.push_back(w.box);
+    pc.sheet.segments = detectRules(ruleImage, textBoxes);
+
+    pc.sheet.texts = joinWords(std::move(words), pc.sheet.segments, TextSource::PdfVector);
+    auto ocrItems = joinWords(std::move(ocr), pc.sheet.segments, TextSource::Ocr);
+    pc.sheet.texts.insert(pc.sheet.texts.end(), std::make_move_iterator(ocrItems.begin()),
+                          std::make_move_iterator(ocrItems.end()));
+    return pc;
+}
+
+}  // namespace kovela::pdf

@@ -1,0 +1,47 @@
+#pragma once
+// One PDF page as a Sheet: its text layer as phrases, its table rules from
+// the rendered image, and OCR words when the text layer is missing, garbled
+// or too thin for the ink on the page.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/text_model.h"
+#include "pdf/ocr_engine.h"
+
+namespace poppler {
+class page;
+}
+
+namespace kovela::pdf {
+
+struct PageReadOptions {
+    double ocrScale = 2.0;
+    OcrOptions ocr;
+    bool allowOcr = true;
+    // The folder for the image handed to OCR (page_<n>.pgm), asked for only
+    // when a page goes through OCR; unset or an empty path: not written.
+    std::function<std::filesystem::path()> tempDir;
+};
+
+struct PageContent {
+    Sheet sheet;
+    bool ocr = false;               // OCR words were added
+    std::size_t vectorWords = 0;    // words of a usable text layer
+    std::size_t ocrWords = 0;
+    std::vector<std::string> logs;  // what was decided, for diagnostics
+    std::string ocrError;           // OCR was wanted but failed
+};
+
+// Label of a page in results: "第1页" for index 0.
+std::string pageLabel(int index);
+
+// Throws PdfError only for rendering failures; OCR failures land in ocrError.
+PageContent readPage(const poppler::page& page, int index, const PageReadOptions& options);
+
+// Writes the image as a binary PGM (kept OCR input). Throws std::runtime_error.
+void writePgm(const GrayImage& img, const std::filesystem::path& file);
+
+}  // namespace kovela::pdf

@@ -1,0 +1,147 @@
+#include "pdf/page_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kovela::pdf {
+
+namespace {
+
+// A run of ink along one row (or column): `at` is the row, [from, to] the columns.
+struct Run {
+    int at, from, to;
+};
+
+// Runs in consecutive rows whose spans overlap by more than half form one
+// rule; it lies at the middle row and spans the widest run.
+std::vector<Run> mergeThick(std::vector<Run> runs) {
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.at != b.at ? a.at < b.at : a.from < b.from; });
+    struct Open {
+        int first, last, from, to;
+    };
+    std::vector<Open> open, done;
+    for (const auto& r : runs) {
+        bool joined = false;
+        for (auto& o : open) {
+            if (o.last != r.at - 1 && o.last != r.at) continue;
+            int overlap = std::min(o.to, r.to) - std::max(o.from, r.from);
+            if (overlap * 2 > std::min(o.to - o.from, r.to - r.from)) {
+                o.last = r.at;
+                o.from = std::min(o.from, r.from);
+                o.to = std::max(o.to, r.to);
+                joined = true;
+                break;
+            }
+        }
+        if (!joined) open.push_back({r.at, r.at, r.from, r.to});
+        // Rules that can take no more rows are finished.
+        auto stale = std::partition(open.begin(), open.end(), [&](const Open& o) { return o.last >= r.at - 1; });
+        done.insert(done.end(), stale, open.end());
+        open.erase(stale, open.end());
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    std::vector<Run> out;
+    out.reserve(done.size());
+    for (const auto& o : done) out.push_back({(o.first + o.last) / 2, o.from, o.to});
+    return out;
+}
+
+bool horizontal(const Segment& s) { return std::abs(s.y1 - s.y2) < std::abs(s.x1 - s.x2); }
+double lengthOf(const Segment& s) { return std::hypot(s.x2 - s.x1, s.y2 - s.y1); }
+
+// An end of `s` lies on the perpendicular rule `r`.
+bool endMeets(const Segment& s, const Segment& r, double tol) {
+    auto onRule = [&](double x, double y) {
+        if (horizontal(r)) return std::abs(y - r.y1) <= tol && x >= std::min(r.x1, r.x2) - tol && x <= std::max(r.x1, r.x2) + tol;
+        return std::abs(x - r.x1) <= tol && y >= std::min(r.y1, r.y2) - tol && y <= std::max(r.y1, r.y2) + tol;
+    };
+    return horizontal(s) != horizontal(r) && (onRule(s.x1, s.y1) || onRule(s.x2, s.y2));
+}
+
+std::vector<Segment> connected(const std::vector<Segment>& all, double longPt, double tol) {
+    std::vector<char> keep(all.size(), 0);
+    for (std::size_t i = 0; i < all.size(); ++i) keep[i] = lengthOf(all[i]) >= longPt;
+    // Short walls join through kept rules; two passes reach walls of walls.
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (keep[i]) continue;
+            for (std::size_t j = 0; j < all.size() && !keep[i]; ++j)
+                if (keep[j] && endMeets(all[i], all[j], tol)) keep[i] = 1;
+        }
+    std::vector<Segment> out;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (keep[i]) out.push_back(all[i]);
+    return out;
+}
+
+}  // namespace
+
+void eraseRules(GrayImage& img, const std::vector<Segment>& rules) {
+    const double half = 0.6 * img.scale + 1.5;  // a 1 pt rule, antialiased
+    for (const auto& s : rules) {
+        double x1 = (std::min(s.x1, s.x2) - img.originX) * img.scale, x2 = (std::max(s.x1, s.x2) - img.originX) * img.scale;
+        double y1 = (std::min(s.y1, s.y2) - img.originY) * img.scale, y2 = (std::max(s.y1, s.y2) - img.originY) * img.scale;
+        int px1 = std::max(0, static_cast<int>(std::floor(x1 - half))), px2 = std::min(img.width - 1, static_cast<int>(std::ceil(x2 + half)));
+        int py1 = std::max(0, static_cast<int>(std::floor(y1 - half))), py2 = std::min(img.height - 1, static_cast<int>(std::ceil(y2 + half)));
+        for (int y = py1; y <= py2; ++y)
+            for (int x = px1; x <= px2; ++x) img.px[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + static_cast<std::size_t>(x)] = 255;
+    }
+}
+
+std::vector<Segment> detectRules(const GrayImage& img, const std::vector<Box>& textBoxes, const RuleOptions& options) {
+    std::vector<Segment> out;
+    if (img.empty()) return out;
+    const int w = img.width, h = img.height;
+    const int minLen = std::max(4, static_cast<int>(std::lround(options.minLengthPt * img.scale)));
+
+    std::vector<std::uint8_t> ink(img.px.size());
+    for (std::size_t i = 0; i < ink.size(); ++i) ink[i] = img.px[i] < options.darkBelow;
+    for (const auto& b : textBoxes) {
+        // Ink inside the box and on its edge pixels is glyph ink: OCR boxes
+        // end exactly at a glyph's outer strokes.
+        int x1 = static_cast<int>(std::floor((b.x1 - img.originX) * img.scale)) - 1;
+        int x2 = static_cast<int>(std::ceil((b.x2 - img.originX) * img.scale));
+        int y1 = static_cast<int>(std::floor((b.y1 - img.originY) * img.scale)) - 1;
+        int y2 = static_cast<int>(std::ceil((b.y2 - img.originY) * img.scale));
+        x1 = std::max(x1, 0), y1 = std::max(y1, 0), x2 = std::min(x2, w - 1), y2 = std::min(y2, h - 1);
+        if (x1 > x2) continue;
+        for (int y = y1; y <= y2; ++y)
+            std::fill(ink.begin() + static_cast<std::ptrdiff_t>(y) * w + x1, ink.begin() + static_cast<std::ptrdiff_t>(y) * w + x2 + 1, 0);
+    }
+
+    std::vector<Run> rows, cols;
+    std::vector<int> colStart(static_cast<std::size_t>(w), -1);
+    for (int y = 0; y <= h; ++y) {
+        const std::uint8_t* line = y < h ? &ink[static_cast<std::size_t>(y) * w] : nullptr;
+        int start = -1;
+        for (int x = 0; x < w; ++x) {
+            bool dark = line && line[x];
+            if (dark && start < 0) start = x;
+            if (!dark && start >= 0) {
+                if (x - start >= minLen) rows.push_back({y, start, x - 1});
+                start = -1;
+            }
+            int& cs = colStart[static_cast<std::size_t>(x)];
+            if (dark && cs < 0) cs = y;
+            if (!dark && cs >= 0) {
+                if (y - cs >= minLen) cols.push_back({x, cs, y - 1});
+                cs = -1;
+            }
+        }
+        if (start >= 0 && w - start >= minLen) rows.push_back({y, start, w - 1});
+    }
+
+    // Pixel centres to points; a rule's ends extend to the pixel edges.
+    auto px = [&](double v, double origin) { return origin + v / img.scale; };
+    for (const auto& r : mergeThick(std::move(rows))) {
+        double y = px(r.at + 0.5, img.originY);
+        out.push_back({px(r.from, img.originX), y, px(r.to + 1, img.originX), y});
+    }
+    for (const auto& c : mergeThick(std::move(cols))) {
+        double x = px(c.at + 0.5, img.originX);
+        out.push_back({x, px(c.from, img.originY), x, px(c.to + 1, img.originY)});
+    }
+    return connected(out, options.longPt, 2.0 / img.scale + 0.5);
+}
+
+}  // namespace kovela::pdf

@@ -1,0 +1,131 @@
+#include "pdf/page_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "pdf/pdf_document.h"
+
+namespace kovela::pdf {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+char32_t lastChar(const std::string& s) {
+    if (s.empty()) return 0;
+    std::size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    auto b = static_cast<unsigned char>(s[i]);
+    char32_t c = b < 0x80 ? b : (b >> 5) == 6 ? (b & 0x1F) : (b >> 4) == 14 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = i + 1; k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+    return c;
+}
+
+char32_t firstChar(const std::string& s) {
+    if (s.empty()) return 0;
+    auto b = static_cast<unsigned char>(s[0]);
+    int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len && static_cast<std::size_t>(k) < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[static_cast<std::size_t>(k)]) & 0x3F);
+    return c;
+}
+
+// A vertical rule between the two x values that crosses height y.
+bool ruleBetween(const std::vector<Segment>& rules, double xa, double xb, double y) {
+    for (const auto& s : rules) {
+        if (std::abs(s.x1 - s.x2) > 0.5) continue;
+        double x = (s.x1 + s.x2) / 2;
+        if (x <= xa || x >= xb) continue;
+        if (y >= std::min(s.y1, s.y2) && y <= std::max(s.y1, s.y2)) return true;
+    }
+    return false;
+}
+
+TextItem itemOf(const Word& w, TextSource source) {
+    TextItem t;
+    t.text = w.text;
+    t.box = w.box;
+    t.source = source;
+    t.rotation = w.quarterTurns * kHalfPi;
+    bool upright = w.quarterTurns % 2 == 0;
+    t.height = upright ? w.box.height() : w.box.width();
+    // The insertion point is the start of the baseline, as a drafter placed it.
+    t.x = w.box.x1;
+    t.y = w.box.y2;
+    return t;
+}
+
+}  // namespace
+
+bool isCjk(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+std::vector<Word> textLayerWords(const poppler::page& page) {
+    std::vector<Word> out;
+    auto boxes = page.text_list();
+    out.reserve(boxes.size());
+    for (const auto& b : boxes) {
+        Word w;
+        w.text = utf8(b.text());
+        if (w.text.empty()) continue;
+        poppler::rectf r = b.bbox();
+        w.box = Box{r.left(), r.top(), r.right(), r.bottom()};
+        if (w.box.x1 > w.box.x2) std::swap(w.box.x1, w.box.x2);
+        if (w.box.y1 > w.box.y2) std::swap(w.box.y1, w.box.y2);
+        w.quarterTurns = ((b.rotation() % 4) + 4) % 4;
+        w.spaceAfter = b.has_space_after();
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::vector<TextItem> joinWords(std::vector<Word> words, const std::vector<Segment>& rules, TextSource source) {
+    std::vector<TextItem> out;
+    std::vector<Word> flat;
+    for (auto& w : words) {
+        if (w.quarterTurns == 0) flat.push_back(std::move(w));
+        else out.push_back(itemOf(w, source));  // turned text stays word by word
+    }
+    // Lines: by centre height, then left to right.
+    std::sort(flat.begin(), flat.end(), [](const Word& a, const Word& b) { return a.box.cy() < b.box.cy(); });
+    std::size_t start = 0;
+    while (start < flat.size()) {
+        std::size_t end = start + 1;
+        const double tol = 0.35 * std::max(flat[start].box.height(), 1e-3);
+        while (end < flat.size() && flat[end].box.cy() - flat[start].box.cy() <= tol) ++end;
+        std::sort(flat.begin() + static_cast<long>(start), flat.begin() + static_cast<long>(end),
+                  [](const Word& a, const Word& b) { return a.box.x1 < b.box.x1; });
+        std::optional<Word> cur;
+        for (std::size_t i = start; i < end; ++i) {
+            Word& w = flat[i];
+            if (cur) {
+                // OCR boxes of a word's last glyph sometimes reach into the
+                // row lines: compare by overlap, size gaps by the smaller height.
+                const double h = std::min(cur->box.height(), w.box.height());
+                const double gap = w.box.x1 - cur->box.x2;
+                const double overlap = std::min(cur->box.y2, w.box.y2) - std::max(cur->box.y1, w.box.y1);
+                const bool similar = overlap >= 0.6 * h && std::max(cur->box.height(), w.box.height()) <= 2.5 * h;
+                if (similar && gap <= 0.6 * h && gap >= -0.5 * h &&
+                    !ruleBetween(rules, cur->box.x2 - 0.5, w.box.x1 + 0.5, (cur->box.cy() + w.box.cy()) / 2)) {
+                    const bool blank = (cur->spaceAfter || gap > 0.2 * h) &&
+                                       !(isCjk(lastChar(cur->text)) && isCjk(firstChar(w.text)));
+                    cur->text += (blank ? " " : "") + w.text;
+                    cur->box = Box{std::min(cur->box.x1, w.box.x1), std::min(cur->box.y1, w.box.y1),
+                                   std::max(cur->box.x2, w.box.x2), std::max(cur->box.y2, w.box.y2)};
+                    cur->spaceAfter = w.spaceAfter;
+                    continue;
+                }
+                out.push_back(itemOf(*cur, source));
+            }
+            cur = std::move(w);
+        }
+        if (cur) out.push_back(itemOf(*cur, source));
+        start = end;
+    }
+    return out;
+}
+
+}  // namespace kovela::pdf

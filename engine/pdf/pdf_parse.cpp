@@ -1,0 +1,102 @@
+#include "pdf/pdf_parse.h"
+
+#include <atomic>
+#include <filesystem>
+#include <chrono>
+#include <optional>
+
+#include "common/atomic_file.h"
+#include "pdf/page_content.h"
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_templates.h"
+#include "recognize/sheet_recognizer.h"
+
+namespace kovela::pdf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The OCR input images of one parse; removed at the end unless kept.
+class OcrTempDir {
+public:
+    explicit OcrTempDir(bool keep) : m_keep(keep) {}
+    ~OcrTempDir() {
+        if (!m_path.empty() && !m_keep) {
+            std::error_code ec;
+            fs::remove_all(m_path, ec);
+        }
+    }
+    OcrTempDir(const OcrTempDir&) = delete;
+    OcrTempDir& operator=(const OcrTempDir&) = delete;
+
+    const fs::path& path() {
+        if (m_path.empty()) {
+            static std::atomic<unsigned> counter{0};
+            std::error_code ec;
+            fs::path base = fs::temp_directory_path(ec);
+            for (int attempt = 0; attempt < 50 && m_path.empty(); ++attempt) {
+                fs::path p = base / ("kovela_ocr_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" + std::to_string(counter++));
+                if (fs::create_directory(p, ec)) m_path = p;
+            }
+        }
+        return m_path;
+    }
+
+private:
+    bool m_keep;
+    fs::path m_path;
+};
+
+std::string fileNameOf(const std::string& path) { return pathToUtf8(pathFromUtf8(path).filename()); }
+
+}  // namespace
+
+std::vector<Record> parsePdf(const std::string& path, const ParseOptions& options) {
+    std::unique_ptr<poppler::document> doc;
+    try {
+        doc = openPdf(path);
+    } catch (const PdfError& e) {
+        return {failedRecord(path, e.what())};
+    }
+
+    OcrTempDir temp(options.ocrKeepTemp);
+    PageReadOptions read;
+    read.ocrScale = options.ocrScale > 0 ? options.ocrScale : 2.0;
+    read.ocr.lang = options.ocrLang.empty() ? std::string("chi_sim+eng") : options.ocrLang;
+    read.ocr.denoise = options.ocrDenoise;
+    read.tempDir = [&temp] { return temp.path(); };
+
+    std::vector<Record> kept;
+    std::optional<Record> first;
+    const int pages = doc->pages();
+    for (int i = 0; i < pages; ++i) {
+        if (options.cancel && options.cancel->load()) break;
+        Record r;
+        bool holds = false;
+        try {
+            auto page = openPage(*doc, i);
+            PageContent pc = readPage(*page, i, read);
+            ParseOptions pageOptions = pageParseOptions(options, pc.sheet);
+            recognize::SheetRecognizer recognizer(pageOptions);
+            r = recognizer.recognize(pc.sheet, &holds);
+            r.source = pc.ocr ? "pdf_ocr" : "pdf";
+            if (!pc.ocrError.empty()) r.warnings.push_back("OCR 失败：" + pc.ocrError);
+        } catch (const PdfError& e) {
+            r = failedRecord(path, std::string(kBrokenPdf) + "（" + pageLabel(i) + "：" + e.what() + "）");
+            r.layout = pageLabel(i);
+            r.pageIndex = i;
+            r.source = "pdf";
+            holds = true;  // the user must see which page failed
+        }
+        r.file = path;
+        r.fileName = fileNameOf(path);
+        if (holds) kept.push_back(std::move(r));
+        else if (!first) first = std::move(r);
+    }
+    if (kept.empty() && first) kept.push_back(std::move(*first));
+    if (kept.empty()) kept.push_back(failedRecord(path, "解析已取消"));
+    return kept;
+}
+
+}  // namespace kovela::pdf

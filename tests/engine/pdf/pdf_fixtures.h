@@ -1,0 +1,55 @@
+#pragma once
+// PDF drawings made for the tests with cairo: vector Chinese and English
+// text, title blocks and bills of materials drawn with lines, a page turned
+// by /Rotate, a page whose text exists only as an image, and broken and
+// encrypted files.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kovela::test {
+
+struct TitleValues {
+    std::string partName, drawingNumber, material, quantity, weight, version;
+};
+
+struct BomLine {
+    std::string seq, code, name, qty, material, remark;
+};
+
+// Page kinds, one per page of the file.
+enum class PageKind {
+    Vector,        // A3 landscape, vector text, title block and BOM
+    Rotated,       // the same drawing on a portrait page shown turned by /Rotate 90
+    ImageText,     // the title block drawn into an image placed on the page (no text layer)
+    Blank,         // a frame and nothing else
+};
+
+struct FixturePage {
+    PageKind kind = PageKind::Vector;
+    TitleValues title;
+    std::vector<BomLine> bom;  // empty: no bill of materials on the page
+};
+
+// A3 landscape in points, as displayed.
+inline constexpr double kA3W = 1191, kA3H = 842;
+// Where the title block of every page lies, displayed frame.
+inline constexpr double kTitleX = 750, kTitleY = 690, kTitleW = 400, kTitleRowH = 25;
+
+// Writes the pages; Rotated pages go through qpdf. Throws std::runtime_error.
+void writeFixturePdf(const std::filesystem::path& file, const std::vector<FixturePage>& pages);
+
+// Bytes that start like a PDF and are nothing of the kind.
+void writeBrokenPdf(const std::filesystem::path& file);
+
+// A copy of `plain` locked with a user password (qpdf, AES-256).
+void writeEncryptedPdf(const std::filesystem::path& plain, const std::filesystem::path& file);
+
+TitleValues sampleTitle(const std::string& drawingNumber);
+std::vector<BomLine> sampleBom();
+
+// Runs a program with an argument vector; answers its exit code.
+int runProgram(const std::vector<std::string>& argv);
+
+}  // namespace kovela::test

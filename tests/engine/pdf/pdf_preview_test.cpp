@@ -1,0 +1,143 @@
+// Page sizes, rendered pages and their reuse, the render folder's boundary,
+// and region texts with and without vector text.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "pdf/pdf_error.h"
+#include "pdf/pdf_preview.h"
+#include "pdf/png_store.h"
+#include "pdf_fixtures.h"
+
+namespace kovela::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PdfPreview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pdf = (dir.path() / "图纸 一.pdf").string();
+        writeFixturePdf(pdf, {{PageKind::Vector, sampleTitle("KV-1"), sampleBom()},
+                              {PageKind::Rotated, sampleTitle("KV-2"), {}},
+                              {PageKind::ImageText, sampleTitle("KV-300-09"), {}}});
+        render = dir.path() / "render";
+    }
+    TempDir dir;
+    std::string pdf;
+    fs::path render;
+};
+
+TEST_F(PdfPreview, PageSizesAreThoseOfTheDisplayedPages) {
+    ojson j = pdf::pageSizesJson(pdf);
+    ASSERT_EQ(j["pages"].size(), 3u);
+    for (const auto& p : j["pages"]) {
+        EXPECT_NEAR(p["width"].get<double>(), kA3W, 0.5);   // the turned page too
+        EXPECT_NEAR(p["height"].get<double>(), kA3H, 0.5);
+    }
+}
+
+TEST_F(PdfPreview, RenderedPageIsAPngReusedUntilTheFileChanges) {
+    fs::path png = pdf::renderPagePng(pdf, 1, 1.0, render);
+    EXPECT_EQ(png.parent_path(), render);
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    // IHDR: width and height of the displayed (turned) page at scale 1.
+    in.seekg(16);
+    unsigned char wh[8];
+    in.read(reinterpret_cast<char*>(wh), 8);
+    const unsigned w = (wh[0] << 24) | (wh[1] << 16) | (wh[2] << 8) | wh[3];
+    const unsigned h = (wh[4] << 24) | (wh[5] << 16) | (wh[6] << 8) | wh[7];
+    EXPECT_NEAR(w, kA3W, 1.5);
+    EXPECT_NEAR(h, kA3H, 1.5);
+
+    const auto written = fs::last_write_time(png);
+    EXPECT_EQ(pdf::renderPagePng(pdf, 1, 1.0, render), png);
+    EXPECT_EQ(fs::last_write_time(png), written);
+    EXPECT_NE(pdf::renderPagePng(pdf, 1, 2.0, render), png);
+    EXPECT_NE(pdf::renderPagePng(pdf, 0, 1.0, render), png);
+
+    // Another version of the file is another rendering.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writeFixturePdf(pdf, {{PageKind::Blank, {}, {}}, {PageKind::Blank, {}, {}}});
+    EXPECT_NE(pdf::renderPagePng(pdf, 1, 1.0, render), png);
+}
+
+TEST_F(PdfPreview, BadRenderRequestsFailWithAReason) {
+    struct Case {
+        int page;
+        double scale;
+        std::string reasonStart;
+    } cases[] = {
+        {3, 1.0, pdf::kNoSuchPage},
+        {-1, 1.0, pdf::kNoSuchPage},
+        {0, 0.0, "渲染缩放系数"},
+        {0, 100.0, "渲染缩放系数"},
+    };
+    for (const auto& c : cases) {
+        try {
+            pdf::renderPagePng(pdf, c.page, c.scale, render);
+            ADD_FAILURE() << c.page << " " << c.scale;
+        } catch (const pdf::PdfError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.reasonStart, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST_F(PdfPreview, OnlyRenderedPngsInsideTheRenderFolderAreHandedOut) {
+    fs::path png = pdf::renderPagePng(pdf, 0, 0.5, render);
+    EXPECT_EQ(pdf::renderedFile(render, png.string()), fs::canonical(png));
+    EXPECT_EQ(pdf::renderedFile(render, (render / ".." / "render" / png.filename()).string()), fs::canonical(png));
+
+    std::ofstream(dir.path() / "secret.png") << "x";
+    std::ofstream(render / "notes.txt") << "x";
+    fs::create_directories(render / "sub");
+    std::ofstream(render / "sub" / "inner.png") << "x";
+    fs::create_symlink(dir.path() / "secret.png", render / "link.png");
+    const std::string refused[] = {
+        (dir.path() / "secret.png").string(),
+        (render / ".." / "secret.png").string(),
+        (render / "link.png").string(),
+        (render / "notes.txt").string(),
+        (render / "sub" / "inner.png").string(),
+        (render / "missing.png").string(),
+        render.string(),
+        "/etc/passwd",
+        "",
+    };
+    for (const auto& p : refused) EXPECT_FALSE(pdf::renderedFile(render, p).has_value()) << p;
+}
+
+TEST_F(PdfPreview, RegionTextsPreferVectorTextAndFallBackToOcr) {
+    const Box firstRow{kTitleX - 2, kTitleY - 2, kTitleX + kTitleW + 2, kTitleY + kTitleRowH - 2};
+    ojson vec = pdf::regionTextsJson(pdf, 0, firstRow);
+    EXPECT_EQ(vec["texts"], ojson::array({"零件名称", "支架", "图号", "KV-1"})) << vec.dump();
+    EXPECT_GE(vec["debug"]["vec"].get<int>(), 4);
+    EXPECT_EQ(vec["debug"]["ocr"], false);
+
+    ojson turned = pdf::regionTextsJson(pdf, 1, firstRow);
+    EXPECT_EQ(turned["texts"], ojson::array({"零件名称", "支架", "图号", "KV-2"})) << turned.dump();
+
+    ojson ocr = pdf::regionTextsJson(pdf, 2, firstRow);
+    EXPECT_EQ(ocr["debug"]["vec"], 0);
+    EXPECT_EQ(ocr["debug"]["ocr"], true);
+    EXPECT_GE(ocr["debug"]["ocr_words"].get<int>(), 3);
+    std::string all;
+    for (const auto& t : ocr["texts"]) all += t.get<std::string>() + "|";
+    EXPECT_NE(all.find("KV-300-09"), std::string::npos) << all;
+    EXPECT_NE(all.find("图号"), std::string::npos) << all;
+
+    ojson empty = pdf::regionTextsJson(pdf, 0, Box{900, 100, 1000, 150});
+    EXPECT_TRUE(empty["texts"].empty());
+    EXPECT_EQ(empty["debug"]["vec"], 0);
+    EXPECT_EQ(empty["debug"]["ocr"], true);
+    EXPECT_EQ(empty["debug"]["ocr_words"], 0);
+}
+
+}  // namespace
+}  // namespace kovela::test

@@ -1,0 +1,69 @@
+// Words into phrases and the judgement of a page's text layer.
+
+#include <gtest/gtest.h>
+
+#include "pdf/page_text.h"
+#include "pdf/text_quality.h"
+
+namespace kovela::pdf {
+namespace {
+
+TEST(TextQuality, GarbledLayersAreToldFromReadableOnes) {
+    struct Case {
+        std::vector<std::string> words;
+        bool readable;
+    } cases[] = {
+        {{"零件名称", "KV-100-01", "Q235"}, true},
+        {{}, false},                                                // no text layer
+        {{"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "\xEF\xBF\xBD"}, false},  // U+FFFD only
+        {{"\xEE\x80\x80\xEE\x80\x81\xEE\x80\x82", "ab"}, false},   // private use dominates
+        {{"\x01\x02\x03\x04", "x"}, false},                          // control characters
+        {{"图号 KV-1", "\xEF\xBF\xBD"}, true},                      // one stray glyph among words
+        {{"\xC3"}, false},                                           // a cut UTF-8 sequence
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& w : c.words) shown += "[" + w + "]";
+        EXPECT_EQ(readableLayer(assessText(c.words)), c.readable) << shown;
+    }
+}
+
+Word word(const std::string& text, double x1, double x2, double y1 = 100, double y2 = 111, bool spaceAfter = false) {
+    Word w;
+    w.text = text;
+    w.box = Box{x1, y1, x2, y2};
+    w.spaceAfter = spaceAfter;
+    return w;
+}
+
+TEST(JoinWords, PhrasesStayInsideTheirCellsAndCjkTakesNoBlank) {
+    std::vector<Word> words{
+        word("GB/T", 10, 34, 100, 111, true), word("5783-M10", 37, 80),  // one cell, blank kept
+        word("零", 200, 211), word("件", 211.5, 222.5), word("名称", 223, 245),  // OCR-style single characters
+        word("螺栓", 252, 274),                                           // beyond the rule at x = 248
+        word("Q235", 400, 430),                                           // far away: its own phrase
+        word("下一行", 10, 43, 130, 141),                                 // another line
+    };
+    std::vector<Segment> rules{{248, 90, 248, 120}};
+    auto items = joinWords(words, rules, TextSource::Ocr);
+    std::vector<std::string> texts;
+    for (const auto& t : items) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"GB/T 5783-M10", "零件名称", "螺栓", "Q235", "下一行"}));
+    EXPECT_DOUBLE_EQ(items[0].box.x1, 10);
+    EXPECT_DOUBLE_EQ(items[0].box.x2, 80);
+    EXPECT_EQ(items[1].source, TextSource::Ocr);
+    EXPECT_DOUBLE_EQ(items[1].height, 11);
+}
+
+TEST(JoinWords, TurnedWordsStayApart) {
+    Word a = word("竖排", 10, 21, 100, 130);
+    a.quarterTurns = 1;
+    Word b = word("文字", 10, 21, 131, 160);
+    b.quarterTurns = 1;
+    auto items = joinWords({a, b}, {}, TextSource::PdfVector);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_DOUBLE_EQ(items[0].height, 11);  // across the reading direction
+}
+
+}  // namespace
+}  // namespace kovela::pdf
