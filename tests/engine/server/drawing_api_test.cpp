@@ -141,6 +141,19 @@ TEST_F(DrawingApi, SampleFilesParseAndTheirTemplateFitsThePdf) {
     EXPECT_TRUE(inside["KV-2024-002"]);
     EXPECT_TRUE(inside["端盖"]);
     EXPECT_TRUE(inside.count("技术要求：") && !inside["技术要求："]);
+
+    // And a task with that template reads the PDF's title block.
+    ojson req = taskRequest("sample_pdf", {pdf}, "");
+    req["ocr_template"] = "样例OCR模板";
+    ASSERT_EQ(client.post("/api/drawing/start", req).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "sample_pdf"), "done");
+    Reply pdfRecs = client.get("/api/results/sample_pdf");
+    ASSERT_GE(pdfRecs.body["records"].size(), 1u);
+    const ojson& pr = pdfRecs.body["records"][0];
+    EXPECT_NE(pr["status"], "failed") << pr.dump();
+    EXPECT_EQ(pr["fields"]["图号"], "KV-2024-002") << pr.dump();
+    EXPECT_EQ(pr["fields"]["零件名称"], "端盖") << pr.dump();
+    EXPECT_EQ(pr["used_template"], "样例OCR模板") << pr.dump();
 }
 
 TEST_F(DrawingApi, DiagnosticPackageHoldsEngineFactsAndClientLogs) {
