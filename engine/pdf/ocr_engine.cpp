@@ -3,6 +3,7 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -42,18 +43,30 @@ tesseract::TessBaseAPI& recogniserFor(const std::string& lang) {
     return ref;
 }
 
-// Part numbers mix capitals and digits; c, o, s, v, w, x and z differ from
+// Part numbers mix capitals and digits; c, k, o, s, v, w, x and z differ from
 // their capitals only in size, and OCR often takes the wrong one ("Kv-300").
 // In a word whose other letters are all capitals they are capitals too.
 void fixCapitals(std::string& w) {
     bool capital = false;
     for (char c : w) {
         if (c >= 'A' && c <= 'Z') capital = true;
-        else if (c >= 'a' && c <= 'z' && std::string_view("cosvwxz").find(c) == std::string_view::npos) return;
+        else if (c >= 'a' && c <= 'z' && std::string_view("ckosvwxz").find(c) == std::string_view::npos) return;
     }
     if (!capital) return;
     for (char& c : w)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Remnants of a cell wall at a word's ends come out as quote marks.
+void trimQuotes(std::string& w) {
+    static const std::string_view quotes[] = {"“", "”", "‘", "’", "\"", "'", "`"};
+    for (bool trimmed = true; trimmed && !w.empty();) {
+        trimmed = false;
+        for (auto q : quotes) {
+            if (w.size() >= q.size() && std::string_view(w).substr(0, q.size()) == q) w.erase(0, q.size()), trimmed = true;
+            if (w.size() >= q.size() && std::string_view(w).substr(w.size() - q.size()) == q) w.erase(w.size() - q.size()), trimmed = true;
+        }
+    }
 }
 
 // Table lines that survive as words.
@@ -95,7 +108,19 @@ std::vector<Word> ocrWords(const GrayImage& source, const OcrOptions& options) {
     std::vector<Word> out;
     if (source.empty()) return out;
     if (!validLanguageList(options.lang)) throw PdfError("OCR 语言设置无效：" + options.lang);
-    GrayImage img = source;
+    // A white margin: tesseract misreads glyphs that touch the image border,
+    // as they do in a tightly picked region.
+    const int pad = 12;
+    GrayImage img;
+    img.width = source.width + 2 * pad;
+    img.height = source.height + 2 * pad;
+    img.scale = source.scale;
+    img.originX = source.originX - pad / source.scale;
+    img.originY = source.originY - pad / source.scale;
+    img.px.assign(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height), 255);
+    for (int y = 0; y < source.height; ++y)
+        std::copy_n(source.px.begin() + static_cast<std::ptrdiff_t>(y) * source.width, source.width,
+                    img.px.begin() + static_cast<std::ptrdiff_t>(y + pad) * img.width + pad);
     if (options.denoise) denoise(img);
 
     tesseract::TessBaseAPI& api = recogniserFor(options.lang);
@@ -116,6 +141,7 @@ std::vector<Word> ocrWords(const GrayImage& source, const OcrOptions& options) {
             Word w;
             w.text = text.get();
             while (!w.text.empty() && std::isspace(static_cast<unsigned char>(w.text.back()))) w.text.pop_back();
+            trimQuotes(w.text);
             if (w.text.empty() || onlyLines(w.text)) continue;
             fixCapitals(w.text);
             w.box = Box{img.originX + l / img.scale, img.originY + t / img.scale, img.originX + r / img.scale,

@@ -20,9 +20,21 @@ double ruleScale(const PageSize& size) {
     return std::clamp(std::sqrt(40e6 / area), 0.5, 2.0);
 }
 
-// Share of ink that lies outside the text boxes: the part text should explain.
-bool inkWithoutText(const GrayImage& img, std::size_t readableChars) {
-    return readableChars < kFewCharacters && inkShare(img) > 0.003;
+std::vector<Box> textBoxesOf(const std::vector<Word>& words);
+
+// Share of the page's pixels that are ink outside the rules and the words.
+double unexplainedInk(const GrayImage& img, const std::vector<Segment>& rules, const std::vector<Word>& words) {
+    GrayImage rest = img;
+    eraseRules(rest, rules);
+    for (const auto& b : textBoxesOf(words)) {
+        int x1 = std::max(0, static_cast<int>(std::floor((b.x1 - rest.originX) * rest.scale)));
+        int x2 = std::min(rest.width - 1, static_cast<int>(std::ceil((b.x2 - rest.originX) * rest.scale)));
+        int y1 = std::max(0, static_cast<int>(std::floor((b.y1 - rest.originY) * rest.scale)));
+        int y2 = std::min(rest.height - 1, static_cast<int>(std::ceil((b.y2 - rest.originY) * rest.scale)));
+        for (int y = y1; y <= y2 && x1 <= x2; ++y)
+            std::fill_n(rest.px.begin() + static_cast<std::ptrdiff_t>(y) * rest.width + x1, x2 - x1 + 1, std::uint8_t{255});
+    }
+    return inkShare(rest);
 }
 
 bool overlapsAny(const Box& b, const std::vector<Word>& words) {
@@ -75,16 +87,17 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     pc.vectorWords = words.size();
 
     GrayImage ruleImage = renderGray(page, ruleScale(size), false);
-    const bool wantOcr = options.allowOcr && (!layerOk || inkWithoutText(ruleImage, quality.readable)) &&
-                         inkShare(ruleImage) > 0;
+    std::vector<Segment> rules = detectRules(ruleImage, textBoxesOf(words));
+    // Ink that neither rules nor the text layer explain: outlined or scanned text.
+    const double unexplained = unexplainedInk(ruleImage, rules, words);
+    const bool wantOcr = options.allowOcr && (layerOk ? quality.readable < kFewCharacters && unexplained > 0.003
+                                                      : unexplained > 0.0002);
     std::vector<Word> ocr;
     if (wantOcr) {
         pc.logs.push_back("第" + std::to_string(index + 1) + "页无可用矢量文字，执行 OCR");
         try {
             GrayImage img = renderGray(page, options.ocrScale, true);
-            RuleOptions lines;
-            lines.minLengthPt = 18;  // no glyph stroke is erased
-            eraseRules(img, detectRules(ruleImage, textBoxesOf(words), lines));
+            eraseRules(img, rules);
             if (options.tempDir) {
                 std::filesystem::path dir = options.tempDir();
                 if (!dir.empty()) writePgm(img, dir / ("page_" + std::to_string(index + 1) + ".pgm"));
@@ -99,11 +112,14 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
         ocr.erase(std::remove_if(ocr.begin(), ocr.end(), [&](const Word& w) { return overlapsAny(w.box, words); }),
                   ocr.end());
         pc.ocrWords = ocr.size();
+        if (!ocr.empty()) {
+            // Glyph strokes of the OCR words are no rules.
+            std::vector<Box> textBoxes = textBoxesOf(words);
+            for (const auto& w : ocr) textBoxes.push_back(w.box);
+            rules = detectRules(ruleImage, textBoxes);
+        }
     }
-
-    std::vector<Box> textBoxes = textBoxesOf(words);
-    for (const auto& w : ocr) textBoxes.push_back(w.box);
-    pc.sheet.segments = detectRules(ruleImage, textBoxes);
+    pc.sheet.segments = std::move(rules);
 
     pc.sheet.texts = joinWords(std::move(words), pc.sheet.segments, TextSource::PdfVector);
     auto ocrItems = joinWords(std::move(ocr), pc.sheet.segments, TextSource::Ocr);

@@ -77,7 +77,7 @@ std::vector<Segment> connected(const std::vector<Segment>& all, double longPt, d
 }  // namespace
 
 void eraseRules(GrayImage& img, const std::vector<Segment>& rules) {
-    const double half = 0.6 * img.scale + 1.5;  // a 1 pt rule, antialiased
+    const double half = img.scale + 1.5;  // a 1 pt rule, antialiased, its centre known to half a pixel
     for (const auto& s : rules) {
         double x1 = (std::min(s.x1, s.x2) - img.originX) * img.scale, x2 = (std::max(s.x1, s.x2) - img.originX) * img.scale;
         double y1 = (std::min(s.y1, s.y2) - img.originY) * img.scale, y2 = (std::max(s.y1, s.y2) - img.originY) * img.scale;

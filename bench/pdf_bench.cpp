@@ -1,0 +1,66 @@
+// PDF pipeline benchmark program, driven by pdf_bench.sh:
+//   bench_pdf make FILE PAGES        vector A3 drawings, one per page
+//   bench_pdf make-scan FILE PAGES   A3 pages whose title block is only an image
+//   bench_pdf text FILE              text boxes of every page (as pdftotext -bbox-layout)
+//   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
+//   bench_pdf ocr FILE               the whole parse; prints seconds per page
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pdf/page_text.h"
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_parse.h"
+#include "pdf/png_store.h"
+#include "pdf_fixtures.h"
+
+using namespace kovela;
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_pdf make|make-scan|text|render|ocr FILE [PAGES|DIR]\n");
+        return 2;
+    }
+    const std::string mode = argv[1], file = argv[2];
+    try {
+        if (mode == "make" || mode == "make-scan") {
+            int pages = argc > 3 ? std::atoi(argv[3]) : 20;
+            std::vector<test::FixturePage> list;
+            for (int i = 0; i < pages; ++i) {
+                auto kind = mode == "make" ? test::PageKind::Vector : test::PageKind::ImageText;
+                list.push_back({kind, test::sampleTitle("KV-" + std::to_string(1000 + i)), test::sampleBom()});
+            }
+            test::writeFixturePdf(file, list);
+            return 0;
+        }
+        if (mode == "text") {
+            auto doc = pdf::openPdf(file);
+            std::size_t words = 0;
+            for (int i = 0; i < doc->pages(); ++i) words += pdf::textLayerWords(*pdf::openPage(*doc, i)).size();
+            std::printf("%zu words\n", words);
+            return 0;
+        }
+        if (mode == "render" && argc > 3) {
+            auto doc = pdf::openPdf(file);
+            for (int i = 0; i < doc->pages(); ++i) pdf::renderPagePng(file, i, 2.0, argv[3]);
+            return 0;
+        }
+        if (mode == "ocr") {
+            ParseOptions o;
+            auto t0 = std::chrono::steady_clock::now();
+            auto recs = pdf::parsePdf(file, o);
+            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            auto doc = pdf::openPdf(file);
+            std::printf("%.2f s per page (%d pages, %zu records, source %s)\n", s / doc->pages(), doc->pages(),
+                        recs.size(), recs.empty() ? "-" : recs[0].source.c_str());
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_pdf: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "bench_pdf: unknown mode %s\n", mode.c_str());
+    return 2;
+}
