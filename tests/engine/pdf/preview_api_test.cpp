@@ -140,3 +140,38 @@ TEST_F(PreviewApi, BadFilesAndRequestsGetClearAnswers) {
 
 }  // namespace
 }  // namespace kovela::test
+
+namespace kovela::test {
+namespace {
+
+// The demonstration's PDF in a real task with the template the sample call
+// stored: the template's fields, one record, read from vector text.
+TEST(PdfTaskApi, SamplePdfParsesWithTheSampleTemplate) {
+    TempDir dir;
+    EngineInProcess engine(dir.path() / "data");
+    EngineClient client = engine.client();
+    Reply samples = client.post("/api/sample_files", ojson::object());
+    ASSERT_EQ(samples.body["success"], true) << samples.body.dump();
+    std::string pdf;
+    for (const auto& f : samples.body["files"])
+        if (fs::path(f.get<std::string>()).extension() == ".pdf") pdf = f;
+    ASSERT_FALSE(pdf.empty());
+
+    ojson request = taskRequest("pdf1", {pdf}, "");
+    request["ocr_template"] = "样例OCR模板";
+    ASSERT_EQ(client.post("/api/drawing/start", request).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "pdf1"), "done");
+    Reply recs = client.get("/api/results/pdf1");
+    ASSERT_EQ(recs.body["records"].size(), 1u) << recs.body.dump();
+    const ojson& r = recs.body["records"][0];
+    EXPECT_EQ(r["status"], "success");
+    EXPECT_EQ(r["source"], "pdf");
+    EXPECT_EQ(r["page_index"], 0);
+    EXPECT_EQ(r["used_template"], "样例OCR模板");
+    EXPECT_EQ(r["fields"]["图号"], "KV-2024-002");
+    EXPECT_EQ(r["fields"]["零件名称"], "端盖");
+    EXPECT_EQ(r["highlight"].size(), 4u);
+}
+
+}  // namespace
+}  // namespace kovela::test
