@@ -13,9 +13,13 @@
 
 #include "constants.h"
 #include "controllers/files_controller.h"
+#include "controllers/export_controller.h"
 #include "controllers/log_controller.h"
+#include "controllers/results_controller.h"
 #include "controllers/task_controller.h"
 #include "controllers/template_selection_controller.h"
+#include "widgets/file_list_panel.h"
+#include "widgets/result_panel.h"
 #include "widgets/settings_panel.h"
 #include "widgets/split_area.h"
 #include "widgets/status_strip.h"
@@ -52,6 +56,8 @@ MainWindow::MainWindow(QWidget* parent)
       m_logs(new LogController(this)),
       m_files(new FilesController(this)),
       m_tasks(new TaskController(this)),
+      m_results(new ResultsController(this)),
+      m_export(new ExportController(this)),
       m_templates(new TemplateSelectionController(this)) {
     setObjectName(QString::fromUtf8("mainWindow"));
     setWindowFlag(Qt::Widget);
@@ -86,6 +92,11 @@ void MainWindow::buildFrame() {
         pause->setText(m_tasks->anyPaused() ? QString::fromUtf8("继续任务") : QString::fromUtf8("暂停任务"));
     });
 
+    QMenu* exportMenu = m_export->buildExportMenu(false, this);
+    exportMenu->setTitle(QString::fromUtf8("导出"));
+    exportMenu->setObjectName(QString::fromUtf8("exportMenu"));
+    menuBar()->addMenu(exportMenu);
+
     auto* templateMenu = menuBar()->addMenu(QString::fromUtf8("模板"));
     templateMenu->setObjectName(QString::fromUtf8("templateMenu"));
     templateMenu->addAction(QString::fromUtf8("选择任务模板..."), this, [this] { m_templates->_showTaskTemplates(); });
@@ -104,12 +115,17 @@ void MainWindow::buildFrame() {
 
     auto* work = new QWidget(central);
     work->setObjectName(QString::fromUtf8("workArea"));
-    m_work = new QHBoxLayout(work);
-    m_work->setContentsMargins(12, 12, 12, 12);
-    m_work->setSpacing(12);
-    m_leftPane = new QWidget(work);
-    m_leftPane->setObjectName(QString::fromUtf8("fileListPane"));
-    m_work->addWidget(m_leftPane, 32);
+    auto* workLayout = new QHBoxLayout(work);
+    workLayout->setContentsMargins(12, 12, 12, 12);
+    workLayout->setSpacing(12);
+    m_fileList = new FileListPanel(m_state, m_prompter.get(), work);
+    m_fileList->onChanged = [this](QList<FileEntry> next) {
+        m_state->setFiles(std::move(next));
+        m_files->_persistFiles();
+    };
+    m_fileList->onRecursiveChanged = [this](bool on) { m_state->setRecursive(on); };
+    m_fileList->onMessage = [this](const QString& text) { _snack(text); };
+    workLayout->addWidget(m_fileList, 32);
     auto* right = new QWidget(work);
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,11 +140,13 @@ void MainWindow::buildFrame() {
     column->addWidget(m_settings);
     auto* preview = new QWidget;
     preview->setObjectName(QString::fromUtf8("previewPane"));
-    auto* results = new QWidget;
-    results->setObjectName(QString::fromUtf8("resultPane"));
-    m_split = new SplitArea(m_state, preview, results, right);
+    m_resultPanel = new ResultPanel(m_state);
+    m_resultPanel->onFilterChanged = [this](const QString& f) { m_state->setResultFilter(f); };
+    m_resultPanel->onOpen = [this](const QString& path) { m_results->_openRecordFile(path); };
+    m_resultPanel->onValidate = [this] { m_tasks->_onValidate(); };
+    m_split = new SplitArea(m_state, preview, m_resultPanel, right);
     column->addWidget(m_split, 1);
-    m_work->addWidget(right, 68);
+    workLayout->addWidget(right, 68);
     layout->addWidget(work, 1);
 
     m_logPanel = new LogPanel(m_state, central);
@@ -141,18 +159,11 @@ void MainWindow::buildFrame() {
     m_status->onStart = [this] { m_tasks->_startParsing(); };
     m_status->onTogglePause = [this] { m_tasks->_togglePause(); };
     m_status->onStop = [this] { m_tasks->_stopTask(); };
+    m_status->setExportMenu(m_export->buildExportMenu(true, m_status));
     layout->addWidget(m_status);
     setCentralWidget(central);
 
     m_snack = new SnackBar(this);
-}
-
-void MainWindow::setLeftPane(QWidget* pane) {
-    const int at = m_work->indexOf(m_leftPane);
-    m_work->removeWidget(m_leftPane);
-    m_leftPane->deleteLater();
-    m_leftPane = pane;
-    m_work->insertWidget(at, pane, 32);
 }
 
 void MainWindow::initState() {

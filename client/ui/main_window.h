@@ -8,7 +8,11 @@
 
 namespace kovela {
 
+class ExportController;
+class FileListPanel;
 class FilesController;
+class ResultPanel;
+class ResultsController;
 class LogController;
 class SettingsPanel;
 class SplitArea;
@@ -37,13 +41,15 @@ public:
     LogController* logs() const { return m_logs; }
     FilesController* files() const { return m_files; }
     TaskController* tasks() const { return m_tasks; }
+    ResultsController* results() const { return m_results; }
+    ExportController* exporter() const { return m_export; }
+    FileListPanel* fileListPanel() const { return m_fileList; }
+    ResultPanel* resultPanel() const { return m_resultPanel; }
     TemplateSelectionController* templates() const { return m_templates; }
     StatusStrip* statusStrip() const { return m_status; }
     SettingsPanel* settingsPanel() const { return m_settings; }
     SplitArea* splitArea() const { return m_split; }
     TitleBar* titleBar() const { return m_titleBar; }
-    QWidget* leftPane() const { return m_leftPane; }
-    void setLeftPane(QWidget* pane);
     LogPanel* logPanel() const { return m_logPanel; }
     SnackBar* snackBar() const { return m_snack; }
 
@@ -63,7 +69,6 @@ public:
 
     // Steps that later subsystems plug into the window.
     std::function<void()> silentUpdateCheckHook;
-    std::function<QCoro::Task<>()> loadRecords;
 
 private:
     void initState();
@@ -76,13 +81,16 @@ private:
     LogController* m_logs;
     FilesController* m_files;
     TaskController* m_tasks;
+    ResultsController* m_results;
+    ExportController* m_export;
+    FileListPanel* m_fileList = nullptr;
+    ResultPanel* m_resultPanel = nullptr;
     TemplateSelectionController* m_templates;
     TitleBar* m_titleBar = nullptr;
     SettingsPanel* m_settings = nullptr;
     SplitArea* m_split = nullptr;
     StatusStrip* m_status = nullptr;
-    QWidget* m_leftPane = nullptr;
-    QHBoxLayout* m_work = nullptr;
+
     LogPanel* m_logPanel = nullptr;
     SnackBar* m_snack = nullptr;
     bool m_disposed = false;

@@ -171,10 +171,6 @@ void TestTasks::pollsToCompletion() {
     QCOMPARE(f.state()->statusText, "解析中 3/8：a.dxf");  // an empty message keeps the text
 
     f.state()->setFiles({FileEntry{"/d/a.dxf"}, FileEntry{"D:/a.dxf"}});
-    f.window->loadRecords = [&f]() -> QCoro::Task<> {
-        f.state()->setRecords(test::wait(f.window->communicator()->getRecords("t1")));
-        co_return;
-    };
     f.server.route("/api/task/result/t1", {200, kJson, R"({"result":{"success":true,"output_path":"/none/r.xlsx","file_count":2,"success_count":1,"fail_count":1,"elapsed_sec":75,"version":"1.2.0","status":"done"}})"});
     f.server.route("/api/results/t1", {200, kJson, R"({"records":[{"file":"/d/a.dxf","fields":{"图号":"A-1"}}]})"});
     QString completion;
@@ -185,6 +181,8 @@ void TestTasks::pollsToCompletion() {
     QCOMPARE(f.state()->progress, 0.0);
     QCOMPARE(f.state()->resultTaskId, "t1");
     QCOMPARE(f.state()->records.size(), 1);
+    QCOMPARE(f.state()->files.at(0).status, "done");
+    QCOMPARE(f.state()->files.at(1).status, "pending");
     QVERIFY(completion.contains("总文件：\n2") && completion.contains("结果记录：\n1 条") && completion.contains("所用时间：\n1 分 15 秒"));
     QVERIFY(completion.contains("输出路径：/none/r.xlsx"));
     QCOMPARE(linesWith(f.state()->logs, "[任务1] 解析完成：共 2 个文件，成功 1 个，失败 1 个"), 1);

@@ -17,6 +17,7 @@
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "ui/controllers/files_controller.h"
+#include "ui/controllers/results_controller.h"
 #include "ui/controllers/template_selection_controller.h"
 #include "ui/dialogs/info_row.h"
 #include "ui/main_state.h"
@@ -268,7 +269,7 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
             m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("输出文件：") + result.outputPath);
             if (!result.outputPath.isEmpty() && QFileInfo::exists(result.outputPath) && !desktop::openPath(result.outputPath))
                 m_window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：") + result.outputPath);
-            if (m_window->loadRecords) co_await m_window->loadRecords();
+            co_await m_window->results()->_loadRecords();
             if (!self) co_return;
             co_await showCompletion(result, int(state->records.size()));
         } else {
