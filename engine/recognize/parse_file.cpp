@@ -32,7 +32,13 @@ std::vector<Record> parseDxf(const std::string& dxfPath, const std::string& repo
 #if defined(KOVELA_HAVE_DXF)
     try {
         dxf::Document doc = dxf::readDocument(dxfPath);
-        return recognize::recognizeSheets(doc.sheets, reportedPath, options);
+        auto records = recognize::recognizeSheets(doc.sheets, reportedPath, options);
+        // What the reader had to leave out (a missing block, a limit) may be
+        // why a field is missing: the user sees it on the record.
+        for (auto& r : records)
+            for (const auto& w : doc.warnings)
+                if (std::find(r.warnings.begin(), r.warnings.end(), w) == r.warnings.end()) r.warnings.push_back(w);
+        return records;
     } catch (const dxf::DxfError& e) {
         return {failedRecord(reportedPath, e.what())};
     }

@@ -130,6 +130,18 @@ TEST(DxfEndToEnd, OneRecordPerLayoutThatHoldsATitleBlock) {
     EXPECT_EQ(records[0].warnings, (std::vector<std::string>{"缺少图号", "置信度低"}));
 }
 
+TEST(DxfEndToEnd, ReaderWarningsReachTheRecord) {
+    Scratch dir;
+    DxfBuilder b = titleAndBom();
+    b.insert("NO_SUCH_BLOCK", 10, 10);
+    const std::string path = dir.file("missing_block.dxf");
+    b.save(path);
+    auto records = parseFile(path, ParseOptions{});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, "success");
+    EXPECT_EQ(records[0].warnings, std::vector<std::string>{"找不到块定义：NO_SUCH_BLOCK"});
+}
+
 TEST(DxfEndToEnd, CancelStopsBeforeTheNextSheet) {
     Scratch dir;
     const std::string path = dir.file("a.dxf");

@@ -57,9 +57,6 @@ TEST(ParseFile, RefusesWhatItCannotRead) {
         {"notes.txt", "不支持的文件类型"},
         {"noext", "不支持的文件类型"},
         {"part.DWG", "DWG 需要 ODA File Converter：请在设置中填写 ODA 路径"},
-#if !__has_include("pdf/pdf_parse.h")
-        {"sheet.pdf", "暂不支持 PDF 解析"},
-#endif
     };
     for (const auto& c : cases) {
         fs::path p = dir.write(c.name, "x");
@@ -74,8 +71,9 @@ TEST(ParseFile, RefusesWhatItCannotRead) {
         EXPECT_GE(r.elapsedSec, 0);
     }
     // A DXF that does not exist or is no DXF: failed with a reason, never a throw.
-    for (const char* name : {"missing.dxf", "garbage.dxf"}) {
-        if (std::string(name) == "garbage.dxf") dir.write(name, "\x01\x02 not a drawing");
+    // The same for a PDF, whether or not the PDF reader is built in.
+    for (const char* name : {"missing.dxf", "garbage.dxf", "garbage.pdf"}) {
+        if (std::string(name).rfind("garbage", 0) == 0) dir.write(name, "\x01\x02 not a drawing");
         auto records = parseFile((dir.path() / name).string(), ParseOptions{});
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].status, "failed") << name;
