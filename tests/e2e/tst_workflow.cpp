@@ -1,0 +1,142 @@
+// The client's main window against the real engine: the sample drawings
+// through a task to records, export, validation, and a longer task paused and
+// stopped. With KOVELA_SCREENSHOT set, the window after the sample run is saved
+// to that PNG file.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include "services/config_manager.h"
+#include "services/desktop.h"
+#include "services/process_communicator.h"
+#include "support/dxf_builder.h"
+#include "support/test_support.h"
+#include "ui/controllers/export_controller.h"
+#include "ui/controllers/files_controller.h"
+#include "ui/controllers/task_controller.h"
+#include "ui/main_state.h"
+#include "ui/main_window.h"
+#include "ui/snack_bar.h"
+
+using namespace kovela;
+
+namespace {
+
+QString python(const QString& script) {
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", script});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+struct Fixture {
+    test::Sandbox box;
+    std::unique_ptr<MainWindow> window;
+    test::ScriptedPrompter* prompter;
+    Fixture() {
+        qputenv("XDG_DATA_HOME", box.path("engine-data").toUtf8());
+        window = std::make_unique<MainWindow>();
+        auto p = std::make_unique<test::ScriptedPrompter>();
+        prompter = p.get();
+        window->setPrompter(std::move(p));
+        window->communicator()->setClientDir(QStringLiteral(KOVELA_BIN_DIR));
+        window->resize(1200, 780);
+        window->show();
+    }
+    ~Fixture() {
+        window->state()->activeTasks.clear();
+        test::wait(window->communicator()->stopBackend());
+    }
+    MainState* state() const { return window->state(); }
+};
+
+}  // namespace
+
+class TestWorkflow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { desktop::setLauncherForTesting([](const QString&, const QString&) {}); }
+    void sampleRunToExport();
+    void pauseAndStopALongerTask();
+};
+
+void TestWorkflow::sampleRunToExport() {
+    Fixture f;
+    f.prompter->saveAnswer = f.box.path("out/result.xlsx");
+    QDir().mkpath(f.box.path("out"));
+    QString completion;
+    f.prompter->onDialog = [&](QDialog* d) {
+        if (d->windowTitle() == "任务完成") completion = test::labelTexts(d);
+        return int(QDialog::Accepted);
+    };
+    f.window->tasks()->pollIntervalMs = 200;
+    test::wait(f.window->tasks()->_runSampleDemo());
+    QVERIFY2(!f.state()->activeTasks.isEmpty() || !f.state()->records.isEmpty(), qPrintable(f.prompter->asked.join("; ")));
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QVERIFY2(!f.state()->records.isEmpty(), qPrintable(f.prompter->asked.join("; ")));
+    const ParsingRecord& rec = f.state()->records.first();
+    QCOMPARE(rec.status, "success");
+    QVERIFY(!rec.field("图号").isEmpty());
+    QVERIFY(completion.contains("总文件："));
+    QVERIFY(QFile::exists(f.box.path("out/result.xlsx")));
+    for (const FileEntry& e : f.state()->files) QCOMPARE(e.status, "done");
+    QVERIFY(ConfigManager::instance().config.taskSeq >= 1);
+
+    if (const QByteArray shot = qgetenv("KOVELA_SCREENSHOT"); !shot.isEmpty()) {
+        f.state()->setLogExpanded(true);
+        QTest::qWait(300);
+        QVERIFY(f.window->grab().save(QString::fromUtf8(shot)));
+    }
+
+    // Export CSV and SQLite and read them back with independent readers.
+    f.prompter->saveAnswer = f.box.path("out/r.csv");
+    test::wait(f.window->exporter()->_exportAs("csv"));
+    QVERIFY2(QFile::exists(f.box.path("out/r.csv")), qPrintable(f.window->snackBar()->history().join("; ")));
+    const QString csvDrawing = python(QString("import csv;rows=list(csv.DictReader(open('%1',encoding='utf-8-sig')));print(rows[0]['图号'])")
+                                          .arg(f.box.path("out/r.csv")));
+    QCOMPARE(csvDrawing, rec.field("图号"));
+    f.prompter->saveAnswer = f.box.path("out/r.db");
+    test::wait(f.window->exporter()->_exportAs("sqlite"));
+    const QString dbDrawing = python(QString("import sqlite3;print(sqlite3.connect('%1').execute('select drawing_no from records').fetchone()[0])")
+                                         .arg(f.box.path("out/r.db")));
+    QCOMPARE(dbDrawing, rec.field("图号"));
+
+    // The data check replaces the records with checked ones.
+    test::wait(f.window->tasks()->_onValidate());
+    QVERIFY(f.state()->logs.last().message.startsWith("校验完成，告警 "));
+    QVERIFY(!f.state()->records.isEmpty());
+}
+
+void TestWorkflow::pauseAndStopALongerTask() {
+    Fixture f;
+    // Enough drawings that the task is still running when it is paused.
+    QStringList paths;
+    for (int i = 0; i < 150; ++i) {
+        testsupport::DxfBuilder b;
+        b.text(10, 10, 3.5, QStringLiteral("图号").toStdString());
+        b.text(40, 10, 3.5, QStringLiteral("KV-%1").arg(i).toStdString());
+        for (int k = 0; k < 3000; ++k) b.line(k % 400, k / 10.0, k % 400 + 5, k / 10.0 + 5);
+        paths << f.box.write(QStringLiteral("many/d%1.dxf").arg(i, 3, 10, QLatin1Char('0')), QByteArray::fromStdString(b.str()));
+    }
+    f.window->files()->_addFromPaths({f.box.path("many")});
+    QCOMPARE(f.state()->files.size(), 150);
+    f.prompter->saveAnswer = f.box.path("long.xlsx");
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    f.window->tasks()->pollIntervalMs = 100;
+    test::wait(f.window->tasks()->_startParsing());
+    QCOMPARE(f.state()->activeTasks.size(), 1);
+    test::wait(f.window->tasks()->_togglePause());
+    QVERIFY(f.window->tasks()->anyPaused());
+    QTRY_COMPARE_WITH_TIMEOUT(f.state()->statusText, "已暂停", 10000);
+    test::wait(f.window->tasks()->_togglePause());
+    QVERIFY(!f.window->tasks()->anyPaused());
+    test::wait(f.window->tasks()->_stopTask());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QCOMPARE(f.state()->statusText, "空闲");
+    QVERIFY(f.state()->records.size() < 150);  // stopped before the end, the finished ones kept
+    QVERIFY(QFile::exists(f.box.path("long.xlsx")));
+}
+
+QTEST_MAIN(TestWorkflow)
+#include "tst_workflow.moc"
