@@ -1,5 +1,7 @@
 #include "json_writer.h"
 
+#include "common/time_text.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,20 +20,6 @@ namespace kovela {
 
 namespace {
 
-// ISO 8601 in UTC, e.g. 2024-03-07T09:05:02Z: unambiguous whatever the reader's zone.
-std::string isoUtc(double epochSeconds) {
-    std::time_t t = static_cast<std::time_t>(std::floor(epochSeconds));
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &t);
-#else
-    gmtime_r(&t, &utc);
-#endif
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return buf;
-}
 
 }  // namespace
 

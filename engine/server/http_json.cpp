@@ -6,6 +6,13 @@
 
 namespace kovela::server {
 
+ojson refusal(const std::string& error) {
+    ojson j;
+    j["success"] = false;
+    j["error"] = error;
+    return j;
+}
+
 void sendJson(httplib::Response& res, int status, const ojson& body) {
     res.status = status;
     // Paths from the file system may hold bytes that are not UTF-8; replace

@@ -19,6 +19,9 @@ using JsonPost = std::function<ojson(const httplib::Request&, const ojson& body)
 inline constexpr const char* kInternalError = "引擎内部错误";
 inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
 
+// {"success": false, "error": error}: an operation the engine could not carry out.
+ojson refusal(const std::string& error);
+
 void sendJson(httplib::Response& res, int status, const ojson& body);
 void sendDetail(httplib::Response& res, int status, const std::string& detail);
 

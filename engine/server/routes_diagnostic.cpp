@@ -29,12 +29,6 @@ std::string timeText(std::int64_t ms, const char* format) {
     return buf;
 }
 
-ojson refusal(const std::string& error) {
-    ojson j;
-    j["success"] = false;
-    j["error"] = error;
-    return j;
-}
 
 }  // namespace
 

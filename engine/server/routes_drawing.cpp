@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ojson refusal(const std::string& error) {
-    ojson j;
-    j["success"] = false;
-    j["error"] = error;
-    return j;
-}
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = pathToUtf8(pathFromUtf8(path).extension());

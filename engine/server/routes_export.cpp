@@ -9,17 +9,6 @@
 
 namespace kovela::server {
 
-namespace {
-
-ojson refusal(const std::string& error) {
-    ojson j;
-    j["success"] = false;
-    j["error"] = error;
-    return j;
-}
-
-}  // namespace
-
 void registerExportRoutes(httplib::Server& svr, ServerContext& ctx) {
     post(svr, "/api/export", [&ctx](const httplib::Request&, const ojson& body) {
         std::string id = fields::requireString(body, "task_id");

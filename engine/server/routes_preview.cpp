@@ -19,12 +19,6 @@ namespace {
 
 std::filesystem::path renderDir(const ServerContext& ctx) { return ctx.dataDir / "render"; }
 
-ojson refusal(const std::string& error) {
-    ojson j;
-    j["success"] = false;
-    j["error"] = error;
-    return j;
-}
 
 int pageOf(const ojson& body) {
     std::int64_t page = fields::optInt(body, "page", 0);
