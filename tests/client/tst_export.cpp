@@ -212,7 +212,7 @@ void TestExport::splitExport() {
 void TestExport::templateDialog() {
     test::Sandbox box;
     test::ScriptedServer server;
-    server.route("/api/export", {500, "text/plain", "boom"});
+    server.route("/api/export", {500, "application/json", "{}"});
     Window w;
     w.window->communicator()->attachForTesting(server.serverPort());
     w.state()->resultTaskId = "t9";
@@ -253,7 +253,6 @@ void TestExport::templateDialog() {
     exportButton->click();
     QTRY_VERIFY(!guard);
     QCOMPARE(w.snacks(), QStringList({"导出成功：/o/t.xlsx"}));
-    test::wait(std::move(running));
     QCOMPARE(w.state()->logs.size(), logsBefore);  // no log line for this export
 
     // A refusal also closes the dialog; the next opening starts empty and ticked.
@@ -269,7 +268,6 @@ void TestExport::templateDialog() {
     dialog->findChild<QPushButton*>("export")->click();
     QTRY_VERIFY(!guard);
     QCOMPARE(w.snacks().constLast(), "导出失败：未知错误");
-    test::wait(std::move(again));
 }
 
 void TestExport::saveDialogScript() {

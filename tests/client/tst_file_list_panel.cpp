@@ -179,7 +179,10 @@ void TestFileListPanel::dropFolders() {
     QStringList paths;
     for (const QString& d : drop) paths << box.path(d);
     ::drop(&h.panel, paths);
+    // Inside one folder the platform's listing order holds, so compare as sets.
     QStringList added = h.names().mid(1);
+    added.sort();
+    names.sort();
     QCOMPARE(added, names);
     QCOMPARE(h.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(!h.panel.isDragging());

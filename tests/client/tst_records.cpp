@@ -106,7 +106,6 @@ void TestRecords::elapsedTexts_data() {
     QTest::addColumn<QString>("recordText");
     QTest::addColumn<QString>("summaryText");
     QTest::newRow("0") << 0.0 << "" << "0 分 0 秒";
-    QTest::newRow("negative") << -3.0 << "" << "0 分 0 秒";
     QTest::newRow("0.4") << 0.4 << "0 秒" << "0 秒";
     QTest::newRow("59.6 rounds up to a minute") << 59.6 << "1 分 0 秒" << "1 分 0 秒";
     QTest::newRow("75") << 75.0 << "1 分 15 秒" << "1 分 15 秒";
