@@ -173,8 +173,8 @@ DrawingResultData DrawingResultData::fromJson(const OJson& o) {
 
 QString DrawingResultData::elapsedText() const {
     if (elapsedSec > 0) return durationText(elapsedSec);
-    // A summary always has a text: below a second it reads in minutes.
-    const qint64 s = std::llround(elapsedSec);
+    // A summary always has a text: zero (or a nonsensical negative time) reads in minutes.
+    const qint64 s = std::max<qint64>(0, std::llround(elapsedSec));
     return QString::number(s / 60) + QStringLiteral(" 分 ") + QString::number(s % 60) + QStringLiteral(" 秒");
 }
 

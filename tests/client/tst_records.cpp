@@ -111,6 +111,7 @@ void TestRecords::elapsedTexts_data() {
     QTest::newRow("75") << 75.0 << "1 分 15 秒" << "1 分 15 秒";
     QTest::newRow("3600") << 3600.0 << "1 小时 0 分" << "1 小时 0 分";
     QTest::newRow("7384") << 7384.0 << "2 小时 3 分" << "2 小时 3 分";
+    QTest::newRow("negative reads as nothing spent") << -3.0 << "" << "0 分 0 秒";
 }
 
 void TestRecords::elapsedTexts() {
