@@ -152,9 +152,10 @@ void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOpti
     bool failed = failedIt != records.end();
     std::string reason = failed ? failedIt->failReason : std::string();
 
-    // A parse abandoned because of a stop did not really happen: the file stays
-    // unfinished and is parsed again when the task is resumed.
-    if (failed && !fromCache && task->stopRequested) {
+    // A parse that a stop may have cut short (failed, empty, or only some of its
+    // layouts) did not really happen: the file stays unfinished and is parsed
+    // again when the task is resumed.
+    if (!fromCache && task->stopRequested) {
         std::lock_guard lock(task->mutex);
         task->fileStates[index] = FileState::Pending;
         return;
