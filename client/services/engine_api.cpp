@@ -131,18 +131,27 @@ QCoro::Task<QJsonObject> ProcessCommunicator::exportDiagnostic(QString clientLog
 // ---- templates
 
 QCoro::Task<QList<TemplateInfo>> ProcessCommunicator::getTemplates(QString type) {
-    const QJsonObject reply = co_await _get(QString::fromUtf8("/api/templates/list?type=") + type);
+    const OJson reply = co_await _getOrdered(QString::fromUtf8("/api/templates/list?type=") + QString::fromLatin1(QUrl::toPercentEncoding(type)));
     QList<TemplateInfo> out;
-    for (const QJsonObject& o : objectList(reply, QString::fromUtf8("templates")))
-        out.append(TemplateInfo{json::text(o, QString::fromUtf8("name")), json::object(o, QString::fromUtf8("config"))});
+    const auto list = reply.find("templates");
+    if (list == reply.end() || !list->is_array()) co_return out;
+    for (const OJson& o : *list) {
+        if (!o.is_object()) continue;
+        TemplateInfo info;
+        const auto name = o.find("name");
+        if (name != o.end() && name->is_string()) info.name = QString::fromStdString(name->get<std::string>());
+        const auto config = o.find("config");
+        if (config != o.end() && config->is_object()) info.config = *config;
+        out.append(info);
+    }
     co_return out;
 }
 
-QCoro::Task<> ProcessCommunicator::saveTemplate(QString name, QString type, QJsonObject config) {
+QCoro::Task<> ProcessCommunicator::saveTemplate(QString name, QString type, OJson config) {
     co_await _post(QString::fromUtf8("/api/templates/save"), OrderedJson()
                                                             .add(QString::fromUtf8("name"), name)
                                                             .add(QString::fromUtf8("type"), type)
-                                                            .add(QString::fromUtf8("config"), config)
+                                                            .addRaw(QString::fromUtf8("config"), QByteArray::fromStdString(config.dump()))
                                                             .text());
 }
 

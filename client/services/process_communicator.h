@@ -37,9 +37,10 @@ struct EngineTimings {
     int pngTimeout = 20'000;
 };
 
+// A template as the engine lists it; the configuration keeps its key order.
 struct TemplateInfo {
     QString name;
-    QJsonObject config;
+    OJson config = OJson::object();
 };
 
 class ProcessCommunicator : public QObject {
@@ -101,7 +102,7 @@ public:
 
     // ---- templates ----
     QCoro::Task<QList<TemplateInfo>> getTemplates(QString type);
-    QCoro::Task<> saveTemplate(QString name, QString type, QJsonObject config);
+    QCoro::Task<> saveTemplate(QString name, QString type, OJson config);
     QCoro::Task<> deleteTemplate(QString name);
     QCoro::Task<QString> templateDir();
     QCoro::Task<QJsonObject> shareConfig(QString dir);

@@ -7,10 +7,13 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <memory>
+#include <optional>
 
 #include "models/file_entry.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
+#include "preview/preview_data.h"
 
 class QTimer;
 
@@ -37,6 +40,8 @@ public:
     bool enableBom = false;
     QStringList titleTemplates, dxfBomTemplates, pdfBomTemplates, ocrTemplates;
     QString previewPath;
+    std::shared_ptr<const PreviewLoad> previewLoad;
+    std::optional<QList<double>> previewHighlight;
     int previewPage = 0;
     double pdfPageWidth = 0, pdfPageHeight = 0;
     bool regionPicking = false;
@@ -67,6 +72,9 @@ public:
     void setResultFilter(const QString& f) { resultFilter = f; Q_EMIT resultFilterChanged(); }
     void setEnableBom(bool on) { enableBom = on; Q_EMIT enableBomChanged(); }
     void setRecursive(bool on) { recursive = on; Q_EMIT recursiveChanged(); }
+    // One change of the preview state; the fields are set by the caller first.
+    void previewUpdated() { Q_EMIT previewChanged(); }
+    void setRegionPicking(bool on) { regionPicking = on; Q_EMIT previewChanged(); }
     // Tasks were added, removed, paused or continued.
     void tasksChanged() { Q_EMIT activeTasksChanged(); }
     void setTemplateSelections(QStringList title, QStringList dxfBom, QStringList pdfBom, QStringList ocr) {

@@ -1,0 +1,90 @@
+#include "preview_data.h"
+
+#include <QJsonArray>
+
+#include "services/errors.h"
+
+namespace kovela {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+QString valueText(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::String: return v.toString();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)) && std::abs(d) < 1e15) return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default: return QString();
+    }
+}
+
+QList<double> numbers(const QJsonValue& v) {
+    QList<double> out;
+    for (const QJsonValue& item : v.toArray())
+        if (item.isDouble()) out.append(item.toDouble());
+    return out;
+}
+
+// Mirrors one entity about y = flipC / 2 on a copy of its coordinates. An arc
+// also swaps and mirrors its angles so it keeps sweeping the same way.
+PreviewEntityData flipped(const PreviewEntityData& e, double flipC) {
+    PreviewEntityData out = e;
+    QList<double>& c = out.coords;
+    if (e.type == QLatin1String("arc") && c.size() >= 5) {
+        const double start = c[3], end = c[4];
+        c[1] = flipC - c[1];
+        c[3] = kPi - end;
+        c[4] = kPi - start;
+        return out;
+    }
+    for (qsizetype i = 1; i < c.size(); i += 2) c[i] = flipC - c[i];
+    return out;
+}
+
+}  // namespace
+
+PreviewEntityData PreviewEntityData::fromJson(const QJsonObject& o) {
+    PreviewEntityData e;
+    const QJsonValue type = o.value(QLatin1String("type"));
+    if (!type.isUndefined() && !type.isNull()) e.type = valueText(type);
+    e.coords = numbers(o.value(QLatin1String("coords")));
+    const QJsonValue text = o.value(QLatin1String("text"));
+    if (!text.isUndefined() && !text.isNull()) e.text = valueText(text);
+    return e;
+}
+
+PreviewData PreviewData::fromEntitiesReply(const QJsonObject& reply) {
+    const QJsonValue rawBounds = reply.value(QLatin1String("bounds"));
+    QList<double> b = (rawBounds.isUndefined() || rawBounds.isNull()) ? QList<double>{0, 0, 100, 100} : numbers(rawBounds);
+    if (b.size() < 4) throw KovelaError(QStringLiteral("预览数据无效：bounds 需要 4 个数"));
+    const double minX = b[0], minY = b[1], maxX = b[2], maxY = b[3];
+
+    PreviewData data;
+    data.flipC = maxY;
+    const QJsonArray entities = reply.value(QLatin1String("entities")).toArray();
+    data.entities.reserve(entities.size());
+    for (const QJsonValue& v : entities)
+        data.entities.append(flipped(PreviewEntityData::fromJson(v.toObject()), data.flipC));
+    data.bounds = {minX, 0, maxX, std::abs(maxY - minY)};
+    return data;
+}
+
+std::shared_ptr<const PreviewLoad> loadDxfPreview(PreviewData data) {
+    auto load = std::make_shared<PreviewLoad>();
+    load->data = std::make_shared<const PreviewData>(std::move(data));
+    return load;
+}
+
+std::shared_ptr<const PreviewLoad> loadPdfPagePreview(QByteArray png) {
+    auto load = std::make_shared<PreviewLoad>();
+    load->png = std::make_shared<const QByteArray>(std::move(png));
+    load->scaleX = load->scaleY = 2;
+    return load;
+}
+
+}  // namespace kovela

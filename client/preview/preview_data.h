@@ -1,0 +1,42 @@
+#pragma once
+// What the preview pane is given: a drawing's geometry in a y-down frame, or
+// the rendered image of one PDF page. Loads are shared, immutable objects;
+// the pane and the image caches compare them by identity, not by contents.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace kovela {
+
+struct PreviewEntityData {
+    QString type = QStringLiteral("line");
+    QList<double> coords;
+    QString text;
+
+    static PreviewEntityData fromJson(const QJsonObject& o);
+};
+
+struct PreviewData {
+    QList<double> bounds;  // min x, 0, max x, height (preview frame)
+    QList<PreviewEntityData> entities;  // y already flipped
+    double flipC = 0;  // drawing's max y: frame y = flipC - drawing y
+
+    // Builds the y-down geometry from the engine's entities reply. Throws
+    // KovelaError when "bounds" has fewer than four numbers.
+    static PreviewData fromEntitiesReply(const QJsonObject& reply);
+};
+
+struct PreviewLoad {
+    std::shared_ptr<const PreviewData> data;  // geometry of a DXF/DWG drawing
+    std::shared_ptr<const QByteArray> png;    // or the PNG of one PDF page
+    double scaleX = 1, scaleY = 1;           // image pixels per page unit
+};
+
+// The load for a drawing's geometry (scale 1, 1).
+std::shared_ptr<const PreviewLoad> loadDxfPreview(PreviewData data);
+// The load for a page image rendered at scale 2.
+std::shared_ptr<const PreviewLoad> loadPdfPagePreview(QByteArray png);
+
+}  // namespace kovela
