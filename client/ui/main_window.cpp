@@ -15,6 +15,9 @@
 #include "controllers/files_controller.h"
 #include "controllers/export_controller.h"
 #include "controllers/log_controller.h"
+#include "controllers/preview_controller.h"
+#include "controllers/region_pick_controller.h"
+#include "controllers/template_controller.h"
 #include "controllers/results_controller.h"
 #include "controllers/task_controller.h"
 #include "controllers/template_selection_controller.h"
@@ -58,7 +61,10 @@ MainWindow::MainWindow(QWidget* parent)
       m_tasks(new TaskController(this)),
       m_results(new ResultsController(this)),
       m_export(new ExportController(this)),
-      m_templates(new TemplateSelectionController(this)) {
+      m_templates(new TemplateSelectionController(this)),
+      m_previewer(new PreviewController(this)),
+      m_regionPicks(new RegionPickController(this)),
+      m_templateManagers(new TemplateController(this)) {
     setObjectName(QString::fromUtf8("mainWindow"));
     setWindowFlag(Qt::Widget);
     const AppConfig& config = ConfigManager::instance().config;
@@ -99,7 +105,27 @@ void MainWindow::buildFrame() {
 
     auto* templateMenu = menuBar()->addMenu(QString::fromUtf8("模板"));
     templateMenu->setObjectName(QString::fromUtf8("templateMenu"));
+    struct KindEntry {
+        const char* label;
+        const char* kind;
+        const char* title;
+    };
+    static const KindEntry kKinds[] = {
+        {"DXF 标题栏模板...", "title_bar", "DXF 标题栏模板管理"}, {"DXF BOM 模板...", "dxf_bom", "DXF BOM 模板管理"},
+        {"PDF 标题栏模板...", "ocr", "PDF 标题栏模板管理"},        {"PDF BOM 模板...", "bom", "PDF BOM 模板管理"},
+        {"同义词库...", "synonym", "同义词库管理"},
+    };
+    for (const KindEntry& k : kKinds) {
+        const QString kind = QString::fromUtf8(k.kind), title = QString::fromUtf8(k.title);
+        templateMenu->addAction(QString::fromUtf8(k.label), this,
+                                [this, kind, title] { m_templateManagers->_openTemplate(kind, title); });
+    }
     templateMenu->addAction(QString::fromUtf8("选择任务模板..."), this, [this] { m_templates->_showTaskTemplates(); });
+
+    // Only the entry whose subsystem exists so far; the rest of this menu comes with its own parts.
+    auto* settingsMenu = menuBar()->addMenu(QString::fromUtf8("设置"));
+    settingsMenu->setObjectName(QString::fromUtf8("settingsMenu"));
+    settingsMenu->addAction(QString::fromUtf8("打开模板目录"), this, [this] { m_templateManagers->_openTemplateDir(); });
 
     auto* helpMenu = menuBar()->addMenu(QString::fromUtf8("帮助"));
     helpMenu->setObjectName(QString::fromUtf8("helpMenu"));
@@ -125,6 +151,7 @@ void MainWindow::buildFrame() {
     };
     m_fileList->onRecursiveChanged = [this](bool on) { m_state->setRecursive(on); };
     m_fileList->onMessage = [this](const QString& text) { _snack(text); };
+    m_fileList->onOpen = [this](const FileEntry& entry) { m_previewer->_openPreview(entry); };
     workLayout->addWidget(m_fileList, 32);
     auto* right = new QWidget(work);
     auto* column = new QVBoxLayout(right);
@@ -143,6 +170,7 @@ void MainWindow::buildFrame() {
     m_resultPanel = new ResultPanel(m_state);
     m_resultPanel->onFilterChanged = [this](const QString& f) { m_state->setResultFilter(f); };
     m_resultPanel->onOpen = [this](const QString& path) { m_results->_openRecordFile(path); };
+    m_resultPanel->onSelect = [this](const ParsingRecord& record) { m_previewer->_showRecordInPreview(record); };
     m_resultPanel->onValidate = [this] { m_tasks->_onValidate(); };
     m_split = new SplitArea(m_state, preview, m_resultPanel, right);
     column->addWidget(m_split, 1);

@@ -9,6 +9,10 @@
 namespace kovela {
 
 class ExportController;
+class PreviewController;
+class PreviewPanel;
+class RegionPickController;
+class TemplateController;
 class FileListPanel;
 class FilesController;
 class ResultPanel;
@@ -46,6 +50,10 @@ public:
     FileListPanel* fileListPanel() const { return m_fileList; }
     ResultPanel* resultPanel() const { return m_resultPanel; }
     TemplateSelectionController* templates() const { return m_templates; }
+    PreviewController* previewer() const { return m_previewer; }
+    RegionPickController* regionPicks() const { return m_regionPicks; }
+    TemplateController* templateManagers() const { return m_templateManagers; }
+    PreviewPanel* previewPanel() const { return m_previewPanel; }
     StatusStrip* statusStrip() const { return m_status; }
     SettingsPanel* settingsPanel() const { return m_settings; }
     SplitArea* splitArea() const { return m_split; }
@@ -86,6 +94,10 @@ private:
     FileListPanel* m_fileList = nullptr;
     ResultPanel* m_resultPanel = nullptr;
     TemplateSelectionController* m_templates;
+    PreviewController* m_previewer;
+    RegionPickController* m_regionPicks;
+    TemplateController* m_templateManagers;
+    PreviewPanel* m_previewPanel = nullptr;
     TitleBar* m_titleBar = nullptr;
     SettingsPanel* m_settings = nullptr;
     SplitArea* m_split = nullptr;

@@ -1,0 +1,51 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace kovela {
+
+class MainWindow;
+
+// Templates from a rectangle dragged over the preview: the four pick starts,
+// the confirmation of what the region holds, the anchor choice and the
+// template handed to the manager.
+class RegionPickController : public QObject {
+    Q_OBJECT
+public:
+    explicit RegionPickController(MainWindow* window);
+
+    void _startTitleRegionPick();
+    void _startDxfBomRegionPick();
+    void _startOcrRegionPick();
+    void _startBomRegionPick();
+
+    // The overlay's region: drawing coordinates for a drawing, page-image
+    // pixels for a PDF page.
+    QCoro::Task<> _onRegionSelected(QList<double> region);
+    QCoro::Task<std::optional<QString>> _pickAnchorMode();
+
+    QCoro::Task<> _createTitleTemplateFromRegion(QList<double> region);
+    QCoro::Task<> _createDxfBomTemplateFromRegion(QList<double> region);
+    QCoro::Task<> _createOcrTemplateFromRegion(QList<double> points);
+    QCoro::Task<> _createBomTemplateFromRegion(QList<double> points);
+
+    // Clock of the template names' number suffix; tests fix it.
+    static std::function<qint64()>& nowMs();
+
+private:
+    enum class Kind { Drawing, Pdf };
+    void startPick(Kind kind, const QString& mode, const QString& wrongKindText, const QString& acceptedText);
+    // Picking off now, and on again after the next frame (a fresh overlay).
+    void repick(bool withMessage);
+    QCoro::Task<> confirmDrawingRegion(QList<double> region);
+    QCoro::Task<> confirmPageRegion(QList<double> points);
+    QCoro::Task<> createPdfTemplate(QList<double> points, bool bom);
+    std::pair<double, double> drawingSize() const;
+
+    MainWindow* m_window;
+};
+
+}  // namespace kovela

@@ -1,0 +1,344 @@
+// The main window's preview flow against a scripted engine: loading drawings
+// and pages, marking records, the region picks and the templates they make.
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "preview/region_anchor.h"
+#include "services/desktop.h"
+#include "services/process_communicator.h"
+#include "support/scripted_server.h"
+#include "support/test_support.h"
+#include "ui/controllers/preview_controller.h"
+#include "ui/controllers/region_pick_controller.h"
+#include "ui/main_state.h"
+#include "ui/main_window.h"
+#include "ui/snack_bar.h"
+
+using namespace kovela;
+
+namespace {
+
+const QByteArray kJson = "application/json";
+const QByteArray kEntities =
+    R"({"bounds":[0,0,100,50],"entities":[{"type":"line","coords":[0,0,100,50]},{"type":"text","coords":[5,45,2.5],"text":"图号"}]})";
+
+struct Fixture {
+    test::Sandbox box;
+    test::ScriptedServer server;
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
+    test::ScriptedPrompter* prompter;
+    Fixture() {
+        auto p = std::make_unique<test::ScriptedPrompter>();
+        prompter = p.get();
+        window->setPrompter(std::move(p));
+        window->communicator()->attachForTesting(server.serverPort());
+        server.route("/api/health", {200, kJson, R"({"status":"ok"})"});
+        server.route("/api/drawing/entities", {200, kJson, kEntities});
+    }
+    MainState* state() const { return window->state(); }
+    int countOf(const QByteArray& path) const {
+        return int(std::count_if(server.requests.begin(), server.requests.end(),
+                                 [&](const test::RecordedRequest& r) { return r.target.startsWith(path); }));
+    }
+    bool logged(const QString& message) const {
+        for (const LogItem& l : state()->logs)
+            if (l.message == message) return true;
+        return false;
+    }
+    QString lastSnack() const { const QStringList& h = window->snackBar()->history(); return h.isEmpty() ? QString() : h.last(); }
+};
+
+ParsingRecord recordOf(const QString& file, const QString& source, int page, QList<double> highlight) {
+    ParsingRecord r;
+    r.file = file;
+    r.source = source;
+    r.pageIndex = page;
+    r.highlight = highlight;
+    return r;
+}
+
+// Clicks the button with the given text inside a dialog.
+int click(QDialog* dialog, const QString& text) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) {
+            b->click();
+            return dialog->result();
+        }
+    qWarning() << "no button" << text;
+    return QDialog::Rejected;
+}
+
+}  // namespace
+
+class TestPreviewFlow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { desktop::setLauncherForTesting([](const QString&, const QString&) {}); }
+    void anchorTable_data();
+    void anchorTable();
+    void openDrawing();
+    void openDrawingFailures();
+    void openPdfPage();
+    void recordInPreview();
+    void pickStarts_data();
+    void pickStarts();
+    void drawingConfirmation();
+    void pageConfirmation();
+};
+
+void TestPreviewFlow::anchorTable_data() {
+    QTest::addColumn<QString>("anchor");
+    QTest::addColumn<double>("w");
+    QTest::addColumn<QList<double>>("expected");
+    const QList<double> region{700.4, 10.2, 820.7, 60.9};
+    QTest::newRow("lt_pt") << "lt_pt" << 841.0 << QList<double>{700, 10, 821, 61};
+    QTest::newRow("lt_pct") << "lt_pct" << 841.0 << QList<double>{83.28, 1.72, 97.59, 10.25};
+    QTest::newRow("rb_pt") << "rb_pt" << 841.0 << QList<double>{20.3, 533.1, 140.6, 583.8};
+    QTest::newRow("rb_pct") << "rb_pct" << 841.0 << QList<double>{2.41, 89.75, 16.72, 98.28};
+    QTest::newRow("lt_pct unknown size") << "lt_pct" << 0.0 << region;
+    QTest::newRow("rb_pct unknown size") << "rb_pct" << 0.0 << region;
+}
+
+void TestPreviewFlow::anchorTable() {
+    QFETCH(QString, anchor);
+    QFETCH(double, w);
+    QFETCH(QList<double>, expected);
+    const QList<double> got = regionForAnchor({700.4, 10.2, 820.7, 60.9}, w, w > 0 ? 594 : 0, anchor);
+    QCOMPARE(got.size(), 4);
+    for (int i = 0; i < 4; ++i) QVERIFY2(qAbs(got[i] - expected[i]) < 1e-9, qPrintable(QString::number(got[i])));
+}
+
+void TestPreviewFlow::openDrawing() {
+    Fixture f;
+    f.state()->previewHighlight = QList<double>{1, 2, 3, 4};
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
+    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/a.dxf"));
+    QVERIFY(f.state()->previewLoad && f.state()->previewLoad->data && !f.state()->previewLoad->png);
+    const PreviewData& data = *f.state()->previewLoad->data;
+    QCOMPARE(data.flipC, 50.0);
+    QCOMPARE(data.entities[0].coords, (QList<double>{0, 50, 100, 0}));
+    QCOMPARE(data.entities[1].coords, (QList<double>{5, 5, 2.5}));
+    QVERIFY(!f.state()->previewHighlight);
+    QVERIFY(f.logged(QStringLiteral(">>> _openPreview called: a.dxf ext=dxf")));
+    QVERIFY(f.logged(QStringLiteral("DXF entities=2 bounds=[0, 0, 100, 50]")));
+    const auto body = QJsonDocument::fromJson(f.server.requests.last().body).object();
+    QCOMPARE(body.value("file_path").toString(), QStringLiteral("/d/a.dxf"));
+    QCOMPARE(body.value("layout").toString(), QString());
+}
+
+void TestPreviewFlow::openDrawingFailures() {
+    Fixture f;
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
+    const auto shown = f.state()->previewLoad;
+    struct Case {
+        QByteArray reply;
+        QString expected;
+    } cases[] = {
+        {R"({"success":false,"error":"ODAFileConverter not configured"})", ProcessCommunicator::odaPreviewMessage()},
+        {R"({"success":false,"error":"文件损坏"})", QStringLiteral("文件损坏")},
+        {R"({"success":false})", QStringLiteral("预览失败")},
+        {R"({"bounds":[1,2]})", QString()},  // too few bounds: a failure with its own text
+    };
+    for (const Case& c : cases) {
+        f.server.route("/api/drawing/entities", {200, kJson, c.reply});
+        test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/b.dwg")}));
+        const QString line = f.state()->logs.at(f.state()->logs.size() - 2).message;
+        QVERIFY2(line.startsWith(QStringLiteral("预览失败：b.dwg - ")), qPrintable(line));
+        if (!c.expected.isEmpty()) QCOMPARE(line, QStringLiteral("预览失败：b.dwg - ") + c.expected);
+        QCOMPARE(f.state()->logs.last().level, QStringLiteral("debug"));
+        QVERIFY(f.state()->logs.last().message.startsWith(QStringLiteral("预览堆栈：")));
+        QCOMPARE(f.state()->previewLoad, shown);  // the preview keeps what it showed
+        QCOMPARE(f.state()->previewPath, QStringLiteral("/d/a.dxf"));
+    }
+}
+
+void TestPreviewFlow::openPdfPage() {
+    Fixture f;
+    f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[]})"});
+    f.server.route("/api/preview/pdf_page", {200, kJson, R"({"success":true,"png":"/r/p0.png"})"});
+    f.server.route("/api/preview/png", {200, "image/png", "PNGDATA"});
+    f.state()->previewPage = 3;
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/x.PDF")}));
+    QVERIFY(f.state()->previewLoad && f.state()->previewLoad->png && !f.state()->previewLoad->data);
+    QCOMPARE(*f.state()->previewLoad->png, QByteArray("PNGDATA"));
+    QCOMPARE(f.state()->previewLoad->scaleX, 2.0);
+    QCOMPARE(f.state()->previewPage, 0);
+    QCOMPARE(f.state()->pdfPageWidth, 0.0);
+    QVERIFY(f.logged(QStringLiteral("PDF preview done: png bytes=7, size=(0,0)")));
+
+    f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[{"width":1190.55,"height":841.89},{"width":1,"height":1}]})"});
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/y.pdf")}));
+    QCOMPARE(f.state()->pdfPageWidth, 1190.55);
+    QCOMPARE(f.state()->pdfPageHeight, 841.89);
+    const auto render = QJsonDocument::fromJson(f.server.requests.at(f.server.requests.size() - 2).body).object();
+    QCOMPARE(render.value("page").toInt(), 0);
+    QCOMPARE(render.value("scale").toDouble(), 2.0);
+    QVERIFY(f.server.requests.last().target.endsWith("path=%2Fr%2Fp0.png"));
+}
+
+void TestPreviewFlow::recordInPreview() {
+    Fixture f;
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
+    const int before = f.countOf("/api/drawing/entities");
+    const auto shown = f.state()->previewLoad;
+
+    // The drawing already shown: only the mark changes, no request.
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 2, 3, 4})));
+    QCOMPARE(f.countOf("/api/drawing/entities"), before);
+    QCOMPARE(f.state()->previewLoad, shown);
+    QCOMPARE(*f.state()->previewHighlight, (QList<double>{1, 2, 3, 4}));
+
+    // A page record of another file: its page is rendered; the page size stays.
+    f.state()->pdfPageWidth = 77;
+    f.server.route("/api/preview/pdf_page", {200, kJson, R"({"success":true,"png":"/r/p2.png"})"});
+    f.server.route("/api/preview/png", {200, "image/png", "PAGE2"});
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/s.pdf"), QStringLiteral("pdf_ocr"), 2, {5, 6, 7, 8})));
+    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/s.pdf"));
+    QCOMPARE(f.state()->previewPage, 2);
+    QCOMPARE(*f.state()->previewLoad->png, QByteArray("PAGE2"));
+    QCOMPARE(f.state()->pdfPageWidth, 77.0);
+    QCOMPARE(QJsonDocument::fromJson(f.server.requests.at(f.server.requests.size() - 2).body).object().value("page").toInt(), 2);
+
+    // A failed load keeps the new mark over what is shown.
+    f.server.route("/api/drawing/entities", {500, kJson, "{}"});
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/c.dxf"), QStringLiteral("cad"), 0, {9, 9, 10, 10})));
+    QCOMPARE(*f.state()->previewHighlight, (QList<double>{9, 9, 10, 10}));
+    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/s.pdf"));
+    QVERIFY(f.state()->logs.last().message.startsWith(QStringLiteral("预览定位失败：")));
+}
+
+void TestPreviewFlow::pickStarts_data() {
+    QTest::addColumn<QString>("shown");  // "", "a.dxf", "a.pdf"
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("title, nothing shown") << "" << "title" << "请先在文件列表中单击选择一个 DXF/DWG 图纸以显示预览" << false;
+    QTest::newRow("title on pdf") << "a.pdf" << "title" << "DXF 标题栏框选仅支持 CAD 图纸（DXF/DWG），PDF 请用 PDF 标题栏框选" << false;
+    QTest::newRow("title on dxf") << "a.dxf" << "title" << "在预览中拖拽框选标题栏区域，松开后自动生成标题栏区域模板" << true;
+    QTest::newRow("dxf bom on pdf") << "a.pdf" << "dxf_bom" << "DXF BOM 框选仅支持 CAD 图纸（DXF/DWG），PDF 请用 PDF BOM 框选" << false;
+    QTest::newRow("dxf bom on dxf") << "a.dxf" << "dxf_bom" << "在预览中拖拽框选 BOM 表区域，松开后自动生成 DXF BOM 模板" << true;
+    QTest::newRow("ocr, nothing shown") << "" << "ocr" << "请先在文件列表中单击选择一个 PDF 图纸以显示预览" << false;
+    QTest::newRow("ocr on dxf") << "a.dxf" << "ocr" << "PDF 标题栏框选仅支持 PDF 图纸" << false;
+    QTest::newRow("ocr on pdf") << "a.pdf" << "ocr" << "在预览中拖拽框选标题栏区域，松开后自动生成 PDF 标题栏模板" << true;
+    QTest::newRow("bom on dxf") << "a.dxf" << "bom" << "PDF BOM 框选仅支持 PDF 图纸" << false;
+    QTest::newRow("bom on pdf") << "a.pdf" << "bom" << "在预览中拖拽框选 BOM 表区域（柱表/梁表/构件表等），松开后自动生成 PDF BOM 模板" << true;
+}
+
+void TestPreviewFlow::pickStarts() {
+    QFETCH(QString, shown);
+    QFETCH(QString, pick);
+    QFETCH(QString, message);
+    QFETCH(bool, accepted);
+    Fixture f;
+    if (shown.endsWith(".pdf")) f.state()->previewLoad = loadPdfPagePreview("png");
+    else if (!shown.isEmpty()) f.state()->previewLoad = loadDxfPreview(PreviewData{});
+    if (!shown.isEmpty()) f.state()->previewPath = "/d/" + shown;
+    RegionPickController* picks = f.window->regionPicks();
+    if (pick == "title") picks->_startTitleRegionPick();
+    else if (pick == "dxf_bom") picks->_startDxfBomRegionPick();
+    else if (pick == "ocr") picks->_startOcrRegionPick();
+    else picks->_startBomRegionPick();
+    QCOMPARE(f.lastSnack(), message);
+    QCOMPARE(f.state()->regionPicking, accepted);
+    QCOMPARE(f.state()->regionPickMode, accepted ? (pick == "title" ? QStringLiteral("title_region") : pick) : QStringLiteral("ocr"));
+}
+
+void TestPreviewFlow::drawingConfirmation() {
+    Fixture f;
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
+    f.window->regionPicks()->_startTitleRegionPick();
+
+    // No drawing number in the region: its texts are listed; "重新框选" picks again.
+    f.server.route("/api/drawing/region_texts", {200, kJson, R"({"fields":{},"texts":["  ","甲",3,"乙"]})"});
+    QString title, body;
+    f.prompter->onDialog = [&](QDialog* d) {
+        title = d->windowTitle();
+        body = d->findChild<QLabel*>("dialogBody")->text();
+        return click(d, QStringLiteral("重新框选"));
+    };
+    test::wait(f.window->regionPicks()->_onRegionSelected({10, 20, 30, 40}));
+    QCOMPARE(title, QStringLiteral("框选区域内未识别到「图号」标签"));
+    QCOMPARE(body, QStringLiteral("区域内识别到的文字：\n甲\n3\n乙"));
+    QVERIFY(!f.state()->regionPicking);
+    QCOMPARE(f.lastSnack(), QStringLiteral("请重新框选标题栏区域（可先滚轮放大预览）"));
+    QTRY_VERIFY(f.state()->regionPicking);  // back on after a frame
+    const auto request = QJsonDocument::fromJson(f.server.requests.last().body).object();
+    QCOMPARE(request.value("region").toArray().size(), 4);
+    QCOMPARE(request.value("field_map").toObject().value("图号").toString(), QStringLiteral("图号"));
+
+    // An empty region says so; cancelling the anchor ends without a template.
+    f.server.route("/api/drawing/region_texts", {200, kJson, R"({"texts":[]})"});
+    QStringList titles;
+    f.prompter->onDialog = [&](QDialog* d) {
+        titles << d->windowTitle();
+        if (d->objectName() == "regionConfirmDialog") {
+            body = d->findChild<QLabel*>("dialogBody")->text();
+            return click(d, QStringLiteral("仍然保存"));
+        }
+        return click(d, QStringLiteral("取消"));
+    };
+    test::wait(f.window->regionPicks()->_onRegionSelected({10, 20, 30, 40}));
+    QCOMPARE(titles, (QStringList{"框选区域内未识别到「图号」标签", "选择区域定位方式"}));
+    QCOMPARE(body, QStringLiteral("区域内没有任何文字，可能框选到了空白位置。"));
+    QVERIFY(!f.state()->regionPicking);
+
+    // A failed request goes straight on to the anchor, without a confirmation.
+    f.server.route("/api/drawing/region_texts", {500, kJson, "{}"});
+    f.state()->regionPickMode = "dxf_bom";
+    f.state()->setRegionPicking(true);
+    titles.clear();
+    test::wait(f.window->regionPicks()->_onRegionSelected({10, 20, 30, 40}));
+    QCOMPARE(titles, (QStringList{"选择区域定位方式"}));
+    QVERIFY(!f.state()->regionPicking);
+    QCOMPARE(f.lastSnack(), QStringLiteral("已取消创建 DXF BOM 模板"));
+}
+
+void TestPreviewFlow::pageConfirmation() {
+    Fixture f;
+    f.state()->previewLoad = loadPdfPagePreview("png");
+    f.state()->previewPath = "/d/a.pdf";
+    f.state()->previewPage = 1;
+    f.window->regionPicks()->_startOcrRegionPick();
+
+    // No texts: the diagnosis from the debug object.
+    f.server.route("/api/preview/region_texts",
+                   {200, kJson, R"({"texts":[],"debug":{"vec":0,"ocr":true,"ocr_words":2,"logs":["a","b","c","d"]}})"});
+    QStringList notes;
+    QString title;
+    f.prompter->onDialog = [&](QDialog* d) {
+        if (d->objectName() != "regionConfirmDialog") return click(d, QStringLiteral("取消"));
+        title = d->windowTitle();
+        for (QLabel* l : d->findChildren<QLabel*>()) notes << l->text();
+        return click(d, QStringLiteral("重新框选"));
+    };
+    test::wait(f.window->regionPicks()->_onRegionSelected({100, 50, 300, 250}));
+    QCOMPARE(title, QStringLiteral("框选区域内未识别到文字"));
+    QVERIFY(notes.contains(QStringLiteral("诊断：区域内矢量词: 0\nOCR识别: 已执行\nOCR词数: 2\na\nb\nc")));
+    const auto request = QJsonDocument::fromJson(f.server.requests.last().body).object();
+    QCOMPARE(request.value("page").toInt(), 1);
+    QCOMPARE(request.value("region").toArray(), (QJsonArray{50, 25, 150, 125}));
+    QTRY_VERIFY(f.state()->regionPicking);
+
+    // A failed request: the error in red; cancelling picks again without a message.
+    f.server.route("/api/preview/region_texts", {404, kJson, R"({"detail":"页码超出范围"})"});
+    notes.clear();
+    f.window->snackBar()->show(QStringLiteral("-"));
+    f.prompter->onDialog = [&](QDialog* d) {
+        title = d->windowTitle();
+        for (QLabel* l : d->findChildren<QLabel*>()) notes << l->text();
+        return click(d, QStringLiteral("取消，重新框选"));
+    };
+    test::wait(f.window->regionPicks()->_onRegionSelected({100, 50, 300, 250}));
+    QCOMPARE(title, QStringLiteral("识别请求失败"));
+    QVERIFY(notes.contains(QStringLiteral("页码超出范围")));
+    QCOMPARE(f.lastSnack(), QStringLiteral("-"));
+    QTRY_VERIFY(f.state()->regionPicking);
+    QVERIFY(!f.window->findChild<QDialog*>("regionProgressDialog") ||
+            !f.window->findChild<QDialog*>("regionProgressDialog")->isVisible());
+}
+
+QTEST_MAIN(TestPreviewFlow)
+#include "tst_preview_flow.moc"
