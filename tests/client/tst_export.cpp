@@ -252,6 +252,7 @@ void TestExport::templateDialog() {
     QPointer<ExcelTemplateExportDialog> guard(dialog);
     exportButton->click();
     QTRY_VERIFY(!guard);
+    test::wait(std::move(running));
     QCOMPARE(w.snacks(), QStringList({"导出成功：/o/t.xlsx"}));
     QCOMPARE(w.state()->logs.size(), logsBefore);  // no log line for this export
 
@@ -267,6 +268,7 @@ void TestExport::templateDialog() {
     guard = dialog;
     dialog->findChild<QPushButton*>("export")->click();
     QTRY_VERIFY(!guard);
+    test::wait(std::move(again));
     QCOMPARE(w.snacks().constLast(), "导出失败：未知错误");
 }
 

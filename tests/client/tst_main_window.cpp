@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
@@ -17,6 +18,7 @@
 #include "ui/controllers/log_controller.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
+#include "ui/prompter.h"
 #include "ui/snack_bar.h"
 #include "ui/widgets/log_panel.h"
 
@@ -74,6 +76,7 @@ private Q_SLOTS:
     void diagnosticBundle();
     void closeEndsAtOnce();
     void gateWithoutEngine();
+    void realDialogsReturn();
 
 private:
     QStringList m_launched;
@@ -269,6 +272,32 @@ void TestMainWindow::gateWithoutEngine() {
     QVERIFY(gate.released());
     QVERIFY(gate.mainWindow());
     QCOMPARE(messages(gate.mainWindow()->state()).first(), "欢迎使用 CADKovela V1.2.0");
+}
+
+// The real dialogs of the prompt seam hand their answer back once closed
+// (a dialog deleted on close used to leave the awaiting code waiting forever).
+void TestMainWindow::realDialogsReturn() {
+    QWidget parent;
+    DialogPrompter prompter(&parent);
+    auto clickLater = [](const QString& label) {
+        QTimer::singleShot(50, [label] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == label) b->click();
+        });
+    };
+    clickLater("是");
+    QVERIFY(test::wait(prompter.confirm("问", "确定？", "否", "是")));
+    clickLater("否");
+    QVERIFY(!test::wait(prompter.confirm("问", "确定？", "否", "是")));
+    clickLater("知道了");
+    test::wait(prompter.message("提示", "完成", "知道了"));
+    auto* dialog = new QDialog;
+    QPointer<QDialog> guard(dialog);
+    QTimer::singleShot(50, dialog, &QDialog::accept);
+    QCOMPARE(test::wait(prompter.run(dialog)), int(QDialog::Accepted));
+    QTRY_VERIFY(!guard);  // deleted after the answer was read
 }
 
 QTEST_MAIN(TestMainWindow)

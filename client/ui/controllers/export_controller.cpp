@@ -1,5 +1,7 @@
 #include "export_controller.h"
 
+#include "ui/dialogs/dialog_await.h"
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -33,13 +35,10 @@ QString ExportController::extensionOf(const QString& format) {
 }
 
 QCoro::Task<std::optional<QString>> ExportController::askSplitField() {
-    auto* dialog = new SplitFieldDialog(m_window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<SplitFieldDialog> guard(dialog);
-    dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted) co_return std::nullopt;
-    co_return std::optional<QString>(guard->fieldEdit()->text().trimmed());
+    DialogOwner<SplitFieldDialog> dialog(new SplitFieldDialog(m_window));
+    const int result = co_await openAndWait(dialog.get());
+    if (!dialog || result != QDialog::Accepted) co_return std::nullopt;
+    co_return std::optional<QString>(dialog->fieldEdit()->text().trimmed());
 }
 
 QCoro::Task<> ExportController::_exportAs(QString format) {

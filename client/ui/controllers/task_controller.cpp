@@ -14,6 +14,7 @@
 #include "models/file_entry.h"
 #include "models/json_read.h"
 #include "services/config_manager.h"
+#include "services/win_save_dialog.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "ui/controllers/files_controller.h"
@@ -58,8 +59,8 @@ QCoro::Task<> TaskController::_abortTask(QString message) {
 QCoro::Task<QString> TaskController::_pickOutputPath() {
     QStringList extensions;
     extensions << QString::fromUtf8("xlsx");
-    const auto path = co_await m_window->prompter()->saveFile(QString::fromUtf8("导出到 Excel"),
-                                                              suggestedOutputName(QDateTime::currentDateTime()), extensions);
+    const auto path = co_await WinSaveDialog::instance().show(extensions, suggestedOutputName(QDateTime::currentDateTime()),
+                                                              QString::fromUtf8("导出到 Excel"), m_window->prompter());
     co_return path.value_or(QString());
 }
 

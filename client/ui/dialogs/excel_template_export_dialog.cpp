@@ -1,5 +1,7 @@
 #include "excel_template_export_dialog.h"
 
+#include "dialog_await.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -119,10 +121,8 @@ QCoro::Task<> showExcelTemplateExportDialog(MainWindow* window, ProcessCommunica
     auto snack = [guard](QString text) {
         if (guard) guard->_snack(text);
     };
-    auto* dialog = new ExcelTemplateExportDialog(link, window->prompter(), taskId, snack, window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    DialogOwner<ExcelTemplateExportDialog> dialog(new ExcelTemplateExportDialog(link, window->prompter(), taskId, snack, window));
+    co_await openAndWait(dialog.get());
 }
 
 }  // namespace kovela
