@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "preview/region_anchor.h"
+
 namespace kovela {
 
 namespace {
@@ -102,12 +104,11 @@ bool isRegionKind(const QString& kind) {
 }
 
 const KeyLabels& anchorChoices() {
-    static const KeyLabels choices{
-        {QStringLiteral("lt_pt"), QStringLiteral("左上角 · 绝对值")},
-        {QStringLiteral("lt_pct"), QStringLiteral("左上角 · 百分数 (%)（默认）")},
-        {QStringLiteral("rb_pt"), QStringLiteral("右下角 · 绝对值")},
-        {QStringLiteral("rb_pct"), QStringLiteral("右下角 · 百分数 (%)")},
-    };
+    static const KeyLabels choices = [] {
+        KeyLabels out;
+        for (const AnchorMode& m : anchorModes()) out.append({m.value, m.label});
+        return out;
+    }();
     return choices;
 }
 

@@ -19,7 +19,7 @@ QString templateKindHint(const QString& kind);
 // Kinds whose configurations hold regions: they get the anchor drop-down and
 // the "从预览框选" button.
 bool isRegionKind(const QString& kind);
-// The four anchors in drop-down order, key → label.
+// The four anchors in drop-down order, key → label (the labels of the region picks).
 const KeyLabels& anchorChoices();
 
 // The anchor of a configuration text: "anchor" of the object, "lt_pt" when it
