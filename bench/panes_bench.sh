@@ -11,3 +11,10 @@ for i in 1 2 3 4 5; do
   QT_QPA_PLATFORM=offscreen "$build/bin/bench_panes"
 done
 QT_QPA_PLATFORM=offscreen /usr/bin/time -v "$build/bin/bench_panes" 2>&1 | grep -E "Maximum resident|Elapsed"
+
+# Folder scan: 100,000 files, against `find` listing the same tree.
+cmake --build "$build" -j2 --target bench_file_scan
+tree=${TMPDIR:-/tmp}/kovela_scan_tree
+[ -d "$tree" ] || "$build/bin/bench_file_scan" make "$tree" 100000
+for i in 1 2 3; do "$build/bin/bench_file_scan" scan "$tree" again; done
+/usr/bin/time -f "find: %e s" find "$tree" -type f -name '*.*' >/dev/null
