@@ -175,12 +175,7 @@ QCoro::Task<> RegionPickController::confirmDrawingRegion(QList<double> region) {
             content.notes.append(note);
             content.primary = QString::fromUtf8("仍然保存");
         }
-        const int answer = co_await window->prompter()->run(regionConfirmDialog(window, content));
-        if (!window) co_return;
-        if (answer != QDialog::Accepted) {
-            repick(true);
-            co_return;
-        }
+        if (!co_await confirmed(content, /*repickMessage=*/true)) co_return;
     }
     window->state()->setRegionPicking(false);
     if (mode == QLatin1String("dxf_bom")) co_await _createDxfBomTemplateFromRegion(region);
@@ -218,12 +213,7 @@ QCoro::Task<> RegionPickController::confirmPageRegion(QList<double> points) {
         content.notes.append(note);
         content.secondary = QString::fromUtf8("取消，重新框选");
         content.primary = QString::fromUtf8("仍然继续，跳过识别");
-        const int answer = co_await window->prompter()->run(regionConfirmDialog(window, content));
-        if (!window) co_return;
-        if (answer != QDialog::Accepted) {
-            repick(false);
-            co_return;
-        }
+        if (!co_await confirmed(content, /*repickMessage=*/false)) co_return;
     } else {
         QStringList texts;
         for (const QJsonValue& v : reply.value(QString::fromUtf8("texts")).toArray()) texts << valueText(v);
@@ -263,16 +253,20 @@ QCoro::Task<> RegionPickController::confirmPageRegion(QList<double> points) {
             }
             content.primary = QString::fromUtf8("仍然保存");
         }
-        const int answer = co_await window->prompter()->run(regionConfirmDialog(window, content));
-        if (!window) co_return;
-        if (answer != QDialog::Accepted) {
-            repick(true);
-            co_return;
-        }
+        if (!co_await confirmed(content, /*repickMessage=*/true)) co_return;
     }
     window->state()->setRegionPicking(false);
     if (mode == QLatin1String("bom")) co_await _createBomTemplateFromRegion(points);
     else co_await _createOcrTemplateFromRegion(points);
+}
+
+QCoro::Task<bool> RegionPickController::confirmed(RegionConfirmContent content, bool repickMessage) {
+    QPointer<MainWindow> window(m_window);
+    const int answer = co_await m_window->prompter()->run(regionConfirmDialog(m_window, content));
+    if (!window) co_return false;
+    if (answer == QDialog::Accepted) co_return true;
+    repick(repickMessage);
+    co_return false;
 }
 
 // ---- anchors and templates

@@ -2,8 +2,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+#include "ui/dialogs/region_dialogs.h"
 
 namespace kovela {
 
@@ -40,6 +43,9 @@ private:
     void startPick(Kind kind, const QString& mode, const QString& wrongKindText, const QString& acceptedText);
     // Picking off now, and on again after the next frame (a fresh overlay).
     void repick(bool withMessage);
+    // Shows the confirmation; true on its primary button. Otherwise picking
+    // starts afresh and the answer is false.
+    QCoro::Task<bool> confirmed(RegionConfirmContent content, bool repickMessage);
     QCoro::Task<> confirmDrawingRegion(QList<double> region);
     QCoro::Task<> confirmPageRegion(QList<double> points);
     QCoro::Task<> createPdfTemplate(QList<double> points, bool bom);
