@@ -11,6 +11,7 @@
 #include "services/process_communicator.h"
 #include "support/scripted_server.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "ui/controllers/preview_controller.h"
 #include "ui/controllers/region_pick_controller.h"
 #include "ui/main_state.h"
@@ -25,20 +26,8 @@ const QByteArray kJson = "application/json";
 const QByteArray kEntities =
     R"({"bounds":[0,0,100,50],"entities":[{"type":"line","coords":[0,0,100,50]},{"type":"text","coords":[5,45,2.5],"text":"图号"}]})";
 
-struct Fixture {
-    test::Sandbox box;
-    test::ScriptedServer server;
-    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
-    test::ScriptedPrompter* prompter;
-    Fixture() {
-        auto p = std::make_unique<test::ScriptedPrompter>();
-        prompter = p.get();
-        window->setPrompter(std::move(p));
-        window->communicator()->attachForTesting(server.serverPort());
-        server.route("/api/health", {200, kJson, R"({"status":"ok"})"});
-        server.route("/api/drawing/entities", {200, kJson, kEntities});
-    }
-    MainState* state() const { return window->state(); }
+struct Fixture : test::ScriptedWindow {
+    Fixture() { server.route("/api/drawing/entities", {200, kJson, kEntities}); }
     int countOf(const QByteArray& path) const {
         return int(std::count_if(server.requests.begin(), server.requests.end(),
                                  [&](const test::RecordedRequest& r) { return r.target.startsWith(path); }));

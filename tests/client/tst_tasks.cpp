@@ -10,6 +10,7 @@
 #include "services/process_communicator.h"
 #include "support/scripted_server.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "ui/controllers/task_controller.h"
 #include "ui/controllers/template_selection_controller.h"
 #include "ui/dialogs/task_template_dialog.h"
@@ -32,23 +33,13 @@ int linesWith(const QList<LogItem>& logs, const QString& message) {
 }
 
 // A main window talking to a scripted engine, with every question answered by script.
-struct Fixture {
-    test::Sandbox box;
-    test::ScriptedServer server;
-    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
-    test::ScriptedPrompter* prompter;
+struct Fixture : test::ScriptedWindow {
     Fixture() {
-        auto p = std::make_unique<test::ScriptedPrompter>();
-        prompter = p.get();
-        window->setPrompter(std::move(p));
-        window->communicator()->attachForTesting(server.serverPort());
         window->tasks()->pollIntervalMs = 50;
-        server.route("/api/health", {200, kJson, R"({"status":"ok","memory":{"swap_enabled":true}})"});
         server.route("/api/drawing/start", {200, kJson, "{}"});
         server.route("/api/task/log/t1", {200, kJson, R"({"logs":[]})"});
         server.route("/api/task/log/t2", {200, kJson, R"({"logs":[]})"});
     }
-    MainState* state() const { return window->state(); }
     TaskController* tasks() const { return window->tasks(); }
     QList<test::RecordedRequest> requestsTo(const QByteArray& prefix) const {
         QList<test::RecordedRequest> out;

@@ -12,6 +12,7 @@
 #include "services/process_communicator.h"
 #include "support/dxf_builder.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "ui/controllers/export_controller.h"
 #include "ui/controllers/files_controller.h"
 #include "ui/controllers/task_controller.h"
@@ -30,25 +31,8 @@ QString python(const QString& script) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-struct Fixture {
-    test::Sandbox box;
-    std::unique_ptr<MainWindow> window;
-    test::ScriptedPrompter* prompter;
-    Fixture() {
-        qputenv("XDG_DATA_HOME", box.path("engine-data").toUtf8());
-        window = std::make_unique<MainWindow>();
-        auto p = std::make_unique<test::ScriptedPrompter>();
-        prompter = p.get();
-        window->setPrompter(std::move(p));
-        window->communicator()->setClientDir(QStringLiteral(KOVELA_BIN_DIR));
-        window->resize(1200, 780);
-        window->show();
-    }
-    ~Fixture() {
-        window->state()->activeTasks.clear();
-        test::wait(window->communicator()->stopBackend());
-    }
-    MainState* state() const { return window->state(); }
+struct Fixture : test::EngineWindow {
+    Fixture() : test::EngineWindow(QStringLiteral(KOVELA_BIN_DIR), 1200, 780) {}
 };
 
 }  // namespace
