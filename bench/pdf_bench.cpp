@@ -1,16 +1,15 @@
 // PDF pipeline benchmark program, driven by pdf_bench.sh:
 //   bench_pdf make FILE PAGES        vector A3 drawings, one per page
 //   bench_pdf make-scan FILE PAGES   A3 pages whose title block is only an image
-//   bench_pdf text FILE              text boxes of every page (as pdftotext -bbox-layout)
 //   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
 //   bench_pdf ocr FILE               the whole parse; prints seconds per page
+// The text boxes are measured by bench_pdf_text, which holds the text path only.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "pdf/page_text.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_parse.h"
 #include "pdf/png_store.h"
@@ -20,7 +19,7 @@ using namespace kovela;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_pdf make|make-scan|text|render|ocr FILE [PAGES|DIR]\n");
+        std::fprintf(stderr, "usage: bench_pdf make|make-scan|render|ocr FILE [PAGES|DIR]\n");
         return 2;
     }
     const std::string mode = argv[1], file = argv[2];
@@ -33,13 +32,6 @@ int main(int argc, char** argv) {
                 list.push_back({kind, test::sampleTitle("KV-" + std::to_string(1000 + i)), test::sampleBom()});
             }
             test::writeFixturePdf(file, list);
-            return 0;
-        }
-        if (mode == "text") {
-            auto doc = pdf::openPdf(file);
-            std::size_t words = 0;
-            for (int i = 0; i < doc->pages(); ++i) words += pdf::textLayerWords(*pdf::openPage(*doc, i)).size();
-            std::printf("%zu words\n", words);
             return 0;
         }
         if (mode == "render" && argc > 3) {

@@ -3,14 +3,18 @@
 # (pdftotext, pdftoppm) installed by hand.
 #   bench/pdf_bench.sh
 # (a) text boxes of a multi-page drawing vs pdftotext -bbox-layout   goal: within 1.3x
+#     and the same on a 100-page version of the drawing, so that the cost per
+#     page shows apart from start-up, with the engine's own CPU split
 # (b) rendering every page at 144 dpi vs pdftoppm -r 144 -png        goal: within 1.2x
 # (c) OCR: seconds per A3 page whose title block is only an image
-# Environment: RUNS (default 5), PAGES (default 20), BUILD (default build-bench).
+# Environment: RUNS (default 5), PAGES (default 20), SCALE_PAGES (default 100),
+# BUILD (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 RUNS=${RUNS:-5}
 PAGES=${PAGES:-20}
+SCALE_PAGES=${SCALE_PAGES:-100}
 BUILD=${BUILD:-build-bench}
 WORK=${TMPDIR:-/tmp}/kovela_bench_pdf
 command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null || {
@@ -18,46 +22,61 @@ command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null || {
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVELA_BUILD_CLIENT=OFF \
       -DKOVELA_BUILD_TESTS=OFF -DKOVELA_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target bench_pdf >/dev/null
+cmake --build "$BUILD" -j2 --target bench_pdf bench_pdf_text >/dev/null
 B="$BUILD/bin/bench_pdf"
+T="$BUILD/bin/bench_pdf_text"
 
 mkdir -p "$WORK"
 VEC="$WORK/drawings_${PAGES}p.pdf"
+BIG="$WORK/drawings_${SCALE_PAGES}p.pdf"
 SCAN="$WORK/scan_a3.pdf"
 [ -f "$VEC" ] || "$B" make "$VEC" "$PAGES"
+[ -f "$BIG" ] || "$B" make "$BIG" "$SCALE_PAGES"
 [ -f "$SCAN" ] || "$B" make-scan "$SCAN" 1
-echo "file: $VEC ($PAGES A3 pages, $("$B" text "$VEC"))"
+echo "file: $VEC ($PAGES A3 pages, $("$T" text "$VEC"))"
+echo "scale file: $BIG ($SCALE_PAGES A3 pages, $("$T" text "$BIG"))"
 
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-
-# Runs a command N times after a fresh output folder; prints "median_wall_s median_cpu_s"
-# (CPU = user + system from /usr/bin/time -v, the fairer figure on a busy machine).
-measure() {
-  local runs=$1; shift
-  local times=() cpus=() log
-  log=$(mktemp)
-  for _ in $(seq "$runs"); do
-    rm -rf "$WORK/out"; mkdir -p "$WORK/out"
-    local t0 t1
-    t0=$(date +%s%N)
-    /usr/bin/time -v -o "$log" "$@" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {print (b - a) / 1e9}')")
-    cpus+=("$(awk -F': ' '/User time|System time/ {s += $2} END {print s}' "$log")")
-  done
-  rm -f "$log"
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${cpus[@]}" | median)"
+# Runs two commands (given as A... -- B...) RUNS times each, taking turns so
+# that a change in the machine's load hits both alike, each time after a fresh
+# output folder. Prints "wall_a cpu_a wall_b cpu_b", medians in seconds; CPU is
+# the child's user + system time from wait4 (microseconds, where /usr/bin/time
+# rounds to 10 ms), the fairer figure on a busy machine.
+compare() {
+  /usr/bin/python3 - "$RUNS" "$WORK/out" "$@" <<'PY'
+import os, shutil, statistics, subprocess, sys, time
+runs, out, args = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+split = args.index("--")
+commands = [args[:split], args[split + 1:]]
+walls, cpus = [[], []], [[], []]
+for _ in range(runs):
+    for i, cmd in enumerate(commands):
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        start = time.perf_counter()
+        child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        walls[i].append(time.perf_counter() - start)
+        cpus[i].append(usage.ru_utime + usage.ru_stime)
+        if status != 0:
+            sys.exit(f"pdf_bench: {' '.join(cmd)} failed")
+print(" ".join(f"{statistics.median(walls[i]):.4f} {statistics.median(cpus[i]):.4f}" for i in range(2)))
+PY
 }
 
-read -r t_txt c_txt < <(measure "$RUNS" "$B" text "$VEC")
-read -r t_ptt c_ptt < <(measure "$RUNS" pdftotext -bbox-layout "$VEC" "$WORK/out/words.html")
-read -r t_ren c_ren < <(measure "$RUNS" "$B" render "$VEC" "$WORK/out")
-read -r t_ppm c_ppm < <(measure "$RUNS" pdftoppm -r 144 -png "$VEC" "$WORK/out/page")
+read -r t_txt c_txt t_ptt c_ptt < <(compare "$T" text "$VEC" -- pdftotext -bbox-layout "$VEC" "$WORK/out/words.html")
+read -r t_big c_big t_bigp c_bigp < <(compare "$T" text "$BIG" -- pdftotext -bbox-layout "$BIG" "$WORK/out/words.html")
+read -r t_ren c_ren t_ppm c_ppm < <(compare "$B" render "$VEC" "$WORK/out" -- pdftoppm -r 144 -png "$VEC" "$WORK/out/page")
 echo "medians of $RUNS runs; wall / cpu seconds"
-awk -v a="$t_txt" -v ac="$c_txt" -v b="$t_ptt" -v bc="$c_ptt" -v r="$t_ren" -v rc="$c_ren" -v p="$t_ppm" -v pc="$c_ppm" '
+awk -v a="$t_txt" -v ac="$c_txt" -v b="$t_ptt" -v bc="$c_ptt" -v r="$t_ren" -v rc="$c_ren" -v p="$t_ppm" -v pc="$c_ppm" \
+    -v g="$t_big" -v gc="$c_big" -v h="$t_bigp" -v hc="$c_bigp" -v n="$PAGES" -v m="$SCALE_PAGES" '
 function ratio(x, y) { return y > 0 ? x / y : 0 }
+function perPage(x, y) { return m > n ? 1000 * (x - y) / (m - n) : 0 }
 BEGIN {
   printf "(a) text boxes %.3f / %.3f s, pdftotext -bbox-layout %.3f / %.3f s: %.2fx / %.2fx (goal <= 1.3x)\n", a, ac, b, bc, ratio(a, b), ratio(ac, bc)
+  printf "    %d pages: text boxes %.3f / %.3f s, pdftotext -bbox-layout %.3f / %.3f s: %.2fx / %.2fx\n", m, g, gc, h, hc, ratio(g, h), ratio(gc, hc)
+  printf "    per further page: text boxes %.2f / %.2f ms, pdftotext -bbox-layout %.2f / %.2f ms\n", perPage(g, a), perPage(gc, ac), perPage(h, b), perPage(hc, bc)
   printf "(b) render %.3f / %.3f s, pdftoppm -r 144 -png %.3f / %.3f s: %.2fx / %.2fx (goal <= 1.2x)\n", r, rc, p, pc, ratio(r, p), ratio(rc, pc)
 }'
+echo "    text path split, $PAGES pages: $("$T" split "$VEC")"
+echo "    text path split, $SCALE_PAGES pages: $("$T" split "$BIG")"
 echo -n "(c) OCR: "; "$B" ocr "$SCAN"

@@ -1,7 +1,9 @@
 #include "pdf/pdf_document.h"
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "common/atomic_file.h"
 
@@ -18,13 +20,52 @@ void silencePoppler() {
     });
 }
 
+// The whole file, or nothing when it cannot be read to its end.
+std::optional<poppler::byte_array> readWhole(const std::filesystem::path& file, std::uintmax_t size) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    poppler::byte_array data(static_cast<std::size_t>(size));
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
+    return data;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 }  // namespace
 
-std::unique_ptr<poppler::document> openPdf(const std::string& path) {
+std::unique_ptr<poppler::document> openPdf(const std::string& path, std::uintmax_t inMemoryLimit) {
     silencePoppler();
+    const std::filesystem::path file = pathFromUtf8(path);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(pathFromUtf8(path), ec)) throw PdfError(std::string(kMissingPdf) + "：" + path);
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(path));
+    if (!std::filesystem::is_regular_file(file, ec)) throw PdfError(std::string(kMissingPdf) + "：" + path);
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    std::unique_ptr<poppler::document> doc;
+    if (!ec && size <= inMemoryLimit) {
+        // Unreadable, or shrunk since the size was taken: it reads short.
+        std::optional<poppler::byte_array> data = readWhole(file, size);
+        if (!data) throw PdfError(kBrokenPdf);
+        // On success the document takes the bytes over (it swaps them out of data).
+        doc.reset(poppler::document::load_from_data(&*data));
+    } else {
+        doc.reset(poppler::document::load_from_file(path));
+    }
     if (!doc) throw PdfError(kBrokenPdf);
     if (doc->is_locked()) throw PdfError(kEncryptedPdf);
     if (doc->pages() <= 0) throw PdfError(kBrokenPdf);
@@ -49,9 +90,22 @@ PageSize displayedSize(const poppler::page& page) {
     return s;
 }
 
+// Done here rather than through ustring::to_utf8, which sets up an iconv
+// converter on every call: a page has hundreds of words.
 std::string utf8(const poppler::ustring& s) {
-    auto bytes = s.to_utf8();
-    return std::string(bytes.begin(), bytes.end());
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        appendUtf8(out, c);
+    }
+    return out;
 }
 
 }  // namespace kovela::pdf

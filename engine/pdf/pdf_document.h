@@ -4,6 +4,7 @@
 // raise PdfError with their own reason. Poppler's own diagnostics are kept
 // off the engine's error stream.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,8 +16,14 @@
 
 namespace kovela::pdf {
 
+// Files up to this size are read into memory in one go and parsed from
+// there: poppler reads a file on disk in pieces of a few hundred bytes, one
+// system call each, and every page fetches its content and fonts that way.
+// Larger files (big scans) stay on disk so that memory stays bounded.
+inline constexpr std::uintmax_t kInMemoryPdfBytes = 64ull << 20;
+
 // Throws PdfError.
-std::unique_ptr<poppler::document> openPdf(const std::string& path);
+std::unique_ptr<poppler::document> openPdf(const std::string& path, std::uintmax_t inMemoryLimit = kInMemoryPdfBytes);
 
 // Throws PdfError(kNoSuchPage) for an index outside the document, and
 // kBrokenPdf when poppler cannot build the page.
@@ -28,6 +35,7 @@ struct PageSize {
 };
 PageSize displayedSize(const poppler::page& page);
 
+// poppler's UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string utf8(const poppler::ustring& s);
 
 }  // namespace kovela::pdf
