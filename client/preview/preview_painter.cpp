@@ -1,0 +1,117 @@
+#include "preview_painter.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+
+namespace kovela {
+
+namespace {
+
+// Pixel sizes are whole numbers so texts come from the glyph cache; a size is
+// off by at most half a pixel.
+struct SizedText {
+    int pixelSize;
+    QPointF topLeft;
+    const QString* text;
+};
+
+}  // namespace
+
+void PreviewPainter::paint(QPainter& p, const QRectF& area) const {
+    if (!load) return;
+    const QRectF visible = view.inverted().mapRect(area);
+    if (image && !image->isNull()) {
+        p.save();
+        p.setTransform(view);
+        p.drawImage(QRectF(0, 0, image->width(), image->height()), *image,
+                    QRectF(0, 0, image->width(), image->height()));
+        p.restore();
+        paintHighlight(p, std::nullopt);
+        return;
+    }
+    if (!load->data || !scene) return;
+    paintStrokes(p, visible);
+    paintTexts(p, visible);
+    paintHighlight(p, flipC);
+}
+
+void PreviewPainter::paintStrokes(QPainter& p, const QRectF& visible) const {
+    p.save();
+    p.setTransform(view);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    // 0.6 units; below one pixel Qt's one-pixel line path takes over, which keeps
+    // thin lines visible and is many times faster than a sub-pixel stroke.
+    QPen pen(QColor::fromRgba(kStrokeColor), kStrokeWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    const double margin = kStrokeWidth;
+    const QRectF grown = visible.adjusted(-margin, -margin, margin, margin);
+    for (const PreviewScene::StrokeChunk& chunk : scene->strokes())
+        if (chunk.box.intersects(grown) || chunk.box.isEmpty()) p.drawPath(chunk.path);
+    p.restore();
+}
+
+void PreviewPainter::paintTexts(QPainter& p, const QRectF& visible) const {
+    const double k = std::abs(view.m11());
+    if (!(k > 0)) return;
+    QList<SizedText> shown;
+    for (const PreviewScene::TextChunk& chunk : scene->texts()) {
+        if (chunk.maxSize * k < kMinTextPixels || !chunk.box.intersects(visible)) continue;
+        for (const PreviewText& t : chunk.texts) {
+            const double px = t.size * k;
+            if (px < kMinTextPixels) continue;
+            const QRectF box(t.topLeft, QSizeF(1.5 * t.size * t.text.size(), 1.5 * t.size));
+            if (!box.intersects(visible)) continue;
+            shown.append({std::max(1, int(std::lround(px))), view.map(t.topLeft), &t.text});
+        }
+    }
+    if (shown.isEmpty()) return;
+    // One font per pixel size: set it once for all texts of that size.
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const SizedText& a, const SizedText& b) { return a.pixelSize < b.pixelSize; });
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setPen(QColor::fromRgba(kStrokeColor));
+    QFont font = p.font();
+    int current = -1;
+    double ascent = 0;
+    for (const SizedText& t : shown) {
+        if (t.pixelSize != current) {
+            current = t.pixelSize;
+            font.setPixelSize(current);
+            p.setFont(font);
+            ascent = QFontMetricsF(font).ascent();
+        }
+        p.drawText(QPointF(t.topLeft.x(), t.topLeft.y() + ascent), *t.text);
+    }
+    p.restore();
+}
+
+std::optional<QRectF> PreviewPainter::highlightRect(const std::optional<QList<double>>& highlight,
+                                                    std::optional<double> flipC, double scaleX, double scaleY) {
+    if (!highlight || highlight->size() < 4) return std::nullopt;
+    const QList<double>& h = *highlight;
+    if (flipC) return QRectF(QPointF(h[0], *flipC - h[3]), QPointF(h[2], *flipC - h[1]));
+    return QRectF(QPointF(h[0] * scaleX, h[1] * scaleY), QPointF(h[2] * scaleX, h[3] * scaleY));
+}
+
+void PreviewPainter::paintHighlight(QPainter& p, std::optional<double> flip) const {
+    if (!highlight) return;
+    const std::optional<QRectF> rect = highlightRect(*highlight, flip, load->scaleX, load->scaleY);
+    if (!rect) return;
+    p.save();
+    p.setTransform(view);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor::fromRgba(kHighlightStroke), kHighlightWidth));
+    p.setBrush(QColor::fromRgba(kHighlightFill));
+    p.drawRect(*rect);
+    p.restore();
+}
+
+}  // namespace kovela

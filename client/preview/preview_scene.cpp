@@ -1,0 +1,145 @@
+#include "preview_scene.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+#include "preview_data.h"
+
+namespace kovela {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kRadToDeg = 180.0 / kPi;
+// About this many entities per chunk: few enough that an off-screen chunk saves
+// real work, many enough that a frame at fit is not a list of tiny paths.
+constexpr int kEntitiesPerChunk = 800;
+constexpr int kMaxGridSide = 64;
+
+bool finite(const QList<double>& c, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (!std::isfinite(c[i])) return false;
+    return true;
+}
+
+enum class Kind { Line, Polyline, Circle, Arc, Text, Skip };
+
+Kind kindOf(const PreviewEntityData& e) {
+    const qsizetype n = e.coords.size();
+    if (e.type == QLatin1String("line")) return n >= 4 && finite(e.coords, 4) ? Kind::Line : Kind::Skip;
+    if (e.type == QLatin1String("lwpolyline")) return n >= 4 && finite(e.coords, n - n % 2) ? Kind::Polyline : Kind::Skip;
+    if (e.type == QLatin1String("circle")) return n >= 3 && finite(e.coords, 3) ? Kind::Circle : Kind::Skip;
+    if (e.type == QLatin1String("arc")) return n >= 5 && finite(e.coords, 5) ? Kind::Arc : Kind::Skip;
+    if (e.type == QLatin1String("text"))
+        return n >= 3 && !e.text.isEmpty() && finite(e.coords, 3) ? Kind::Text : Kind::Skip;
+    return Kind::Skip;
+}
+
+void addStroke(QPainterPath& path, Kind kind, const QList<double>& c) {
+    switch (kind) {
+    case Kind::Line:
+        path.moveTo(c[0], c[1]);
+        path.lineTo(c[2], c[3]);
+        break;
+    case Kind::Polyline:
+        // Only whole pairs count; the path stays open.
+        path.moveTo(c[0], c[1]);
+        for (qsizetype i = 2; i + 1 < c.size(); i += 2) path.lineTo(c[i], c[i + 1]);
+        break;
+    case Kind::Circle: {
+        const double r = std::abs(c[2]);
+        path.addEllipse(QPointF(c[0], c[1]), r, r);
+        break;
+    }
+    case Kind::Arc: {
+        const double r = std::abs(c[2]);
+        const QRectF square(c[0] - r, c[1] - r, 2 * r, 2 * r);
+        // Qt counts angles counter-clockwise on screen; the frame's angles grow
+        // toward +y, which is clockwise on screen.
+        const double start = -c[3] * kRadToDeg;
+        const double sweep = -arcSweep(c[3], c[4]) * kRadToDeg;
+        path.arcMoveTo(square, start);
+        path.arcTo(square, start, sweep);
+        break;
+    }
+    default: break;
+    }
+}
+
+QPointF anchorOf(const QList<double>& c) { return {c[0], c[1]}; }
+
+}  // namespace
+
+double arcSweep(double start, double end) {
+    double sweep = end - start;
+    if (sweep < 0) sweep += 2 * kPi * std::ceil(-sweep / (2 * kPi));
+    return sweep;
+}
+
+std::shared_ptr<const PreviewScene> PreviewScene::build(const PreviewData& data) {
+    auto scene = std::make_shared<PreviewScene>();
+    const QList<PreviewEntityData>& entities = data.entities;
+
+    // Grid over the anchor points of the drawn entities.
+    QList<Kind> kinds;
+    kinds.reserve(entities.size());
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool any = false;
+    for (const PreviewEntityData& e : entities) {
+        const Kind k = kindOf(e);
+        kinds.append(k);
+        if (k == Kind::Skip) continue;
+        const QPointF p = anchorOf(e.coords);
+        if (!any) {
+            minX = maxX = p.x();
+            minY = maxY = p.y();
+            any = true;
+        } else {
+            minX = std::min(minX, p.x()), maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y()), maxY = std::max(maxY, p.y());
+        }
+        ++scene->m_drawn;
+    }
+    if (!any) return scene;
+
+    const int side = std::clamp(int(std::ceil(std::sqrt(double(scene->m_drawn) / kEntitiesPerChunk))), 1, kMaxGridSide);
+    const double cellW = std::max(maxX - minX, 1e-9) / side, cellH = std::max(maxY - minY, 1e-9) / side;
+    auto cellOf = [&](QPointF p) {
+        const int cx = std::clamp(int((p.x() - minX) / cellW), 0, side - 1);
+        const int cy = std::clamp(int((p.y() - minY) / cellH), 0, side - 1);
+        return cy * side + cx;
+    };
+
+    QList<QPainterPath> paths(side * side);
+    QList<TextChunk> texts(side * side);
+    QList<QRectF> textBoxes(side * side);
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        const Kind k = kinds[i];
+        if (k == Kind::Skip) continue;
+        const PreviewEntityData& e = entities[i];
+        const int cell = cellOf(anchorOf(e.coords));
+        if (k != Kind::Text) {
+            addStroke(paths[cell], k, e.coords);
+            continue;
+        }
+        const float size = float(std::clamp(e.coords[2], kMinTextSize, kMaxTextSize));
+        TextChunk& chunk = texts[cell];
+        const QPointF at = anchorOf(e.coords);
+        chunk.texts.append({at, size, e.text});
+        chunk.maxSize = std::max(chunk.maxSize, size);
+        // A generous box: no glyph is wider than its height and a half.
+        const QRectF box(at, QSizeF(1.5 * size * e.text.size(), 1.5 * size));
+        textBoxes[cell] = textBoxes[cell].isNull() ? box : textBoxes[cell].united(box);
+    }
+    for (int cell = 0; cell < side * side; ++cell) {
+        if (!paths[cell].isEmpty()) scene->m_strokes.append({paths[cell].controlPointRect(), std::move(paths[cell])});
+        if (!texts[cell].texts.isEmpty()) {
+            texts[cell].box = textBoxes[cell];
+            scene->m_texts.append(std::move(texts[cell]));
+        }
+    }
+    return scene;
+}
+
+}  // namespace kovela

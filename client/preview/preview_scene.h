@@ -1,0 +1,55 @@
+#pragma once
+// A drawing's geometry converted once, when a load arrives, into what a frame
+// needs: stroke paths chunked on a grid (each with its bounding box, so a frame
+// skips the chunks outside the view) and a compact list of texts, also bucketed
+// by grid cell. Painting then walks paths, never the entity list.
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+
+namespace kovela {
+
+struct PreviewData;
+
+struct PreviewText {
+    QPointF topLeft;  // top-left corner of the laid-out line, preview frame
+    float size = 0;   // font size in preview units, already limited to 0.5..50
+    QString text;
+};
+
+class PreviewScene {
+public:
+    static constexpr double kMinTextSize = 0.5;
+    static constexpr double kMaxTextSize = 50;
+
+    struct StrokeChunk {
+        QRectF box;  // control-point box of the path
+        QPainterPath path;
+    };
+    struct TextChunk {
+        QRectF box;  // box of the insertion points, grown by the largest text
+        float maxSize = 0;
+        QList<PreviewText> texts;
+    };
+
+    static std::shared_ptr<const PreviewScene> build(const PreviewData& data);
+
+    const QList<StrokeChunk>& strokes() const { return m_strokes; }
+    const QList<TextChunk>& texts() const { return m_texts; }
+    int drawnEntityCount() const { return m_drawn; }
+
+private:
+    QList<StrokeChunk> m_strokes;
+    QList<TextChunk> m_texts;
+    int m_drawn = 0;
+};
+
+// The on-screen sweep of an arc from `start` to `end` (radians, y-down frame):
+// the arc always runs from start in the direction of growing angle, so an end
+// below the start (the engine's angles wrap at ±π) goes once round.
+double arcSweep(double start, double end);
+
+}  // namespace kovela
