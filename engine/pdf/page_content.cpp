@@ -73,10 +73,8 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     pc.sheet.extents = Box{0, 0, size.width, size.height};
 
     std::vector<Word> words = textLayerWords(page);
-    std::vector<std::string> raw;
-    raw.reserve(words.size());
-    for (const auto& w : words) raw.push_back(w.text);
-    const TextQuality quality = assessText(raw);
+    TextQuality quality;
+    for (const auto& w : words) addText(quality, w.text);
     const bool layerOk = readableLayer(quality);
     if (!layerOk) {
         if (!words.empty())

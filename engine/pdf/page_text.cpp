@@ -85,6 +85,7 @@ std::vector<Word> textLayerWords(const poppler::page& page) {
 std::vector<TextItem> joinWords(std::vector<Word> words, const std::vector<Segment>& rules, TextSource source) {
     std::vector<TextItem> out;
     std::vector<Word> flat;
+    flat.reserve(words.size());
     for (auto& w : words) {
         if (w.quarterTurns == 0) flat.push_back(std::move(w));
         else out.push_back(itemOf(w, source));  // turned text stays word by word
@@ -112,7 +113,8 @@ std::vector<TextItem> joinWords(std::vector<Word> words, const std::vector<Segme
                     !ruleBetween(rules, cur->box.x2 - 0.5, w.box.x1 + 0.5, (cur->box.cy() + w.box.cy()) / 2)) {
                     const bool blank = (cur->spaceAfter || gap > 0.2 * h) &&
                                        !(isCjk(lastChar(cur->text)) && isCjk(firstChar(w.text)));
-                    cur->text += (blank ? " " : "") + w.text;
+                    if (blank) cur->text += ' ';
+                    cur->text += w.text;
                     cur->box = Box{std::min(cur->box.x1, w.box.x1), std::min(cur->box.y1, w.box.y1),
                                    std::max(cur->box.x2, w.box.x2), std::max(cur->box.y2, w.box.y2)};
                     cur->spaceAfter = w.spaceAfter;

@@ -38,9 +38,8 @@ ojson regionTextsJson(const std::string& path, int pageIndex, const Box& picked,
 
     ojson logs = ojson::array();
     std::vector<Word> words = textLayerWords(*page);
-    std::vector<std::string> raw;
-    for (const auto& w : words) raw.push_back(w.text);
-    const TextQuality quality = assessText(raw);
+    TextQuality quality;
+    for (const auto& w : words) addText(quality, w.text);
     if (!readableLayer(quality)) {
         if (!words.empty()) logs.push_back("文本层不可用：乱码字符 " + std::to_string(quality.garbled) + "/" + std::to_string(quality.characters));
         else logs.push_back("页面没有文本层");

@@ -7,7 +7,7 @@ namespace kovela::pdf {
 namespace {
 
 // Decodes one UTF-8 sequence; a malformed byte counts as U+FFFD.
-char32_t next(const std::string& s, std::size_t& i) {
+char32_t next(std::string_view s, std::size_t& i) {
     auto b = static_cast<unsigned char>(s[i]);
     int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
     if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
@@ -34,18 +34,20 @@ bool isGarbled(char32_t c) {
 
 }  // namespace
 
+void addText(TextQuality& q, std::string_view word) {
+    std::size_t i = 0;
+    while (i < word.size()) {
+        char32_t c = next(word, i);
+        if (c == ' ' || c == '\t' || c == 0x3000 || c == '\n' || c == '\r') continue;
+        ++q.characters;
+        if (isGarbled(c)) ++q.garbled;
+        else ++q.readable;
+    }
+}
+
 TextQuality assessText(const std::vector<std::string>& words) {
     TextQuality q;
-    for (const auto& w : words) {
-        std::size_t i = 0;
-        while (i < w.size()) {
-            char32_t c = next(w, i);
-            if (c == ' ' || c == '\t' || c == 0x3000 || c == '\n' || c == '\r') continue;
-            ++q.characters;
-            if (isGarbled(c)) ++q.garbled;
-            else ++q.readable;
-        }
-    }
+    for (const auto& w : words) addText(q, w);
     return q;
 }
 

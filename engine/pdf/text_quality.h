@@ -4,6 +4,7 @@
 // replacement, private-use or control characters instead of words.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovela::pdf {
@@ -15,6 +16,9 @@ struct TextQuality {
 };
 
 TextQuality assessText(const std::vector<std::string>& words);
+
+// Counts one word into q (callers that hold words in other shapes need no copy).
+void addText(TextQuality& q, std::string_view word);
 
 // The layer is usable when it has readable text and garbled characters are
 // no more than a fifth of it.
