@@ -19,8 +19,10 @@ namespace kovela::pdf {
 // Files up to this size are read into memory in one go and parsed from
 // there: poppler reads a file on disk in pieces of a few hundred bytes, one
 // system call each, and every page fetches its content and fonts that way.
-// Larger files (big scans) stay on disk so that memory stays bounded.
-inline constexpr std::uintmax_t kInMemoryPdfBytes = 64ull << 20;
+// Larger files (mostly scans, whose pages are a few big images) stay on disk:
+// memory stays bounded, and a preview that wants one page of such a file
+// does not read all of it.
+inline constexpr std::uintmax_t kInMemoryPdfBytes = 16ull << 20;
 
 // Throws PdfError.
 std::unique_ptr<poppler::document> openPdf(const std::string& path, std::uintmax_t inMemoryLimit = kInMemoryPdfBytes);
