@@ -8,8 +8,6 @@ namespace kovela {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 QString valueText(const QJsonValue& v) {
     switch (v.type()) {
     case QJsonValue::String: return v.toString();
@@ -30,16 +28,20 @@ QList<double> numbers(const QJsonValue& v) {
     return out;
 }
 
-// Mirrors one entity about y = flipC / 2 on a copy of its coordinates. An arc
-// also swaps and mirrors its angles so it keeps sweeping the same way.
+// Mirrors one entity about y = flipC / 2 on a copy of its coordinates. An
+// arc's angles are mirrored about the x axis (a angle a becomes -a) and its
+// ends swapped, so it covers the same stretch of the circle and still sweeps
+// toward growing angles. (Taking pi minus the angles instead would also mirror
+// the arc left to right: a quarter arc at the top right would be drawn at the
+// bottom left of its circle.)
 PreviewEntityData flipped(const PreviewEntityData& e, double flipC) {
     PreviewEntityData out = e;
     QList<double>& c = out.coords;
     if (e.type == QLatin1String("arc") && c.size() >= 5) {
         const double start = c[3], end = c[4];
         c[1] = flipC - c[1];
-        c[3] = kPi - end;
-        c[4] = kPi - start;
+        c[3] = -end;
+        c[4] = -start;
         return out;
     }
     for (qsizetype i = 1; i < c.size(); i += 2) c[i] = flipC - c[i];

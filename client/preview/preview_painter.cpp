@@ -22,7 +22,6 @@ struct SizedText {
 
 void PreviewPainter::paint(QPainter& p, const QRectF& area) const {
     if (!load) return;
-    const QRectF visible = view.inverted().mapRect(area);
     if (image && !image->isNull()) {
         p.save();
         p.setTransform(view);
@@ -33,34 +32,46 @@ void PreviewPainter::paint(QPainter& p, const QRectF& area) const {
         return;
     }
     if (!load->data || !scene) return;
-    paintStrokes(p, visible);
-    paintTexts(p, visible);
+    if (!sceneRaster || !sceneRaster(p)) paintScene(p, *scene, view, area);
     paintHighlight(p, flipC);
 }
 
-void PreviewPainter::paintStrokes(QPainter& p, const QRectF& visible) const {
+void PreviewPainter::paintScene(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& area) {
+    const QMutexLocker lock(&scene.drawLock());
+    const QRectF visible = view.inverted().mapRect(area);
+    paintStrokes(p, scene, view, visible);
+    paintTexts(p, scene, view, visible);
+}
+
+void PreviewPainter::paintStrokes(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible) {
     p.save();
     p.setTransform(view);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(Qt::NoBrush);
-    // 0.6 units; below one pixel Qt's one-pixel line path takes over, which keeps
-    // thin lines visible and is many times faster than a sub-pixel stroke.
+    // 0.6 units. Under one pixel Qt's line rasteriser fades a line by its width,
+    // which would leave a zoomed-out drawing nearly blank, so there a cosmetic
+    // pen of at least kMinStrokePixels keeps thin lines visible.
+    const double k = std::abs(view.m11());
     QPen pen(QColor::fromRgba(kStrokeColor), kStrokeWidth);
+    if (kStrokeWidth * k < 1) {
+        pen.setCosmetic(true);
+        pen.setWidthF(std::max(kStrokeWidth * k, kMinStrokePixels));
+    }
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     p.setPen(pen);
     const double margin = kStrokeWidth;
     const QRectF grown = visible.adjusted(-margin, -margin, margin, margin);
-    for (const PreviewScene::StrokeChunk& chunk : scene->strokes())
+    for (const PreviewScene::StrokeChunk& chunk : scene.strokes())
         if (chunk.box.intersects(grown) || chunk.box.isEmpty()) p.drawPath(chunk.path);
     p.restore();
 }
 
-void PreviewPainter::paintTexts(QPainter& p, const QRectF& visible) const {
+void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible) {
     const double k = std::abs(view.m11());
     if (!(k > 0)) return;
     QList<SizedText> shown;
-    for (const PreviewScene::TextChunk& chunk : scene->texts()) {
+    for (const PreviewScene::TextChunk& chunk : scene.texts()) {
         if (chunk.maxSize * k < kMinTextPixels || !chunk.box.intersects(visible)) continue;
         for (const PreviewText& t : chunk.texts) {
             const double px = t.size * k;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPainter>
 #include <QTransform>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,12 +22,16 @@ public:
     static constexpr QRgb kHighlightStroke = 0xFFFF6D00;
     static constexpr double kStrokeWidth = 0.6;
     static constexpr double kHighlightWidth = 1.5;
+    static constexpr double kMinStrokePixels = 0.8;
     // Texts smaller than this on screen are unreadable and left out.
     static constexpr double kMinTextPixels = 1.5;
 
     const PreviewLoad* load = nullptr;
     const PreviewScene* scene = nullptr;
     const QImage* image = nullptr;
+    // Draws the scene instead when set (a cached raster of it); answers false
+    // when it cannot, and the scene is drawn directly.
+    std::function<bool(QPainter&)> sceneRaster;
     const std::optional<QList<double>>* highlight = nullptr;
     QTransform view;
     std::optional<double> flipC;
@@ -35,12 +40,16 @@ public:
 
     // The highlight rectangle in the preview frame; none when there is no
     // highlight or it has fewer than four values.
+    // The strokes and texts of a scene under `view`, for an area of device
+    // pixels; safe to call from a worker thread.
+    static void paintScene(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& area);
+
     static std::optional<QRectF> highlightRect(const std::optional<QList<double>>& highlight,
                                                std::optional<double> flipC, double scaleX, double scaleY);
 
 private:
-    void paintStrokes(QPainter& p, const QRectF& visible) const;
-    void paintTexts(QPainter& p, const QRectF& visible) const;
+    static void paintStrokes(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible);
+    static void paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible);
     void paintHighlight(QPainter& p, std::optional<double> flip) const;
 };
 

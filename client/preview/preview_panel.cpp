@@ -17,6 +17,7 @@
 #include "preview_image_cache.h"
 #include "preview_painter.h"
 #include "preview_scene.h"
+#include "preview_scene_raster.h"
 #include "region_select_overlay.h"
 
 namespace kovela {
@@ -67,6 +68,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QFrame(parent), m_clock(monotonicM
     buildToolbar();
     m_canvas = new PreviewCanvas(this);
     layout->addWidget(m_canvas, 1);
+    m_raster = new PreviewSceneRaster([this] { m_canvas->update(); }, this);
     updateToolbar();
 }
 
@@ -129,6 +131,7 @@ void PreviewPanel::updateToolbar() {
 }
 
 QWidget* PreviewPanel::drawingArea() const { return m_canvas; }
+bool PreviewPanel::isRenderingInBackground() const { return m_raster->isRendering(); }
 RegionSelectOverlay* PreviewPanel::overlay() const { return m_overlay.data(); }
 FullscreenPreviewPage* PreviewPanel::fullscreenPage() const { return m_fullscreenPage.data(); }
 
@@ -140,6 +143,7 @@ void PreviewPanel::setPreviewLoad(std::shared_ptr<const PreviewLoad> load) {
     m_load = std::move(load);
     if (!m_load || !m_load->data) m_scene.reset();
     else m_scene = sceneFor(m_load->data);
+    m_raster->reset(m_scene && PreviewSceneRaster::wanted(*m_scene) ? m_scene : nullptr);
     if (pngChanged) _loadPng();
     _updateWorldFromDxf();
     requestFit();
@@ -318,6 +322,10 @@ void PreviewPanel::paintArea(QPainter& p) {
     painter.highlight = &m_highlight;
     painter.view = m_view;
     painter.flipC = _dxfFlipC();
+    if (m_scene && PreviewSceneRaster::wanted(*m_scene))
+        painter.sceneRaster = [this](QPainter& p) {
+            return m_raster->paint(p, m_view, m_canvas->size(), m_canvas->devicePixelRatioF());
+        };
     painter.paint(p, QRectF(m_canvas->rect()));
 }
 

@@ -25,6 +25,7 @@ class PreviewCanvas;
 class PreviewScene;
 class RegionSelectOverlay;
 class FullscreenPreviewPage;
+class PreviewSceneRaster;
 
 class PreviewPanel : public QFrame {
 public:
@@ -66,6 +67,8 @@ public:
     std::optional<QSizeF> imageSize() const { return m_imageSize; }
     QPointF worldCentre() const { return m_worldCentre; }
     QSizeF worldSize() const { return m_worldSize; }
+    // A large drawing's raster is being rendered for the current view.
+    bool isRenderingInBackground() const;
     // Microseconds of a monotonic clock, read at each primary press.
     void setClock(std::function<qint64()> micros) { m_clock = std::move(micros); }
 
@@ -94,6 +97,7 @@ private:
 
     std::shared_ptr<const PreviewLoad> m_load;
     std::shared_ptr<const PreviewScene> m_scene;
+    PreviewSceneRaster* m_raster = nullptr;  // large scenes are drawn through it
     std::shared_ptr<const QByteArray> m_pngBuffer;  // buffer of the last image request
     QImage m_image;
     std::optional<QSizeF> m_imageSize;

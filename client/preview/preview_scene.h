@@ -4,6 +4,7 @@
 // skips the chunks outside the view) and a compact list of texts, also bucketed
 // by grid cell. Painting then walks paths, never the entity list.
 #include <QList>
+#include <QMutex>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -40,11 +41,15 @@ public:
     const QList<StrokeChunk>& strokes() const { return m_strokes; }
     const QList<TextChunk>& texts() const { return m_texts; }
     int drawnEntityCount() const { return m_drawn; }
+    // Held while the scene is drawn: QPainterPath fills a conversion cache on
+    // first use, and background renders draw the same paths as the GUI thread.
+    QMutex& drawLock() const { return m_drawLock; }
 
 private:
     QList<StrokeChunk> m_strokes;
     QList<TextChunk> m_texts;
     int m_drawn = 0;
+    mutable QMutex m_drawLock;
 };
 
 // The on-screen sweep of an arc from `start` to `end` (radians, y-down frame):

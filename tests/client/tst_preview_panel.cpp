@@ -377,6 +377,30 @@ private Q_SLOTS:
         QCOMPARE(QColor(frame.pixel(pixelAt(v.map(QPointF(80, 20))))), QColor(Qt::white));
     }
 
+    // Large drawings are drawn through a raster rendered off the GUI thread: the
+    // first frame shows them, and a pan off the raster brings a fresh one.
+    void largeDrawingFramesFollowThePan() {
+        Shown s(QSize(300, 236));
+        QList<PreviewEntityData> entities;
+        for (int i = 0; i < 25'000; ++i) entities.append({"circle", {double(i % 50), 900 + double(i % 7), 0.01}, {}});
+        entities.append({"line", {0, 500, 1000, 500}, {}});  // frame y 500 after the flip below
+        s.load(drawing({0, 0, 1000, 1000}, entities, 1000));
+        s.panel->_zoom(4);
+        s.area()->grab();  // asks for a raster of the zoomed view
+        QTRY_VERIFY(!s.panel->isRenderingInBackground());
+        const QTransform v = s.panel->viewTransform();
+        const QImage first = s.area()->grab().toImage();
+        const QPoint onLine = pixelAt(v.map(QPointF(500, 500)));
+        QVERIFY2(isDark(first.pixel(onLine)), qPrintable(QColor(first.pixel(onLine)).name()));
+        // Pan further than the raster's margin (half the area): the part of the
+        // area the old raster never covered must fill in with the line.
+        const int w = s.area()->width();
+        s.panel->_panBy(-0.7 * w, 0);
+        const QPoint uncovered(w - 15, onLine.y());  // right of what the old raster held
+        QCOMPARE(QColor(s.area()->grab().toImage().pixel(uncovered)), QColor(Qt::white));
+        QTRY_VERIFY(isDark(s.area()->grab().toImage().pixel(uncovered)));
+    }
+
     void pageFrameScalesHighlightFromPoints() {
         Shown s(QSize(300, 236));
         s.load(pageLoad(std::make_shared<const QByteArray>(pngOf(QSize(100, 100), Qt::white))));
