@@ -21,6 +21,7 @@
 #include "controllers/results_controller.h"
 #include "controllers/task_controller.h"
 #include "controllers/template_selection_controller.h"
+#include "preview/preview_panel.h"
 #include "widgets/file_list_panel.h"
 #include "widgets/result_panel.h"
 #include "widgets/settings_panel.h"
@@ -165,14 +166,23 @@ void MainWindow::buildFrame() {
         ConfigManager::instance().save();  // not awaited
     };
     column->addWidget(m_settings);
-    auto* preview = new QWidget;
-    preview->setObjectName(QString::fromUtf8("previewPane"));
+    m_previewPanel = new PreviewPanel;
+    m_previewPanel->setObjectName(QString::fromUtf8("previewPane"));
+    m_previewPanel->setHint(QString::fromUtf8("预览仅简易查看，不作为专业看图工具"));
+    m_previewPanel->setAllowFullscreen(true);
+    m_previewPanel->setOnRegionSelected([this](QList<double> region) { m_regionPicks->_onRegionSelected(region); });
+    // The pane follows the preview state; it compares loads and marks itself.
+    connect(m_state, &MainState::previewChanged, m_previewPanel, [this] {
+        m_previewPanel->setPreviewLoad(m_state->previewLoad);
+        m_previewPanel->setHighlight(m_state->previewHighlight);
+        m_previewPanel->setSelecting(m_state->regionPicking);
+    });
     m_resultPanel = new ResultPanel(m_state);
     m_resultPanel->onFilterChanged = [this](const QString& f) { m_state->setResultFilter(f); };
     m_resultPanel->onOpen = [this](const QString& path) { m_results->_openRecordFile(path); };
     m_resultPanel->onSelect = [this](const ParsingRecord& record) { m_previewer->_showRecordInPreview(record); };
     m_resultPanel->onValidate = [this] { m_tasks->_onValidate(); };
-    m_split = new SplitArea(m_state, preview, m_resultPanel, right);
+    m_split = new SplitArea(m_state, m_previewPanel, m_resultPanel, right);
     column->addWidget(m_split, 1);
     workLayout->addWidget(right, 68);
     layout->addWidget(work, 1);

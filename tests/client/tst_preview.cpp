@@ -53,9 +53,9 @@ private Q_SLOTS:
         QTest::newRow("max y below min y: positive height")
             << QByteArray(R"({"bounds":[-5,50,10,20],"entities":[{"type":"circle","coords":[1,5,2]}]})")
             << QList<double>{-5, 0, 10, 30} << 20.0 << QList<double>{1, 15, 2};
-        QTest::newRow("arc mirrors its angles")
+        QTest::newRow("arc mirrors its angles about the x axis")
             << QByteArray(R"({"bounds":[0,0,40,20],"entities":[{"type":"arc","coords":[0,10,5,0,1.5707963267948966]}]})")
-            << QList<double>{0, 0, 40, 20} << 20.0 << QList<double>{0, 10, 5, kPi / 2, kPi};
+            << QList<double>{0, 0, 40, 20} << 20.0 << QList<double>{0, 10, 5, -kPi / 2, 0};
         QTest::newRow("arc with four values flips odd indices")
             << QByteArray(R"({"bounds":[0,0,10,20],"entities":[{"type":"arc","coords":[1,2,3,4]}]})")
             << QList<double>{0, 0, 10, 20} << 20.0 << QList<double>{1, 18, 3, 16};
@@ -120,6 +120,17 @@ private Q_SLOTS:
         auto wrapped = PreviewScene::build(dataOf({{"arc", {0, 0, 10, kPi - 0.1, -kPi + 0.1}, {}}}));
         const QRectF box = wrapped->strokes()[0].path.boundingRect();
         QVERIFY2(box.width() < 1 && box.left() < -9.9, qPrintable(QStringLiteral("%1").arg(box.width())));
+    }
+
+    // A quarter arc at the top right of its circle in the drawing (y up) is
+    // shown at the top right on screen after the flip.
+    void flippedArcKeepsItsPlace() {
+        const QJsonObject reply = QJsonDocument::fromJson(
+            R"({"bounds":[0,0,100,100],"entities":[{"type":"arc","coords":[50,50,10,0.2,1.3]}]})").object();
+        auto scene = PreviewScene::build(PreviewData::fromEntitiesReply(reply));
+        const QRectF box = scene->strokes()[0].path.boundingRect();
+        QVERIFY2(box.left() >= 50 - 1e-6 && box.bottom() <= 50 + 1e-6 && box.top() < 42,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(box.left()).arg(box.top()).arg(box.width()).arg(box.height())));
     }
 
     void sceneSkipsAndClamps() {
