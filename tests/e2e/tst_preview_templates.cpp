@@ -4,6 +4,8 @@
 // With KOVELA_PREVIEW_SCREENSHOT set, the window with the marked title block is
 // saved to that PNG file.
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -85,6 +87,7 @@ class TestPreviewTemplates : public QObject {
 private Q_SLOTS:
     void initTestCase() { desktop::setLauncherForTesting([](const QString&, const QString&) {}); }
     void regionTemplateEndToEnd();
+    void pdfPageRegion();
 };
 
 void TestPreviewTemplates::regionTemplateEndToEnd() {
@@ -159,6 +162,54 @@ void TestPreviewTemplates::regionTemplateEndToEnd() {
     QVERIFY2(secondRun.isEmpty(), qPrintable(secondRun));
     QCOMPARE(f.state()->records.first().usedTemplate, name);
     QCOMPARE(f.state()->records.first().field("图号"), QStringLiteral("KV-4711"));
+}
+
+// A PDF page from the file list is rendered by the engine and shown as an
+// image; a region dragged over its title block is read by the engine and
+// becomes a PDF title-block template in points.
+void TestPreviewTemplates::pdfPageRegion() {
+    Fixture f;
+    test::wait(f.window->communicator()->startBackend());
+    const QJsonObject samples = test::wait(f.window->communicator()->sampleFiles());
+    QString pdf;
+    for (const QJsonValue& v : samples.value("files").toArray())
+        if (v.toString().endsWith(".pdf")) pdf = v.toString();
+    QVERIFY(!pdf.isEmpty());
+    f.window->files()->_addFromPaths({pdf});
+    f.window->fileListPanel()->toggleEntry(0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->previewLoad && f.state()->previewLoad->png, 30000);
+    QCOMPARE(f.state()->pdfPageWidth, 842.0);
+    QCOMPARE(f.state()->pdfPageHeight, 595.0);
+    PreviewPanel* panel = f.window->previewPanel();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->imageSize().has_value(), 10000);
+    QCOMPARE(*panel->imageSize(), QSizeF(1684, 1190));  // rendered at scale 2
+    QTRY_VERIFY(panel->viewTransform().m11() > 0.1 && panel->viewTransform().m11() < 1);
+
+    f.window->regionPicks()->_startOcrRegionPick();
+    QTRY_VERIFY(panel->overlay() && panel->overlay()->isVisible());
+    QString confirmation;
+    f.prompter->onDialog = [&](QDialog* d) {
+        if (d->objectName() == "regionConfirmDialog") confirmation = test::labelTexts(d);
+        return int(QDialog::Accepted);
+    };
+    // Page points to image pixels (x2) to drawing-area pixels.
+    const QPoint from = panel->viewTransform().map(QPointF(488 * 2, 500 * 2)).toPoint();
+    const QPoint to = panel->viewTransform().map(QPointF(836 * 2, 590 * 2)).toPoint();
+    RegionSelectOverlay* overlay = panel->overlay();
+    QTest::mousePress(overlay, Qt::LeftButton, {}, from);
+    QTest::mouseMove(overlay, to);
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, to);
+
+    TemplateManagerDialog* manager = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((manager = f.window->findChild<TemplateManagerDialog*>()) != nullptr, 60000);
+    QVERIFY2(confirmation.contains("KV-2024-002"), qPrintable(confirmation));
+    QCOMPARE(manager->windowTitle(), QStringLiteral("PDF 标题栏模板（已填入框选区域）"));
+    QVERIFY(manager->nameEdit()->text().startsWith("ocr_"));
+    const QString config = manager->editor()->toPlainText();
+    QVERIFY2(config.startsWith("{\n  \"page_index\": 0,\n  \"title_region\": [") &&
+                 config.contains("\"page_width\": 842.0,\n  \"page_height\": 595.0,"),
+             qPrintable(config));
+    manager->closeButton()->click();
 }
 
 QTEST_MAIN(TestPreviewTemplates)
