@@ -25,6 +25,7 @@ namespace kovela {
 namespace {
 
 constexpr int kToolbarHeight = 36;
+constexpr double kCornerRadius = 8;
 
 qint64 monotonicMicros() {
     static QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
@@ -60,10 +61,9 @@ QToolButton* _toolBtn(QWidget* parent, PreviewIcon icon, const QString& label, c
 
 PreviewPanel::PreviewPanel(QWidget* parent) : QFrame(parent), m_clock(monotonicMicros) {
     setObjectName(QStringLiteral("previewPanel"));
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("#previewPanel { border: 1px solid palette(mid); border-radius: 8px; }"));
+    setFrameShape(QFrame::NoFrame);  // the rounded border is painted below
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 0, 1, 1);
+    layout->setContentsMargins(1, 0, 1, 3);  // keeps the rounded corners clear
     layout->setSpacing(0);
     buildToolbar();
     m_canvas = new PreviewCanvas(this);
@@ -77,6 +77,14 @@ PreviewPanel::~PreviewPanel() {
         m_fullscreenPage->detach();
         delete m_fullscreenPage.data();
     }
+}
+
+void PreviewPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
 }
 
 void PreviewPanel::buildToolbar() {

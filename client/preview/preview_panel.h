@@ -72,6 +72,9 @@ public:
     // Microseconds of a monotonic clock, read at each primary press.
     void setClock(std::function<qint64()> micros) { m_clock = std::move(micros); }
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     friend class PreviewCanvas;
 

@@ -13,7 +13,7 @@ namespace {
 
 // The image reaches this far beyond each edge of the area (as a share of the
 // area's size), so panning copies for a while before it needs a new image.
-constexpr double kMarginShare = 0.5;
+constexpr double kMarginShare = 0.25;
 
 QPointF marginOf(QSize size) { return QPointF(std::ceil(size.width() * kMarginShare), std::ceil(size.height() * kMarginShare)); }
 

@@ -392,7 +392,7 @@ private Q_SLOTS:
         const QImage first = s.area()->grab().toImage();
         const QPoint onLine = pixelAt(v.map(QPointF(500, 500)));
         QVERIFY2(isDark(first.pixel(onLine)), qPrintable(QColor(first.pixel(onLine)).name()));
-        // Pan further than the raster's margin (half the area): the part of the
+        // Pan further than the raster's margin (a quarter of the area): the part of the
         // area the old raster never covered must fill in with the line.
         const int w = s.area()->width();
         s.panel->_panBy(-0.7 * w, 0);
