@@ -3,7 +3,9 @@
 // clustered parts, as a plant or building plan has them). Shows it in a
 // PreviewPanel of 1600 × 900 and renders the drawing area into an image:
 // the first frame (with the conversion of the drawing), then frames at fit,
-// over 100 pan steps and over 20 zoom steps; reports median and worst.
+// over 100 pan steps and over 20 zoom steps, at 60 frames per second; reports
+// median and worst paint time, how many frames showed a raster that was still
+// being replaced for the current view, and what one such background render costs.
 //   QT_QPA_PLATFORM=offscreen bench_preview_paint [entities]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,23 +83,29 @@ PreviewData makeDrawing(int count) {
 
 struct Frames {
     std::vector<double> ms;
+    int stale = 0;  // frames shown while a raster for the view was still being rendered
     void report(const char* what) {
         if (ms.empty()) return;
         std::vector<double> s = ms;
         std::sort(s.begin(), s.end());
-        std::printf("%-28s frames %3zu  median %7.2f ms  p90 %7.2f ms  worst %7.2f ms\n", what, s.size(), s[s.size() / 2],
-                    s[std::min(s.size() - 1, s.size() * 9 / 10)], s.back());
+        std::printf("%-28s frames %3zu  median %7.2f ms  p90 %7.2f ms  worst %7.2f ms  stale %3d\n", what, s.size(),
+                    s[s.size() / 2], s[std::min(s.size() - 1, s.size() * 9 / 10)], s.back(), stale);
     }
 };
 
-// One frame; the event loop runs between frames, as it does on screen, so
-// images rendered in the background arrive.
-double renderOnce(QWidget* area, QImage& target) {
-    QCoreApplication::processEvents();
+// One frame, paced at 60 per second: the event loop runs for the rest of the
+// 16.7 ms, as it does on screen, so images rendered in the background arrive.
+double renderOnce(PreviewPanel& panel, QImage& target, Frames* frames = nullptr) {
     QElapsedTimer t;
     t.start();
-    area->render(&target);
-    return double(t.nsecsElapsed()) / 1e6;
+    panel.drawingArea()->render(&target);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (frames) {
+        frames->ms.push_back(ms);
+        if (panel.isRenderingInBackground()) ++frames->stale;
+    }
+    while (frames && t.nsecsElapsed() < 16'700'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return ms;
 }
 
 }  // namespace
@@ -125,28 +133,29 @@ int main(int argc, char** argv) {
     panel.setPreviewLoad(load);
     const double convert = double(t.nsecsElapsed()) / 1e6;
     t.restart();
-    renderOnce(area, target);
+    QCoreApplication::processEvents();  // the fit after the first frame's layout
+    renderOnce(panel, target);
     const double first = double(t.nsecsElapsed()) / 1e6;
     std::printf("conversion into paths %.1f ms, first frame %.1f ms\n", convert, first);
     panel._fitBounds();
 
     Frames fit, pan, zoom, zoomedPan;
-    for (int i = 0; i < 20; ++i) fit.ms.push_back(renderOnce(area, target));
+    for (int i = 0; i < 20; ++i) renderOnce(panel, target, &fit);
     for (int i = 0; i < 100; ++i) {
         panel._panBy(i < 50 ? 15 : -15, i % 20 < 10 ? 6 : -6);
-        pan.ms.push_back(renderOnce(area, target));
+        renderOnce(panel, target, &pan);
     }
     panel._fitBounds();
     for (int i = 0; i < 20; ++i) {
         panel._zoom(i < 12 ? 1.25 : 0.8);
-        zoom.ms.push_back(renderOnce(area, target));
+        renderOnce(panel, target, &zoom);
     }
     // Zoomed in to where the 2.5 mm texts are readable, then panned across.
     panel._fitBounds();
     panel._zoom(4);
     for (int i = 0; i < 100; ++i) {
         panel._panBy(-12, i % 2 ? 5 : -5);
-        zoomedPan.ms.push_back(renderOnce(area, target));
+        renderOnce(panel, target, &zoomedPan);
     }
     // What a background render of the whole view costs (it runs off the GUI thread).
     Frames background;
