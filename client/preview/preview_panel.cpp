@@ -265,7 +265,9 @@ void PreviewPanel::requestFit() {
 }
 
 void PreviewPanel::applyPendingFit() {
-    if (!m_fitPending || m_canvas->width() <= 0) return;
+    // A collapsed area would give a zero scale that no zoom step can undo, so a
+    // pending fit waits until the area has both sides.
+    if (!m_fitPending || m_canvas->width() <= 0 || m_canvas->height() <= 0) return;
     m_fitPending = false;
     _fitBounds();
 }
@@ -313,10 +315,7 @@ void PreviewPanel::_updateWorldFromDxf() {
 // ---- drawing area ----
 
 void PreviewPanel::paintArea(QPainter& p) {
-    if (m_fitPending && m_canvas->width() > 0) {
-        m_fitPending = false;
-        _fitBounds();
-    }
+    applyPendingFit();
     const bool hasContent = m_load && (m_load->data || !m_image.isNull());
     if (!hasContent) {
         p.setPen(QColor(0x9E, 0x9E, 0x9E));

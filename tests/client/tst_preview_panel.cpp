@@ -133,6 +133,25 @@ private Q_SLOTS:
         QCOMPARE(panel->viewTransform(), before);
     }
 
+    // A collapsed area (no height) keeps the first fit waiting instead of
+    // fitting at scale 0; the fit happens once the area opens.
+    void collapsedAreaFitsWhenItOpens() {
+        QWidget host;
+        auto* panel = new PreviewPanel(&host);
+        host.resize(400, 300);
+        panel->setGeometry(0, 0, 400, 37);  // toolbar only
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        panel->setPreviewLoad(drawing({0, 0, 10, 10}));
+        QTest::qWait(1);
+        QCOMPARE(panel->drawingArea()->height(), 0);
+        QCOMPARE(panel->viewTransform(), QTransform());
+        panel->setGeometry(0, 0, 400, 300);
+        QTRY_VERIFY(panel->viewTransform().m11() > 1);
+        QCOMPARE(panel->viewTransform().map(QPointF(5, 5)),
+                 QPointF(panel->drawingArea()->width() / 2.0, panel->drawingArea()->height() / 2.0));
+    }
+
     // After a fit beyond the zoom limits the first step lands on the limit.
     void zoomStepsClampToLimits_data() {
         QTest::addColumn<QList<double>>("bounds");
