@@ -24,4 +24,8 @@ std::size_t utf16Length(std::string_view text);
 // never cutting a character in half.
 std::string truncateUtf16(std::string_view text, std::size_t maxUnits);
 
+// Appends one code point as UTF-8; a surrogate or a value past U+10FFFF
+// becomes U+FFFD.
+void appendUtf8(std::string& out, char32_t cp);
+
 }  // namespace kovela

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8_text.h"
+
 namespace kovela::dxf {
 
 class TextDecoder {
@@ -63,6 +65,6 @@ private:
 // UTF-8 helpers shared by the text code.
 bool isValidUtf8(std::string_view s);
 bool isAscii(std::string_view s);
-void appendUtf8(std::string& out, char32_t cp);
+using kovela::appendUtf8;
 
 }  // namespace kovela::dxf

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/atomic_file.h"
+#include "common/utf8_text.h"
 
 namespace kovela::pdf {
 
@@ -28,24 +29,6 @@ std::optional<poppler::byte_array> readWhole(const std::filesystem::path& file, 
     in.read(data.data(), static_cast<std::streamsize>(data.size()));
     if (static_cast<std::uintmax_t>(in.gcount()) != size) return std::nullopt;
     return data;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 }  // namespace
