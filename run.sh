@@ -14,6 +14,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
 No display found. The client is a desktop program; without a display you can:
   - run the sample end to end under a virtual display and get a screenshot:
       scripts/demo-headless            (writes build/demo/*.png)
+  - show a drawing in the preview with its title block marked, then make a
+    template from a dragged region:
+      scripts/demo-preview             (writes build/demo/preview.png)
   - parse drawings with the engine alone:
       build/bin/kovela_core parse <files or folders> -o result.xlsx [--bom]
 MSG
