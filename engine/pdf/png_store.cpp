@@ -48,12 +48,14 @@ std::string cacheName(const std::string& pdfPath, int page, double scale) {
 
 fs::path renderPagePng(const std::string& pdfPath, int page, double scale, const fs::path& renderDir) {
     if (!(scale >= kMinPreviewScale && scale <= kMaxPreviewScale)) throw PdfError("渲染缩放系数超出范围（0.1 到 8）");
-    auto doc = openPdf(pdfPath);
-    auto pg = openPage(*doc, page);
-
+    // A version of the file rendered before is answered without opening it
+    // again (opening reads the whole document into memory).
     const fs::path target = renderDir / cacheName(pdfPath, page, scale);
     std::error_code ec;
-    if (fs::is_regular_file(target, ec) && fs::file_size(target, ec) > 0) return target;
+    if (fs::is_regular_file(pathFromUtf8(pdfPath), ec) && fs::is_regular_file(target, ec) && fs::file_size(target, ec) > 0)
+        return target;
+    auto doc = openPdf(pdfPath);
+    auto pg = openPage(*doc, page);
 
     const PageSize size = displayedSize(*pg);
     if (size.width * scale * size.height * scale > kMaxRenderPixels) throw PdfError("页面过大，无法按该缩放系数渲染");

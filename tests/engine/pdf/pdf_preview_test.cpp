@@ -66,6 +66,12 @@ TEST_F(PdfPreview, RenderedPageIsAPngReusedUntilTheFileChanges) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     writeFixturePdf(pdf, {{PageKind::Blank, {}, {}}, {PageKind::Blank, {}, {}}});
     EXPECT_NE(pdf::renderPagePng(pdf, 1, 1.0, render), png);
+
+    // A file that is gone is refused, even with its rendering still cached.
+    const fs::path again = pdf::renderPagePng(pdf, 1, 1.0, render);
+    fs::remove(pdf);
+    EXPECT_THROW(pdf::renderPagePng(pdf, 1, 1.0, render), pdf::PdfError);
+    EXPECT_TRUE(fs::exists(again));
 }
 
 TEST_F(PdfPreview, BadRenderRequestsFailWithAReason) {
