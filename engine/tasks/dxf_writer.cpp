@@ -20,7 +20,23 @@ void pair(std::string& out, int code, const std::string& value) {
     out += '\n';
 }
 
+// A point in the group codes base, base + 10 and base + 20 (z is always 0).
+void point(std::string& out, int base, double x, double y) {
+    pair(out, base, num(x));
+    pair(out, base + 10, num(y));
+    pair(out, base + 20, "0");
+}
+
 }  // namespace
+
+void DxfWriter::entityStart(const char* type, const std::string& layer, const char* subclass) {
+    std::string& o = m_entities;
+    pair(o, 0, type);
+    pair(o, 5, nextHandle());
+    pair(o, 100, "AcDbEntity");
+    pair(o, 8, layer);
+    pair(o, 100, subclass);
+}
 
 std::string DxfWriter::nextHandle() {
     char buf[16];
@@ -44,18 +60,9 @@ void DxfWriter::extend(double x, double y) {
 void DxfWriter::addLayer(const std::string& name, int colour) { m_layers.push_back({name, colour}); }
 
 void DxfWriter::line(const std::string& layer, double x1, double y1, double x2, double y2) {
-    std::string& o = m_entities;
-    pair(o, 0, "LINE");
-    pair(o, 5, nextHandle());
-    pair(o, 100, "AcDbEntity");
-    pair(o, 8, layer);
-    pair(o, 100, "AcDbLine");
-    pair(o, 10, num(x1));
-    pair(o, 20, num(y1));
-    pair(o, 30, "0");
-    pair(o, 11, num(x2));
-    pair(o, 21, num(y2));
-    pair(o, 31, "0");
+    entityStart("LINE", layer, "AcDbLine");
+    point(m_entities, 10, x1, y1);
+    point(m_entities, 11, x2, y2);
     extend(x1, y1);
     extend(x2, y2);
 }
@@ -68,30 +75,17 @@ void DxfWriter::rect(const std::string& layer, double x1, double y1, double x2, 
 }
 
 void DxfWriter::circle(const std::string& layer, double cx, double cy, double r) {
-    std::string& o = m_entities;
-    pair(o, 0, "CIRCLE");
-    pair(o, 5, nextHandle());
-    pair(o, 100, "AcDbEntity");
-    pair(o, 8, layer);
-    pair(o, 100, "AcDbCircle");
-    pair(o, 10, num(cx));
-    pair(o, 20, num(cy));
-    pair(o, 30, "0");
-    pair(o, 40, num(r));
+    entityStart("CIRCLE", layer, "AcDbCircle");
+    point(m_entities, 10, cx, cy);
+    pair(m_entities, 40, num(r));
     extend(cx - r, cy - r);
     extend(cx + r, cy + r);
 }
 
 void DxfWriter::arc(const std::string& layer, double cx, double cy, double r, double startDeg, double endDeg) {
     std::string& o = m_entities;
-    pair(o, 0, "ARC");
-    pair(o, 5, nextHandle());
-    pair(o, 100, "AcDbEntity");
-    pair(o, 8, layer);
-    pair(o, 100, "AcDbCircle");
-    pair(o, 10, num(cx));
-    pair(o, 20, num(cy));
-    pair(o, 30, "0");
+    entityStart("ARC", layer, "AcDbCircle");
+    point(o, 10, cx, cy);
     pair(o, 40, num(r));
     pair(o, 100, "AcDbArc");
     pair(o, 50, num(startDeg));
@@ -102,14 +96,8 @@ void DxfWriter::arc(const std::string& layer, double cx, double cy, double r, do
 
 void DxfWriter::text(const std::string& layer, double x, double y, double height, const std::string& value) {
     std::string& o = m_entities;
-    pair(o, 0, "TEXT");
-    pair(o, 5, nextHandle());
-    pair(o, 100, "AcDbEntity");
-    pair(o, 8, layer);
-    pair(o, 100, "AcDbText");
-    pair(o, 10, num(x));
-    pair(o, 20, num(y));
-    pair(o, 30, "0");
+    entityStart("TEXT", layer, "AcDbText");
+    point(o, 10, x, y);
     pair(o, 40, num(height));
     pair(o, 1, value);
     pair(o, 100, "AcDbText");
@@ -128,13 +116,9 @@ std::string DxfWriter::str() const {
     pair(o, 9, "$INSUNITS");
     pair(o, 70, "4");
     pair(o, 9, "$EXTMIN");
-    pair(o, 10, num(m_minX));
-    pair(o, 20, num(m_minY));
-    pair(o, 30, "0");
+    point(o, 10, m_minX, m_minY);
     pair(o, 9, "$EXTMAX");
-    pair(o, 10, num(m_maxX));
-    pair(o, 20, num(m_maxY));
-    pair(o, 30, "0");
+    point(o, 10, m_maxX, m_maxY);
     pair(o, 9, "$HANDSEED");
     char seed[16];
     std::snprintf(seed, sizeof seed, "%X", m_handle + 0x100);

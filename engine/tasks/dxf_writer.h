@@ -24,6 +24,8 @@ public:
 private:
     std::string nextHandle();
     void extend(double x, double y);
+    // Type, handle, layer and subclass marker common to every entity.
+    void entityStart(const char* type, const std::string& layer, const char* subclass);
 
     struct Layer {
         std::string name;
