@@ -146,19 +146,22 @@ void DocumentReader::readHeader() {
     configureDecoder();
 }
 
-void DocumentReader::readTables() {
+// Walks a section up to its ENDSEC and hands every object of `type` to `read`.
+void DocumentReader::readEach(std::string_view type, void (DocumentReader::*read)()) {
     Token t;
     need(t);
     while (true) {
         if (t.code == 0 && t.value == "ENDSEC") return;
-        if (t.code == 0 && t.value == "BLOCK_RECORD") {
-            readBlockRecord();
+        if (t.code == 0 && t.value == type) {
+            (this->*read)();
             need(t);
             continue;
         }
         need(t);
     }
 }
+
+void DocumentReader::readTables() { readEach("BLOCK_RECORD", &DocumentReader::readBlockRecord); }
 
 void DocumentReader::readBlockRecord() {
     Token t;
@@ -254,19 +257,7 @@ void DocumentReader::readEntities() {
     }
 }
 
-void DocumentReader::readObjects() {
-    Token t;
-    need(t);
-    while (true) {
-        if (t.code == 0 && t.value == "ENDSEC") return;
-        if (t.code == 0 && t.value == "LAYOUT") {
-            readLayout();
-            need(t);
-            continue;
-        }
-        need(t);
-    }
-}
+void DocumentReader::readObjects() { readEach("LAYOUT", &DocumentReader::readLayout); }
 
 void DocumentReader::readLayout() {
     Token t;

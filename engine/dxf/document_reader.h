@@ -33,6 +33,7 @@ private:
     void need(Token& t);               // a group inside m_section; throws when the data ends
     void readSection(std::string_view name);
     void readHeader();
+    void readEach(std::string_view type, void (DocumentReader::*read)());
     void readTables();
     void readBlocks();
     void readEntities();
