@@ -17,13 +17,7 @@ using nlohmann::json;
 using test::readBack;
 using test::sampleRecords;
 using test::TempDir;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::slurp;
 
 TEST(ExportExcelTemplate, FillsTheHeaderColumnsAndKeepsTheRest) {
     TempDir dir;

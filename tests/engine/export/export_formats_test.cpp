@@ -18,17 +18,11 @@ using nlohmann::json;
 using test::readBack;
 using test::sampleRecords;
 using test::TempDir;
+using test::slurp;
 
 const std::vector<std::string> kResultHeaders{
     "源文件名", "页面/布局名称", "图号", "零件名称", "材料", "数量", "版本", "重量", "客户", "日期",
     "置信度", "解析状态", "使用模板", "失败原因", "解析日期", "解析时间", "源文件路径"};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 TEST(ExportExcel, ResultsSheetMirrorsTheResultTable) {
     TempDir dir;

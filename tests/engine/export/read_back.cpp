@@ -1,5 +1,8 @@
 #include "read_back.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -55,6 +58,13 @@ nlohmann::json readBack(const std::string& kind, const std::string& file) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     if (r.exitCode != 0) return nullptr;
     return nlohmann::json::parse(r.out);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 }  // namespace kovela::test

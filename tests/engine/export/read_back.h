@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace kovela::test {
 
@@ -17,5 +18,8 @@ struct ProcessResult {
     std::string err;
 };
 ProcessResult runProcess(const std::vector<std::string>& argv);
+
+// The whole file as bytes (empty when it cannot be read).
+std::string slurp(const std::string& path);
 
 }  // namespace kovela::test
