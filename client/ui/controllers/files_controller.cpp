@@ -22,6 +22,18 @@ QString& FilesController::lastPickerFolder() {
     return s_folder;
 }
 
+QStringList FilesController::pickedPaths(const QStringList& picked) {
+    QStringList paths;
+    for (const QString& p : picked)
+        if (!p.isEmpty()) paths << p;
+    if (!paths.isEmpty()) {
+        const QString first = paths.constFirst();
+        const int cut = first.lastIndexOf(desktop::separator());
+        lastPickerFolder() = cut < 0 ? first : first.left(cut);
+    }
+    return paths;
+}
+
 bool FilesController::addNew(const QStringList& paths) {
     MainState* state = m_window->state();
     const QList<FileEntry> added = collectNewEntries(paths, state->files, state->recursive);
@@ -64,15 +76,7 @@ QCoro::Task<> FilesController::_menuAddFiles() {
     const auto picked =
         co_await m_window->prompter()->openFiles(QString::fromUtf8("添加文件"), extensions, lastPickerFolder());
     if (!self || !picked) co_return;
-    QStringList paths;
-    for (const QString& p : *picked)
-        if (!p.isEmpty()) paths << p;
-    if (!paths.isEmpty()) {
-        const QString first = paths.constFirst();
-        const int cut = first.lastIndexOf(desktop::separator());
-        lastPickerFolder() = cut < 0 ? first : first.left(cut);
-    }
-    _addFromPaths(paths);
+    _addFromPaths(pickedPaths(*picked));
 }
 
 QCoro::Task<> FilesController::_menuAddFolder() {

@@ -25,6 +25,9 @@ public:
 
     // Shared by the menu pickers and the list pane's pickers; never saved.
     static QString& lastPickerFolder();
+    // The non-empty paths of a file-picker answer; the folder of the first one
+    // becomes the picker's next start folder.
+    static QStringList pickedPaths(const QStringList& picked);
 
 private:
     MainWindow* m_window;

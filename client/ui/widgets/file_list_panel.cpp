@@ -183,15 +183,7 @@ QCoro::Task<> FileListPanel::_addFiles() {
     const auto picked = co_await m_prompter->openFiles(QString::fromUtf8("添加文件"), extensions,
                                                        FilesController::lastPickerFolder());
     if (!self || !picked) co_return;
-    QStringList paths;
-    for (const QString& p : *picked)
-        if (!p.isEmpty()) paths << p;
-    if (!paths.isEmpty()) {
-        const QString first = paths.constFirst();
-        const int cut = first.lastIndexOf(desktop::separator());
-        FilesController::lastPickerFolder() = cut < 0 ? first : first.left(cut);
-    }
-    _addPaths(paths);
+    _addPaths(FilesController::pickedPaths(*picked));
 }
 
 QCoro::Task<> FileListPanel::_addFolder() {
