@@ -2,24 +2,12 @@
 
 #include <QJsonArray>
 
+#include "models/json_read.h"
 #include "services/errors.h"
 
 namespace kovela {
 
 namespace {
-
-QString valueText(const QJsonValue& v) {
-    switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)) && std::abs(d) < 1e15) return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default: return QString();
-    }
-}
 
 QList<double> numbers(const QJsonValue& v) {
     QList<double> out;
@@ -52,11 +40,9 @@ PreviewEntityData flipped(const PreviewEntityData& e, double flipC) {
 
 PreviewEntityData PreviewEntityData::fromJson(const QJsonObject& o) {
     PreviewEntityData e;
-    const QJsonValue type = o.value(QLatin1String("type"));
-    if (!type.isUndefined() && !type.isNull()) e.type = valueText(type);
+    e.type = json::toText(o.value(QLatin1String("type")), e.type);
     e.coords = numbers(o.value(QLatin1String("coords")));
-    const QJsonValue text = o.value(QLatin1String("text"));
-    if (!text.isUndefined() && !text.isNull()) e.text = valueText(text);
+    e.text = json::toText(o.value(QLatin1String("text")));
     return e;
 }
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "models/ordered_json.h"
+#include "models/json_read.h"
 #include "preview/preview_data.h"
 #include "preview/region_anchor.h"
 #include "services/config_manager.h"
@@ -29,18 +29,6 @@ const QColor kOrange(0xFF, 0x6D, 0x00);
 const QColor kRed(0xE5, 0x39, 0x35);
 
 bool endsWithPdf(const QString& path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
-
-QString valueText(const QJsonValue& v) {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::abs(d) < 1e15 && d == std::floor(d)) return QString::number(qint64(d));
-        return QString::number(d);
-    }
-    if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isNull() || v.isUndefined()) return QStringLiteral("null");
-    return QString::fromUtf8(OrderedJson::valueText(v));
-}
 
 OJson numberList(const QList<double>& values) {
     OJson list = OJson::array();
@@ -147,7 +135,7 @@ QCoro::Task<> RegionPickController::confirmDrawingRegion(QList<double> region) {
         fields = reply.value(QString::fromUtf8("fields")).toObject();
         const QJsonArray list = reply.value(QString::fromUtf8("texts")).toArray();
         for (qsizetype i = 0; i < list.size() && i < 12; ++i) {
-            const QString text = valueText(list.at(i));
+            const QString text = json::toText(list.at(i));
             if (!text.trimmed().isEmpty()) texts << text;
         }
         answered = true;
@@ -162,7 +150,7 @@ QCoro::Task<> RegionPickController::confirmDrawingRegion(QList<double> region) {
         if (fields.contains(QString::fromUtf8("图号"))) {
             content.title = QString::fromUtf8("框选内容确认");
             QStringList lines;
-            for (auto it = fields.begin(); it != fields.end(); ++it) lines << it.key() + QString::fromUtf8("：") + valueText(it.value());
+            for (auto it = fields.begin(); it != fields.end(); ++it) lines << it.key() + QString::fromUtf8("：") + json::toText(it.value());
             content.body = lines.join(QLatin1Char('\n'));
             content.primary = QString::fromUtf8("确认，下一步");
         } else {
@@ -216,7 +204,7 @@ QCoro::Task<> RegionPickController::confirmPageRegion(QList<double> points) {
         if (!co_await confirmed(content, /*repickMessage=*/false)) co_return;
     } else {
         QStringList texts;
-        for (const QJsonValue& v : reply.value(QString::fromUtf8("texts")).toArray()) texts << valueText(v);
+        for (const QJsonValue& v : reply.value(QString::fromUtf8("texts")).toArray()) texts << json::toText(v);
         QString diagnosis;
         const QJsonValue debug = reply.value(QString::fromUtf8("debug"));
         if (texts.isEmpty() && debug.isObject()) {
@@ -224,12 +212,12 @@ QCoro::Task<> RegionPickController::confirmPageRegion(QList<double> points) {
             QStringList lines;
             const QJsonValue vec = d.value(QString::fromUtf8("vec"));
             const QJsonValue words = d.value(QString::fromUtf8("ocr_words"));
-            lines << QString::fromUtf8("区域内矢量词: ") + (vec.isUndefined() ? QString::fromUtf8("0") : valueText(vec));
+            lines << QString::fromUtf8("区域内矢量词: ") + json::toText(vec, QString::fromUtf8("0"));
             lines << QString::fromUtf8("OCR识别: ") +
                          (d.value(QString::fromUtf8("ocr")) == QJsonValue(true) ? QString::fromUtf8("已执行") : QString::fromUtf8("未执行"));
-            lines << QString::fromUtf8("OCR词数: ") + (words.isUndefined() ? QString::fromUtf8("0") : valueText(words));
+            lines << QString::fromUtf8("OCR词数: ") + json::toText(words, QString::fromUtf8("0"));
             const QJsonArray logs = d.value(QString::fromUtf8("logs")).toArray();
-            for (qsizetype i = 0; i < logs.size() && i < 3; ++i) lines << valueText(logs.at(i));
+            for (qsizetype i = 0; i < logs.size() && i < 3; ++i) lines << json::toText(logs.at(i));
             diagnosis = lines.join(QLatin1Char('\n'));
         }
         RegionConfirmContent content;

@@ -1,5 +1,7 @@
 #include "template_manager_dialog.h"
 
+#include "dialog_await.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -342,12 +344,8 @@ QCoro::Task<> TemplateManagerDialog::deleteSelected() {
 
 QCoro::Task<> showTemplateManagerDialog(QWidget* context, ProcessCommunicator* link, QString title, QString kind,
                                         TemplateManagerOptions options) {
-    // Deleted only after the wait: a dialog deleting itself on close could drop
-    // the queued resumption of this coroutine along with itself.
-    QPointer<TemplateManagerDialog> dialog = new TemplateManagerDialog(link, title, kind, std::move(options), context);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog) dialog->deleteLater();
+    DialogOwner<TemplateManagerDialog> dialog(new TemplateManagerDialog(link, title, kind, std::move(options), context));
+    co_await openAndWait(dialog.get());
 }
 
 }  // namespace kovela
