@@ -1,0 +1,1 @@
+"""Recognition corpus: drawings with known answers, and the scorer that reads them."""
