@@ -21,10 +21,31 @@ def prepare(doc, encoding):
         doc.encoding = "cp1252"
 
 
+CODECS = {"cp1252": "cp1252", "gbk-cp": "gbk", "gbk-nocp": "gbk", "gbk-wrongcp": "gbk", "escape-u": "cp1252",
+          "escape-m": "cp1252"}
+
+
 def text_for(encoding, s):
-    """The string handed to ezdxf: \\M+ escapes are made here, everything else by ezdxf on save."""
-    if encoding != "escape-m":
+    """The string handed to ezdxf, with the escapes a CAD program writes for what its code page lacks.
+
+    \\U+ escapes are written here rather than left to ezdxf, whose fallback for
+    code points below 256 is Python's \\xNN, which no CAD program writes."""
+    codec = CODECS.get(encoding)
+    if codec is None:
         return s
+    if encoding == "escape-m":
+        s = _m_escapes(s)
+    out = []
+    for ch in s:
+        try:
+            ch.encode(codec)
+            out.append(ch)
+        except UnicodeEncodeError:
+            out.append(f"\\U+{ord(ch):04X}")
+    return "".join(out)
+
+
+def _m_escapes(s):
     out = []
     for ch in s:
         if ord(ch) < 0x80:
@@ -33,7 +54,7 @@ def text_for(encoding, s):
         try:
             b = ch.encode("gbk")
         except UnicodeEncodeError:
-            out.append(ch)  # ezdxf writes it as \U+
+            out.append(ch)  # left for the \U+ pass
             continue
         if len(b) == 2:
             out.append("\\M+5" + b.hex().upper())

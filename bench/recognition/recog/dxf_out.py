@@ -1,6 +1,7 @@
 """Writes sheets as DXF through ezdxf, in the style a drawing asks for.
 
 grid   lines: every rule a LINE; lwpoly: every cell a closed polyline;
+       outline: the border a closed polyline, inner rules LINEs;
        block: the rules (and the title block's labels) inside a block, placed by an INSERT
 attrib title-block values as ATTRIBs of that INSERT (ATTDEFs in the block)
 """
@@ -69,6 +70,18 @@ class _Writer:
                     space.add_polyline2d(pts, close=True)
                 else:
                     space.add_lwpolyline(pts, close=True)
+        elif self.style.grid == "outline":
+            # the border one closed polyline, the inner rules LINEs
+            b = table.bbox()
+            pts = [(b.x1 + dx, b.y1 + dy), (b.x2 + dx, b.y1 + dy), (b.x2 + dx, b.y2 + dy), (b.x1 + dx, b.y2 + dy)]
+            if self.r12:
+                space.add_polyline2d(pts, close=True)
+            else:
+                space.add_lwpolyline(pts, close=True)
+            for x1, y1, x2, y2 in table.segments():
+                on_border = (x1 == x2 and x1 in (b.x1, b.x2)) or (y1 == y2 and y1 in (b.y1, b.y2))
+                if not on_border:
+                    space.add_line((x1 + dx, y1 + dy), (x2 + dx, y2 + dy))
         else:
             for x1, y1, x2, y2 in table.segments():
                 space.add_line((x1 + dx, y1 + dy), (x2 + dx, y2 + dy))

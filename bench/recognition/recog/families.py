@@ -4,7 +4,7 @@ Each family draws its options from the seeded generator, so one seed gives one
 corpus. A drawing carries its family name plus feature tags (placement, grid,
 BOM layout, encoding …); the scorer reports both.
 """
-from . import compose, content
+from . import compose, content, frame
 from .compose import SheetOptions
 
 DESCRIPTIONS = {
@@ -25,13 +25,17 @@ DESCRIPTIONS = {
                "long lists, free-standing tables",
     "pdf-vector": "cairo vector PDF, any placement",
     "pdf-tight": "vector PDF whose texts hug the table rules: phrases must not join across rules",
-    "pdf-rotated": "vector PDF page drawn sideways on a portrait page",
+    "pdf-rotated": "vector PDF page drawn sideways on a portrait page (no /Rotate), the same with /Rotate 270 "
+                   "turning it upright, or an upright sheet under /Rotate 90",
     "pdf-placeholder": "vector PDF with template placeholders ((签名), DD/MM/YYYY, ${TITLE}, $Revision$) that read "
                        "as empty",
     "pdf-multipage": "two or three sheets in one PDF, one per page",
     "scan-150": "vector PDF rasterised at 150 dpi, noise, blur, skew ≤ 1.5°, wrapped in a PDF",
     "scan-200": "as scan-150 at 200 dpi",
     "scan-300": "as scan-150 at 300 dpi",
+    "scan-clean": "a clean 200 dpi image of a vector drawing, no noise, blur or skew",
+    "pdf-notdrawing": "a data-sheet page (paragraphs and a ruled table of characteristics): no title block, no BOM; "
+                      "every field must stay empty",
 }
 FAMILIES = list(DESCRIPTIONS)
 
@@ -45,8 +49,15 @@ def _common(rng, **over):
     o.rows = rng.randrange(3, 10)
     o.diameter = rng.choice(["phi", "empty-set", "o-slash", "percent-c"])
     o.merged = rng.random() < 0.2
+    o.size = rng.choice(["A3", "A3", "A3", "A2", "A4"])
+    if rng.random() < 0.15:
+        o.placeholders = (rng.choice(["材料", "版本", "重量"]),)
+    if rng.random() < 0.2:
+        o.omit = (rng.choice(["版本", "重量", "数量"]),)
     for k, v in over.items():
         setattr(o, k, v)
+    if o.size == "A4" and o.bom == "free":
+        o.bom = "above"  # no room beside the part view
     return o
 
 
@@ -60,7 +71,8 @@ def plan(rng, family):
 
 
 def _plan(rng, family):
-    dxf = {"version": rng.choice(["R2000", "R2010", "R2018"]), "grid": rng.choice(["lines", "lwpoly", "block"]),
+    dxf = {"version": rng.choice(["R2000", "R2010", "R2018"]),
+           "grid": rng.choice(["lines", "lwpoly", "outline", "block"]),
            "attrib": False, "encoding": "utf8"}
     if family == "dxf-sep":
         return "dxf", dxf, [_common(rng)]
@@ -104,14 +116,21 @@ def _plan(rng, family):
     if family == "pdf-tight":
         return "pdf", pdf, [_common(rng, placement="right", tight=True)]
     if family == "pdf-rotated":
-        pdf["rotation"] = 90
+        mode = rng.choice(["sideways", "sideways-fixed", "attr-only"])
+        pdf["rotation"] = 0 if mode == "attr-only" else 90
+        pdf["page_rotate"] = {"sideways": 0, "sideways-fixed": 270, "attr-only": 90}[mode]
         return "pdf", pdf, [_common(rng)]
+    if family == "pdf-notdrawing":
+        return "notdrawing", pdf, [_common(rng, bom="none")]
     if family == "pdf-placeholder":
         lang = rng.choice(["cn", "en"])
         ph = tuple(rng.sample(["零件名称", "材料", "版本", "重量"], rng.choice([1, 2])))
         return "pdf", pdf, [_common(rng, lang=lang, header="cn" if lang == "cn" else "en", placeholders=ph)]
     if family == "pdf-multipage":
         return "pdf", pdf, [_common(rng) for _ in range(rng.choice([2, 3]))]
+    if family == "scan-clean":
+        scan = {"dpi": 200, "rotation": 0, "level": "clean"}
+        return "scan", scan, [_common(rng, placement=rng.choice(["right", "below", "above", "corner", "colon"]))]
     if family.startswith("scan-"):
         scan = {"dpi": int(family.split("-")[1]), "rotation": 0}
         return "scan", scan, [_common(rng, placement=rng.choice(["right", "below", "above", "corner", "colon"]))]
@@ -120,7 +139,7 @@ def _plan(rng, family):
 
 def _twin(first, k):
     o = SheetOptions(**{f: getattr(first, f) for f in first.__dataclass_fields__})
-    o.origin = (k * 450.0, 0.0)
+    o.origin = (k * (frame.SIZES[first.size][0] + 30.0), 0.0)
     o.values = {}
     return o
 
@@ -149,6 +168,14 @@ def tags(writer, params, sheets):
             t.add("attrib")
     if params.get("rotation"):
         t.add("rot90")
+    if params.get("page_rotate"):
+        t.add(f"page-rotate-{params['page_rotate']}")
+    if o.size != "A3":
+        t.add("size-" + o.size)
+    if o.omit:
+        t.add("omitted-cell")
+    if writer == "scan" and params.get("level") == "clean":
+        t.add("clean")
     if writer == "scan":
         t.add(f"dpi-{params['dpi']}")
     return sorted(t)

@@ -29,12 +29,13 @@ def make_sheet(rng, lang, size="A3", layout="Model"):
             sheet.texts.append(Text(x, y, 3.5, letter, align="center", role="other"))
     # a part view: a plate with holes, and a few dimension-like texts
     cx, cy = left + (w - left) * 0.3, h * 0.62
-    pw, ph = rng.uniform(80, 140), rng.uniform(50, 90)
+    scale = w / 420.0
+    pw, ph = rng.uniform(80, 140) * scale, rng.uniform(50, 90) * scale
     sheet.lines += _rect(cx - pw / 2, cy - ph / 2, cx + pw / 2, cy + ph / 2)
     for k in range(rng.randrange(2, 5)):
         sheet.circles.append((cx - pw / 3 + k * pw / 5, cy, rng.uniform(3, 8)))
     sheet.texts.append(Text(cx, cy + ph / 2 + 6, 3.5, f"{pw:.0f}", align="center"))
-    notes = CN_NOTES if lang == "cn" else EN_NOTES
+    notes = (CN_NOTES if lang == "cn" else EN_NOTES) if size != "A4" else []  # A4: no room left of the title block
     for k, n in enumerate(notes):
         sheet.texts.append(Text(left + 10, 80 - k * 7, 3.5 if k else 5.0, n))
     return sheet, inner

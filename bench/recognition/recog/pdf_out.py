@@ -3,8 +3,12 @@
 rotation 0:  the page has the sheet's size
 rotation 90: a portrait page with the sheet drawn sideways on it (as a plotter
              feeding A3 long edge first prints it)
+page_rotate: a /Rotate entry set afterwards with qpdf (270 turns a sideways
+             sheet upright in a viewer; 90 on an upright sheet turns it away)
 """
 import math
+import os
+import subprocess
 
 import cairo
 
@@ -13,7 +17,13 @@ FONT = "Noto Sans CJK SC"
 EM = 1.0  # font size per text height: CJK glyphs fill the height, Latin capitals 0.72 of it
 
 
-def write(path, sheets, rotations=None):
+def write(path, sheets, rotations=None, page_rotate=0):
+    if page_rotate:
+        tmp = path + ".unrotated.pdf"
+        write(tmp, sheets, rotations)
+        subprocess.run(["qpdf", tmp, path, f"--rotate={page_rotate}"], check=True)
+        os.remove(tmp)
+        return
     rotations = rotations or [0] * len(sheets)
     first = sheets[0]
     surface = cairo.PDFSurface(path, *(_page_size(first, rotations[0])))

@@ -101,12 +101,14 @@ def _slot(rng, table, kind, s, x, y, w, h, lang, label_h, value_h, attrib, mtext
         table.texts.append(Text(vx, y + h / 2, vh, s.value, align=va, role="value",
                                 attrib_tag=tag, mtext=mtext and rng.random() < 0.5))
     elif kind in ("below", "above"):
-        half = h / 2
-        label_y, value_y = (y + half, y) if kind == "below" else (y, y + half)
-        table.cells += [Rect(x, label_y, x + w, label_y + half), Rect(x, value_y, x + w, value_y + half)]
-        table.texts.append(Text(x + w / 2, label_y + half / 2, label_h, s.label, align="center", role="label"))
-        table.texts.append(Text(x + w / 2, value_y + half / 2, fit(s.value, min(value_h, half * 0.6), w - 2 * pad), s.value, align="center",
-                                role="value", attrib_tag=tag))
+        # the label row is the narrower of the pair, in smaller print, as printed forms have it
+        lh_row, vh_row = 0.4 * h, 0.6 * h
+        label_y, value_y = (y + vh_row, y) if kind == "below" else (y, y + lh_row)
+        table.cells += [Rect(x, label_y, x + w, label_y + lh_row), Rect(x, value_y, x + w, value_y + vh_row)]
+        table.texts.append(Text(x + w / 2, label_y + lh_row / 2, fit(s.label, min(label_h, 0.6 * lh_row), w - 2 * pad),
+                                s.label, align="center", role="label"))
+        table.texts.append(Text(x + w / 2, value_y + vh_row / 2, fit(s.value, min(value_h, vh_row * 0.6), w - 2 * pad),
+                                s.value, align="center", role="value", attrib_tag=tag))
     elif kind == "corner":
         table.cells.append(Rect(x, y, x + w, y + h))
         table.texts.append(Text(x + 0.8, y + h - 0.8, 2.0, s.label, align="left", valign="top", role="label"))
