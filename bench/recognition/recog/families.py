@@ -61,16 +61,16 @@ def _common(rng, **over):
     return o
 
 
-def plan(rng, family):
-    """Returns (writer, writer params, [SheetOptions]) for one drawing of the family."""
-    writer, params, sheets = _plan(rng, family)
+def plan(rng, family, index=0):
+    """Returns (writer, writer params, [SheetOptions]) for the index-th drawing of the family."""
+    writer, params, sheets = _plan(rng, family, index)
     if writer == "dxf" and params["encoding"] == "utf8" and params["version"] in ("R12", "R2000"):
         # before R2007 a file is in its code page: GBK for Chinese drawings
         params["encoding"] = "gbk-cp" if any(o.lang == "cn" for o in sheets) else "cp1252"
     return writer, params, sheets
 
 
-def _plan(rng, family):
+def _plan(rng, family, index):
     dxf = {"version": rng.choice(["R2000", "R2010", "R2018"]),
            "grid": rng.choice(["lines", "lwpoly", "outline", "block"]),
            "attrib": False, "encoding": "utf8"}
@@ -100,8 +100,9 @@ def _plan(rng, family):
         first = _common(rng, placement=rng.choice(["right", "below", "corner"]), attrib=True, merged=False)
         return "dxf", dxf, [first] + [_twin(first, k) for k in range(1, n)]
     if family == "dxf-encoding":
-        dxf.update(version=rng.choice(["R12", "R2000"]),
-                   encoding=rng.choice(["gbk-cp", "gbk-nocp", "gbk-wrongcp", "escape-u", "escape-m"]))
+        # every encoding in turn, so a small corpus has them all
+        encodings = ["gbk-nocp", "gbk-wrongcp", "gbk-cp", "escape-u", "escape-m"]
+        dxf.update(version=rng.choice(["R12", "R2000"]), encoding=encodings[index % len(encodings)])
         if dxf["version"] == "R12" and dxf["grid"] == "lwpoly":
             dxf["grid"] = "lines"
         return "dxf", dxf, [_common(rng, lang="cn", header=rng.choice(["cn", "cn-en"]),
@@ -116,7 +117,7 @@ def _plan(rng, family):
     if family == "pdf-tight":
         return "pdf", pdf, [_common(rng, placement="right", tight=True)]
     if family == "pdf-rotated":
-        mode = rng.choice(["sideways", "sideways-fixed", "attr-only"])
+        mode = ["sideways", "sideways-fixed", "attr-only"][index % 3]
         pdf["rotation"] = 0 if mode == "attr-only" else 90
         pdf["page_rotate"] = {"sideways": 0, "sideways-fixed": 270, "attr-only": 90}[mode]
         return "pdf", pdf, [_common(rng)]

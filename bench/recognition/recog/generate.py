@@ -14,7 +14,7 @@ def generate(out_dir, count, seed, only=None):
         family = names[i % len(names)]
         # one generator per drawing: adding families or drawings leaves the others unchanged
         rng = random.Random(f"{seed}:{family}:{i // len(names)}")
-        writer, params, options = families.plan(rng, family)
+        writer, params, options = families.plan(rng, family, i // len(names))
         if writer == "notdrawing":
             writer = "pdf"
             sheets = [datasheet.build(rng, options[0].lang, title_block.STANDARD)]

@@ -74,6 +74,8 @@ def build(rng, lang, placement, values, right, bottom, *, width=180.0, placehold
             x += w
         y += band_h
     expected = {s.field: s.expected for s in slots if s.field and s.field != "company"}
+    for f in omit:
+        expected[f] = ""  # no cell for it: nothing may be read for it either
     return table, expected
 
 
