@@ -27,9 +27,11 @@ DESCRIPTIONS = {
     "pdf-tight": "vector PDF whose texts hug the table rules: phrases must not join across rules",
     "pdf-rotated": "vector PDF page drawn sideways on a portrait page (no /Rotate), the same with /Rotate 270 "
                    "turning it upright, or an upright sheet under /Rotate 90",
-    "pdf-placeholder": "vector PDF with template placeholders ((签名), DD/MM/YYYY, ${TITLE}, $Revision$) that read "
-                       "as empty",
+    "pdf-placeholder": "vector PDF with template placeholders in field cells ((图样名称), (材料标记), ${TITLE}, "
+                       "$Revision$, <material>) and in others ((签名), DD/MM/YYYY): they read as empty",
     "pdf-multipage": "two or three sheets in one PDF, one per page",
+    "pdf-outlined": "vector PDF whose texts are filled glyph outlines (no text layer), as plotted with stroke fonts: "
+                    "needs OCR of a vector page",
     "scan-150": "vector PDF rasterised at 150 dpi, noise, blur, skew ≤ 1.5°, wrapped in a PDF",
     "scan-200": "as scan-150 at 200 dpi",
     "scan-300": "as scan-150 at 300 dpi",
@@ -127,6 +129,9 @@ def _plan(rng, family, index):
         lang = rng.choice(["cn", "en"])
         ph = tuple(rng.sample(["零件名称", "材料", "版本", "重量"], rng.choice([1, 2])))
         return "pdf", pdf, [_common(rng, lang=lang, header="cn" if lang == "cn" else "en", placeholders=ph)]
+    if family == "pdf-outlined":
+        pdf["outlined"] = True
+        return "pdf", pdf, [_common(rng, placement=rng.choice(["right", "below", "corner", "colon"]))]
     if family == "pdf-multipage":
         return "pdf", pdf, [_common(rng) for _ in range(rng.choice([2, 3]))]
     if family == "scan-clean":
@@ -175,6 +180,8 @@ def tags(writer, params, sheets):
         t.add("size-" + o.size)
     if o.omit:
         t.add("omitted-cell")
+    if params.get("outlined"):
+        t.add("outlined")
     if writer == "scan" and params.get("level") == "clean":
         t.add("clean")
     if writer == "scan":

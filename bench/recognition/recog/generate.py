@@ -29,7 +29,8 @@ def generate(out_dir, count, seed, only=None):
         if writer == "dxf":
             dxf_out.write(path, sheets, dxf_out.DxfStyle(**params), rng)
         elif writer == "pdf":
-            pdf_out.write(path, sheets, [params["rotation"]] * len(sheets), params.get("page_rotate", 0))
+            pdf_out.write(path, sheets, [params["rotation"]] * len(sheets), params.get("page_rotate", 0),
+                          params.get("outlined", False))
         else:
             with tempfile.TemporaryDirectory() as tmp:
                 vector = os.path.join(tmp, "vector.pdf")

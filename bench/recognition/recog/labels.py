@@ -30,8 +30,15 @@ CN_COMPANY = ["华东精密机械有限公司", "宏达重工股份有限公司"
 EN_COMPANY = ["ACME ENGINEERING LTD", "Northwind Machine Works", "ORBIT DYNAMICS GmbH"]
 
 # Texts a template leaves in a cell until someone fills it: they read as empty.
-CN_PLACEHOLDERS = ["(签名)", "(材料标记)", "(图样名称)", "(图样代号)", "(日期)"]
-EN_PLACEHOLDERS = ["DD/MM/YYYY", "${TITLE}", "$Revision$", "<material>"]
+CN_PLACEHOLDERS = {"图号": ["(图样代号)"], "零件名称": ["(图样名称)"], "材料": ["(材料标记)"], "数量": ["(数量)"],
+                   "版本": ["(版次)", "(签名)"], "重量": ["(质量)"]}
+EN_PLACEHOLDERS = {"图号": ["${DWG_NO}", "<drawing number>"], "零件名称": ["${TITLE}", "<title>"],
+                   "材料": ["<material>", "${MATERIAL}"], "数量": ["${QTY}"], "版本": ["$Revision$", "${REV}"],
+                   "重量": ["${WEIGHT}", "<mass>"]}
+
+
+def placeholder(rng, lang, field):
+    return rng.choice((CN_PLACEHOLDERS if lang == "cn" else EN_PLACEHOLDERS)[field])
 
 
 def label_for(rng, lang, field, plain=False):

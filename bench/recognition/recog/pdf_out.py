@@ -5,6 +5,8 @@ rotation 90: a portrait page with the sheet drawn sideways on it (as a plotter
              feeding A3 long edge first prints it)
 page_rotate: a /Rotate entry set afterwards with qpdf (270 turns a sideways
              sheet upright in a viewer; 90 on an upright sheet turns it away)
+outlined:    texts drawn as filled glyph outlines, as plotters with stroke fonts
+             do: the page has no text layer and must be read by OCR
 """
 import math
 import os
@@ -17,10 +19,10 @@ FONT = "Noto Sans CJK SC"
 EM = 1.0  # font size per text height: CJK glyphs fill the height, Latin capitals 0.72 of it
 
 
-def write(path, sheets, rotations=None, page_rotate=0):
+def write(path, sheets, rotations=None, page_rotate=0, outlined=False):
     if page_rotate:
         tmp = path + ".unrotated.pdf"
-        write(tmp, sheets, rotations)
+        write(tmp, sheets, rotations, 0, outlined)
         subprocess.run(["qpdf", tmp, path, f"--rotate={page_rotate}"], check=True)
         os.remove(tmp)
         return
@@ -35,7 +37,7 @@ def write(path, sheets, rotations=None, page_rotate=0):
         if rotations[k] == 90:
             ctx.translate(w, 0)
             ctx.rotate(math.pi / 2)
-        _draw(ctx, sheet)
+        _draw(ctx, sheet, outlined)
         ctx.restore()
         ctx.show_page()
     surface.finish()
@@ -46,7 +48,7 @@ def _page_size(sheet, rotation):
     return (h, w) if rotation == 90 else (w, h)
 
 
-def _draw(ctx, sheet):
+def _draw(ctx, sheet, outlined):
     H = sheet.height
 
     def p(x, y):
@@ -75,10 +77,10 @@ def _draw(ctx, sheet):
         step = 1.6 * t.height
         top = t.y + step * (len(lines) - 1) / 2
         for k, line in enumerate(lines):
-            _text(ctx, p, t, line, top - k * step)
+            _text(ctx, p, t, line, top - k * step, outlined)
 
 
-def _text(ctx, p, t, s, y):
+def _text(ctx, p, t, s, y, outlined):
     if not s:
         return
     ctx.set_font_size(t.height / EM * PT)
@@ -87,4 +89,8 @@ def _text(ctx, p, t, s, y):
     x = t.x - (width / 2 if t.align == "center" else width if t.align == "right" else 0)
     base = y - t.height / 2 if t.valign == "middle" else y - t.height if t.valign == "top" else y
     ctx.move_to(*p(x, base))
-    ctx.show_text(s)
+    if outlined:
+        ctx.text_path(s)
+        ctx.fill()
+    else:
+        ctx.show_text(s)

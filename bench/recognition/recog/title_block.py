@@ -2,7 +2,8 @@
 
 Placements (how a label and its value share the grid):
   right    label cell, value cell to its right
-  below    label cell over the value cell      above: value cell over the label cell
+  below    label cell over the value cell
+  above    value cell over the label cell (such bands alternate with "right" ones)
   corner   one cell: small label in its top-left corner, value centred
   twoline  one cell: label on the first line, value on the second
   colon    one cell, one text "label：value" (DXF may carry MTEXT codes)
@@ -30,7 +31,7 @@ def make_slots(rng, lang, values, placeholders, n_extras, omit=()):
         value = values[f]
         expected = value
         if f in placeholders:
-            value = rng.choice(L.CN_PLACEHOLDERS if lang == "cn" else L.EN_PLACEHOLDERS)
+            value = L.placeholder(rng, lang, f)
             expected = ""
         slots.append(Slot(f, L.label_for(rng, lang, f), value, expected, 2 if f == "零件名称" else 1))
     for label, value in L.extras(rng, lang, n_extras):
@@ -63,8 +64,12 @@ def build(rng, lang, placement, values, right, bottom, *, width=180.0, placehold
     x0 = right - width
     y = bottom
     row_h = rng.choice([7.0, 8.0, 9.0])
-    for band in reversed(bands):  # built bottom-up; the first band ends on top
+    for k, band in enumerate(reversed(bands)):  # built bottom-up; the first band ends on top
         kind = rng.choice(PLACEMENTS) if placement == "mixed" else placement
+        if kind == "above" and k % 2:
+            # value-over-label bands alternate with label-beside-value ones: stacked directly,
+            # every label row would sit on the next band's values and the direction be anyone's guess
+            kind = "right"
         total = sum(s.weight for s in band)
         x = x0
         band_h = {"below": 2 * row_h, "above": 2 * row_h, "corner": 1.6 * row_h, "twoline": 1.6 * row_h}.get(kind, row_h)
