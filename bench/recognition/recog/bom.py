@@ -76,8 +76,10 @@ def build(rng, rows, lang, header, direction, left, base, *, merged=False, row_h
         for a, b in key_runs:
             for j in range(a, b + 1):
                 merged_rows[(j, key)] = (a, b)
+    table.columns = xs
     for i, r in enumerate(rows):
         y1, y2 = row_band(i)
+        table.row_bands.append((y1, y2))
         for c, key in enumerate(KEYS):
             span = merged_rows.get((i, key))
             if span and span[0] != i:
@@ -95,7 +97,8 @@ def build(rng, rows, lang, header, direction, left, base, *, merged=False, row_h
             h = fit(value, text_h, w - 2)
             align = "left" if tight else ALIGN[c]
             x = xs[c] + (0.6 if tight else 1.0) if align == "left" else (xs[c] + xs[c + 1]) / 2
-            table.texts.append(Text(x, (y1c + y2c) / 2, h, value, align=align, role="cell", dxf=dxf.get((i, key))))
+            table.texts.append(Text(x, (y1c + y2c) / 2, h, value, align=align, role="cell", dxf=dxf.get((i, key)),
+                                    row=i, attrib_tag=None))
     return table
 
 

@@ -11,6 +11,8 @@ import ezdxf
 from ezdxf.enums import TextEntityAlignment
 
 from . import dxf_encoding
+from .bom import KEYS
+from .sheet import Rect, cell_edges, merge_segments
 
 VERSIONS = {"R12": "R12", "R2000": "R2000", "R2010": "R2010", "R2018": "R2018"}
 ALIGN = {("left", "middle"): TextEntityAlignment.MIDDLE_LEFT, ("center", "middle"): TextEntityAlignment.MIDDLE_CENTER,
@@ -27,6 +29,7 @@ class DxfStyle:
     attrib: bool = False
     encoding: str = "utf8"
     frame_block: bool = False  # frame and title block in one block shared by all sheets
+    bom_rows: str = "plain"    # plain | blocks: every BOM row an INSERT of one row block with ATTRIBs
 
 
 class _Writer:
@@ -86,7 +89,43 @@ class _Writer:
             for x1, y1, x2, y2 in table.segments():
                 space.add_line((x1 + dx, y1 + dy), (x2 + dx, y2 + dy))
 
+    def bom_row_blocks(self, space, table, dx, dy):
+        """The header drawn as it is; every row an INSERT of one row block, its cells ATTRIBs."""
+        rows = {y for band in table.row_bands for y in band}
+        header = [c for c in table.cells if not (c.y1 in rows and c.y2 in rows)]
+        for x1, y1, x2, y2 in merge_segments(cell_edges(header)):
+            space.add_line((x1 + dx, y1 + dy), (x2 + dx, y2 + dy))
+        for t in table.texts:
+            if t.row is None:
+                self.text(space, t, dx, dy)
+        xs = table.columns
+        y1, y2 = table.row_bands[0]
+        if "BOM_ROW" not in self.doc.blocks:
+            blk = self.doc.blocks.new("BOM_ROW", base_point=(0, 0))
+            cells = [Rect(xs[c] - xs[0], 0, xs[c + 1] - xs[0], y2 - y1) for c in range(len(xs) - 1)]
+            for a, b, c, d in merge_segments(cell_edges(cells)):
+                blk.add_line((a, b), (c, d))
+            for c, key in enumerate(KEYS):
+                blk.add_attdef(key.upper(), insert=(xs[c] - xs[0] + 1.0, (y2 - y1) / 2),
+                               dxfattribs={"height": 3.0, "prompt": key})
+        for i, (y1, y2) in enumerate(table.row_bands):
+            ref = space.add_blockref("BOM_ROW", (xs[0] + dx, y1 + dy))
+            texts = {KEYS[next(c for c in range(len(xs) - 1) if xs[c] <= t.x < xs[c + 1])]: t
+                     for t in table.texts if t.row == i}
+            for c, key in enumerate(KEYS):
+                t = texts.get(key)
+                if t is None:
+                    ref.add_attrib(key.upper(), "", insert=(xs[c] + 1.0 + dx, (y1 + y2) / 2 + dy),
+                                   dxfattribs={"height": 3.0})
+                    continue
+                a = ref.add_attrib(key.upper(), self.enc(t.dxf_text()), insert=(t.x + dx, t.y + dy),
+                                   dxfattribs={"height": t.height})
+                a.set_placement((t.x + dx, t.y + dy), align=ALIGN[(t.align, "middle")])
+
     def table(self, space, table, dx, dy, block_name=None):
+        if table.name == "bom" and self.style.bom_rows == "blocks":
+            self.bom_row_blocks(space, table, dx, dy)
+            return
         use_block = self.style.grid == "block" or (self.style.attrib and table.name == "title") or block_name
         if not use_block:
             self.rules(space, table, dx, dy)

@@ -23,6 +23,8 @@ DESCRIPTIONS = {
                     "ANSI_1252, \\U+ escapes, \\M+5 escapes",
     "dxf-bom": "BOM stress: two-line headers (中文 over English), 质量 over 单件/总计, merged cells, %%c/∅/Ø, ×, "
                "long lists, free-standing tables",
+    "dxf-bom-attrib": "BOM rows as attribute blocks: every row an INSERT of one row block (its rules and ATTDEFs), "
+                      "cells as ATTRIBs, empty cells as empty ATTRIBs (R12, R2000, R2018)",
     "pdf-vector": "cairo vector PDF, any placement",
     "pdf-tight": "vector PDF whose texts hug the table rules: phrases must not join across rules",
     "pdf-rotated": "vector PDF page drawn sideways on a portrait page (no /Rotate), the same with /Rotate 270 "
@@ -112,6 +114,10 @@ def _plan(rng, family, index):
     if family == "dxf-bom":
         return "dxf", dxf, [_common(rng, bom=rng.choice(["above", "free"]), merged=rng.random() < 0.6,
                                     rows=rng.randrange(6, 15), header=rng.choice(["cn-en", "mass", "cn", "en"]))]
+    if family == "dxf-bom-attrib":
+        dxf.update(version=rng.choice(["R12", "R2000", "R2018"]), bom_rows="blocks", grid="lines")
+        return "dxf", dxf, [_common(rng, bom=rng.choice(["above", "above", "free"]), merged=False,
+                                    rows=rng.randrange(4, 13))]
     pdf = {"rotation": 0}
     if family == "pdf-vector":
         return "pdf", pdf, [_common(rng, placement=rng.choice(["right", "below", "above", "corner", "twoline",
@@ -172,6 +178,8 @@ def tags(writer, params, sheets):
         t |= {"dxf-" + params["version"], "grid-" + params["grid"], "enc-" + params["encoding"]}
         if params["attrib"]:
             t.add("attrib")
+        if params.get("bom_rows") == "blocks":
+            t.add("bom-row-blocks")
     if params.get("rotation"):
         t.add("rot90")
     if params.get("page_rotate"):

@@ -18,6 +18,7 @@ class Text:
     mtext: bool = False           # written as MTEXT in DXF
     attrib_tag: str | None = None # written as an attribute of the table's block
     role: str = "other"           # label | value | header | cell | other
+    row: int | None = None        # BOM row the text is a cell of
 
     def dxf_text(self):
         return self.plain if self.dxf is None else self.dxf
@@ -38,6 +39,8 @@ class Table:
     cells: list = field(default_factory=list)
     texts: list = field(default_factory=list)
     extra_lines: list = field(default_factory=list)  # (x1, y1, x2, y2) drawn besides the cell borders
+    columns: list = field(default_factory=list)      # column edges x0..xn (BOM)
+    row_bands: list = field(default_factory=list)    # (y1, y2) of each BOM row, row 1 first
 
     def segments(self):
         return merge_segments(cell_edges(self.cells) + list(self.extra_lines))
