@@ -1,5 +1,7 @@
 #include "dxf/text_decoder.h"
 
+#include "dxf/codepage_guess.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -111,6 +113,7 @@ void TextDecoder::close(Converter& c) {
 void TextDecoder::configure(std::string_view codepage, bool utf8File, const char* fileBytes, std::size_t fileSize) {
     close(m_main);
     m_page = iconvName(codepage);
+    m_declared = !codepage.empty();
     m_utf8File = utf8File;
     m_file = fileBytes;
     m_fileSize = fileSize;
@@ -124,9 +127,15 @@ bool TextDecoder::readsUtf8() {
         // almost surely a writer that ignored its own declaration.
         const std::string_view all(m_file ? m_file : "", m_file ? m_fileSize : 0);
         m_verdict = (!all.empty() && !isAscii(all) && isValidUtf8(all)) ? 1 : 0;
+        // Otherwise the page is judged from the texts when the header names
+        // none or names one the bytes contradict.
+        if (m_verdict == 0 && !all.empty())
+            m_page = guessCodePage(nonAsciiLines(all.data(), all.size()), m_declared ? m_page : std::string());
     }
     return m_verdict == 1;
 }
+
+std::string TextDecoder::readingPage() { return readsUtf8() ? std::string() : m_page; }
 
 bool TextDecoder::convert(Converter& c, std::string_view raw, std::string& out, bool strict) {
     if (!c.cd) {

@@ -4,7 +4,9 @@
 // Files before R2007 store text in the code page $DWGCODEPAGE names (ANSI_936
 // is GBK, ANSI_932 Shift-JIS, ...); from R2007 ($ACADVER AC1021) text is UTF-8.
 // Some writers declare a code page but write UTF-8 anyway: when the file's
-// text bytes are all valid UTF-8 and some are not ASCII, UTF-8 wins.
+// text bytes are all valid UTF-8 and some are not ASCII, UTF-8 wins. Others
+// name no page, or declare ANSI_1252 and write GBK: then the page is judged
+// from a sample of the file's non-ASCII lines (see codepage_guess.h).
 // Output is always valid UTF-8 (undecodable bytes become U+FFFD).
 
 #include <cstddef>
@@ -23,8 +25,9 @@ public:
     TextDecoder& operator=(const TextDecoder&) = delete;
 
     // codepage: $DWGCODEPAGE as written; utf8File: $ACADVER >= AC1021.
-    // fileBytes/fileSize: the whole ASCII file, scanned once (only when a
-    // non-ASCII text shows up) to tell a wrongly declared code page.
+    // An empty codepage: the header names none. fileBytes/fileSize: the
+    // whole ASCII file, scanned once (only when a non-ASCII text shows up) to
+    // tell a missing or wrongly declared code page.
     void configure(std::string_view codepage, bool utf8File, const char* fileBytes, std::size_t fileSize);
 
     // Appends the UTF-8 form of raw to out.
@@ -44,6 +47,8 @@ public:
 
     // Whether the file's text is being read as UTF-8 (after the wrong-page check).
     bool readsUtf8();
+    // The iconv name of the page texts are read with (after the checks); empty for UTF-8.
+    std::string readingPage();
 
 private:
     struct Converter {
@@ -53,9 +58,10 @@ private:
     bool convert(Converter& c, std::string_view raw, std::string& out, bool strict);
     static void close(Converter& c);
 
-    std::string m_page;           // iconv name of the declared page; empty = UTF-8
+    std::string m_page;           // iconv name of the page read with; empty = UTF-8
+    bool m_declared = false;      // the header named a page
     bool m_utf8File = true;
-    int m_verdict = -1;           // -1 not checked, 0 declared page, 1 UTF-8 after all
+    int m_verdict = -1;           // -1 not checked, 0 a code page (m_page), 1 UTF-8 after all
     const char* m_file = nullptr;
     std::size_t m_fileSize = 0;
     Converter m_main;

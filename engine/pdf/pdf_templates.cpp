@@ -1,6 +1,9 @@
 #include "pdf/pdf_templates.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "recognize/region_anchor.h"
 
@@ -19,10 +22,36 @@ bool forPage(const ojson& cfg, int pageIndex) {
 
 ojson regionJson(const Box& b) { return ojson::array({b.x1, b.y1, b.x2, b.y2}); }
 
-ojson titleTemplate(const ojson& cfg, const Box& region) {
+std::string anchorOf(const ojson& cfg) {
+    auto a = cfg.find("anchor");
+    return a != cfg.end() && a->is_string() ? a->get<std::string>() : std::string("lt_pt");
+}
+
+// A template fits pages of the size it was made on. On a page of another size
+// a region kept at its distance from the lower-right corner ("rb_pt") still
+// finds the title block there, and a proportional one ("lt_pct", "rb_pct")
+// does while the page keeps its shape; an absolute region from the top-left
+// ("lt_pt"), or a proportional one on a page turned the other way, lands
+// elsewhere.
+bool fitsPageSize(const ojson& cfg, const Sheet& page) {
+    const double tw = number(cfg, "page_width", 0), th = number(cfg, "page_height", 0);
+    if (!(tw > 0 && th > 0)) return true;  // size unknown: nothing to compare
+    const double w = std::abs(page.extents.width()), h = std::abs(page.extents.height());
+    if (!(w > 0 && h > 0)) return true;
+    auto close = [](double a, double b) { return std::abs(a - b) <= 0.03 * std::max(a, b); };
+    if (close(tw, w) && close(th, h)) return true;
+    const std::string anchor = anchorOf(cfg);
+    if (anchor == "rb_pt") return true;
+    if (anchor == "lt_pct" || anchor == "rb_pct") return close(tw / th, w / h);
+    return false;
+}
+
+// The title template of an "ocr" template; without a region it fits no page
+// and is tried only to be named as not fitting.
+ojson titleTemplate(const ojson& cfg, const std::optional<Box>& region) {
     ojson t;
     t["mode"] = "region_text";
-    t["region"] = regionJson(region);
+    t["region"] = region ? regionJson(*region) : ojson(nullptr);
     t["anchor"] = "lt_pt";
     auto fm = cfg.find("field_map");
     t["field_map"] = fm != cfg.end() && fm->is_object() ? *fm : ojson::object();
@@ -65,13 +94,17 @@ ParseOptions pageParseOptions(const ParseOptions& base, const Sheet& page) {
     o.dxfBomTemplates.clear();
     for (const auto& tpl : base.ocrTemplates) {
         if (!forPage(tpl.config, page.pageIndex)) continue;
+        if (!fitsPageSize(tpl.config, page)) {
+            o.titleTemplates.push_back({tpl.name, titleTemplate(tpl.config, std::nullopt)});
+            continue;
+        }
         if (auto r = pdfTemplateRegion(tpl.config, "title_region", page))
             o.titleTemplates.push_back({tpl.name, titleTemplate(tpl.config, *r)});
         if (auto r = pdfTemplateRegion(tpl.config, "bom_region", page))
             o.dxfBomTemplates.push_back({tpl.name, bomTemplate(tpl.config, *r)});
     }
     for (const auto& tpl : base.pdfBomTemplates) {
-        if (!forPage(tpl.config, page.pageIndex)) continue;
+        if (!forPage(tpl.config, page.pageIndex) || !fitsPageSize(tpl.config, page)) continue;
         if (auto r = pdfTemplateRegion(tpl.config, "bom_region", page))
             o.dxfBomTemplates.push_back({tpl.name, bomTemplate(tpl.config, *r)});
     }

@@ -6,7 +6,10 @@
 // they were picked on. They are resolved against the page being read, except
 // when the template's own page size is unknown (0): the client then stored
 // percentage regions unchanged in points, and "rb_pt" regions against a size
-// of 0, so they are resolved against that same 0.
+// of 0, so they are resolved against that same 0. A template made on a page
+// of another size fits only when its anchor follows the change (see
+// fitsPageSize in the source); one that does not fit has its title part is still handed on without a region so that the
+// record can name it, its bill-of-materials part is left out.
 
 #include <optional>
 

@@ -60,11 +60,26 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
                            : grid.rowLines(xs, 0.5, std::numeric_limits<double>::lowest(), edge);
         if (side < 0) std::reverse(ys.begin(), ys.end());
         if (ys.empty() || std::abs(ys.front() - edge) > 0.2 * h) ys.insert(ys.begin(), edge);
+        // The header's column lines run on through every row of the list; a
+        // band they do not cross is something else (the title block below a
+        // GB list, whose cells are divided otherwise).
+        std::vector<double> bounds;
+        for (std::size_t c = 1; c < cols.size(); ++c)
+            if (std::abs(cols[c].x1 - cols[c - 1].x1) > 0.05 * h && (bounds.empty() || std::abs(bounds.back() - cols[c].x1) > 0.05 * h))
+                bounds.push_back(cols[c].x1);
+        auto continuesColumns = [&](double y) {
+            if (bounds.empty()) return true;
+            std::size_t crossed = 0;
+            for (double x : bounds)
+                if (grid.verticalThrough(x, y)) ++crossed;
+            return 2 * crossed >= bounds.size();
+        };
         double prev = ys.front(), ref = 0;
         for (std::size_t k = 1; k < ys.size(); ++k) {
             double bh = std::abs(ys[k] - prev);
             if (bh < 0.2 * h) continue;  // doubled line
             if (ref == 0 ? bh > kMaxFirstRow * h : bh > kMaxRowGrowth * ref) break;
+            if (!continuesColumns((prev + ys[k]) / 2)) break;
             if (ref == 0) ref = bh;
             Band band{std::min(prev, ys[k]), std::max(prev, ys[k])};
             bool stop = false;

@@ -85,8 +85,12 @@ bool BomRecognizer::isKeyword(const std::string& text) {
 }
 
 bool BomRecognizer::stopsTable(const std::string& text) const {
-    // A label of the title block or a second header ends the list.
-    return m_synonyms.isLabel(text) || isKeyword(text);
+    if (m_synonyms.isLabel(text) || isKeyword(text)) return true;
+    // Only the colon forms: "螺栓 M10" must not pass for "label value".
+    if (text.find(':') == std::string::npos && text.find("\xEF\xBC\x9A") == std::string::npos) return false;
+    std::string label, value;
+    return splitLabelValue(text, [&](const std::string& s) { return m_synonyms.isLabel(s) || isKeyword(s); }, label,
+                           value);
 }
 
 void checkBomRow(BomRow& row, const SynonymLibrary& synonyms) {
@@ -120,6 +124,41 @@ std::vector<std::vector<std::size_t>> BomRecognizer::textLines(const Sheet& shee
     return lines;
 }
 
+void BomRecognizer::absorbHeaderLines(const Sheet& sheet, const CellGrid& grid,
+                                      const std::vector<std::vector<std::size_t>>& lines, std::size_t line,
+                                      Header& header) const {
+    const double spanX1 = header.columns.front().x1, spanX2 = header.columns.back().x2;
+    const double reach = 2.5 * header.height;
+    auto inHeader = [&](std::size_t i) {
+        return std::find(header.texts.begin(), header.texts.end(), i) != header.texts.end();
+    };
+    // Outward from the header line, one line at a time on each side.
+    for (int dir : {-1, +1}) {
+        for (std::size_t l = line;;) {
+            if (dir < 0 ? l == 0 : l + 1 >= lines.size()) break;
+            l = dir < 0 ? l - 1 : l + 1;
+            const Box near = boxOf(sheet.texts[lines[l].front()]);
+            if (std::max(near.cy() - header.band.y2, header.band.y1 - near.cy()) > reach) break;
+            std::vector<std::size_t> texts;
+            std::size_t keywords = 0;
+            for (auto i : lines[l]) {
+                const Box b = boxOf(sheet.texts[i]);
+                if (b.cx() < spanX1 || b.cx() > spanX2 || inHeader(i) || trim(sheet.texts[i].text).empty()) continue;
+                texts.push_back(i);
+                if (isKeyword(sheet.texts[i].text)) ++keywords;
+            }
+            if (texts.empty()) continue;  // texts elsewhere on the sheet at this height
+            if (keywords < 2 || 2 * keywords < texts.size()) break;
+            for (auto i : texts) {
+                header.texts.push_back(i);
+                const Box b = boxOf(sheet.texts[i]);
+                auto cell = header.fromCells ? grid.cellAt(b.cx(), b.cy()) : std::nullopt;
+                header.band = unite(header.band, cell && cell->height() <= 6 * header.height ? *cell : b);
+            }
+        }
+    }
+}
+
 std::optional<BomTable> BomRecognizer::find(const Sheet& sheet, const CellGrid& grid, const BomOptions& options) const {
     return findIn(sheet, grid, allTexts(sheet), options);
 }
@@ -145,8 +184,21 @@ std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& she
         run.keywords = seen.size();
         run.key = run.key || isKeyKeyword(t);
     }
+    // Labels each followed by its value ("材料 | HT200 | 数量 | 1 | 名称 | 轴")
+    // are a title-block row: between a header's keywords stand few other texts.
+    auto labelValuePairs = [&](const HeaderRun& r) {
+        const double x1 = boxOf(sheet.texts[r.texts.front()]).cx(), x2 = boxOf(sheet.texts[r.texts.back()]).cx();
+        std::size_t others = 0;
+        for (auto i : line) {
+            const double cx = boxOf(sheet.texts[i]).cx();
+            if (cx > x1 && cx < x2 && !isKeyword(sheet.texts[i].text) && !trim(sheet.texts[i].text).empty()) ++others;
+        }
+        return others >= 2 && others + 1 >= r.texts.size();
+    };
     runs.erase(std::remove_if(runs.begin(), runs.end(),
-                              [&](const HeaderRun& r) { return requireKeywords && (r.keywords < 3 || !r.key); }),
+                              [&](const HeaderRun& r) {
+                                  return requireKeywords && (r.keywords < 3 || !r.key || labelValuePairs(r));
+                              }),
                runs.end());
     for (std::size_t k = 0; k < runs.size(); ++k) {
         runs[k].lo = k > 0 ? boxOf(sheet.texts[runs[k - 1].texts.back()]).x2 : std::numeric_limits<double>::lowest();
@@ -195,6 +247,7 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
         if (!found.empty() && c.line != foundLine) continue;
         auto header = makeHeader(sheet, grid, lines[c.line], c.run, index, options.useLines);
         if (!header) continue;
+        absorbHeaderLines(sheet, grid, lines, c.line, *header);
         auto first = readSide(sheet, grid, *header, index, readingDown, options);
         auto second = readSide(sheet, grid, *header, index, -readingDown, options);
         // Rows on both sides: the side with more rows is the list, top-down on a tie.

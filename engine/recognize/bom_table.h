@@ -74,12 +74,18 @@ private:
                                       bool requireKeywords) const;
     std::optional<Header> makeHeader(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& line,
                                      const HeaderRun& run, const TextIndex& index, bool useLines) const;
+    // A second header line beside the first (中文 over English, or a
+    // two-row header): its texts join the header, its cells widen the band.
+    void absorbHeaderLines(const Sheet& sheet, const CellGrid& grid, const std::vector<std::vector<std::size_t>>& lines,
+                           std::size_t line, Header& header) const;
     // Header texts above and below the main line inside the header cells:
     // "单件" and "总计" under a "质量" that spans both.
     void addSubColumns(const Sheet& sheet, const CellGrid& grid, const TextIndex& index, Header& header) const;
     // Rows on one side of the header: side > 0 toward larger y, side < 0 toward smaller y.
     std::optional<BomTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
                                      const TextIndex& index, int side, const BomOptions& options) const;
+    // A title-block label, a second header, or a label with its value in one
+    // text ("图号：KV-01") ends the list.
     bool stopsTable(const std::string& text) const;
 
     const SynonymLibrary& m_synonyms;

@@ -68,6 +68,14 @@ std::vector<double> CellGrid::rowLines(const std::vector<double>& xs, double min
     return out;
 }
 
+bool CellGrid::verticalThrough(double x, double y) const {
+    auto it = std::lower_bound(m_vertical.begin(), m_vertical.end(), x - m_tol,
+                               [](const VLine& l, double px) { return l.x < px; });
+    for (; it != m_vertical.end() && it->x <= x + m_tol; ++it)
+        if (y >= it->y1 - m_tol && y <= it->y2 + m_tol) return true;
+    return false;
+}
+
 CellGrid CellGrid::clippedTo(const Box& box) const {
     // A picked region rarely meets the table border exactly: keep the part of
     // each line that falls inside it.

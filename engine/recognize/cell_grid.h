@@ -25,6 +25,9 @@ public:
     // `minShare` of `xs` (each y once, within the tolerance), ascending.
     std::vector<double> rowLines(const std::vector<double>& xs, double minShare, double yMin, double yMax) const;
 
+    // Whether a vertical line at x (within the tolerance) passes height y.
+    bool verticalThrough(double x, double y) const;
+
     // Keeps only the segments that lie inside the box (with the tolerance).
     CellGrid clippedTo(const Box& box) const;
 

@@ -35,6 +35,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
     r.fields = title.fields;
     r.confidence = title.confidence;
     r.usedTemplate = title.usedTemplate;
+    r.warnings = title.warnings;
     if (title.region) r.highlight = std::vector<double>{title.region->x1, title.region->y1, title.region->x2, title.region->y2};
     else if (bom) r.highlight = std::vector<double>{bom->region.x1, bom->region.y1, bom->region.x2, bom->region.y2};
     if (bom && m_options.enableBom) {

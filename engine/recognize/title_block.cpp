@@ -28,6 +28,11 @@ double boxDistance(const Box& a, const Box& b) {
     return std::hypot(dx, dy);
 }
 
+bool hasDrawingNumber(const TitleBlock& tb) {
+    return std::any_of(tb.fields.begin(), tb.fields.end(),
+                       [](const auto& f) { return f.first == "图号" && !f.second.empty(); });
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<std::string>>> fieldMapOf(const ojson& cfg) {
@@ -74,11 +79,30 @@ TitleBlockRecognizer::TitleBlockRecognizer(const SynonymLibrary& synonyms, const
 
 TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& grid,
                                            const std::vector<char>& excluded) const {
-    for (const auto& tpl : m_templates)
-        if (auto tb = applyTemplate(sheet, grid, tpl)) return *tb;
-    if (auto tb = fromAttributes(sheet)) return *tb;
-    if (auto tb = fromLabels(sheet, grid, excluded)) return *tb;
-    return {};
+    // The first template that reads a drawing number wins. One that reads
+    // other fields only is kept aside: recognition without a template may
+    // still do better on a drawing the template was not made for.
+    std::vector<std::string> unfit;
+    std::optional<TitleBlock> partial;
+    for (const auto& tpl : m_templates) {
+        auto tb = applyTemplate(sheet, grid, tpl);
+        if (tb && hasDrawingNumber(*tb)) return *tb;
+        unfit.push_back(tpl.name);
+        if (tb && (!partial || tb->fields.size() > partial->fields.size())) partial = std::move(tb);
+    }
+    std::optional<TitleBlock> automatic = fromAttributes(sheet);
+    if (!automatic) automatic = fromLabels(sheet, grid, excluded);
+    TitleBlock result;
+    if (automatic && (hasDrawingNumber(*automatic) || !partial)) result = std::move(*automatic);
+    else if (partial) result = std::move(*partial);
+    if (!unfit.empty()) {
+        std::string names;
+        for (const auto& n : unfit) names += (names.empty() ? "" : "、") + n;
+        result.warnings.push_back("标题栏模板不适用于本图（" + names + "）：" +
+                                  (result.usedTemplate.empty() ? std::string("已改用自动识别")
+                                                               : "模板「" + result.usedTemplate + "」未读到图号"));
+    }
+    return result;
 }
 
 std::optional<TitleBlock> TitleBlockRecognizer::fromAttributes(const Sheet& sheet) const {

@@ -1,8 +1,10 @@
 #pragma once
 // Title-block recognition over one sheet. Order of attempts: the task's
-// "title_bar" templates in priority order (the next one when a template finds
-// no usable field), then attribute blocks whose tags or prompts name a field,
-// then labels with their values in table cells, else the nearest text.
+// "title_bar" templates in priority order (the next one when a template does
+// not fit the sheet: its region lies off the sheet, or it reads no drawing
+// number), then attribute blocks whose tags or prompts name a field, then
+// labels with their values in table cells, else the nearest text. A template
+// made on one drawing thus never blanks the fields of another it does not fit.
 
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@ struct TitleBlock {
     double confidence = 0;     // mean over the fields
     std::optional<Box> region; // where it was read, in the sheet's frame
     std::string usedTemplate;  // name of the template that produced the fields, else empty
+    std::vector<std::string> warnings;  // for the record: templates that did not fit
     bool found() const { return !fields.empty(); }
 };
 

@@ -88,6 +88,11 @@ std::optional<TitleBlock> TitleBlockRecognizer::regionTemplate(const Sheet& shee
                                                                const ojson& cfg) const {
     auto region = templateRegion(cfg, "region", sheet);
     if (!region) return std::nullopt;
+    // A region off the sheet (picked on a drawing placed or sized otherwise) does not fit it.
+    const Box& ext = sheet.extents;
+    if (ext.width() > 0 && ext.height() > 0 &&
+        (region->x2 < ext.x1 || region->x1 > ext.x2 || region->y2 < ext.y1 || region->y1 > ext.y2))
+        return std::nullopt;
     // The template's own labels come first; the synonym library still finds
     // the other fields inside the region (a picked region names only 图号).
     std::unordered_map<std::string, std::string> own;

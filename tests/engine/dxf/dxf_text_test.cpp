@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dxf/text_decoder.h"
 #include "dxf/text_format.h"
@@ -72,6 +73,58 @@ TEST(DxfCodePage, WronglyDeclaredPageIsReadAsUtf8) {
     g.configure("ANSI_936", false, gbk.data(), gbk.size());
     EXPECT_EQ(g.decode("\xCD\xBC\xBA\xC5"), "图号");
     EXPECT_FALSE(g.readsUtf8());
+}
+
+TEST(DxfCodePage, PageJudgedFromTheTextsWhenMissingOrContradicted) {
+    // A legacy file's texts, as a writer put them; the header names no page,
+    // or ANSI_1252 (the default many writers emit whatever they write).
+    struct Case {
+        const char* what;
+        const char* declared;
+        std::vector<std::string> raw;
+        std::vector<std::string> utf8;
+    };
+    const std::vector<std::string> gbk = {"\xCD\xBC\xBA\xC5", "\xC1\xE3\xBC\xFE\xC3\xFB\xB3\xC6", "\xB2\xC4\xC1\xCF",
+                                          "\xCA\xFD\xC1\xBF", "\xB1\xC8\xC0\xFD 1:2",
+                                          "\xBC\xBC\xCA\xF5\xD2\xAA\xC7\xF3\xA3\xBA\xCE\xB4\xD7\xA2\xB5\xB9\xBD\xC7" "C1"};
+    const std::vector<std::string> gbkText = {"图号", "零件名称", "材料", "数量", "比例 1:2", "技术要求：未注倒角C1"};
+    const std::vector<std::string> cp1252 = {"Ma\xDFstab", "Pi\xE8" "ce n\xB0", "D\xE9signation", "\xD8" "20 \xB1" "0.1",
+                                             "Mati\xE8re"};
+    const std::vector<std::string> cp1252Text = {"Maßstab", "Pièce n°", "Désignation", "Ø20 ±0.1", "Matière"};
+    const Case cases[] = {
+        {"GBK, no page", "", gbk, gbkText},
+        {"GBK declared as ANSI_1252", "ANSI_1252", gbk, gbkText},
+        {"GBK declared as GBK", "ANSI_936", gbk, gbkText},
+        {"one short GBK label", "", {"\xCD\xBC\xBA\xC5", "KV-001"}, {"图号", "KV-001"}},
+        {"Big5, no page", "",
+         {"\xB9\xCF\xB8\xB9", "\xA6W\xBA\xD9", "\xA7\xF7\xAE\xC6", "\xBC\xC6\xB6q", "\xB3]\xADp", "\xBC" "f\xAE\xD6"},
+         {"圖號", "名稱", "材料", "數量", "設計", "審核"}},
+        {"Shift-JIS, no page", "",
+         {"\x90}\x94\xD4", "\x95i\x96\xBC", "\x8D\xDE\x8E\xBF", "\x90\x94\x97\xCA", "\x90\xDD\x8Cv", "\x8F\xB3\x94" "F"},
+         {"図番", "品名", "材質", "数量", "設計", "承認"}},
+        {"cp949, no page", "",
+         {"\xB5\xB5\xB8\xE9\xB9\xF8\xC8\xA3", "\xC7\xB0\xB8\xED", "\xC0\xE7\xC1\xFA", "\xBC\xF6\xB7\xAE",
+          "\xBC\xB3\xB0\xE8", "\xBD\xC2\xC0\xCE"},
+         {"도면번호", "품명", "재질", "수량", "설계", "승인"}},
+        {"cp1251, no page", "",
+         {"\xCE\xE1\xEE\xE7\xED\xE0\xF7\xE5\xED\xE8\xE5", "\xCC\xE0\xF1\xF8\xF2\xE0\xE1", "\xCB\xE8\xF1\xF2",
+          "\xD0\xE0\xE7\xF0\xE0\xE1."},
+         {"Обозначение", "Масштаб", "Лист", "Разраб."}},
+        {"cp1251 declared as ANSI_1252", "ANSI_1252",
+         {"\xCE\xE1\xEE\xE7\xED\xE0\xF7\xE5\xED\xE8\xE5", "\xCC\xE0\xF1\xF8\xF2\xE0\xE1"}, {"Обозначение", "Масштаб"}},
+        // Real cp1252 stays cp1252, with or without the header.
+        {"cp1252, no page", "", cp1252, cp1252Text},
+        {"cp1252 declared", "ANSI_1252", cp1252, cp1252Text},
+        {"one diameter sign", "", {"\xD8" "20"}, {"Ø20"}},
+    };
+    for (const auto& c : cases) {
+        std::string file = "0\nSECTION\n2\nENTITIES\n";
+        for (const auto& r : c.raw) file += "0\nTEXT\n1\n" + r + "\r\n";
+        TextDecoder d;
+        d.configure(c.declared, false, file.data(), file.size());
+        for (std::size_t i = 0; i < c.raw.size(); ++i) EXPECT_EQ(d.decode(c.raw[i]), c.utf8[i]) << c.what;
+        EXPECT_FALSE(d.readsUtf8()) << c.what;
+    }
 }
 
 TEST(DxfTextCodes, ControlAndUnicodeCodes) {

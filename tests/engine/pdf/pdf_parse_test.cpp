@@ -197,6 +197,46 @@ TEST_F(PdfParse, OcrTemplateWinsWithEveryAnchor) {
     }
 }
 
+TEST_F(PdfParse, TemplateFromAnotherPageSizeFallsThrough) {
+    // Templates picked on an A4 portrait page, where the title block sits in
+    // the lower-right corner of 595 × 842; the page read is A3 landscape.
+    writeFixturePdf(file("a.pdf"), {{PageKind::Vector, sampleTitle("KV-9"), {}}});
+    auto a4 = [](const char* anchor, std::vector<double> region) {
+        return ojson{{"page_index", 0},     {"title_region", region}, {"anchor", anchor}, {"bom_region", nullptr},
+                     {"page_width", 595},   {"page_height", 842},     {"field_map", {{"图号", "图号"}}}};
+    };
+    const ojson fitting{{"page_index", 0},
+                        {"title_region", {kTitleX - 3, kTitleY - 3, kTitleX + kTitleW + 3, kTitleY + 4 * kTitleRowH + 3}},
+                        {"anchor", "lt_pt"},
+                        {"page_width", kA3W},
+                        {"page_height", kA3H},
+                        {"field_map", {{"图号", "图号"}}}};
+    struct Case {
+        const char* what;
+        std::vector<TemplateRef> templates;
+        const char* used;
+    } cases[] = {
+        {"absolute region", {{"a4_pt", a4("lt_pt", {395, 700, 585, 832})}}, ""},
+        {"proportional region, page turned", {{"a4_pct", a4("lt_pct", {66.4, 83.1, 98.3, 98.8})}}, ""},
+        {"the next template fits", {{"a4_pt", a4("lt_pt", {395, 700, 585, 832})}, {"a3", fitting}}, "a3"},
+    };
+    for (const auto& c : cases) {
+        ParseOptions o;
+        o.ocrTemplates = c.templates;
+        auto recs = parseFile(file("a.pdf").string(), o);
+        ASSERT_EQ(recs.size(), 1u);
+        const Record& r = recs[0];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(r.usedTemplate, c.used);
+        EXPECT_EQ(field(r, "图号"), "KV-9");
+        EXPECT_EQ(field(r, "零件名称"), "支架");
+        const bool namesTheTemplate = std::any_of(r.warnings.begin(), r.warnings.end(), [](const std::string& w) {
+            return w.find("a4_p") != std::string::npos && w.find("已改用自动识别") != std::string::npos;
+        });
+        EXPECT_EQ(namesTheTemplate, std::string(c.used).empty()) << toJson(r).dump();
+    }
+}
+
 TEST_F(PdfParse, BomTemplateReadsItsRegion) {
     writeFixturePdf(file("a.pdf"), {{PageKind::Vector, sampleTitle("KV-8"), sampleBom()}});
     ojson cfg;

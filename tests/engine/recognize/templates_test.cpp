@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/parse_options.h"
 #include "recognize/region_anchor.h"
 #include "recognize/sheet_recognizer.h"
@@ -136,4 +138,54 @@ TEST(TitleTemplates, BrokenTemplatesAreSkipped) {
     Record r = read(b.build(), options);
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-5"}}));
     EXPECT_TRUE(r.usedTemplate.empty());
+}
+
+TEST(TitleTemplates, TemplateThatDoesNotFitFallsThrough) {
+    // Drawing B: an A1 sheet with its title block in the lower-right corner.
+    // The templates were picked on other drawings; the record says what was used.
+    auto drawing = [](double dx, double dy) {
+        SheetBuilder b;
+        b.extents(dx, dy, dx + 841, dy + 594);
+        b.text(dx + 700, dy + 50, "图号").text(dx + 740, dy + 50, "KV-B").text(dx + 700, dy + 40, "名称").text(dx + 740, dy + 40, "壳体");
+        b.text(dx + 700, dy + 30, "材料").text(dx + 740, dy + 30, "HT200");
+        b.text(dx + 20, dy + 560, "比例").text(dx + 50, dy + 560, "1:5");  // where the template's region lands
+        return b.build();
+    };
+    const char* onA3 = R"({"mode": "region_text", "anchor": "lt_pt", "region": [10, 550, 100, 580], "field_map": {"图号": "图号"}})";
+    const char* offSheet = R"({"mode": "region_text", "anchor": "lt_pt", "region": [-500, -500, -400, -400], "field_map": {"图号": "图号"}})";
+    const char* fitting = R"({"mode": "region_text", "anchor": "rb_pt", "region": [0, 500, 150, 570], "field_map": {"图号": "图号"}})";
+    struct Case {
+        const char* what;
+        Sheet sheet;
+        std::vector<TemplateRef> templates;
+        const char* used;
+        const char* warning;  // empty: none
+    } cases[] = {
+        {"reads another field but no drawing number", drawing(0, 0), {tpl("a3", onA3)}, "",
+         "标题栏模板不适用于本图（a3）：已改用自动识别"},
+        {"region off the sheet", drawing(0, 0), {tpl("far", offSheet)}, "", "标题栏模板不适用于本图（far）：已改用自动识别"},
+        {"the next template fits", drawing(0, 0), {tpl("a3", onA3), tpl("corner", fitting)}, "corner", ""},
+    };
+    for (const auto& c : cases) {
+        ParseOptions options;
+        options.titleTemplates = c.templates;
+        Record r = read(c.sheet, options);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(*r.field("图号"), "KV-B");
+        EXPECT_EQ(*r.field("零件名称"), "壳体");
+        EXPECT_EQ(*r.field("材料"), "HT200");
+        EXPECT_EQ(r.usedTemplate, c.used);
+        const bool warned = std::find(r.warnings.begin(), r.warnings.end(), c.warning) != r.warnings.end();
+        EXPECT_TRUE(*c.warning ? warned : r.warnings.empty()) << testing::PrintToString(r.warnings);
+    }
+    // When nothing reads a drawing number, the template's own fields are kept.
+    SheetBuilder noNumber;
+    noNumber.extents(0, 0, 420, 297).text(300, 30, "材料").text(330, 30, "45");
+    ParseOptions options;
+    options.titleTemplates = {tpl("mat", R"({"mode": "region_text", "region": [290, 20, 400, 40]})")};
+    Record r = read(noNumber.build(), options);
+    EXPECT_EQ(r.fields, (FieldList{{"材料", "45"}}));
+    EXPECT_EQ(r.usedTemplate, "mat");
+    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "标题栏模板不适用于本图（mat）：模板「mat」未读到图号"),
+              r.warnings.end());
 }

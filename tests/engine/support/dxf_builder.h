@@ -10,6 +10,7 @@
 //
 // Strings are written byte for byte: pass UTF-8 for R2007 and later, or the
 // bytes of the declared code page (e.g. GBK for ANSI_936) for older versions.
+// An empty code page leaves $DWGCODEPAGE out of the header.
 // With version "AC1009" (R12) no handles, block records or layouts are written.
 // raw() appends arbitrary group pairs to the current space, for cases the
 // helpers do not cover (POLYLINE/VERTEX, ELLIPSE, broken data, ...).
@@ -231,7 +232,8 @@ private:
         return g(0, "SECTION") + g(2, name) + body + g(0, "ENDSEC");
     }
     std::string header() const {
-        std::string h = g(9, "$ACADVER") + g(1, m_version) + g(9, "$DWGCODEPAGE") + g(3, m_codepage);
+        std::string h = g(9, "$ACADVER") + g(1, m_version);
+        if (!m_codepage.empty()) h += g(9, "$DWGCODEPAGE") + g(3, m_codepage);  // empty: the header names none
         if (m_hasExtents) {
             h += g(9, "$EXTMIN") + g(10, m_ext[0]) + g(20, m_ext[1]) + g(30, 0.0);
             h += g(9, "$EXTMAX") + g(10, m_ext[2]) + g(20, m_ext[3]) + g(30, 0.0);

@@ -1,0 +1,168 @@
+// Bills of materials in the layouts drawings use: over a GB title block with
+// the header at the bottom (sharing the title block's top border), free-standing
+// with the header on top, ruled or text only, one-line or two-line headers
+// (中文 over English); and what is never a list: title blocks, label/value rows.
+
+#include <gtest/gtest.h>
+
+#include "common/parse_options.h"
+#include "recognize/sheet_recognizer.h"
+#include "sheet_builder.h"
+
+using namespace kovela;
+using kovela::testsupport::SheetBuilder;
+using kovela::testsupport::Table;
+
+namespace {
+
+const std::vector<double> kColumns{235, 243, 283, 327, 335, 373, 383, 395, 415};
+const char* const kHeader[] = {"序号", "代号", "名称", "数量", "材料", "单重", "总重", "备注"};
+const char* const kHeaderEn[] = {"NO.", "PART NO.", "DESCRIPTION", "QTY", "MATERIAL", "UNIT WT", "TOTAL WT", "REMARKS"};
+// Row 2's material spans rows 2 and 3 (a merged cell); blanks are empty cells.
+const char* const kRows[3][8] = {{"1", "KV-01-01", "轴", "1", "45", "2.5", "2.5", ""},
+                                 {"2", "GB/T 5783", "螺栓 M10×40", "4", "", "0.05", "0.2", ""},
+                                 {"3", "GB/T 97.1", "垫圈 %%c10", "4", "", "", "", "镀锌"}};
+const std::vector<std::vector<std::string>> kExpected{
+    {"1", "KV-01-01", "轴", "1", "45", "2.5", "2.5", ""},
+    {"2", "GB/T 5783", "螺栓 M10×40", "4", "Q235", "0.05", "0.2", ""},
+    {"3", "GB/T 97.1", "垫圈 Φ10", "4", "Q235", "", "", "镀锌"},
+};
+
+enum class Title { None, LabelValueTexts, LabelAndValueCells };
+
+struct Layout {
+    const char* name;
+    bool headerAtBottom;  // GB: the list grows upward from its header over the title block
+    bool ruled;
+    bool twoLineHeader;
+    Title title;
+};
+
+// The list with its header row at yHeader (the header's lower edge); rows of
+// 7 units run up from it or down from it. One empty ruled row follows the last.
+void drawList(SheetBuilder& b, const Layout& l, double yHeader) {
+    const double headerH = l.twoLineHeader ? 12 : 7, rowH = 7;
+    std::vector<double> ys;  // ascending row edges
+    std::vector<int> rowOf;  // data row index per band (-1 header, 3 blank)
+    if (l.headerAtBottom) {
+        ys = {yHeader, yHeader + headerH};
+        for (int r = 0; r < 4; ++r) ys.push_back(ys.back() + rowH);
+    } else {
+        ys = {yHeader - 4 * rowH};
+        for (int r = 0; r < 4; ++r) ys.push_back(ys.back() + rowH);
+        ys.push_back(yHeader + headerH);
+    }
+    Table t{kColumns, ys};
+    const std::size_t headerBand = l.headerAtBottom ? 0 : 4;
+    auto band = [&](int row) -> std::size_t {
+        return l.headerAtBottom ? static_cast<std::size_t>(row + 1) : static_cast<std::size_t>(3 - row);
+    };
+    const Box merged{kColumns[4], std::min(t.cell(4, band(1)).y1, t.cell(4, band(2)).y1), kColumns[5],
+                     std::max(t.cell(4, band(1)).y2, t.cell(4, band(2)).y2)};
+    if (l.ruled) t.draw(b, {merged});
+    for (std::size_t c = 0; c < 8; ++c) {
+        const Box cell = t.cell(c, headerBand);
+        if (l.twoLineHeader) {
+            b.textIn(Box{cell.x1, cell.cy(), cell.x2, cell.y2}, kHeader[c], 3);
+            b.textIn(Box{cell.x1, cell.y1, cell.x2, cell.cy()}, kHeaderEn[c], 1.8);
+        } else {
+            b.textIn(cell, kHeader[c], 3);
+        }
+    }
+    for (int r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 8; ++c)
+            if (*kRows[r][c]) b.textIn(t.cell(c, band(r)), kRows[r][c], 2.5);
+    // Without lines there is no merged cell: the value stands in its first row.
+    b.textIn(l.ruled ? merged : t.cell(4, band(1)), "Q235", 2.5);
+}
+
+// A GB title block, 180 × 56, in the corner of the frame; its top border is
+// the list's lower edge.
+void drawTitle(SheetBuilder& b, Title style) {
+    if (style == Title::None) return;
+    if (style == Title::LabelValueTexts) {
+        Table t{{235, 295, 355, 415}, {5, 19, 33, 47, 61}};
+        t.draw(b);
+        const char* cells[4][3] = {{"单位名称：KOVELA", "共 1 张", "第 1 张"},
+                                   {"设计：张三", "审核：李四", "日期：2024-01-01"},
+                                   {"材料：HT200", "数量：1", "重量：12.5"},
+                                   {"图号：KV-01-00", "名称：减速器", "比例：1:2"}};
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t c = 0; c < 3; ++c) b.textIn(t.cell(c, r), cells[r][c], 3);
+    } else {
+        Table t{{235, 250, 280, 295, 325, 340, 370, 385, 415}, {5, 19, 33, 47, 61}};
+        t.draw(b);
+        const char* cells[4][8] = {{"设计", "张三", "审核", "李四", "工艺", "王五", "批准", "赵六"},
+                                   {"比例", "1:2", "重量", "12.5", "版本", "A", "日期", "2024"},
+                                   {"图号", "KV-01-00", "代号", "KV-01", "单位", "KOVELA", "共", "1"},
+                                   {"材料", "HT200", "数量", "1", "名称", "减速器", "序号", "1"}};
+        for (std::size_t r = 0; r < 4; ++r)
+            for (std::size_t c = 0; c < 8; ++c) b.textIn(t.cell(c, r), cells[r][c], 3);
+    }
+}
+
+Sheet drawing(const Layout& l) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    b.rect(Box{0, 0, 420, 297}).rect(Box{25, 5, 415, 292});  // trimmed sheet and frame
+    drawTitle(b, l.title);
+    drawList(b, l, l.headerAtBottom ? 61 : 250);
+    if (!l.headerAtBottom) b.text(60, 180, "技术要求").text(60, 172, "1. 未注倒角 C1");  // notes after a gap
+    return b.build();
+}
+
+std::vector<std::vector<std::string>> rows(const Record& r) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& row : r.bom) {
+        std::vector<std::string> cells;
+        for (const auto& [k, v] : row.extra) cells.push_back(v);
+        out.push_back(cells);
+    }
+    return out;
+}
+
+Record read(const Sheet& sheet) {
+    ParseOptions options;
+    options.enableBom = true;
+    return recognize::SheetRecognizer(options).recognize(sheet);
+}
+
+}  // namespace
+
+TEST(BomLayouts, RowsRunAwayFromTheHeaderAndStopAtTheTable) {
+    const Layout layouts[] = {
+        {"GB, over label/value texts", true, true, false, Title::LabelValueTexts},
+        {"GB, over label and value cells", true, true, false, Title::LabelAndValueCells},
+        {"GB, two-line header, over label/value texts", true, true, true, Title::LabelValueTexts},
+        {"GB, two-line header, over label and value cells", true, true, true, Title::LabelAndValueCells},
+        {"free-standing, header on top", false, true, false, Title::None},
+        {"free-standing, two-line header", false, true, true, Title::None},
+        {"free-standing, text only", false, false, false, Title::None},
+        {"free-standing, text only, two-line header", false, false, true, Title::None},
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const Record r = read(drawing(l));
+        std::vector<std::vector<std::string>> want = kExpected;
+        if (!l.ruled) want[2][4] = "";  // no merged cell without lines
+        EXPECT_EQ(rows(r), want) << toJson(r).dump();
+        ASSERT_FALSE(r.bom.empty());
+        std::vector<std::string> names;
+        for (const auto& [k, v] : r.bom[0].extra) names.push_back(k);
+        EXPECT_EQ(names, std::vector<std::string>(std::begin(kHeader), std::end(kHeader)));
+    }
+}
+
+TEST(BomLayouts, TitleBlocksAndLabelValueRowsAreNoList) {
+    // Title blocks alone: their rows of labels (材料, 数量, 名称, 序号 …) are no header,
+    // and their label/value texts are no rows.
+    for (Title style : {Title::LabelValueTexts, Title::LabelAndValueCells}) {
+        Layout l{"title only", true, true, false, style};
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        b.rect(Box{25, 5, 415, 292});
+        drawTitle(b, style);
+        const Record r = read(b.build());
+        EXPECT_TRUE(r.bom.empty()) << toJson(r).dump();
+    }
+}
