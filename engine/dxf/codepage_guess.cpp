@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -199,9 +200,10 @@ long singleByteScore(const std::vector<char32_t>& cps) {
             if (k > i && isUpperCyrillicOrGreek(cps[k]) && !isUpperCyrillicOrGreek(cps[k - 1])) capitalInside = true;
         }
         long each;
-        if (allCyrGreek) each = capitalInside ? -1 : 1;                    // a word of its own script
+        if (run == 1 && isDrawingSign(cps[i])) each = 1;                   // "Ø20", "45°"
+        else if (allCyrGreek)                                              // a word of its own script,
+            each = besideLetters || capitalInside ? -1 : run == 1 ? 0 : 1; // not glued to Latin letters
         else if (allLatin) each = run <= 2 && besideLetters ? 1 : -1;      // "Maßstab", "Pièce"
-        else if (run == 1 && isDrawingSign(cps[i])) each = 1;              // "Ø20", "45°"
         else if (run == 1 && (isAsciiAlnum(before) || isAsciiAlnum(after) || before == ' ')) each = 0;
         else each = -1;
         score += each * static_cast<long>(run);
@@ -300,7 +302,7 @@ Verdict judge(const std::vector<std::string_view>& lines, const std::string& pag
 
 // Pages tried when the header names none or the bytes contradict it, most
 // common first: the order breaks ties.
-const char* const kCandidates[] = {"CP1252", "GBK", "CP950", "CP932", "CP949", "CP1251", "CP1250", "CP1253"};
+const char* const kCandidates[] = {"CP1252", "GBK", "CP950", "CP932", "CP949", "CP1251", "CP1250"};
 
 }  // namespace
 

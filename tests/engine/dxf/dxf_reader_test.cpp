@@ -361,6 +361,19 @@ TEST(DxfReader, WronglyDeclaredCodePageInAFile) {
     EXPECT_EQ(texts(read(b).sheets[0]), std::vector<std::string>{"技术要求"});
 }
 
+TEST(DxfReader, R12WithoutCodePageReadsGbkTexts) {
+    // An R12 file whose header names no $DWGCODEPAGE: GBK labels and a GBK layer
+    // name are read as GBK, not as cp1252 ("Í¼ºÅ").
+    DxfBuilder b("AC1009", "");
+    b.text(10, 20, 5, "\xCD\xBC\xBA\xC5");                  // 图号
+    b.text(40, 20, 5, "KV-001");
+    b.text(10, 10, 5, "\xC1\xE3\xBC\xFE\xC3\xFB\xB3\xC6");  // 零件名称
+    b.text(40, 10, 5, "\xBC\xF5\xCB\xD9\xC6\xF7 %%c20");    // 减速器 Φ20
+    const Document d = read(b);
+    EXPECT_EQ(d.codepage, "");
+    EXPECT_EQ(texts(d.sheets[0]), (std::vector<std::string>{"图号", "KV-001", "零件名称", "减速器 Φ20"}));
+}
+
 TEST(DxfReader, BinaryFileReadsLikeAscii) {
     for (const bool wide : {true, false}) {
         BinaryDxf b(wide);
