@@ -21,6 +21,11 @@ Record read(const Sheet& sheet, const ParseOptions& options) {
 
 TemplateRef tpl(const std::string& name, const char* json) { return TemplateRef{name, ojson::parse(json)}; }
 
+std::string field(const Record& r, const std::string& name) {
+    const std::string* v = r.field(name);
+    return v ? *v : std::string("<missing>");
+}
+
 struct AnchorCase {
     const char* anchor;
     Box stored;  // what the client stores for the region (700.4, 10.2, 820.7, 60.9) on 841 × 594
@@ -171,9 +176,9 @@ TEST(TitleTemplates, TemplateThatDoesNotFitFallsThrough) {
         options.titleTemplates = c.templates;
         Record r = read(c.sheet, options);
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(*r.field("图号"), "KV-B");
-        EXPECT_EQ(*r.field("零件名称"), "壳体");
-        EXPECT_EQ(*r.field("材料"), "HT200");
+        EXPECT_EQ(field(r, "图号"), "KV-B");
+        EXPECT_EQ(field(r, "零件名称"), "壳体");
+        EXPECT_EQ(field(r, "材料"), "HT200");
         EXPECT_EQ(r.usedTemplate, c.used);
         const bool warned = std::find(r.warnings.begin(), r.warnings.end(), c.warning) != r.warnings.end();
         EXPECT_TRUE(*c.warning ? warned : r.warnings.empty()) << testing::PrintToString(r.warnings);
