@@ -50,29 +50,16 @@ constexpr const char* kFrequentHangul =
     "아니무전상주보거요해야라게구여내원우공제성동방장간관위경중화회생실물형치결과용소진연산업기술표준"
     "입력출작업단위규격두께직경길이폭높외형치수각조립도번호개정변경도면";
 
-std::unordered_set<char32_t> setOf(const char* utf8) {
-    std::unordered_set<char32_t> s;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        char32_t cp;
-        int n;
-        if (*p < 0x80) { cp = *p; n = 1; }
-        else if (*p < 0xE0) { cp = *p & 0x1F; n = 2; }
-        else if (*p < 0xF0) { cp = *p & 0x0F; n = 3; }
-        else { cp = *p & 0x07; n = 4; }
-        for (int k = 1; k < n && p[k]; ++k) cp = (cp << 6) | (p[k] & 0x3F);
-        s.insert(cp);
-        p += n;
-    }
-    return s;
-}
+std::vector<char32_t> codePoints(const std::string& utf8);
 
 const std::unordered_set<char32_t>& frequentHan() {
-    static const auto s = setOf(kFrequentHan);
+    static const auto cps = codePoints(kFrequentHan);
+    static const std::unordered_set<char32_t> s(cps.begin(), cps.end());
     return s;
 }
 const std::unordered_set<char32_t>& frequentHangul() {
-    static const auto s = setOf(kFrequentHangul);
+    static const auto cps = codePoints(kFrequentHangul);
+    static const std::unordered_set<char32_t> s(cps.begin(), cps.end());
     return s;
 }
 

@@ -129,6 +129,13 @@ void BomRecognizer::absorbHeaderLines(const Sheet& sheet, const CellGrid& grid,
                                       Header& header) const {
     const double spanX1 = header.columns.front().x1, spanX2 = header.columns.back().x2;
     const double reach = 2.5 * header.height;
+    const double tol = 0.05 * header.height;
+    auto isEdge = [&](double x) {
+        return std::any_of(header.columns.begin(), header.columns.end(), [&](const Column& c) {
+            return std::abs(c.x1 - x) <= tol || std::abs(c.x2 - x) <= tol;
+        });
+    };
+    auto alignsWithColumns = [&](const Box& cell) { return isEdge(cell.x1) && isEdge(cell.x2); };
     auto inHeader = [&](std::size_t i) {
         return std::find(header.texts.begin(), header.texts.end(), i) != header.texts.end();
     };
@@ -148,12 +155,26 @@ void BomRecognizer::absorbHeaderLines(const Sheet& sheet, const CellGrid& grid,
                 if (isKeyword(sheet.texts[i].text)) ++keywords;
             }
             if (texts.empty()) continue;  // texts elsewhere on the sheet at this height
-            if (keywords < 2 || 2 * keywords < texts.size()) break;
+            // Mostly keywords, as a header is; a title-block row of labels
+            // with their values beside them is not.
+            if (keywords < 2 || 3 * keywords < 2 * texts.size()) break;
+            // With lines, each text sits in a cell of the header's own columns
+            // (the title block under a GB list is divided otherwise).
+            std::vector<Box> boxes;
             for (auto i : texts) {
-                header.texts.push_back(i);
                 const Box b = boxOf(sheet.texts[i]);
-                auto cell = header.fromCells ? grid.cellAt(b.cx(), b.cy()) : std::nullopt;
-                header.band = unite(header.band, cell && cell->height() <= 6 * header.height ? *cell : b);
+                if (!header.fromCells) {
+                    boxes.push_back(b);
+                    continue;
+                }
+                auto cell = grid.cellAt(b.cx(), b.cy());
+                if (!cell || cell->height() > 6 * header.height || !alignsWithColumns(*cell)) break;
+                boxes.push_back(*cell);
+            }
+            if (boxes.size() != texts.size()) break;
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                header.texts.push_back(texts[k]);
+                header.band = unite(header.band, boxes[k]);
             }
         }
     }
