@@ -313,8 +313,14 @@ std::vector<std::string_view> nonAsciiLines(const char* data, std::size_t size, 
         while (end < size && data[end] != '\n') ++end;
         std::size_t stop = end;
         if (stop > start && data[stop - 1] == '\r') --stop;
-        // A line of a group value is short; a longer one is cut to keep the sample bounded.
-        std::string_view line(data + start, std::min<std::size_t>(stop - start, 1024));
+        // A line of a group value is short; a longer one is cut to keep the
+        // sample bounded, after an ASCII byte so no character is split.
+        std::size_t len = stop - start;
+        if (len > 1024) {
+            len = 1024;
+            while (len > 1 && (static_cast<unsigned char>(data[start + len - 1]) & 0x80)) --len;
+        }
+        std::string_view line(data + start, len);
         if (seen.insert(line).second) {
             out.push_back(line);
             taken += line.size();
