@@ -135,8 +135,6 @@ bool TextDecoder::readsUtf8() {
     return m_verdict == 1;
 }
 
-std::string TextDecoder::readingPage() { return readsUtf8() ? std::string() : m_page; }
-
 bool TextDecoder::convert(Converter& c, std::string_view raw, std::string& out, bool strict) {
     if (!c.cd) {
         iconv_t cd = iconv_open("UTF-8", c.name.c_str());

@@ -47,8 +47,6 @@ public:
 
     // Whether the file's text is being read as UTF-8 (after the wrong-page check).
     bool readsUtf8();
-    // The iconv name of the page texts are read with (after the checks); empty for UTF-8.
-    std::string readingPage();
 
 private:
     struct Converter {
