@@ -28,7 +28,8 @@ struct Split {
     int pageCount = 0;
 };
 
-// Phrases without rules: the rules come from rendering, which (b) measures.
+// Phrases without rules: the whole pipeline, rules included, is measured by
+// pdf_pipeline_bench.sh.
 Split readText(const std::string& file) {
     Split s;
     double t = cpuMs();

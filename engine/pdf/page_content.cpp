@@ -7,6 +7,7 @@
 
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
+#include "pdf/placeholders.h"
 #include "pdf/text_quality.h"
 
 namespace kovela::pdf {
@@ -84,6 +85,19 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     }
     pc.vectorWords = words.size();
 
+    // Images covering this share of the page may hold the page's tables.
+    constexpr double kImageShare = 0.25;
+    if (options.paths && options.paths->ok() && layerOk && quality.readable >= kFewCharacters) {
+        PageGraphics graphics = options.paths->read(index);
+        if (graphics.imageArea < kImageShare * size.width * size.height) {
+            pc.sheet.segments = rulesFromStrokes(std::move(graphics.strokes), textBoxesOf(words));
+            pc.sheet.texts = joinWords(std::move(words), pc.sheet.segments, TextSource::PdfVector);
+            dropPlaceholders(pc.sheet.texts);
+            return pc;
+        }
+    }
+
+    pc.rendered = true;
     GrayImage ruleImage = renderGray(page, ruleScale(size), false);
     std::vector<Segment> rules = detectRules(ruleImage, textBoxesOf(words));
     // Ink that neither rules nor the text layer explain: outlined or scanned text.
@@ -123,6 +137,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     auto ocrItems = joinWords(std::move(ocr), pc.sheet.segments, TextSource::Ocr);
     pc.sheet.texts.insert(pc.sheet.texts.end(), std::make_move_iterator(ocrItems.begin()),
                           std::make_move_iterator(ocrItems.end()));
+    dropPlaceholders(pc.sheet.texts);
     return pc;
 }
 

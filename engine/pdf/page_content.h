@@ -1,7 +1,10 @@
 #pragma once
-// One PDF page as a Sheet: its text layer as phrases, its table rules from
-// the rendered image, and OCR words when the text layer is missing, garbled
-// or too thin for the ink on the page.
+// One PDF page as a Sheet: its text layer as phrases, its table rules, and
+// OCR words when the text layer is missing, garbled or too thin for the ink
+// on the page. A page with a usable text layer takes its rules from its own
+// paths and is not rendered, unless images cover much of it (a scan with a
+// text layer: its rules are in the image); every other page is rendered and
+// its rules found in the image.
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +13,7 @@
 
 #include "common/text_model.h"
 #include "pdf/ocr_engine.h"
+#include "pdf/page_paths.h"
 
 namespace poppler {
 class page;
@@ -24,6 +28,8 @@ struct PageReadOptions {
     // The folder for the image handed to OCR (page_<n>.pgm), asked for only
     // when a page goes through OCR; unset or an empty path: not written.
     std::function<std::filesystem::path()> tempDir;
+    // The document's paths; null (or not ok): rules always come from rendering.
+    const PagePaths* paths = nullptr;
 };
 
 struct PageContent {
@@ -31,6 +37,7 @@ struct PageContent {
     bool ocr = false;               // OCR words were added
     std::size_t vectorWords = 0;    // words of a usable text layer
     std::size_t ocrWords = 0;
+    bool rendered = false;          // rules (and OCR) came from a rendered image
     std::vector<std::string> logs;  // what was decided, for diagnostics
     std::string ocrError;           // OCR was wanted but failed
 };

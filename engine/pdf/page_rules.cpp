@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kovela::pdf {
 
@@ -74,7 +75,75 @@ std::vector<Segment> connected(const std::vector<Segment>& all, double longPt, d
     return out;
 }
 
+// Horizontal pieces as (at = y, from = x1, to = x2); vertical ones with x and y
+// swapped. Pieces within `across` of each other's line and at most `gap`
+// apart along it become one.
+struct Piece {
+    double at, from, to;
+};
+
+std::vector<Piece> joinCollinear(std::vector<Piece> pieces, double across, double gap) {
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
+    std::vector<Piece> out;
+    std::size_t start = 0;
+    while (start < pieces.size()) {
+        // One line: pieces whose positions chain within `across`.
+        std::size_t end = start + 1;
+        while (end < pieces.size() && pieces[end].at - pieces[end - 1].at <= across) ++end;
+        std::sort(pieces.begin() + static_cast<long>(start), pieces.begin() + static_cast<long>(end),
+                  [](const Piece& a, const Piece& b) { return a.from < b.from; });
+        std::optional<Piece> cur;
+        double sumAt = 0;
+        int count = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            const Piece& p = pieces[i];
+            if (cur && p.from <= cur->to + gap) {
+                cur->to = std::max(cur->to, p.to);
+                sumAt += p.at, ++count;
+                continue;
+            }
+            if (cur) out.push_back({sumAt / count, cur->from, cur->to});
+            cur = p, sumAt = p.at, count = 1;
+        }
+        if (cur) out.push_back({sumAt / count, cur->from, cur->to});
+        start = end;
+    }
+    return out;
+}
+
+bool insideAnyBox(const Segment& s, const std::vector<Box>& boxes) {
+    constexpr double kSlack = 0.5;
+    for (const auto& b : boxes)
+        if (std::min(s.x1, s.x2) >= b.x1 - kSlack && std::max(s.x1, s.x2) <= b.x2 + kSlack &&
+            std::min(s.y1, s.y2) >= b.y1 - kSlack && std::max(s.y1, s.y2) <= b.y2 + kSlack)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+std::vector<Segment> rulesFromStrokes(std::vector<Segment> strokes, const std::vector<Box>& textBoxes,
+                                      const RuleOptions& options) {
+    std::vector<Piece> rows, cols;
+    for (const auto& s : strokes) {
+        if (horizontal(s)) rows.push_back({(s.y1 + s.y2) / 2, std::min(s.x1, s.x2), std::max(s.x1, s.x2)});
+        else cols.push_back({(s.x1 + s.x2) / 2, std::min(s.y1, s.y2), std::max(s.y1, s.y2)});
+    }
+    strokes.clear();
+    // A bold line drawn as strokes 0.3 pt apart is one rule; cell walls of
+    // real tables lie several points apart.
+    constexpr double kAcross = 1.0, kGap = 1.0;
+    std::vector<Segment> kept;
+    for (const auto& r : joinCollinear(std::move(rows), kAcross, kGap)) {
+        Segment s{r.from, r.at, r.to, r.at};
+        if (r.to - r.from >= options.minLengthPt && !insideAnyBox(s, textBoxes)) kept.push_back(s);
+    }
+    for (const auto& c : joinCollinear(std::move(cols), kAcross, kGap)) {
+        Segment s{c.at, c.from, c.at, c.to};
+        if (c.to - c.from >= options.minLengthPt && !insideAnyBox(s, textBoxes)) kept.push_back(s);
+    }
+    return connected(kept, options.longPt, 1.5);
+}
 
 void eraseRules(GrayImage& img, const std::vector<Segment>& rules) {
     const double half = img.scale + 1.5;  // a 1 pt rule, antialiased, its centre known to half a pixel

@@ -1,10 +1,14 @@
 #pragma once
-// Table rules of a page, found in its rendered image. poppler's C++ interface
-// gives no vector paths, and text alignment alone cannot tell a merged cell
-// from an empty one; long straight runs of dark pixels can, and they work the
-// same for vector pages and scans.
+// Table rules of a page. Text alignment alone cannot tell a merged cell from
+// an empty one; the rules the page draws can. Two sources give the same kind
+// of answer (segments in points, the displayed page's frame, y down):
+//  - rulesFromStrokes: the straight strokes of the page's own paths (see
+//    page_paths.h), for pages with a text layer; nothing is rendered;
+//  - detectRules: long straight runs of dark pixels in a rendered image, for
+//    scans and image-only pages.
+// Either way short pieces are kept only when they meet a long rule at an end.
 //
-// A rule is a run of dark pixels at least `minLength` long in one row (or
+// In an image, a rule is a run of dark pixels at least `minLength` long in one row (or
 // column); runs in neighbouring rows that overlap are one thick rule. Glyph
 // ink inside the given text boxes is ignored so that "一" or an underline
 // inside a word is not a rule.
@@ -28,6 +32,14 @@ struct RuleOptions {
 // did not box meets none.
 std::vector<Segment> detectRules(const GrayImage& img, const std::vector<Box>& textBoxes,
                                  const RuleOptions& options = {});
+
+// Rules among a page's straight strokes: collinear pieces joined (plotters
+// draw a line in many pieces, a bold line as several close parallel ones),
+// pieces that lie inside one text box dropped (underlines, glyphs drawn as
+// strokes under an invisible text layer), then the same length and
+// connection tests as for images.
+std::vector<Segment> rulesFromStrokes(std::vector<Segment> strokes, const std::vector<Box>& textBoxes,
+                                      const RuleOptions& options = {});
 
 // Paints the rules white, so that OCR does not read table lines as "|" or
 // "一" nor glue a cell's text to its border.

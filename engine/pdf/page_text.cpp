@@ -109,8 +109,14 @@ std::vector<TextItem> joinWords(std::vector<Word> words, const std::vector<Segme
                 const double gap = w.box.x1 - cur->box.x2;
                 const double overlap = std::min(cur->box.y2, w.box.y2) - std::max(cur->box.y1, w.box.y1);
                 const bool similar = overlap >= 0.6 * h && std::max(cur->box.height(), w.box.height()) <= 2.5 * h;
+                // Words stay in their cell: a wall near the gap parts them even
+                // where the boxes reach over it (some writers give their text
+                // the font's full height and width, more than the glyphs).
+                const double reach = 0.3 * h;
+                const double wallFrom = std::max(cur->box.cx(), std::min(cur->box.x2, w.box.x1) - reach);
+                const double wallTo = std::min(w.box.cx(), std::max(cur->box.x2, w.box.x1) + reach);
                 if (similar && gap <= 0.6 * h && gap >= -0.5 * h &&
-                    !ruleBetween(rules, cur->box.x2 - 0.5, w.box.x1 + 0.5, (cur->box.cy() + w.box.cy()) / 2)) {
+                    !ruleBetween(rules, wallFrom, wallTo, (cur->box.cy() + w.box.cy()) / 2)) {
                     const bool blank = (cur->spaceAfter || gap > 0.2 * h) &&
                                        !(isCjk(lastChar(cur->text)) && isCjk(firstChar(w.text)));
                     if (blank) cur->text += ' ';

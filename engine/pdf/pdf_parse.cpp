@@ -7,9 +7,12 @@
 
 #include "common/atomic_file.h"
 #include "pdf/page_content.h"
+#include "pdf/page_kind.h"
+#include "pdf/page_paths.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_templates.h"
 #include "recognize/sheet_recognizer.h"
+#include "recognize/validation.h"
 
 namespace kovela::pdf {
 
@@ -48,6 +51,17 @@ private:
     fs::path m_path;
 };
 
+// A page of running text (a data sheet, notes) has no title block: what the
+// search found there is a sentence beside a word like "Title".
+void withoutTitleBlock(Record& r, bool& holds) {
+    r.fields.clear();
+    r.confidence = 0;
+    r.highlight.reset();
+    r.warnings.clear();
+    holds = !r.bom.empty();
+    recognize::validateRecord(r);
+}
+
 std::string fileNameOf(const std::string& path) { return pathToUtf8(pathFromUtf8(path).filename()); }
 
 }  // namespace
@@ -66,6 +80,8 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
     read.ocr.lang = options.ocrLang.empty() ? std::string("chi_sim+eng") : options.ocrLang;
     read.ocr.denoise = options.ocrDenoise;
     read.tempDir = [&temp] { return temp.path(); };
+    const PagePaths paths(path);
+    read.paths = &paths;
 
     std::vector<Record> kept;
     std::optional<Record> first;
@@ -80,6 +96,7 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
             ParseOptions pageOptions = pageParseOptions(options, pc.sheet);
             recognize::SheetRecognizer recognizer(pageOptions);
             r = recognizer.recognize(pc.sheet, &holds);
+            if (r.usedTemplate.empty() && isRunningTextPage(pc.sheet)) withoutTitleBlock(r, holds);
             r.source = pc.ocr ? "pdf_ocr" : "pdf";
             if (!pc.ocrError.empty()) r.warnings.push_back("OCR 失败：" + pc.ocrError);
         } catch (const PdfError& e) {

@@ -19,6 +19,23 @@ constexpr double kMaxCellHeight = 10.0;
 constexpr double kMaxRightGap = 12.0;
 constexpr double kMaxBelowGap = 3.0;
 
+// "Sheet: /", "Size: A4", "Id: 1/1": a text that names its own content, even
+// with a label the library does not know, is never the value of another label.
+bool labelShaped(std::string_view text) {
+    std::size_t at = std::min(text.find(':'), text.find("\xEF\xBC\x9A"));  // ':' or '：'
+    if (at == std::string_view::npos || at == 0) return false;
+    const std::string head = trim(text.substr(0, at));
+    if (head.empty() || splitBlanks(head).size() > 3) return false;
+    return std::none_of(head.begin(), head.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "Date:" announces its value after the colon, in its own cell or the next
+// one to the right; the cell below it belongs to another field.
+bool endsWithColon(std::string_view text) {
+    const std::string t = trim(text);
+    return (!t.empty() && t.back() == ':') || (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xEF\xBC\x9A") == 0);
+}
+
 }  // namespace
 
 LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<std::size_t> scope, FieldOf fieldOf)
@@ -27,7 +44,8 @@ LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<s
     for (auto i : m_scope) {
         const std::string& t = m_sheet.texts[i].text;
         std::string label, value;
-        if (m_fieldOf(t) || splitLabelValue(t, [&](const std::string& s) { return m_fieldOf(s).has_value(); }, label, value))
+        if (m_fieldOf(t) || labelShaped(t) ||
+            splitLabelValue(t, [&](const std::string& s) { return m_fieldOf(s).has_value(); }, label, value))
             m_isLabel[i] = 1;
     }
 }
@@ -95,9 +113,12 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h) const 
         if (texts.empty()) return FieldHit{{}, {}, kTableCellConfidence, unite(*cell, *right), label};
         rightHoldsLabels = true;
     }
-    // Labels in a row above their values: look in the cell below.
+    // Labels in a row above their values: look in the cell below. A label
+    // ending in a colon has its value after the colon, not in that cell.
     double belowY = m_sheet.yDown ? cell->y2 + step : cell->y1 - step;
-    if (auto below = m_grid.cellAt(lb.cx(), belowY); below && below->height() <= kMaxCellHeight * h) {
+    const bool valueAfterColon = endsWithColon(m_sheet.texts[label].text);
+    if (auto below = valueAfterColon ? std::optional<Box>{} : m_grid.cellAt(lb.cx(), belowY);
+        below && below->height() <= kMaxCellHeight * h) {
         if (auto hit = accept(*below, valuesIn(*below, label))) return hit;
     }
     if (rightHoldsLabels) return FieldHit{{}, {}, kTableCellConfidence, *cell, label};
@@ -124,6 +145,7 @@ std::optional<FieldHit> LabelSearch::byProximity(std::size_t label, double h) co
         std::string value = joinTexts(m_sheet, {*best});
         return FieldHit{{}, value, kProximityConfidence, unite(lb, boxOf(m_sheet.texts[*best])), label};
     }
+    if (endsWithColon(m_sheet.texts[label].text)) return std::nullopt;  // its value would follow the colon
     const Box below = m_sheet.yDown ? Box{lb.x1 - kWindow * h, lb.y2 - h, lb.x2 + kWindow * h, lb.y2 + 13 * h}
                                     : Box{lb.x1 - kWindow * h, lb.y1 - 13 * h, lb.x2 + kWindow * h, lb.y1 + h};
     for (auto i : m_index.centresIn(below)) {

@@ -55,6 +55,19 @@ TEST(JoinWords, PhrasesStayInsideTheirCellsAndCjkTakesNoBlank) {
     EXPECT_DOUBLE_EQ(items[1].height, 11);
 }
 
+TEST(JoinWords, AWallPartsWordsWhoseBoxesReachOverIt) {
+    // Plotted title blocks put texts 1.5 pt from the wall, and a CJK font's
+    // boxes run past the glyphs: "A4" ends at 80.5, past the wall at 80.
+    std::vector<Word> words{word("Size:", 50, 70, 100, 111, true), word("A4", 72, 80.5, 100, 111, true),
+                            word("Date:", 81, 101, 100, 111, true), word("2024-05-06", 103, 150)};
+    std::vector<std::string> texts;
+    for (const auto& t : joinWords(words, {{80, 95, 80, 115}}, TextSource::PdfVector)) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Size: A4", "Date: 2024-05-06"}));
+    texts.clear();
+    for (const auto& t : joinWords(words, {}, TextSource::PdfVector)) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Size: A4 Date: 2024-05-06"}));
+}
+
 TEST(JoinWords, TurnedWordsStayApart) {
     Word a = word("竖排", 10, 21, 100, 130);
     a.quarterTurns = 1;
