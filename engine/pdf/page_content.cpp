@@ -72,6 +72,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     pc.sheet.pageIndex = index;
     pc.sheet.yDown = true;
     pc.sheet.extents = Box{0, 0, size.width, size.height};
+    pc.turn = PageTurn(0, size.width, size.height);
 
     std::vector<Word> words = textLayerWords(page);
     TextQuality quality;
@@ -91,6 +92,12 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
         PageGraphics graphics = options.paths->read(index);
         if (graphics.imageArea < kImageShare * size.width * size.height) {
             pc.sheet.segments = rulesFromStrokes(std::move(graphics.strokes), textBoxesOf(words));
+            pc.turn = PageTurn(options.turnSideways ? dominantTurns(words) : 0, size.width, size.height);
+            if (pc.turn.turns() != 0) {
+                for (auto& w : words) pc.turn.toTurned(w);
+                for (auto& s : pc.sheet.segments) s = pc.turn.toTurned(s);
+                pc.sheet.extents = pc.turn.extents();
+            }
             pc.sheet.texts = joinWords(std::move(words), pc.sheet.segments, TextSource::PdfVector);
             dropPlaceholders(pc.sheet.texts);
             return pc;

@@ -14,6 +14,7 @@
 #include "common/text_model.h"
 #include "pdf/ocr_engine.h"
 #include "pdf/page_paths.h"
+#include "pdf/page_turn.h"
 
 namespace poppler {
 class page;
@@ -30,6 +31,10 @@ struct PageReadOptions {
     std::function<std::filesystem::path()> tempDir;
     // The document's paths; null (or not ok): rules always come from rendering.
     const PagePaths* paths = nullptr;
+    // A page whose text mostly runs turned is read in the frame where it runs
+    // left to right. Off while PDF templates apply: their regions are in the
+    // displayed page's frame.
+    bool turnSideways = true;
 };
 
 struct PageContent {
@@ -38,6 +43,7 @@ struct PageContent {
     std::size_t vectorWords = 0;    // words of a usable text layer
     std::size_t ocrWords = 0;
     bool rendered = false;          // rules (and OCR) came from a rendered image
+    PageTurn turn{0, 0, 0};         // displayed page -> the sheet's frame
     std::vector<std::string> logs;  // what was decided, for diagnostics
     std::string ocrError;           // OCR was wanted but failed
 };

@@ -82,6 +82,7 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
     read.tempDir = [&temp] { return temp.path(); };
     const PagePaths paths(path);
     read.paths = &paths;
+    read.turnSideways = options.ocrTemplates.empty() && options.pdfBomTemplates.empty();
 
     std::vector<Record> kept;
     std::optional<Record> first;
@@ -98,6 +99,12 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
             r = recognizer.recognize(pc.sheet, &holds);
             if (r.usedTemplate.empty() && isRunningTextPage(pc.sheet)) withoutTitleBlock(r, holds);
             r.source = pc.ocr ? "pdf_ocr" : "pdf";
+            if (pc.turn.turns() != 0 && r.highlight && r.highlight->size() == 4) {
+                // The highlight is shown on the page as displayed.
+                auto& h = *r.highlight;
+                Box b = pc.turn.toDisplayed(Box{h[0], h[1], h[2], h[3]});
+                h = {b.x1, b.y1, b.x2, b.y2};
+            }
             if (!pc.ocrError.empty()) r.warnings.push_back("OCR 失败：" + pc.ocrError);
         } catch (const PdfError& e) {
             r = failedRecord(path, std::string(kBrokenPdf) + "（" + pageLabel(i) + "：" + e.what() + "）");

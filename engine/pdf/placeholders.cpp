@@ -54,15 +54,16 @@ bool dateMask(const std::u32string& s) {
     return (groups >= 2 && letters >= 4) || (letters == 0 && cjk >= 2);
 }
 
-bool parenthesised(const std::u32string& s) {
+// "(签名)", "（材料标记）", "<drawing number>".
+bool bracketed(const std::u32string& s) {
     if (s.size() < 3) return false;
-    const bool open = s.front() == '(' || s.front() == U'（';
-    const bool close = s.back() == ')' || s.back() == U'）';
-    if (!open || !close) return false;
+    const bool paren = (s.front() == '(' || s.front() == U'（') && (s.back() == ')' || s.back() == U'）');
+    const bool angle = s.front() == '<' && s.back() == '>';
+    if (!paren && !angle) return false;
     bool word = false;
     for (std::size_t i = 1; i + 1 < s.size(); ++i) {
         char32_t c = s[i];
-        if (c == '(' || c == ')' || c == U'（' || c == U'）' || digit(c)) return false;
+        if (c == '(' || c == ')' || c == U'（' || c == U'）' || c == '<' || c == '>' || digit(c)) return false;
         if (asciiLetter(c) || c >= 0x2E80) word = true;
     }
     return word;
@@ -78,7 +79,7 @@ bool keyword(const std::u32string& s) {
 
 bool isPlaceholder(std::string_view text) {
     const std::u32string s = trimmed(decode(text));
-    return !s.empty() && (keyword(s) || dateMask(s) || parenthesised(s));
+    return !s.empty() && (keyword(s) || dateMask(s) || bracketed(s));
 }
 
 void dropPlaceholders(std::vector<TextItem>& texts) {

@@ -1,6 +1,6 @@
 #pragma once
 // Texts that drawing templates put where a value belongs: "(签名)",
-// "(材料标记)", "DD/MM/YYYY", "年 月 日", "${TITLE}", "$Revision$". They
+// "(材料标记)", "<title>", "DD/MM/YYYY", "年 月 日", "${TITLE}", "$Revision$". They
 // say what goes into the cell, so the cell counts as empty.
 
 #include <string_view>
@@ -13,7 +13,8 @@ namespace kovela::pdf {
 // The whole text (trimmed) is a template placeholder:
 //  - a substitution field "${…}" or an unexpanded keyword "$Word$";
 //  - a date mask of D, M, Y (any case) with separators, or 年月日 alone;
-//  - words in parentheses (ASCII or full-width) without digits.
+//  - words in parentheses (ASCII or full-width) or angle brackets, without
+//    digits ("<drawing number>").
 bool isPlaceholder(std::string_view text);
 
 // Drops placeholder texts; "Label: placeholder" keeps its label ("Label:").

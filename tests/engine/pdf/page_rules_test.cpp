@@ -99,6 +99,7 @@ TEST(Placeholders, TemplateTextsAreToldFromValues) {
         {" (图样代号) ", true}, {"(M10)", false},        {"2024-05-06", false},  {"B", false},
         {"$5", false},          {"MM", false},           {"Sheet: /", false},    {"$Revision: 1.3 $", false},
         {"GB/T 5783-M10", false}, {"Φ20(H7)", false},    {"", false},
+        {"<drawing number>", true}, {"<M8>", false},     {"a < b > c", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isPlaceholder(c.text), c.placeholder) << c.text;
 

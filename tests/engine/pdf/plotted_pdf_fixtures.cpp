@@ -62,9 +62,15 @@ double cellRows(cairo_t* cr, const std::vector<CellRow>& rows, double right, dou
 
 }  // namespace
 
-void writePlottedTitleBlockPdf(const fs::path& file, const std::vector<CellRow>& rows) {
-    cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), kPageW, kPageH);
+void writePlottedTitleBlockPdf(const fs::path& file, const std::vector<CellRow>& rows, bool sideways) {
+    cairo_surface_t* surface = sideways ? cairo_pdf_surface_create(file.c_str(), kPageH, kPageW)
+                                        : cairo_pdf_surface_create(file.c_str(), kPageW, kPageH);
     cairo_t* cr = start(surface);
+    if (sideways) {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, 0, -1, 1, 0, 0, kPageW);
+        cairo_transform(cr, &m);
+    }
     cairo_set_source_rgb(cr, 0.52, 0, 0);
     cairo_set_line_width(cr, 0.3);
     const double r = kPageW - kMargin, b = kPageH - kMargin;

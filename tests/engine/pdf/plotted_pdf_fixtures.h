@@ -19,7 +19,10 @@ struct CellRow {
 // frame's lower-right corner (the last row at the bottom). Rows are 12 pt
 // high, texts 9 pt in a CJK font (whose boxes reach past the rules), 1.5 pt
 // from the cell's left wall; rules are 0.3 pt dark red line pieces.
-void writePlottedTitleBlockPdf(const std::filesystem::path& file, const std::vector<CellRow>& rows);
+// sideways: the same drawing plotted turned on a portrait page (no /Rotate),
+// its text running bottom-up; displayed (X, Y) lies at (Y, 1191 - X).
+void writePlottedTitleBlockPdf(const std::filesystem::path& file, const std::vector<CellRow>& rows,
+                               bool sideways = false);
 
 // An A4 page of running text: a heading, "Description" and paragraphs under
 // it, and a small pin table. framed: inside a drawing frame with a title

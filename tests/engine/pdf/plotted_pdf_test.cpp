@@ -70,6 +70,23 @@ TEST(PlottedPdf, TitleBlockFieldsComeFromTheirOwnCells) {
     }
 }
 
+TEST(PlottedPdf, ASidewaysPlotIsReadInItsOwnFrameAndHighlightedOnThePage) {
+    TempDir dir;
+    writePlottedTitleBlockPdf(dir.path() / "s.pdf",
+                              {{{300}, {"Title: Power Supply"}}, {{200, 100}, {"Drawing No: PS-0042", "Rev: B"}}}, true);
+    Record r = parseOne(dir.path() / "s.pdf");
+    EXPECT_EQ(field(r, "零件名称"), "Power Supply") << toJson(r).dump();
+    EXPECT_EQ(field(r, "图号"), "PS-0042");
+    EXPECT_EQ(field(r, "版本"), "B");
+    // The block lies at displayed x 762..822, y 20..320 of the portrait page.
+    ASSERT_TRUE(r.highlight.has_value());
+    const auto& h = *r.highlight;
+    EXPECT_GE(h[0], 760);
+    EXPECT_LE(h[2], 824);
+    EXPECT_GE(h[1], 18);
+    EXPECT_LE(h[3], 322);
+}
+
 TEST(PlottedPdf, ADataSheetHasNoTitleBlockButAFramedDrawingKeepsIt) {
     TempDir dir;
     writeDataSheetPdf(dir.path() / "sheet.pdf", false);
