@@ -104,7 +104,6 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
         }
     }
 
-    pc.rendered = true;
     GrayImage ruleImage = renderGray(page, ruleScale(size), false);
     std::vector<Segment> rules = detectRules(ruleImage, textBoxesOf(words));
     // Ink that neither rules nor the text layer explain: outlined or scanned text.

@@ -42,7 +42,6 @@ struct PageContent {
     bool ocr = false;               // OCR words were added
     std::size_t vectorWords = 0;    // words of a usable text layer
     std::size_t ocrWords = 0;
-    bool rendered = false;          // rules (and OCR) came from a rendered image
     PageTurn turn{0, 0, 0};         // displayed page -> the sheet's frame
     std::vector<std::string> logs;  // what was decided, for diagnostics
     std::string ocrError;           // OCR was wanted but failed
