@@ -237,6 +237,78 @@ def write_sheet(w, rnd, index, ox, oy, model):
             "{\\fSimSun|b0|i0|c134;技术要求}\\P1. 未注倒角 C1；\\P2. 表面粗糙度 \\S3.2^;\\P3. 去毛刺，锐边倒钝。", 200)
 
 
+def write_head(w, extmin, extmax):
+    """HEADER, TABLES and BLOCKS, then opens ENTITIES; returns the block records."""
+    w.g(999, "kovela benchmark drawing")
+    w.g(0, "SECTION")
+    w.g(2, "HEADER")
+    for name, code, value in (("$ACADVER", 1, "AC1032"), ("$DWGCODEPAGE", 3, "ANSI_936")):
+        w.g(9, name)
+        w.g(code, value)
+    w.g(9, "$INSUNITS")
+    w.g(70, 4)
+    for name, (x, y) in (("$EXTMIN", extmin), ("$EXTMAX", extmax)):
+        w.g(9, name)
+        w.g(10, float(x))
+        w.g(20, float(y))
+        w.g(30, 0.0)
+    w.g(0, "ENDSEC")
+
+    records = {}
+    w.g(0, "SECTION")
+    w.g(2, "TABLES")
+    w.g(0, "TABLE")
+    w.g(2, "BLOCK_RECORD")
+    w.g(5, "1")
+    w.g(100, "AcDbSymbolTable")
+    layouts = {"*Model_Space": "22", "*Paper_Space": "23", "*Paper_Space0": "24"}
+    for name in ("*Model_Space", "*Paper_Space", "*Paper_Space0", "TITLE", "PART"):
+        records[name] = w.new_handle()
+        w.g(0, "BLOCK_RECORD")
+        w.g(5, records[name])
+        w.g(100, "AcDbSymbolTableRecord")
+        w.g(100, "AcDbBlockTableRecord")
+        w.g(2, name)
+        if name in layouts:
+            w.g(340, layouts[name])
+    w.g(0, "ENDTAB")
+    w.g(0, "ENDSEC")
+
+    write_blocks(w, records)
+
+    w.g(0, "SECTION")
+    w.g(2, "ENTITIES")
+    return records
+
+
+def write_tail(w, records):
+    """Closes ENTITIES (with a paper-space note) and writes the layouts."""
+    w.text(records["*Paper_Space"], 10, 10, 5, "布局说明", paper=True)
+    w.g(0, "ENDSEC")
+
+    w.g(0, "SECTION")
+    w.g(2, "OBJECTS")
+    w.g(0, "DICTIONARY")
+    w.g(5, "C")
+    w.g(330, "0")
+    w.g(100, "AcDbDictionary")
+    for handle, name, order, record in (("22", "Model", 0, "*Model_Space"), ("23", "布局1", 1, "*Paper_Space"),
+                                        ("24", "布局2", 2, "*Paper_Space0")):
+        w.g(0, "LAYOUT")
+        w.g(5, handle)
+        w.g(330, "1A")
+        w.g(100, "AcDbPlotSettings")
+        w.g(1, "")
+        w.g(100, "AcDbLayout")
+        w.g(1, name)
+        w.g(70, 1)
+        w.g(71, order)
+        w.g(330, records[record])
+    w.g(0, "ENDSEC")
+    w.g(0, "EOF")
+    w.flush()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("output")
@@ -251,48 +323,7 @@ def main():
         est_sheets = max(1, target // 25000)
         cols = 20
         rows = math.ceil(est_sheets / cols) + 1
-        w.g(999, "kovela benchmark drawing")
-        w.g(0, "SECTION")
-        w.g(2, "HEADER")
-        for name, code, value in (("$ACADVER", 1, "AC1032"), ("$DWGCODEPAGE", 3, "ANSI_936")):
-            w.g(9, name)
-            w.g(code, value)
-        w.g(9, "$INSUNITS")
-        w.g(70, 4)
-        w.g(9, "$EXTMIN")
-        w.g(10, 0.0)
-        w.g(20, 0.0)
-        w.g(30, 0.0)
-        w.g(9, "$EXTMAX")
-        w.g(10, float(cols * 900))
-        w.g(20, float(rows * 700))
-        w.g(30, 0.0)
-        w.g(0, "ENDSEC")
-
-        records = {}
-        w.g(0, "SECTION")
-        w.g(2, "TABLES")
-        w.g(0, "TABLE")
-        w.g(2, "BLOCK_RECORD")
-        w.g(5, "1")
-        w.g(100, "AcDbSymbolTable")
-        layouts = {"*Model_Space": "22", "*Paper_Space": "23", "*Paper_Space0": "24"}
-        for name in ("*Model_Space", "*Paper_Space", "*Paper_Space0", "TITLE", "PART"):
-            records[name] = w.new_handle()
-            w.g(0, "BLOCK_RECORD")
-            w.g(5, records[name])
-            w.g(100, "AcDbSymbolTableRecord")
-            w.g(100, "AcDbBlockTableRecord")
-            w.g(2, name)
-            if name in layouts:
-                w.g(340, layouts[name])
-        w.g(0, "ENDTAB")
-        w.g(0, "ENDSEC")
-
-        write_blocks(w, records)
-
-        w.g(0, "SECTION")
-        w.g(2, "ENTITIES")
+        records = write_head(w, (0, 0), (cols * 900, rows * 700))
         model = records["*Model_Space"]
         index = 0
         while True:
@@ -301,30 +332,7 @@ def main():
                 break
             write_sheet(w, rnd, index, (index % cols) * 900, (index // cols) * 700, model)
             index += 1
-        w.text(records["*Paper_Space"], 10, 10, 5, "布局说明", paper=True)
-        w.g(0, "ENDSEC")
-
-        w.g(0, "SECTION")
-        w.g(2, "OBJECTS")
-        w.g(0, "DICTIONARY")
-        w.g(5, "C")
-        w.g(330, "0")
-        w.g(100, "AcDbDictionary")
-        for handle, name, order, record in (("22", "Model", 0, "*Model_Space"), ("23", "布局1", 1, "*Paper_Space"),
-                                            ("24", "布局2", 2, "*Paper_Space0")):
-            w.g(0, "LAYOUT")
-            w.g(5, handle)
-            w.g(330, "1A")
-            w.g(100, "AcDbPlotSettings")
-            w.g(1, "")
-            w.g(100, "AcDbLayout")
-            w.g(1, name)
-            w.g(70, 1)
-            w.g(71, order)
-            w.g(330, records[record])
-        w.g(0, "ENDSEC")
-        w.g(0, "EOF")
-        w.flush()
+        write_tail(w, records)
     print(f"{args.output}: {index} sheets")
 
 

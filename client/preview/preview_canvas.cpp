@@ -12,7 +12,7 @@ namespace kovela {
 
 PreviewCanvas::PreviewCanvas(PreviewPanel* panel) : QWidget(panel), m_panel(panel) {
     setObjectName(QStringLiteral("previewDrawingArea"));
-    // White whatever the theme: drawings are black on white.
+    // Drawings are black on white whatever the theme; the empty area follows it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     setFocusPolicy(Qt::ClickFocus);
@@ -20,7 +20,7 @@ PreviewCanvas::PreviewCanvas(PreviewPanel* panel) : QWidget(panel), m_panel(pane
 
 void PreviewCanvas::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), m_panel->showsDrawing() ? QColor(Qt::white) : palette().color(QPalette::Base));
     m_panel->paintArea(p);
 }
 

@@ -16,24 +16,21 @@ QList<double> numbers(const QJsonValue& v) {
     return out;
 }
 
-// Mirrors one entity about y = flipC / 2 on a copy of its coordinates. An
-// arc's angles are mirrored about the x axis (a angle a becomes -a) and its
-// ends swapped, so it covers the same stretch of the circle and still sweeps
-// toward growing angles. (Taking pi minus the angles instead would also mirror
-// the arc left to right: a quarter arc at the top right would be drawn at the
-// bottom left of its circle.)
-PreviewEntityData flipped(const PreviewEntityData& e, double flipC) {
-    PreviewEntityData out = e;
-    QList<double>& c = out.coords;
+// Mirrors one entity about y = flipC / 2. An arc's angles are mirrored about
+// the x axis (a angle a becomes -a) and its ends swapped, so it covers the
+// same stretch of the circle and still sweeps toward growing angles. (Taking
+// pi minus the angles instead would also mirror the arc left to right: a
+// quarter arc at the top right would be drawn at the bottom left of its circle.)
+void flip(PreviewEntityData& e, double flipC) {
+    QList<double>& c = e.coords;
     if (e.type == QLatin1String("arc") && c.size() >= 5) {
         const double start = c[3], end = c[4];
         c[1] = flipC - c[1];
         c[3] = -end;
         c[4] = -start;
-        return out;
+        return;
     }
     for (qsizetype i = 1; i < c.size(); i += 2) c[i] = flipC - c[i];
-    return out;
 }
 
 }  // namespace
@@ -48,16 +45,23 @@ PreviewEntityData PreviewEntityData::fromJson(const QJsonObject& o) {
 
 PreviewData PreviewData::fromEntitiesReply(const QJsonObject& reply) {
     const QJsonValue rawBounds = reply.value(QLatin1String("bounds"));
-    QList<double> b = (rawBounds.isUndefined() || rawBounds.isNull()) ? QList<double>{0, 0, 100, 100} : numbers(rawBounds);
+    std::optional<QList<double>> bounds;
+    if (!rawBounds.isUndefined() && !rawBounds.isNull()) bounds = numbers(rawBounds);
+    const QJsonArray items = reply.value(QLatin1String("entities")).toArray();
+    QList<PreviewEntityData> entities;
+    entities.reserve(items.size());
+    for (const QJsonValue& v : items) entities.append(PreviewEntityData::fromJson(v.toObject()));
+    return fromParts(std::move(bounds), std::move(entities));
+}
+
+PreviewData PreviewData::fromParts(std::optional<QList<double>> rawBounds, QList<PreviewEntityData> entities) {
+    const QList<double> b = rawBounds ? *rawBounds : QList<double>{0, 0, 100, 100};
     if (b.size() < 4) throw KovelaError(QStringLiteral("预览数据无效：bounds 需要 4 个数"));
     const double minX = b[0], minY = b[1], maxX = b[2], maxY = b[3];
-
     PreviewData data;
     data.flipC = maxY;
-    const QJsonArray entities = reply.value(QLatin1String("entities")).toArray();
-    data.entities.reserve(entities.size());
-    for (const QJsonValue& v : entities)
-        data.entities.append(flipped(PreviewEntityData::fromJson(v.toObject()), data.flipC));
+    data.entities = std::move(entities);
+    for (PreviewEntityData& e : data.entities) flip(e, data.flipC);
     data.bounds = {minX, 0, maxX, std::abs(maxY - minY)};
     return data;
 }
@@ -72,6 +76,12 @@ std::shared_ptr<const PreviewLoad> loadPdfPagePreview(QByteArray png) {
     auto load = std::make_shared<PreviewLoad>();
     load->png = std::make_shared<const QByteArray>(std::move(png));
     load->scaleX = load->scaleY = 2;
+    return load;
+}
+
+std::shared_ptr<const PreviewLoad> loadPreviewFailure(QString message) {
+    auto load = std::make_shared<PreviewLoad>();
+    load->failure = std::move(message);
     return load;
 }
 

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace kovela {
 
@@ -26,17 +27,25 @@ struct PreviewData {
     // Builds the y-down geometry from the engine's entities reply. Throws
     // KovelaError when "bounds" has fewer than four numbers.
     static PreviewData fromEntitiesReply(const QJsonObject& reply);
+    // The same from the reply's parts as read: "bounds" as its numbers (none
+    // when missing or null) and the entities as sent, y pointing up.
+    static PreviewData fromParts(std::optional<QList<double>> bounds, QList<PreviewEntityData> entities);
 };
 
 struct PreviewLoad {
     std::shared_ptr<const PreviewData> data;  // geometry of a DXF/DWG drawing
     std::shared_ptr<const QByteArray> png;    // or the PNG of one PDF page
     double scaleX = 1, scaleY = 1;           // image pixels per page unit
+    // Or neither: why the file could not be shown (the pane says so instead
+    // of leaving an unrelated drawing on screen).
+    QString failure;
 };
 
 // The load for a drawing's geometry (scale 1, 1).
 std::shared_ptr<const PreviewLoad> loadDxfPreview(PreviewData data);
 // The load for a page image rendered at scale 2.
 std::shared_ptr<const PreviewLoad> loadPdfPagePreview(QByteArray png);
+// A load that shows only why the file could not be previewed.
+std::shared_ptr<const PreviewLoad> loadPreviewFailure(QString message);
 
 }  // namespace kovela

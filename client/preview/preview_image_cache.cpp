@@ -25,11 +25,17 @@ std::optional<QSizeF> PreviewImageCache::imageSize(const Buffer& buffer) {
     return m_imageSizeCache.value(buffer.get());
 }
 
+std::shared_ptr<const PreviewImageLevels> PreviewImageCache::levels(const Buffer& buffer) {
+    if (!buffer || !holds(buffer)) return nullptr;
+    return m_levelCache.value(buffer.get());
+}
+
 void PreviewImageCache::dropExpired() {
     for (auto it = m_owners.begin(); it != m_owners.end();) {
         if (it->expired()) {
             m_imageCache.remove(it.key());
             m_imageSizeCache.remove(it.key());
+            m_levelCache.remove(it.key());
             it = m_owners.erase(it);
         } else {
             ++it;
@@ -64,13 +70,16 @@ void PreviewImageCache::request(const Buffer& buffer, QObject* context, Ready re
     QThreadPool::globalInstance()->start([this, buffer, key] {
         QImage decoded;
         decoded.loadFromData(*buffer, "PNG");
+        auto levels = std::make_shared<const PreviewImageLevels>(PreviewImageLevels::build(decoded));
         const std::weak_ptr<const QByteArray> owner = buffer;
-        QMetaObject::invokeMethod(this, [this, key, owner, decoded] { finish(key, owner, decoded); },
+        QMetaObject::invokeMethod(this, [this, key, owner, levels] { finish(key, owner, levels); },
                                   Qt::QueuedConnection);
     });
 }
 
-void PreviewImageCache::finish(Key key, const std::weak_ptr<const QByteArray>& owner, const QImage& image) {
+void PreviewImageCache::finish(Key key, const std::weak_ptr<const QByteArray>& owner,
+                               const std::shared_ptr<const PreviewImageLevels>& levels) {
+    const QImage& image = levels->full();
     const Buffer alive = owner.lock();
     auto pending = m_pending.find(key);
     if (pending == m_pending.end() || !alive || pending->owner.lock() != alive) return;
@@ -80,6 +89,7 @@ void PreviewImageCache::finish(Key key, const std::weak_ptr<const QByteArray>& o
     const QSizeF size(image.width(), image.height());
     m_imageCache.insert(key, image);
     m_imageSizeCache.insert(key, size);
+    m_levelCache.insert(key, levels);
     m_owners.insert(key, owner);
     for (const Waiter& w : waiters)
         if (w.context) w.ready(image, size);

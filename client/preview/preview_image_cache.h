@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include "preview_image_levels.h"
+
 namespace kovela {
 
 class PreviewImageCache : public QObject {
@@ -26,6 +28,8 @@ public:
     // The cached image of this very buffer, if any.
     std::optional<QImage> image(const Buffer& buffer);
     std::optional<QSizeF> imageSize(const Buffer& buffer);
+    // The image's halved copies for drawing it small, made with the decoding.
+    std::shared_ptr<const PreviewImageLevels> levels(const Buffer& buffer);
 
     // Calls `ready` on the GUI thread with the decoded image, unless `context`
     // is gone by then; a buffer that does not decode calls nothing. A cache hit
@@ -52,10 +56,12 @@ private:
     // belongs to a freed buffer.
     void dropExpired();
     bool holds(const Buffer& buffer) const;
-    void finish(Key key, const std::weak_ptr<const QByteArray>& owner, const QImage& image);
+    void finish(Key key, const std::weak_ptr<const QByteArray>& owner,
+                const std::shared_ptr<const PreviewImageLevels>& levels);
 
     QHash<Key, QImage> m_imageCache;
     QHash<Key, QSizeF> m_imageSizeCache;
+    QHash<Key, std::shared_ptr<const PreviewImageLevels>> m_levelCache;
     QHash<Key, std::weak_ptr<const QByteArray>> m_owners;
     QHash<Key, Pending> m_pending;
     int m_decodes = 0;

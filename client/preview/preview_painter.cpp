@@ -23,17 +23,34 @@ struct SizedText {
 void PreviewPainter::paint(QPainter& p, const QRectF& area) const {
     if (!load) return;
     if (image && !image->isNull()) {
-        p.save();
-        p.setTransform(view);
-        p.drawImage(QRectF(0, 0, image->width(), image->height()), *image,
-                    QRectF(0, 0, image->width(), image->height()));
-        p.restore();
+        paintImage(p);
         paintHighlight(p, std::nullopt);
         return;
     }
     if (!load->data || !scene) return;
     if (!sceneRaster || !sceneRaster(p)) paintScene(p, *scene, view, area);
     paintHighlight(p, flipC);
+}
+
+void PreviewPainter::paintImage(QPainter& p) const {
+    p.save();
+    p.setTransform(view);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const double devicePixels = std::abs(view.m11()) * p.device()->devicePixelRatioF();
+    const bool ownLevels = imageLevels && imageLevels->count() > 0 && imageLevels->full().cacheKey() == image->cacheKey();
+    const int level = ownLevels ? imageLevels->levelFor(devicePixels) : 0;
+    const QRectF page(0, 0, image->width(), image->height());
+    if (scaledImage && !scaledImage->isNull()) {
+        p.drawImage(page, *scaledImage, QRectF(scaledImage->rect()));
+    } else if (level == 0) {
+        p.drawImage(page, *image, page);
+    } else {
+        // The whole image still covers 0, 0 .. width, height of the frame.
+        const QImage& small = imageLevels->level(level);
+        p.setTransform(imageLevels->toFull(level) * view);
+        p.drawImage(QPointF(0, 0), small);
+    }
+    p.restore();
 }
 
 void PreviewPainter::paintScene(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& area) {

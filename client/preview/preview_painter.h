@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "preview_data.h"
+#include "preview_image_levels.h"
 #include "preview_scene.h"
 
 namespace kovela {
@@ -29,6 +30,10 @@ public:
     const PreviewLoad* load = nullptr;
     const PreviewScene* scene = nullptr;
     const QImage* image = nullptr;
+    // Halved copies of `image`; drawn from instead when the page is shown small.
+    const PreviewImageLevels* imageLevels = nullptr;
+    // `image` already averaged down to the size it is shown at, when at hand.
+    const QImage* scaledImage = nullptr;
     // Draws the scene instead when set (a cached raster of it); answers false
     // when it cannot, and the scene is drawn directly.
     std::function<bool(QPainter&)> sceneRaster;
@@ -48,6 +53,7 @@ public:
                                                std::optional<double> flipC, double scaleX, double scaleY);
 
 private:
+    void paintImage(QPainter& p) const;
     static void paintStrokes(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible);
     static void paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible);
     void paintHighlight(QPainter& p, std::optional<double> flip) const;

@@ -15,10 +15,12 @@
 #include "preview_canvas.h"
 #include "preview_icons.h"
 #include "preview_image_cache.h"
+#include "preview_page_scaler.h"
 #include "preview_painter.h"
 #include "preview_scene.h"
 #include "preview_scene_raster.h"
 #include "region_select_overlay.h"
+#include "ui/theme.h"
 
 namespace kovela {
 
@@ -69,6 +71,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QFrame(parent), m_clock(monotonicM
     m_canvas = new PreviewCanvas(this);
     layout->addWidget(m_canvas, 1);
     m_raster = new PreviewSceneRaster([this] { m_canvas->update(); }, this);
+    m_pageScaler = new PreviewPageScaler([this] { m_canvas->update(); }, this);
     updateToolbar();
 }
 
@@ -140,6 +143,7 @@ void PreviewPanel::updateToolbar() {
 
 QWidget* PreviewPanel::drawingArea() const { return m_canvas; }
 bool PreviewPanel::isRenderingInBackground() const { return m_raster->isRendering(); }
+bool PreviewPanel::isScalingPage() const { return m_pageScaler->isScaling(); }
 RegionSelectOverlay* PreviewPanel::overlay() const { return m_overlay.data(); }
 FullscreenPreviewPage* PreviewPanel::fullscreenPage() const { return m_fullscreenPage.data(); }
 
@@ -284,6 +288,8 @@ void PreviewPanel::_loadPng() {
     m_pngBuffer = buffer;
     if (!buffer) {
         m_image = QImage();
+        m_imageLevels.reset();
+        m_pageScaler->reset(nullptr);
         m_imageSize.reset();
         return;
     }
@@ -292,6 +298,8 @@ void PreviewPanel::_loadPng() {
     PreviewImageCache::shared().request(buffer, this, [self, buffer](const QImage& image, QSizeF size) {
         if (!self || self->m_pngBuffer != buffer) return;
         self->m_image = image;
+        self->m_imageLevels = PreviewImageCache::shared().levels(buffer);
+        self->m_pageScaler->reset(self->m_imageLevels);
         self->m_imageSize = size;
         self->m_worldSize = size;
         self->m_worldCentre = QPointF(size.width() / 2, size.height() / 2);
@@ -314,18 +322,29 @@ void PreviewPanel::_updateWorldFromDxf() {
 
 // ---- drawing area ----
 
+bool PreviewPanel::showsDrawing() const { return m_load && (m_load->data || !m_image.isNull()); }
+
 void PreviewPanel::paintArea(QPainter& p) {
     applyPendingFit();
-    const bool hasContent = m_load && (m_load->data || !m_image.isNull());
-    if (!hasContent) {
-        p.setPen(QColor(0x9E, 0x9E, 0x9E));
-        p.drawText(m_canvas->rect(), Qt::AlignCenter, QString::fromUtf8(PreviewCanvas::kEmptyText));
+    if (!showsDrawing()) {
+        // Nothing drawn: the area takes the theme's colours.
+        const QRect box = m_canvas->rect().adjusted(16, 16, -16, -16);
+        if (m_load && !m_load->failure.isEmpty()) {
+            p.setPen(theme::errorColor(palette()));
+            p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_load->failure);
+        } else {
+            p.setPen(palette().color(QPalette::PlaceholderText));
+            p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(PreviewCanvas::kEmptyText));
+        }
         return;
     }
     PreviewPainter painter;
     painter.load = m_load.get();
     painter.scene = m_scene.get();
     painter.image = m_image.isNull() ? nullptr : &m_image;
+    painter.imageLevels = m_imageLevels.get();
+    if (!m_image.isNull())
+        painter.scaledImage = m_pageScaler->scaledFor(std::abs(m_view.m11()) * m_canvas->devicePixelRatioF());
     painter.highlight = &m_highlight;
     painter.view = m_view;
     painter.flipC = _dxfFlipC();

@@ -26,6 +26,8 @@ class PreviewScene;
 class RegionSelectOverlay;
 class FullscreenPreviewPage;
 class PreviewSceneRaster;
+class PreviewImageLevels;
+class PreviewPageScaler;
 
 class PreviewPanel : public QFrame {
 public:
@@ -67,8 +69,13 @@ public:
     std::optional<QSizeF> imageSize() const { return m_imageSize; }
     QPointF worldCentre() const { return m_worldCentre; }
     QSizeF worldSize() const { return m_worldSize; }
+    // A drawing or page image is on screen (drawn on white); otherwise the
+    // area shows the empty-pane text or why the last file failed.
+    bool showsDrawing() const;
     // A large drawing's raster is being rendered for the current view.
     bool isRenderingInBackground() const;
+    // The page image is being scaled to the size shown.
+    bool isScalingPage() const;
     // Microseconds of a monotonic clock, read at each primary press.
     void setClock(std::function<qint64()> micros) { m_clock = std::move(micros); }
 
@@ -103,6 +110,8 @@ private:
     PreviewSceneRaster* m_raster = nullptr;  // large scenes are drawn through it
     std::shared_ptr<const QByteArray> m_pngBuffer;  // buffer of the last image request
     QImage m_image;
+    std::shared_ptr<const PreviewImageLevels> m_imageLevels;  // m_image halved, for drawing it small
+    PreviewPageScaler* m_pageScaler = nullptr;  // m_image averaged down to the size shown
     std::optional<QSizeF> m_imageSize;
     std::optional<QList<double>> m_highlight;
 

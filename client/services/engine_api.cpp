@@ -6,6 +6,7 @@
 
 #include "models/json_read.h"
 #include "models/ordered_json.h"
+#include "preview/preview_reply_reader.h"
 #include "process_communicator.h"
 
 namespace kovela {
@@ -170,19 +171,47 @@ QCoro::Task<QJsonObject> ProcessCommunicator::shareConfig(QString dir) {
 
 // ---- preview and regions
 
-QCoro::Task<QJsonObject> ProcessCommunicator::getEntities(QString filePath) {
-    const QJsonObject reply = co_await _post(QString::fromUtf8("/api/drawing/entities"),
-                                             OrderedJson()
-                                                 .add(QString::fromUtf8("file_path"), filePath)
-                                                 .add(QString::fromUtf8("layout"), QString())
-                                                 .text());
+KovelaError ProcessCommunicator::entitiesError(const std::optional<QString>& error) {
+    const QString text = error.value_or(QString::fromUtf8("预览失败"));
+    if (text.contains(QLatin1String("ODA"))) return KovelaError(odaPreviewMessage());
+    return KovelaError(text);
+}
+
+static QByteArray entitiesRequest(const QString& filePath, const QString& layout) {
+    return OrderedJson()
+        .add(QString::fromUtf8("file_path"), filePath)
+        .add(QString::fromUtf8("layout"), layout)
+        .text();
+}
+
+QCoro::Task<QJsonObject> ProcessCommunicator::getEntities(QString filePath, QString layout) {
+    const QJsonObject reply = co_await _post(QString::fromUtf8("/api/drawing/entities"), entitiesRequest(filePath, layout));
     const QJsonValue success = reply.value(QString::fromUtf8("success"));
     if (success.isBool() && !success.toBool()) {
-        const QString error = json::text(reply, QString::fromUtf8("error"), QString::fromUtf8("预览失败"));
-        if (error.contains(QLatin1String("ODA"))) throw KovelaError(odaPreviewMessage());
-        throw KovelaError(error);
+        const QJsonValue error = reply.value(QString::fromUtf8("error"));
+        throw entitiesError(error.isUndefined() || error.isNull() ? std::nullopt : std::optional<QString>(json::toText(error)));
     }
     co_return reply;
+}
+
+QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, QString layout) {
+    const QString path = QString::fromUtf8("/api/drawing/entities");
+    const RawReply r = co_await exchange("POST", QUrl(m_baseUrl + path), entitiesRequest(filePath, layout),
+                                         m_timings.postTimeout, path);
+    std::optional<EntitiesReply> read;
+    if (r.status == 200) read = readEntitiesReply(utf8Reply(r));
+    if (!read) {
+        // Anything unusual takes the common path: the same checks and texts as every reply.
+        const QJsonObject reply = checkedReply(r, path).object;
+        const QJsonValue success = reply.value(QString::fromUtf8("success"));
+        if (success.isBool() && !success.toBool()) {
+            const QJsonValue error = reply.value(QString::fromUtf8("error"));
+            throw entitiesError(error.isUndefined() || error.isNull() ? std::nullopt : std::optional<QString>(json::toText(error)));
+        }
+        co_return PreviewData::fromEntitiesReply(reply);
+    }
+    if (read->refused) throw entitiesError(read->error);
+    co_return std::move(read->data);
 }
 
 QCoro::Task<QJsonObject> ProcessCommunicator::previewParsing(QString filePath) {

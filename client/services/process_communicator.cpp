@@ -263,29 +263,46 @@ QCoro::Task<ProcessCommunicator::RawReply> ProcessCommunicator::exchange(QByteAr
     co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};
 }
 
-QCoro::Task<QString> ProcessCommunicator::replyText(QByteArray method, QString path, QByteArray body, int timeoutMs) {
-    const RawReply r = co_await exchange(method, QUrl(m_baseUrl + path), body, timeoutMs, path);
-    const QString text = decodeReplyBody(r.body, r.contentType);
+// The body as UTF-8: a JSON body without another charset already is.
+static QByteArray utf8Body(const QByteArray& body, const QByteArray& contentType) {
+    const QByteArray type = contentType.toLower();
+    if (type.startsWith("application/json") && (!type.contains("charset") || type.contains("charset=utf-8")) &&
+        QByteArrayView(body).isValidUtf8())
+        return body;
+    return decodeReplyBody(body, contentType).toUtf8();
+}
+
+ProcessCommunicator::CheckedReply ProcessCommunicator::checkedReply(const RawReply& r, const QString& path) {
+    CheckedReply out{utf8Body(r.body, r.contentType), {}};
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(out.utf8, &err);
     if (err.error != QJsonParseError::NoError || !doc.isObject())
         throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
-    if (r.status == 200) co_return text;
-    const QJsonValue detail = doc.object().value(QString::fromUtf8("detail"));
+    out.object = doc.object();
+    if (r.status == 200) return out;
+    const QJsonValue detail = out.object.value(QString::fromUtf8("detail"));
     if (detail.isUndefined() || detail.isNull()) throw StateException(QString::fromUtf8("请求失败: ") + path);
     if (!detail.isString()) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
     throw StateException(detail.toString());
 }
 
+QByteArray ProcessCommunicator::utf8Reply(const RawReply& r) { return utf8Body(r.body, r.contentType); }
+
+QCoro::Task<ProcessCommunicator::CheckedReply> ProcessCommunicator::replyText(QByteArray method, QString path,
+                                                                            QByteArray body, int timeoutMs) {
+    const RawReply r = co_await exchange(method, QUrl(m_baseUrl + path), body, timeoutMs, path);
+    co_return checkedReply(r, path);
+}
+
 QCoro::Task<QJsonObject> ProcessCommunicator::request(QByteArray method, QString path, QByteArray body, int timeoutMs) {
-    const QString text = co_await replyText(method, path, body, timeoutMs);
-    co_return QJsonDocument::fromJson(text.toUtf8()).object();
+    CheckedReply reply = co_await replyText(method, path, body, timeoutMs);
+    co_return std::move(reply.object);
 }
 
 QCoro::Task<OJson> ProcessCommunicator::requestOrdered(QByteArray method, QString path, QByteArray body, int timeoutMs) {
-    const QString text = co_await replyText(method, path, body, timeoutMs);
+    const CheckedReply reply = co_await replyText(method, path, body, timeoutMs);
     try {
-        co_return OJson::parse(text.toStdString());
+        co_return OJson::parse(reply.utf8.constBegin(), reply.utf8.constEnd());
     } catch (const std::exception&) {
         throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
     }

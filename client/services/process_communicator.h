@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
+#include "preview/preview_data.h"
 
 namespace kovela {
 
@@ -108,7 +109,12 @@ public:
     QCoro::Task<QJsonObject> shareConfig(QString dir);
 
     // ---- preview and regions ----
-    QCoro::Task<QJsonObject> getEntities(QString filePath);
+    // `layout`: empty for model space, else the paper layout to show.
+    QCoro::Task<QJsonObject> getEntities(QString filePath, QString layout = QString());
+    // The same request read straight into preview geometry (PreviewData's
+    // reading of the reply, with getEntities' errors), without a JSON value
+    // tree in between: the reply of a large drawing runs to megabytes.
+    QCoro::Task<PreviewData> getPreviewData(QString filePath, QString layout = QString());
     QCoro::Task<QJsonObject> previewParsing(QString filePath);
     QCoro::Task<QString> renderPdfPage(QString filePath, int page);
     QCoro::Task<QByteArray> getPngBytes(QString pngPath);
@@ -143,8 +149,18 @@ private:
     QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path);
     QCoro::Task<QJsonObject> request(QByteArray method, QString path, QByteArray body, int timeoutMs);
     QCoro::Task<OJson> requestOrdered(QByteArray method, QString path, QByteArray body, int timeoutMs);
-    // Decoded reply text of a 200 reply; throws the protocol's failures for any other status.
-    QCoro::Task<QString> replyText(QByteArray method, QString path, QByteArray body, int timeoutMs);
+    // A reply parsed once: its UTF-8 text and the JSON object in it.
+    struct CheckedReply {
+        QByteArray utf8;
+        QJsonObject object;
+    };
+    // A 200 reply that holds a JSON object; throws the protocol's failures
+    // for a malformed reply or any other status.
+    static CheckedReply checkedReply(const RawReply& r, const QString& path);
+    static QByteArray utf8Reply(const RawReply& r);
+    // The error getEntities throws for a reply whose "success" is false.
+    static KovelaError entitiesError(const std::optional<QString>& error);
+    QCoro::Task<CheckedReply> replyText(QByteArray method, QString path, QByteArray body, int timeoutMs);
     QString portFilePath() const;
 
     QPointer<QProcess> m_process;

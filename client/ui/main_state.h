@@ -40,6 +40,7 @@ public:
     bool enableBom = false;
     QStringList titleTemplates, dxfBomTemplates, pdfBomTemplates, ocrTemplates;
     QString previewPath;
+    QString previewLayout;  // paper layout shown; empty for model space
     std::shared_ptr<const PreviewLoad> previewLoad;
     std::optional<QList<double>> previewHighlight;
     int previewPage = 0;

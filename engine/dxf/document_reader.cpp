@@ -38,7 +38,10 @@ bool isPaperBlock(std::string_view name) { return name.size() >= 12 && equalsNoC
 DocumentReader::DocumentReader(const char* data, std::size_t size, const ReadOptions& options)
     : m_data(data), m_size(size), m_options(options), m_ts(data, size) {
     m_model.sheet.layout = "Model";
-    if (options.preview) m_model.preview = &m_doc.modelEntities;
+    m_paperPreview = options.preview && !isModelLayout(options.previewLayout);
+    if (options.preview && !m_paperPreview) m_model.preview = &m_doc.previewEntities;
+    // The active paper layout's entities are read before its name is known.
+    if (m_paperPreview) m_paper.preview = &m_activePaperEntities;
     // Room for what a drawing of this size usually holds, so the big vectors
     // do not grow by copying (a copy briefly needs twice the memory). Capacity
     // that is never written is never backed by physical pages.
@@ -47,7 +50,7 @@ DocumentReader::DocumentReader(const char* data, std::size_t size, const ReadOpt
         m_model.sheet.texts.reserve(estimate);
         m_model.sheet.segments.reserve(estimate);
     }
-    if (options.preview) m_doc.modelEntities.reserve(estimate);
+    if (options.preview && !m_paperPreview) m_doc.previewEntities.reserve(estimate);
     m_flattener = std::make_unique<Flattener>(m_blocks, m_decoder, m_options, m_doc.warnings);
 }
 
@@ -314,6 +317,7 @@ void DocumentReader::finish() {
                                (m_ext[2] - m_ext[0]) + (m_ext[3] - m_ext[1]) > 0;
     m_doc.extents = headerExtents ? Box{m_ext[0], m_ext[1], m_ext[2], m_ext[3]} : m_model.bounds.box();
     m_model.sheet.extents = m_doc.extents;
+    m_doc.previewExtents = m_doc.extents;
     if (m_options.sheets) m_doc.sheets.push_back(std::move(m_model.sheet));
 
     // Paper layouts in tab order; the model layout is the sheet above.
@@ -325,17 +329,21 @@ void DocumentReader::finish() {
         if (equalsNoCase(record, "*Model_Space") || (record.empty() && equalsNoCase(l.name, "Model"))) continue;
         SheetOut out;
         out.sheet.layout = m_decoder.decode(l.name);
+        const bool previewed = wantsPreviewOf(out.sheet.layout);
         if (equalsNoCase(record, "*Paper_Space")) {
             if (activePaperPlaced) continue;
             activePaperPlaced = true;
             out.sheet.segments = std::move(m_paper.sheet.segments);
             out.sheet.texts = std::move(m_paper.sheet.texts);
             out.bounds = m_paper.bounds;
+            if (previewed) takePaperPreview(out);
             if (const BlockDef* ps = m_blocks.find("*Paper_Space")) flattenStore(ps->store, out, false, false);
         } else if (!record.empty()) {
+            if (previewed) out.preview = &m_doc.previewEntities;
             if (const BlockDef* b = m_blocks.find(record); b && isPaperBlock(record)) flattenStore(b->store, out, false, false);
         }
         out.sheet.extents = out.bounds.box();
+        if (previewed) placePreview(out);
         if (m_options.sheets) m_doc.sheets.push_back(std::move(out.sheet));
     }
     // Paper space without layout objects (R12) still gets a sheet, so nothing is lost.
@@ -345,12 +353,29 @@ void DocumentReader::finish() {
         out.sheet.segments = std::move(m_paper.sheet.segments);
         out.sheet.texts = std::move(m_paper.sheet.texts);
         out.bounds = m_paper.bounds;
+        const bool previewed = wantsPreviewOf(out.sheet.layout);
+        if (previewed) takePaperPreview(out);
         if (const BlockDef* ps = m_blocks.find("*Paper_Space")) flattenStore(ps->store, out, false, false);
+        if (previewed) placePreview(out);
         if (!out.bounds.empty()) {
             out.sheet.extents = out.bounds.box();
             if (m_options.sheets) m_doc.sheets.push_back(std::move(out.sheet));
         }
     }
+}
+
+bool DocumentReader::wantsPreviewOf(const std::string& layout) const {
+    return m_paperPreview && m_doc.previewLayout == "Model" && layout == m_options.previewLayout;
+}
+
+void DocumentReader::takePaperPreview(SheetOut& out) {
+    m_doc.previewEntities = std::move(m_activePaperEntities);
+    out.preview = &m_doc.previewEntities;
+}
+
+void DocumentReader::placePreview(const SheetOut& out) {
+    m_doc.previewLayout = out.sheet.layout;
+    m_doc.previewExtents = out.bounds.box();
 }
 
 Document readDocumentBytes(const char* data, std::size_t size, const ReadOptions& options) {

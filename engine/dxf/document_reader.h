@@ -45,6 +45,11 @@ private:
     void finish();
     void flattenStore(const EntityStore& store, SheetOut& out, bool onlyPaper, bool onlyModel);
     std::string_view recordName(std::string_view handle) const;
+    // Preview of a paper layout: whether `layout` is the one asked for (and
+    // not yet found); hand its geometry to the document.
+    bool wantsPreviewOf(const std::string& layout) const;
+    void takePaperPreview(SheetOut& out);
+    void placePreview(const SheetOut& out);
 
     const char* m_data;
     std::size_t m_size;
@@ -65,6 +70,8 @@ private:
     double m_ext[4] = {0, 0, 0, 0};
     SheetOut m_model;
     SheetOut m_paper;                  // the active paper layout's entities from ENTITIES
+    bool m_paperPreview = false;       // the preview asked for is a paper layout's
+    std::vector<PreviewEntity> m_activePaperEntities;
     std::unique_ptr<Flattener> m_flattener;
 };
 

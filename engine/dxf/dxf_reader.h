@@ -5,11 +5,13 @@
 // every block reference into world coordinates:
 //  - sheets: one text model Sheet per layout, model space first ("Model"),
 //    then the paper-space layouts in tab order;
-//  - modelEntities: model-space preview geometry (lines, polylines, circles,
-//    arcs with angles in radians, texts), drawing units, y pointing up.
+//  - previewEntities: preview geometry (lines, polylines, circles, arcs with
+//    angles in radians, texts) of model space or of one paper layout, in that
+//    layout's units, y pointing up.
 // Bad input never crashes: it throws DxfError with a reason a user can act on.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/records.h"
@@ -31,23 +33,37 @@ struct Document {
     int insunits = 0;            // $INSUNITS
     Box extents;                 // $EXTMIN/$EXTMAX when sound, else computed from model space
     std::vector<Sheet> sheets;
-    std::vector<PreviewEntity> modelEntities;
+    std::vector<PreviewEntity> previewEntities;
+    std::string previewLayout = "Model";  // whose geometry previewEntities holds
+    Box previewExtents;          // extents of that layout (model space: `extents`)
     std::vector<std::string> warnings;  // what was left out and why (missing blocks, limits hit)
 };
 
 struct ReadOptions {
     bool sheets = true;   // build the text model
-    bool preview = false; // build modelEntities
+    bool preview = false; // build previewEntities
+    // The layout whose geometry previewEntities holds: empty or "Model" for
+    // model space, else a paper layout's name. A name no layout has leaves
+    // previewEntities empty and previewLayout "Model".
+    std::string previewLayout;
 };
+
+// True when `layout` names model space (empty or "Model", any case).
+bool isModelLayout(std::string_view layout);
 
 Document readDocument(const std::string& path, const ReadOptions& options = {});
 
 // Same, over bytes already in memory (the bytes must outlive the call only).
 Document readDocumentBytes(const char* data, std::size_t size, const ReadOptions& options = {});
 
-// {"success": true, "bounds": [minx, miny, maxx, maxy], "entities": [...], "layout": ""}
+// {"success": true, "bounds": [minx, miny, maxx, maxy], "entities": [...], "layout": name}
 // Entity coords: line x1,y1,x2,y2; lwpolyline x0,y0,x1,y1,...; circle cx,cy,r;
 // arc cx,cy,r,start,end (radians, counter-clockwise); text x,y,height,rotation.
+// Written straight into text (a large drawing's reply runs to megabytes):
+// numbers in their shortest form that reads back to the same double,
+// non-finite numbers as null, texts with invalid UTF-8 bytes replaced.
+std::string previewJsonText(const Document& doc);
+// The same reply as a JSON value.
 ojson previewJson(const Document& doc);
 
 }  // namespace kovela::dxf

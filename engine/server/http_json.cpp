@@ -35,10 +35,16 @@ ojson parseBody(const httplib::Request& req) {
 
 namespace {
 
+void send(httplib::Response& res, const ojson& body) { sendJson(res, 200, body); }
+void send(httplib::Response& res, const JsonText& body) {
+    res.status = 200;
+    res.set_content(body.text, "application/json");
+}
+
 template <typename Fn>
 void guarded(httplib::Response& res, Fn&& fn) {
     try {
-        sendJson(res, 200, fn());
+        send(res, fn());
     } catch (const RequestError& e) {
         sendDetail(res, e.status(), e.what());
     } catch (const std::exception& e) {
@@ -60,6 +66,12 @@ void get(httplib::Server& svr, const std::string& pattern, JsonGet handler) {
 }
 
 void post(httplib::Server& svr, const std::string& pattern, JsonPost handler) {
+    svr.Post(pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return handler(req, parseBody(req)); });
+    });
+}
+
+void postText(httplib::Server& svr, const std::string& pattern, JsonTextPost handler) {
     svr.Post(pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         guarded(res, [&] { return handler(req, parseBody(req)); });
     });

@@ -15,6 +15,13 @@ namespace kovela::server {
 using JsonGet = std::function<ojson(const httplib::Request&)>;
 using JsonPost = std::function<ojson(const httplib::Request&, const ojson& body)>;
 
+// A reply already written as JSON text, for replies too large to build as a
+// value tree first. The handler vouches for its validity.
+struct JsonText {
+    std::string text;
+};
+using JsonTextPost = std::function<JsonText(const httplib::Request&, const ojson& body)>;
+
 // The fixed body of every unexpected failure.
 inline constexpr const char* kInternalError = "引擎内部错误";
 inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
@@ -30,5 +37,6 @@ ojson parseBody(const httplib::Request& req);
 
 void get(httplib::Server& svr, const std::string& pattern, JsonGet handler);
 void post(httplib::Server& svr, const std::string& pattern, JsonPost handler);
+void postText(httplib::Server& svr, const std::string& pattern, JsonTextPost handler);
 
 }  // namespace kovela::server

@@ -54,20 +54,30 @@ std::variant<dxf::Document, std::string> readDrawing(ServerContext& ctx, const s
     return "仅支持 DXF/DWG 图纸：" + path;
 }
 
+server::JsonText refusalText(const std::string& error) {
+    // Paths in the text may hold bytes that are not UTF-8.
+    return {refusal(error).dump(-1, ' ', false, ojson::error_handler_t::replace)};
+}
+
 }  // namespace
 
 void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
-    post(svr, "/api/drawing/entities", [&ctx](const httplib::Request&, const ojson& body) {
+    postText(svr, "/api/drawing/entities", [&ctx](const httplib::Request&, const ojson& body) {
         std::string path = fields::requireString(body, "file_path");
-        std::string layout = fields::optString(body, "layout");
         dxf::ReadOptions options;
         options.sheets = false;
         options.preview = true;
+        // A record from a paper layout is shown on that layout; a name the
+        // drawing does not have falls back to model space.
+        options.previewLayout = fields::optString(body, "layout");
         auto doc = readDrawing(ctx, path, options);
-        if (auto* error = std::get_if<std::string>(&doc)) return refusal(*error);
-        ojson j = dxf::previewJson(std::get<dxf::Document>(doc));
-        j["layout"] = layout;
-        return j;
+        if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
+        if (!dxf::isModelLayout(options.previewLayout) && std::get<dxf::Document>(doc).previewLayout == "Model") {
+            options.previewLayout.clear();
+            doc = readDrawing(ctx, path, options);
+            if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
+        }
+        return JsonText{dxf::previewJsonText(std::get<dxf::Document>(doc))};
     });
 
     post(svr, "/api/drawing/region_texts", [&ctx](const httplib::Request&, const ojson& body) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "preview/preview_data.h"
+#include "preview/preview_reply_reader.h"
 #include "preview/preview_scene.h"
 #include "preview/preview_view.h"
 #include "services/errors.h"
@@ -91,6 +92,70 @@ private Q_SLOTS:
         QCOMPARE(page->scaleX, 2.0);
         QCOMPARE(page->scaleY, 2.0);
         QVERIFY(!page->data);
+    }
+
+    // The streaming reader of large replies gives what the value tree gives.
+    void streamedReplyMatchesTheTree_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("defaults and text forms")
+            << QByteArray(R"({"entities":[{},{"type":7,"text":12.5},{"type":null,"text":true},{"type":"text","coords":[1,2,3],"text":"图号 \"A\"\n"}]})");
+        QTest::newRow("non-numbers skipped, nested lists ignored")
+            << QByteArray(R"({"bounds":[-25000000.25,"x",-24000000,[1],{"a":2},5e3],"entities":[{"type":"lwpolyline","coords":[1,"2",[3,4],{"x":5},6,7,8,null,9]}]})");
+        QTest::newRow("items that are not objects are default entities")
+            << QByteArray(R"({"bounds":[0,0,10,10],"entities":[3,[1,2],"s",null,{"type":"arc","coords":[0,10,5,0,1.5]}]})");
+        QTest::newRow("unknown keys with nested values, entities not a list")
+            << QByteArray(R"({"meta":{"entities":[{"type":"line"}],"bounds":[9]},"bounds":[0,0,10,10],"entities":{"type":"line"}})");
+        QTest::newRow("coords not a list, success true, later keys")
+            << QByteArray(R"({"success":true,"entities":[{"coords":5,"type":"circle"},{"coords":{"a":[1,2,3]}}],"layout":"A3-Layout","bounds":null})");
+        QTest::newRow("too few bounds") << QByteArray(R"({"bounds":[0,0,1],"entities":[]})");
+        QTest::newRow("bounds not a list") << QByteArray(R"({"bounds":"0,0,1,1"})");
+    }
+    void streamedReplyMatchesTheTree() {
+        QFETCH(QByteArray, reply);
+        std::optional<PreviewData> tree;
+        try {
+            tree = PreviewData::fromEntitiesReply(json(reply));
+        } catch (const KovelaError&) {
+        }
+        if (!tree) {
+            QVERIFY_THROWS_EXCEPTION(KovelaError, readEntitiesReply(reply));
+            return;
+        }
+        const std::optional<EntitiesReply> streamed = readEntitiesReply(reply);
+        QVERIFY(streamed && !streamed->refused);
+        const PreviewData& d = streamed->data;
+        QCOMPARE(d.bounds, tree->bounds);
+        QCOMPARE(d.flipC, tree->flipC);
+        QCOMPARE(d.entities.size(), tree->entities.size());
+        for (qsizetype i = 0; i < d.entities.size(); ++i) {
+            QCOMPARE(d.entities[i].type, tree->entities[i].type);
+            QCOMPARE(d.entities[i].coords, tree->entities[i].coords);
+            QCOMPARE(d.entities[i].text, tree->entities[i].text);
+        }
+    }
+
+    void streamedReplyRefusalsAndWhatItLeavesToTheTree() {
+        struct Case {
+            QByteArray reply;
+            bool read, refused;
+            std::optional<QString> error;
+        } cases[] = {
+            {R"({"success":false,"error":"文件损坏"})", true, true, QStringLiteral("文件损坏")},
+            {R"({"success":false,"error":404})", true, true, QStringLiteral("404")},
+            {R"({"success":false})", true, true, std::nullopt},
+            {R"({"success":"false","bounds":[0,0,1,1]})", true, false, std::nullopt},
+            {R"({"success":false,"error":["a"]})", false, false, std::nullopt},
+            {R"({"entities":[{"type":["line"]}]})", false, false, std::nullopt},
+            {R"([1,2])", false, false, std::nullopt},
+            {R"({"bounds":[0,0,1,1]} trailing)", false, false, std::nullopt},
+        };
+        for (const Case& c : cases) {
+            const std::optional<EntitiesReply> r = readEntitiesReply(c.reply);
+            QVERIFY2(r.has_value() == c.read, c.reply.constData());
+            if (!r) continue;
+            QCOMPARE(r->refused, c.refused);
+            QCOMPARE(r->error, c.error);
+        }
     }
 
     void arcSweepWrapsOnce_data() {

@@ -40,8 +40,10 @@ struct Fixture : test::ScriptedWindow {
     QString lastSnack() const { const QStringList& h = window->snackBar()->history(); return h.isEmpty() ? QString() : h.last(); }
 };
 
-ParsingRecord recordOf(const QString& file, const QString& source, int page, QList<double> highlight) {
+ParsingRecord recordOf(const QString& file, const QString& source, int page, QList<double> highlight,
+                       const QString& layout = QStringLiteral("Model")) {
     ParsingRecord r;
+    r.layout = layout;
     r.file = file;
     r.source = source;
     r.pageIndex = page;
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void openDrawingFailures();
     void openPdfPage();
     void recordInPreview();
+    void recordOfAPaperLayout();
     void pickStarts_data();
     void pickStarts();
     void drawingConfirmation();
@@ -139,8 +142,12 @@ void TestPreviewFlow::openDrawingFailures() {
         if (!c.expected.isEmpty()) QCOMPARE(line, QStringLiteral("预览失败：b.dwg - ") + c.expected);
         QCOMPARE(f.state()->logs.last().level, QStringLiteral("debug"));
         QVERIFY(f.state()->logs.last().message.startsWith(QStringLiteral("预览堆栈：")));
-        QCOMPARE(f.state()->previewLoad, shown);  // the preview keeps what it showed
-        QCOMPARE(f.state()->previewPath, QStringLiteral("/d/a.dxf"));
+        // The pane says why instead of keeping the unrelated drawing.
+        QVERIFY(f.state()->previewLoad && f.state()->previewLoad != shown);
+        QVERIFY(!f.state()->previewLoad->data && !f.state()->previewLoad->png);
+        QCOMPARE(f.state()->previewLoad->failure, line);
+        QCOMPARE(f.state()->previewPath, QStringLiteral("/d/b.dwg"));
+        QVERIFY(!f.state()->previewHighlight);
     }
 }
 
@@ -191,12 +198,37 @@ void TestPreviewFlow::recordInPreview() {
     QCOMPARE(f.state()->pdfPageWidth, 77.0);
     QCOMPARE(QJsonDocument::fromJson(f.server.requests.at(f.server.requests.size() - 2).body).object().value("page").toInt(), 2);
 
-    // A failed load keeps the new mark over what is shown.
+    // A failed load keeps the new mark, but the pane no longer shows the other file.
     f.server.route("/api/drawing/entities", {500, kJson, "{}"});
     test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/c.dxf"), QStringLiteral("cad"), 0, {9, 9, 10, 10})));
     QCOMPARE(*f.state()->previewHighlight, (QList<double>{9, 9, 10, 10}));
-    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/s.pdf"));
+    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/c.dxf"));
     QVERIFY(f.state()->logs.last().message.startsWith(QStringLiteral("预览定位失败：")));
+    QCOMPARE(f.state()->previewLoad->failure, f.state()->logs.last().message);
+}
+
+void TestPreviewFlow::recordOfAPaperLayout() {
+    Fixture f;
+    auto layoutAsked = [&] {
+        return QJsonDocument::fromJson(f.server.requests.last().body).object().value("layout").toString();
+    };
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
+    QCOMPARE(layoutAsked(), QString());
+    // A record of a paper layout of the file shown: that layout is asked for.
+    test::wait(f.window->previewer()->_showRecordInPreview(
+        recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 2, 3, 4}, QStringLiteral("A3-Layout"))));
+    QCOMPARE(layoutAsked(), QStringLiteral("A3-Layout"));
+    QCOMPARE(f.state()->previewLayout, QStringLiteral("A3-Layout"));
+    const int asked = f.countOf("/api/drawing/entities");
+    // The same layout again: only the mark changes.
+    test::wait(f.window->previewer()->_showRecordInPreview(
+        recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {5, 6, 7, 8}, QStringLiteral("A3-Layout"))));
+    QCOMPARE(f.countOf("/api/drawing/entities"), asked);
+    // Back to model space ("Model" asks for it as the empty name).
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 1, 2, 2})));
+    QCOMPARE(f.countOf("/api/drawing/entities"), asked + 1);
+    QCOMPARE(layoutAsked(), QString());
+    QCOMPARE(f.state()->previewLayout, QString());
 }
 
 void TestPreviewFlow::pickStarts_data() {

@@ -13,6 +13,7 @@
 #include "preview/preview_image_cache.h"
 #include "preview/preview_panel.h"
 #include "preview/region_select_overlay.h"
+#include "ui/theme.h"
 
 using namespace kovela;
 
@@ -432,13 +433,84 @@ private Q_SLOTS:
         QCOMPARE(QColor(frame.pixel(pixelAt(v.map(QPointF(15, 15))))), QColor(Qt::white));
     }
 
-    void emptyPanelShowsItsPrompt() {
+    void emptyAreaFollowsTheThemeAndSaysWhyAFileFailed_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("light, nothing chosen") << false << QString();
+        QTest::newRow("dark, nothing chosen") << true << QString();
+        QTest::newRow("dark, failed file") << true << QStringLiteral("预览失败：b.dxf - 文件损坏");
+    }
+    void emptyAreaFollowsTheThemeAndSaysWhyAFileFailed() {
+        QFETCH(bool, dark);
+        QFETCH(QString, failure);
         Shown s;
+        s.panel->setPalette(theme::palette(dark));
+        // A drawing first: a failed load replaces it, it is not kept on screen.
+        s.load(drawing({0, 0, 100, 100}, {{QStringLiteral("line"), {0, 0, 100, 100}, {}}}, 100));
+        QVERIFY(s.panel->showsDrawing());
+        QCOMPARE(QColor(s.area()->grab().toImage().pixel(2, 2)), QColor(Qt::white));  // drawings stay on white
+        s.load(failure.isEmpty() ? nullptr : loadPreviewFailure(failure));
+        QVERIFY(!s.panel->showsDrawing());
         const QImage frame = s.area()->grab().toImage();
-        bool inked = false;
-        for (int x = 0; x < frame.width() && !inked; ++x) inked = frame.pixel(x, frame.height() / 2) != qRgb(255, 255, 255);
-        QVERIFY(inked);  // the centred prompt
-        QCOMPARE(QColor(frame.pixel(2, 2)), QColor(Qt::white));
+        const QColor base = theme::palette(dark).color(QPalette::Base);
+        QCOMPARE(QColor(frame.pixel(2, 2)), base);
+        // The centred text: the prompt, or the failure in the error colour.
+        const QColor ink = failure.isEmpty() ? theme::palette(dark).color(QPalette::PlaceholderText)
+                                             : theme::errorColor(theme::palette(dark));
+        int inked = 0, nearInk = 0;
+        for (int y = frame.height() / 2 - 12; y < frame.height() / 2 + 12; ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QColor c(frame.pixel(x, y));
+                if (c == base) continue;
+                ++inked;
+                const int d = std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue());
+                nearInk += d < 40;
+            }
+        QVERIFY2(inked > 30, qPrintable(QString::number(inked)));
+        QVERIFY2(nearInk > 5, qPrintable(QString::number(nearInk)));
+        // The diagonal line of the drawing is gone.
+        QCOMPARE(QColor(frame.pixel(frame.width() / 2 - 40, frame.height() / 2 - 40)), base);
+    }
+
+    void fittedPageIsAveragedNotSampled() {
+        // A print-size page with a 2-pixel frame and hairlines 8 pixels apart,
+        // shown about a fifth of its size: every screen pixel covers a frame
+        // or hairline pixel, so none may come out paper-white.
+        QImage page(2000, 1400, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (x < 2 || y < 2 || x >= page.width() - 2 || y >= page.height() - 2 || x % 8 == 0)
+                    page.setPixel(x, y, qRgb(0, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        page.save(&buffer, "PNG");
+        Shown s(QSize(420, 330));
+        s.load(pageLoad(std::make_shared<const QByteArray>(bytes)));
+        QTRY_VERIFY(!s.panel->currentImage().isNull());
+        QTRY_COMPARE(s.panel->viewTransform().map(QPointF(1000, 700)), s.areaCentre());
+        const double k = s.scale();
+        QVERIFY2(k < 0.25, qPrintable(QString::number(k)));
+        s.area()->grab();  // the first frame asks for the page at this size
+        QTRY_VERIFY(!s.panel->isScalingPage());
+        const QImage frame = s.area()->grab().toImage();
+        const QRect shown = s.panel->viewTransform().mapRect(QRectF(0, 0, 2000, 1400)).toAlignedRect() & frame.rect();
+        // Hairlines: one pixel in eight is black, so the page reads as an even light grey.
+        int lightest = 0, darkest = 255;
+        for (int x = shown.left() + 3; x < shown.right() - 3; ++x) {
+            const int v = qGray(frame.pixel(x, shown.center().y()));
+            lightest = std::max(lightest, v);
+            darkest = std::min(darkest, v);
+        }
+        QVERIFY2(lightest < 245 && lightest - darkest < 70,
+                 qPrintable(QStringLiteral("grey from %1 to %2").arg(darkest).arg(lightest)));
+        // The frame: the top edge stays visible all along.
+        const int top = shown.top();
+        for (int x = shown.left() + 3; x < shown.right() - 3; x += 7) {
+            const int v = std::min(qGray(frame.pixel(x, top)), qGray(frame.pixel(x, std::min(top + 1, frame.height() - 1))));
+            QVERIFY2(v < 220, qPrintable(QStringLiteral("frame at x=%1 reads %2").arg(x).arg(v)));
+        }
     }
 };
 

@@ -20,6 +20,7 @@
 #include "support/test_support.h"
 #include "support/window_fixture.h"
 #include "ui/controllers/files_controller.h"
+#include "ui/controllers/preview_controller.h"
 #include "ui/controllers/region_pick_controller.h"
 #include "ui/controllers/task_controller.h"
 #include "ui/dialogs/template_manager_dialog.h"
@@ -50,6 +51,27 @@ QByteArray titleBlockDrawing() {
     b.text(325, 42, 5, "KV-4711");
     b.text(265, 17, 5, QStringLiteral("名称").toStdString());
     b.text(325, 17, 5, QStringLiteral("支架").toStdString());
+    return QByteArray::fromStdString(b.str());
+}
+
+// Model-space geometry far from the origin, and two paper layouts, each a
+// sheet with its own title block.
+QByteArray twoLayoutDrawing() {
+    testsupport::DxfBuilder b;
+    for (int i = 0; i < 20; ++i) b.line(-25'000'000 + i * 10, -25'000'000, -25'000'000 + i * 10, -24'999'800);
+    for (const char* sheet : {"A3-Layout", "第二张"}) {
+        const std::string number = std::string("KV-") + (sheet[0] == 'A' ? "1001" : "1002");
+        b.beginLayout(sheet);
+        b.rect(0, 0, 420, 297);
+        b.rect(260, 10, 410, 60);
+        b.line(260, 35, 410, 35);
+        b.line(320, 10, 320, 60);
+        b.text(265, 42, 5, QStringLiteral("图号").toStdString());
+        b.text(325, 42, 5, number);
+        b.text(265, 17, 5, QStringLiteral("名称").toStdString());
+        b.text(325, 17, 5, QStringLiteral("支架").toStdString());
+        b.endLayout();
+    }
     return QByteArray::fromStdString(b.str());
 }
 
@@ -88,6 +110,7 @@ private Q_SLOTS:
     void initTestCase() { desktop::setLauncherForTesting([](const QString&, const QString&) {}); }
     void regionTemplateEndToEnd();
     void pdfPageRegion();
+    void paperLayoutRecordsAndABrokenFile();
 };
 
 void TestPreviewTemplates::regionTemplateEndToEnd() {
@@ -210,6 +233,47 @@ void TestPreviewTemplates::pdfPageRegion() {
                  config.contains("\"page_width\": 842.0,\n  \"page_height\": 595.0,"),
              qPrintable(config));
     manager->closeButton()->click();
+}
+
+// Records read from paper layouts are shown on their own layout with the
+// title block marked; a file that cannot be shown replaces what was shown
+// with the reason.
+void TestPreviewTemplates::paperLayoutRecordsAndABrokenFile() {
+    Fixture f;
+    const QString drawing = f.box.write("drawings/two-sheets.dxf", twoLayoutDrawing());
+    f.window->files()->_addFromPaths({drawing});
+    const QString report = f.runTask("out/layouts.xlsx");
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+    QStringList layouts;
+    for (const ParsingRecord& r : f.state()->records)
+        if (r.highlight) layouts << r.layout;
+    QVERIFY2(layouts.contains("A3-Layout") && layouts.contains(QStringLiteral("第二张")), qPrintable(layouts.join(',')));
+
+    for (const ParsingRecord& record : f.state()->records) {
+        if (!record.highlight || record.layout == "Model") continue;
+        f.window->resultPanel()->onSelect(record);
+        QTRY_VERIFY_WITH_TIMEOUT(f.state()->previewLayout == record.layout && f.state()->previewLoad &&
+                                     f.state()->previewLoad->data, 30000);
+        const PreviewData& data = *f.state()->previewLoad->data;
+        // The layout's sheet, not model space: its extents and its own drawing number.
+        QCOMPARE(data.bounds, (QList<double>{0, 0, 420, 297}));
+        QStringList texts;
+        for (const PreviewEntityData& e : data.entities) texts << e.text;
+        QVERIFY2(texts.contains(record.field("图号")), qPrintable(texts.join(',')));
+        // The mark lies on the sheet, around the title block.
+        const QList<double>& h = *record.highlight;
+        QVERIFY2(h[0] >= 250 && h[2] <= 420 && h[1] >= 0 && h[3] <= 70,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(h[0]).arg(h[1]).arg(h[2]).arg(h[3])));
+    }
+
+    // A broken file: the pane says why instead of keeping the drawing.
+    const QString broken = f.box.write("drawings/broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
+    f.window->files()->_addFromPaths({broken});
+    test::wait(f.window->previewer()->_openPreview(FileEntry{broken}));
+    QVERIFY(f.state()->previewLoad && !f.state()->previewLoad->data && !f.state()->previewLoad->png);
+    QVERIFY2(f.state()->previewLoad->failure.startsWith(QStringLiteral("预览失败：broken.dxf - ")),
+             qPrintable(f.state()->previewLoad->failure));
+    QVERIFY(!f.window->previewPanel()->showsDrawing());
 }
 
 QTEST_MAIN(TestPreviewTemplates)

@@ -18,6 +18,15 @@ QString boundsText(const QList<double>& b) {
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// The paper layout a drawing record was read from; empty for model space.
+QString layoutOf(const ParsingRecord& record) {
+    if (PreviewController::showsPageImage(record) || record.layout.compare(QLatin1String("Model"), Qt::CaseInsensitive) == 0)
+        return QString();
+    return record.layout;
+}
+
+bool showsSomething(const std::shared_ptr<const PreviewLoad>& load) { return load && (load->data || load->png); }
+
 double pageNumber(const QJsonObject& page, const char* key) {
     const QJsonValue v = page.value(QLatin1String(key));
     return v.isDouble() ? v.toDouble() : 0.0;
@@ -63,6 +72,7 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
                                                                  QString::number(height) + QLatin1Char(')'));
             MainState* state = window->state();
             state->previewPath = entry.path;
+            state->previewLayout.clear();
             state->previewPage = 0;
             state->pdfPageWidth = width;
             state->pdfPageHeight = height;
@@ -70,25 +80,32 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
             state->previewHighlight.reset();
             state->previewUpdated();
         } else {
-            const QJsonObject reply = co_await link->getEntities(entry.path);
+            PreviewData data = co_await link->getPreviewData(entry.path);
             if (!window) co_return;
-            PreviewData data = PreviewData::fromEntitiesReply(reply);
             window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("DXF entities=") +
                                                                  QString::number(data.entities.size()) +
                                                                  QString::fromUtf8(" bounds=") + boundsText(data.bounds));
             MainState* state = window->state();
             state->previewPath = entry.path;
+            state->previewLayout.clear();
             state->previewLoad = loadDxfPreview(std::move(data));
             state->previewHighlight.reset();
             state->previewUpdated();
         }
     } catch (const std::exception& e) {
         if (!window) co_return;
-        window->_appendLocal(QString::fromUtf8("error"),
-                             QString::fromUtf8("预览失败：") + name + QString::fromUtf8(" - ") + errorText(e));
+        const QString message = QString::fromUtf8("预览失败：") + name + QString::fromUtf8(" - ") + errorText(e);
+        window->_appendLocal(QString::fromUtf8("error"), message);
         // No call stack is kept with C++ exceptions; the error's kind stands in for it.
         window->_appendLocal(QString::fromUtf8("debug"),
                              QString::fromUtf8("预览堆栈：") + QString::fromLatin1(typeid(e).name()));
+        // The pane says what went wrong instead of keeping an unrelated drawing.
+        MainState* state = window->state();
+        state->previewPath = entry.path;
+        state->previewLayout.clear();
+        state->previewLoad = loadPreviewFailure(message);
+        state->previewHighlight.reset();
+        state->previewUpdated();
     }
 }
 
@@ -97,7 +114,10 @@ QCoro::Task<> PreviewController::_showRecordInPreview(ParsingRecord record) {
     MainState* state = m_window->state();
     state->previewHighlight = record.highlight;
     state->previewUpdated();
-    if (record.file == state->previewPath && state->previewLoad) co_return;
+    // A record of a paper layout is shown on that layout, where its highlight lies.
+    const QString layout = layoutOf(record);
+    if (record.file == state->previewPath && layout == state->previewLayout && showsSomething(state->previewLoad))
+        co_return;
     try {
         ProcessCommunicator* link = m_window->communicator();
         co_await link->startBackend();
@@ -109,21 +129,29 @@ QCoro::Task<> PreviewController::_showRecordInPreview(ParsingRecord record) {
             if (!window) co_return;
             MainState* s = window->state();
             s->previewPath = record.file;
+            s->previewLayout.clear();
             s->previewPage = record.pageIndex;
             s->previewLoad = loadPdfPagePreview(std::move(png));
             s->previewUpdated();
         } else {
-            const QJsonObject reply = co_await link->getEntities(record.file);
+            PreviewData data = co_await link->getPreviewData(record.file, layout);
             if (!window) co_return;
-            PreviewData data = PreviewData::fromEntitiesReply(reply);
             MainState* s = window->state();
             s->previewPath = record.file;
+            s->previewLayout = layout;
             s->previewLoad = loadDxfPreview(std::move(data));
             s->previewUpdated();
         }
     } catch (const std::exception& e) {
         if (!window) co_return;
-        window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("预览定位失败：") + errorText(e));
+        const QString message = QString::fromUtf8("预览定位失败：") + errorText(e);
+        window->_appendLocal(QString::fromUtf8("debug"), message);
+        // The mark stays set, but not over a drawing it does not belong to.
+        MainState* s = window->state();
+        s->previewPath = record.file;
+        s->previewLayout = layout;
+        s->previewLoad = loadPreviewFailure(message);
+        s->previewUpdated();
     }
 }
 

@@ -58,7 +58,9 @@ RegionPickController::RegionPickController(MainWindow* window) : QObject(window)
 void RegionPickController::startPick(Kind kind, const QString& mode, const QString& wrongKindText,
                                      const QString& acceptedText) {
     MainState* state = m_window->state();
-    if (!state->previewLoad || state->previewPath.isEmpty()) {
+    // A load that only says why the file failed is nothing to pick on.
+    const bool shown = state->previewLoad && (state->previewLoad->data || state->previewLoad->png);
+    if (!shown || state->previewPath.isEmpty()) {
         m_window->_snack(kind == Kind::Drawing ? QStringLiteral("请先在文件列表中单击选择一个 DXF/DWG 图纸以显示预览")
                                                : QStringLiteral("请先在文件列表中单击选择一个 PDF 图纸以显示预览"));
         return;

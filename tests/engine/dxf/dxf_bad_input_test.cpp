@@ -176,8 +176,8 @@ TEST(DxfBadInput, LongBulgedPolylineStaysBounded) {
     for (std::size_t i = 0; i < n; ++i) s += "10\n" + std::to_string(i) + "\n20\n0\n42\n1\n";
     s += "0\nENDSEC\n0\nEOF\n";
     const Document d = readWithPreview(s);
-    ASSERT_EQ(d.modelEntities.size(), 1u);
-    EXPECT_LE(d.modelEntities[0].coords.size(), 2 * (n + 1) * 2);
+    ASSERT_EQ(d.previewEntities.size(), 1u);
+    EXPECT_LE(d.previewEntities[0].coords.size(), 2 * (n + 1) * 2);
     EXPECT_EQ(d.sheets[0].segments.size(), 0u);  // arcs do not bound table cells
 }
 

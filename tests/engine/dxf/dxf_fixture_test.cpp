@@ -29,7 +29,7 @@ std::vector<std::string> texts(const Sheet& s) {
 
 int countType(const Document& d, const std::string& type) {
     int n = 0;
-    for (const auto& e : d.modelEntities) n += e.type == type;
+    for (const auto& e : d.previewEntities) n += e.type == type;
     return n;
 }
 

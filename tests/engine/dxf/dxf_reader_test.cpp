@@ -52,7 +52,7 @@ bool hasSegment(const Sheet& s, double x1, double y1, double x2, double y2, doub
 
 std::vector<const PreviewEntity*> ofType(const Document& d, const std::string& type) {
     std::vector<const PreviewEntity*> out;
-    for (const auto& e : d.modelEntities)
+    for (const auto& e : d.previewEntities)
         if (e.type == type) out.push_back(&e);
     return out;
 }
@@ -196,7 +196,7 @@ TEST(DxfReader, PaperSpaceLayoutsGetTheirOwnSheets) {
     EXPECT_EQ(texts(d.sheets[2]), std::vector<std::string>{"on layout 2"});
     EXPECT_DOUBLE_EQ(d.sheets[1].extents.x2, 297);
     // Paper space stays out of the model preview.
-    for (const auto& e : d.modelEntities) EXPECT_NE(e.text, "on layout 1");
+    for (const auto& e : d.previewEntities) EXPECT_NE(e.text, "on layout 1");
 }
 
 TEST(DxfReader, R12PaperSpaceWithoutLayoutsIsKept) {
@@ -226,7 +226,7 @@ TEST(DxfReader, PreviewGeometryKindsAndJson) {
     EXPECT_EQ(j["success"], true);
     EXPECT_EQ(j["bounds"], ojson({-10.0, -20.0, 300.0, 200.0}));
     EXPECT_EQ(j["layout"], "");
-    ASSERT_EQ(j["entities"].size(), d.modelEntities.size());
+    ASSERT_EQ(j["entities"].size(), d.previewEntities.size());
     EXPECT_EQ(j["entities"][0], ojson({{"type", "line"}, {"coords", {0.0, 0.0, 10.0, 0.0}}, {"text", ""}}));
 
     const auto arcs = ofType(d, "arc");
@@ -400,10 +400,10 @@ TEST(DxfReader, OptionsChooseWhatIsBuilt) {
     const std::string s = b.str();
     const Document onlyPreview = readDocumentBytes(s.data(), s.size(), ReadOptions{false, true});
     EXPECT_TRUE(onlyPreview.sheets.empty());
-    EXPECT_EQ(onlyPreview.modelEntities.size(), 2u);
+    EXPECT_EQ(onlyPreview.previewEntities.size(), 2u);
     const Document onlySheets = readDocumentBytes(s.data(), s.size(), ReadOptions{true, false});
     EXPECT_EQ(onlySheets.sheets.size(), 1u);
-    EXPECT_TRUE(onlySheets.modelEntities.empty());
+    EXPECT_TRUE(onlySheets.previewEntities.empty());
 }
 
 TEST(DxfReader, ReadsFromAPath) {
