@@ -1,24 +1,30 @@
 // Click to first picture of a drawing's preview, engine and client together:
 // starts the real engine, asks it for a drawing's entities the way the main
 // window does, converts the reply and paints the first frame of a 1600 × 900
-// preview pane. Reports each step (median of the runs) and the whole.
+// preview pane. Reports each step (median of the runs) and the whole, in wall
+// time and in processor time of the engine and of the client (the steps run
+// one after the other, so on an idle machine the wall time is about the sum
+// of the two; on a busy one only the processor times are comparable).
 //   QT_QPA_PLATFORM=offscreen bench_preview_click <kovela_core> <drawing.dxf> [runs]
 // Drawings: bench/dxf_generate_sheets.py (15,000 or 200,000 entities, near -2.5e7).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QImage>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QTcpSocket>
 #include <QProcess>
 #include <QTcpServer>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
+#include <sys/resource.h>
 
 #include "preview/preview_data.h"
 #include "preview/preview_panel.h"
@@ -56,6 +62,22 @@ double ms(QElapsedTimer& t) {
     return v;
 }
 
+// Processor time (user + system) in ms: of this process, and of another one from /proc.
+double selfCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double processCpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -79,23 +101,13 @@ int main(int argc, char** argv) {
     if (!engine.waitForStarted()) return 1;
     ProcessCommunicator link;
     link.attachForTesting(port);
-    // Wait until it answers.
-    QNetworkAccessManager net;
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/drawing/entities").arg(port));
-    QByteArray body = QJsonDocument(QJsonObject{{"file_path", drawing}, {"layout", QString()}}).toJson(QJsonDocument::Compact);
-    auto rawPost = [&]() {
-        QNetworkRequest req(url);
-        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        QNetworkReply* r = net.post(req, body);
-        QEventLoop loop;
-        QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QByteArray bytes = r->readAll();
-        const bool ok = r->error() == QNetworkReply::NoError;
-        r->deleteLater();
-        return ok ? bytes : QByteArray();
-    };
-    for (int i = 0; i < 100 && rawPost().isEmpty(); ++i) QThread::msleep(50);
+    // Wait until it listens.
+    for (int i = 0; i < 200; ++i) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (probe.waitForConnected(100)) break;
+        QThread::msleep(50);
+    }
 
     PreviewPanel panel;
     panel.setAttribute(Qt::WA_DontShowOnScreen, true);
@@ -104,22 +116,21 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QImage target(panel.drawingArea()->size(), QImage::Format_ARGB32_Premultiplied);
 
-    std::vector<double> engineOnly, request, convert, scene, frame, total;
-    qsizetype replyBytes = 0, entityCount = 0;
+    std::vector<double> request, convert, scene, frame, total, engineCpu, clientCpu;
+    qsizetype entityCount = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
         t.start();
-        replyBytes = rawPost().size();
-        engineOnly.push_back(ms(t));
-
         panel.setPreviewLoad(nullptr);
         QCoreApplication::processEvents();
         QElapsedTimer whole;
         whole.start();
+        const double engineBefore = processCpuMs(engine.processId()), clientBefore = selfCpuMs();
         t.restart();
-        const QJsonObject reply = await(link.getEntities(drawing));
+        // As the preview controller asks for a drawing.
+        PreviewData data = await(link.getPreviewData(drawing));
         request.push_back(ms(t));
-        auto load = loadDxfPreview(PreviewData::fromEntitiesReply(reply));
+        auto load = loadDxfPreview(std::move(data));
         entityCount = load->data->entities.size();
         convert.push_back(ms(t));
         panel.setPreviewLoad(load);
@@ -128,16 +139,18 @@ int main(int argc, char** argv) {
         panel.drawingArea()->render(&target);
         frame.push_back(ms(t));
         total.push_back(double(whole.nsecsElapsed()) / 1e6);
+        engineCpu.push_back(processCpuMs(engine.processId()) - engineBefore);
+        clientCpu.push_back(selfCpuMs() - clientBefore);
     }
-    std::printf("%s: %lld entities, reply %.1f MB, %d runs (medians)\n", argv[2], (long long)entityCount,
-                replyBytes / 1048576.0, runs);
-    std::printf("  engine reply alone (read + JSON + HTTP)  %8.1f ms\n", median(engineOnly));
-    std::printf("  client request incl. JSON parse          %8.1f ms\n", median(request));
-    std::printf("  reply -> preview data                    %8.1f ms\n", median(convert));
+    std::printf("%s: %lld entities, %d runs (medians)\n", argv[2], (long long)entityCount, runs);
+    std::printf("  request and reply -> preview data        %8.1f ms\n", median(request));
+    std::printf("  preview data -> load                     %8.1f ms\n", median(convert));
     std::printf("  preview data -> scene                    %8.1f ms\n", median(scene));
     std::printf("  first frame                              %8.1f ms\n", median(frame));
     std::printf("  click to first picture                   %8.1f ms (worst %.1f)\n", median(total),
                 *std::max_element(total.begin(), total.end()));
+    std::printf("  processor time: engine %.0f ms + client %.0f ms = %.0f ms\n", median(engineCpu), median(clientCpu),
+                median(engineCpu) + median(clientCpu));
     target.save(qEnvironmentVariable("PREVIEW_BENCH_PNG", QStringLiteral("/tmp/preview_click.png")));
     engine.closeWriteChannel();
     engine.waitForFinished(3000);

@@ -105,8 +105,11 @@ bool isModelLayout(std::string_view layout) {
 }
 
 std::string previewJsonText(const Document& doc) {
-    // About 60 bytes an entity: a first guess that saves most regrowth.
-    JsonOut out(256 + doc.previewEntities.size() * 64);
+    // Room for the longest form of every number: growing a string of tens of
+    // megabytes copies it each time, while room never written costs nothing.
+    std::size_t room = 256 + doc.previewLayout.size() * 6;
+    for (const PreviewEntity& e : doc.previewEntities) room += 48 + e.coords.size() * 25 + e.text.size() * 6;
+    JsonOut out(room);
     out.raw(R"({"success":true,"bounds":[)");
     const Box& b = doc.previewExtents;
     const double bounds[] = {b.x1, b.y1, b.x2, b.y2};

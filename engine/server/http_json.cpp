@@ -13,11 +13,17 @@ ojson refusal(const std::string& error) {
     return j;
 }
 
+// With the charset named, the HTTP library leaves JSON uncompressed: on the
+// loopback compression only costs time, and a client that offers brotli got
+// megabyte replies compressed at the slowest level (seconds for a drawing's
+// preview).
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 void sendJson(httplib::Response& res, int status, const ojson& body) {
     res.status = status;
     // Paths from the file system may hold bytes that are not UTF-8; replace
     // them rather than fail the whole reply.
-    res.set_content(body.dump(-1, ' ', false, ojson::error_handler_t::replace), "application/json");
+    res.set_content(body.dump(-1, ' ', false, ojson::error_handler_t::replace), kJsonType);
 }
 
 void sendDetail(httplib::Response& res, int status, const std::string& detail) {
@@ -36,9 +42,11 @@ ojson parseBody(const httplib::Request& req) {
 namespace {
 
 void send(httplib::Response& res, const ojson& body) { sendJson(res, 200, body); }
-void send(httplib::Response& res, const JsonText& body) {
+void send(httplib::Response& res, JsonText&& body) {
     res.status = 200;
-    res.set_content(body.text, "application/json");
+    // Moved, not copied: the text of a large drawing's preview runs to tens of megabytes.
+    res.body = std::move(body.text);
+    res.set_header("Content-Type", kJsonType);
 }
 
 template <typename Fn>

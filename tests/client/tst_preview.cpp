@@ -98,7 +98,8 @@ private Q_SLOTS:
     void streamedReplyMatchesTheTree_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::newRow("defaults and text forms")
-            << QByteArray(R"({"entities":[{},{"type":7,"text":12.5},{"type":null,"text":true},{"type":"text","coords":[1,2,3],"text":"图号 \"A\"\n"}]})");
+            << QByteArray("{\"entities\":[{},{\"type\":7,\"text\":12.5},{\"type\":null,\"text\":true},"
+                          "{\"type\":\"text\",\"coords\":[1,2,3],\"text\":\"图号 \\\"A\\\"\\n\"}]}");
         QTest::newRow("non-numbers skipped, nested lists ignored")
             << QByteArray(R"({"bounds":[-25000000.25,"x",-24000000,[1],{"a":2},5e3],"entities":[{"type":"lwpolyline","coords":[1,"2",[3,4],{"x":5},6,7,8,null,9]}]})");
         QTest::newRow("items that are not objects are default entities")

@@ -26,6 +26,7 @@
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
+#include "ui/theme.h"
 #include "ui/snack_bar.h"
 #include "ui/widgets/file_list_panel.h"
 #include "ui/widgets/result_panel.h"
@@ -95,6 +96,21 @@ struct Fixture : test::EngineWindow {
         return lines.join('\n');
     }
 };
+
+// With KOVELA_PREVIEW_SHOTS set to a folder, saves the window there in the
+// light and the dark theme as <name>-light.png and <name>-dark.png.
+void shots(QWidget* window, const QString& name) {
+    const QString dir = qEnvironmentVariable("KOVELA_PREVIEW_SHOTS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    const QPalette before = QApplication::palette();
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(theme::palette(dark));
+        QTest::qWait(400);  // the page image is averaged to the new size off the GUI thread
+        window->grab().save(dir + QLatin1Char('/') + name + (dark ? "-dark.png" : "-light.png"));
+    }
+    QApplication::setPalette(before);
+}
 
 // Pixels of the drawing area where a point of the drawing (y up) is shown.
 QPoint pixelOf(PreviewPanel* panel, double x, double y) {
@@ -207,6 +223,7 @@ void TestPreviewTemplates::pdfPageRegion() {
     QTRY_VERIFY_WITH_TIMEOUT(panel->imageSize().has_value(), 10000);
     QCOMPARE(*panel->imageSize(), QSizeF(1684, 1190));  // rendered at scale 2
     QTRY_VERIFY(panel->viewTransform().m11() > 0.1 && panel->viewTransform().m11() < 1);
+    shots(f.window, "pdf-page");
 
     f.window->regionPicks()->_startOcrRegionPick();
     QTRY_VERIFY(panel->overlay() && panel->overlay()->isVisible());
@@ -264,6 +281,7 @@ void TestPreviewTemplates::paperLayoutRecordsAndABrokenFile() {
         const QList<double>& h = *record.highlight;
         QVERIFY2(h[0] >= 250 && h[2] <= 420 && h[1] >= 0 && h[3] <= 70,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(h[0]).arg(h[1]).arg(h[2]).arg(h[3])));
+        shots(f.window, record.layout == "A3-Layout" ? "layout-a3" : "layout-second");
     }
 
     // A broken file: the pane says why instead of keeping the drawing.
@@ -274,6 +292,7 @@ void TestPreviewTemplates::paperLayoutRecordsAndABrokenFile() {
     QVERIFY2(f.state()->previewLoad->failure.startsWith(QStringLiteral("预览失败：broken.dxf - ")),
              qPrintable(f.state()->previewLoad->failure));
     QVERIFY(!f.window->previewPanel()->showsDrawing());
+    shots(f.window, "broken-file");
 }
 
 QTEST_MAIN(TestPreviewTemplates)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "dxf_builder.h"
 #include "engine_fixture.h"
 #include "read_back.h"
 
@@ -41,6 +42,38 @@ TEST_F(DrawingApi, EntitiesDescribeModelSpace) {
     }
     EXPECT_EQ(types, (std::set<std::string>{"line", "circle", "arc", "text"}));
     EXPECT_TRUE(numberText);
+}
+
+TEST_F(DrawingApi, EntitiesOfThePaperLayoutAsked) {
+    testsupport::DxfBuilder b;
+    b.line(-25'000'000, -25'000'000, -24'999'000, -24'999'500);
+    b.beginLayout("A3-Layout").line(0, 0, 420, 297).text(325, 42, 5, "KV-1").endLayout();
+    b.beginLayout("第二张").line(0, 0, 297, 210).text(200, 20, 5, "KV-2").endLayout();
+    const fs::path file = work.path() / "sheets.dxf";
+    b.save(file.string());
+    struct Case {
+        std::string asked, shown;
+        double maxX;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"", "", -24'999'000, ""},
+        {"A3-Layout", "A3-Layout", 420, "KV-1"},
+        {"第二张", "第二张", 297, "KV-2"},
+        {"no such layout", "", -24'999'000, ""},  // model space rather than nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        Reply r = client.post("/api/drawing/entities", {{"file_path", file.string()}, {"layout", c.asked}});
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.body["success"], true) << r.body.dump();
+        EXPECT_EQ(r.body["layout"], c.shown);
+        EXPECT_EQ(r.body["bounds"][2].get<double>(), c.maxX);
+        ASSERT_FALSE(r.body["entities"].empty());
+        std::string texts;
+        for (const auto& e : r.body["entities"]) texts += e["text"].get<std::string>();
+        EXPECT_EQ(texts, c.text);
+    }
 }
 
 TEST_F(DrawingApi, EntitiesRefuseWhatCannotBeShown) {
