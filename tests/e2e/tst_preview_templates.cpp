@@ -223,7 +223,7 @@ void TestPreviewTemplates::pdfPageRegion() {
     QTRY_VERIFY_WITH_TIMEOUT(panel->imageSize().has_value(), 10000);
     QCOMPARE(*panel->imageSize(), QSizeF(1684, 1190));  // rendered at scale 2
     QTRY_VERIFY(panel->viewTransform().m11() > 0.1 && panel->viewTransform().m11() < 1);
-    shots(f.window, "pdf-page");
+    shots(f.window.get(), "pdf-page");
 
     f.window->regionPicks()->_startOcrRegionPick();
     QTRY_VERIFY(panel->overlay() && panel->overlay()->isVisible());
@@ -281,7 +281,7 @@ void TestPreviewTemplates::paperLayoutRecordsAndABrokenFile() {
         const QList<double>& h = *record.highlight;
         QVERIFY2(h[0] >= 250 && h[2] <= 420 && h[1] >= 0 && h[3] <= 70,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(h[0]).arg(h[1]).arg(h[2]).arg(h[3])));
-        shots(f.window, record.layout == "A3-Layout" ? "layout-a3" : "layout-second");
+        shots(f.window.get(), record.layout == "A3-Layout" ? "layout-a3" : "layout-second");
     }
 
     // A broken file: the pane says why instead of keeping the drawing.
@@ -292,7 +292,7 @@ void TestPreviewTemplates::paperLayoutRecordsAndABrokenFile() {
     QVERIFY2(f.state()->previewLoad->failure.startsWith(QStringLiteral("预览失败：broken.dxf - ")),
              qPrintable(f.state()->previewLoad->failure));
     QVERIFY(!f.window->previewPanel()->showsDrawing());
-    shots(f.window, "broken-file");
+    shots(f.window.get(), "broken-file");
 }
 
 QTEST_MAIN(TestPreviewTemplates)
