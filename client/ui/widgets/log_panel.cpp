@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,6 +144,7 @@ LogPanel::LogPanel(MainState* state, QWidget* parent)
     connect(state, &MainState::logsAppended, this, &LogPanel::refresh);
     connect(state, &MainState::logsReset, this, &LogPanel::refresh);
     connect(state, &MainState::logExpandedChanged, this, &LogPanel::refresh);
+    connect(state, &MainState::logRevealRequested, this, &LogPanel::revealLine);
     refresh();
 }
 
@@ -158,6 +160,13 @@ void LogPanel::refresh() {
     const bool hasLines = !m_state->logs.isEmpty();
     m_body->setCurrentIndex(hasLines ? 0 : 1);
     m_body->setFixedHeight(hasLines ? kListHeight : kEmptyHeight);
+}
+
+void LogPanel::revealLine(int row) {
+    // The list has its height only once the layout has placed the opened strip.
+    QTimer::singleShot(0, this, [this, row] {
+        if (row >= 0 && row < m_model->rowCount()) m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtBottom);
+    });
 }
 
 void LogPanel::mousePressEvent(QMouseEvent* event) {

@@ -25,6 +25,8 @@ public:
 
     QListView* listView() const { return m_list; }
     QString headerText() const;
+    // Scrolls the list so that the line is in view.
+    void revealLine(int row);
     // Copies the selected lines, as shown, to the clipboard.
     void copySelection();
 
