@@ -178,7 +178,7 @@ void TestMainWindow::errorLineOpensTheStrip() {
 void TestMainWindow::openingOnAnErrorShowsItAndKeepsThePanes() {
     test::Sandbox box;
     Window w;
-    w.window->resize(1200, 820);
+    w.window->resize(1200, 1000);  // tall enough that the results can give up the strip's height
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     for (int i = 0; i < 300; ++i) w.window->_appendLocal("info", QStringLiteral("第 %1 行").arg(i));

@@ -245,17 +245,20 @@ void TestResultPanel::collapsedAreaForgetsExpandedBlocks() {
             if (results->model()->kind(row) == ResultTableModel::ToggleLine) return row;
         return -1;
     };
+    const int block = results->model()->blockAt(toggleRow());
     results->clickRow(toggleRow());
-    QVERIFY(results->model()->isExpanded(0));
+    QVERIFY(results->model()->isExpanded(block));
     area.hide();
     area.show();
-    QVERIFY(results->model()->isExpanded(0));
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(results->isVisible());
+    QVERIFY(results->model()->isExpanded(block));
 
     area.resize(900, 60);
-    QVERIFY(!results->isVisible());
+    QTRY_VERIFY(!results->isVisible());
     area.resize(900, 400);
-    QVERIFY(results->isVisible());
-    QVERIFY(!results->model()->isExpanded(0));
+    QTRY_VERIFY(results->isVisible());
+    QVERIFY(!results->model()->isExpanded(block));
     QCOMPARE(results->model()->kind(toggleRow() + 1), ResultTableModel::RecordLine);
 }
 

@@ -163,10 +163,26 @@ void LogPanel::refresh() {
 }
 
 void LogPanel::revealLine(int row) {
-    // The list has its height only once the layout has placed the opened strip.
-    QTimer::singleShot(0, this, [this, row] {
-        if (row >= 0 && row < m_model->rowCount()) m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtBottom);
-    });
+    m_revealRow = row;
+    m_revealTries = 0;
+    QTimer::singleShot(0, this, &LogPanel::continueReveal);
+}
+
+void LogPanel::continueReveal() {
+    if (m_revealRow < 0 || m_revealRow >= m_model->rowCount()) return;
+    // The strip gets its height with the next layout pass, and the list places
+    // its rows a batch at a time: scroll once the line has its place, and again
+    // until it stays in view.
+    const QModelIndex line = m_model->index(m_revealRow);
+    if (m_list->isVisible() && m_list->viewport()->height() > 0 && m_list->visualRect(line).isValid()) {
+        m_list->scrollTo(line, QAbstractItemView::PositionAtBottom);
+        if (m_list->viewport()->rect().contains(m_list->visualRect(line))) {
+            m_revealRow = -1;
+            return;
+        }
+    }
+    if (++m_revealTries < 100) QTimer::singleShot(20, this, &LogPanel::continueReveal);
+    else m_revealRow = -1;
 }
 
 void LogPanel::mousePressEvent(QMouseEvent* event) {

@@ -35,6 +35,7 @@ protected:
 
 private:
     void refresh();
+    void continueReveal();
 
     MainState* m_state;
     LogListModel* m_model;
@@ -45,6 +46,8 @@ private:
     QStackedWidget* m_body;
     QListView* m_list;
     QWidget* m_header;
+    int m_revealRow = -1;  // the line to bring into view, -1 when none
+    int m_revealTries = 0;
 };
 
 }  // namespace kovela

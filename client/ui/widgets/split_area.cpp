@@ -72,7 +72,7 @@ void SplitArea::setResults(QWidget* results) {
 void SplitArea::resizeEvent(QResizeEvent*) {
     if (m_keepPreview > 0 && height() > 0) {
         // The results below give up or take the height; the fraction follows.
-        m_state->splitFraction = double(m_keepPreview) / height();
+        m_state->splitFraction = (m_keepPreview + 0.5) / height();  // the half: the same whole pixel back
         m_keepPreview = -1;
     }
     place();
