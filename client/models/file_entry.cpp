@@ -57,4 +57,16 @@ QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEnt
     return added;
 }
 
+QHash<QString, QString> finishedFileStatuses(const QList<ParsingRecord>& records) {
+    QHash<QString, QString> out;
+    for (const ParsingRecord& r : records) {
+        const bool failed = r.status == QLatin1String("failed");
+        auto it = out.find(r.file);
+        // One record that is not a failure makes the file done.
+        if (it == out.end()) out.insert(r.file, failed ? QStringLiteral("error") : QStringLiteral("done"));
+        else if (!failed) *it = QStringLiteral("done");
+    }
+    return out;
+}
+
 }  // namespace kovela

@@ -1,7 +1,10 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "models/parsing_result.h"
 
 namespace kovela {
 
@@ -25,5 +28,11 @@ bool isAcceptedDrawing(const QString& path);
 // in discovery order. Missing paths and unlistable folders contribute nothing.
 QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEntry>& existing,
                                    bool recursive = true);
+
+// The status a finished task gives each drawing it produced records for, keyed by
+// the records' `file` (matched against the list with the same case): "error" when
+// every record of the file failed, "done" otherwise. A drawing that could not be
+// read must not be shown as finished successfully.
+QHash<QString, QString> finishedFileStatuses(const QList<ParsingRecord>& records);
 
 }  // namespace kovela

@@ -1,9 +1,15 @@
 #include "json_read.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <cmath>
 
 namespace kovela::json {
+
+QString numberText(double d) {
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(static_cast<qint64>(d));
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
 
 QString toText(const QJsonValue& v, const QString& def) {
     switch (v.type()) {
@@ -11,12 +17,7 @@ QString toText(const QJsonValue& v, const QString& def) {
     case QJsonValue::Undefined: return def;
     case QJsonValue::String: return v.toString();
     case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-            return QString::number(static_cast<qint64>(d));
-        return QString::number(d, 'g', 17);
-    }
+    case QJsonValue::Double: return numberText(v.toDouble());
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:

@@ -19,6 +19,9 @@ namespace json {
 
 inline bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
 
+// A JSON number as text: whole numbers without a fraction, others in the
+// shortest form that reads back as the same double (0.1 -> "0.1").
+QString numberText(double d);
 // Any JSON value in its text form (12 -> "12", true -> "true").
 QString toText(const QJsonValue& v, const QString& def = {});
 QString text(const QJsonObject& o, const QString& key, const QString& def = {});    // any value, as text

@@ -19,11 +19,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // Any JSON value in its text form.
 QString anyText(const OJson& v) {
     if (v.is_string()) return qs(v.get<std::string>());
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
+    if (v.is_number_float()) return json::numberText(v.get<double>());
     return qs(v.dump());
 }
 

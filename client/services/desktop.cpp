@@ -68,6 +68,16 @@ bool openPath(const QString& pathOrUrl) {
 #endif
 }
 
+QString openFailureReason(const QString& pathOrUrl) {
+#ifdef Q_OS_WIN
+    return QStringLiteral("系统未能启动关联程序打开 ") + pathOrUrl;
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return QStringLiteral("未找到用于打开文件的程序 xdg-open（请安装 xdg-utils），无法打开 ") + pathOrUrl;
+    return QStringLiteral("xdg-open 未能打开 ") + pathOrUrl + QStringLiteral("（系统可能没有为此类文件设置默认程序）");
+#endif
+}
+
 void revealFile(const QString& path) {
     if (launcher()) { launcher()(QStringLiteral("reveal"), path); return; }
 #ifdef Q_OS_WIN
@@ -90,6 +100,16 @@ bool openFolder(const QString& folder) {
     return QProcess::startDetached(QStringLiteral("explorer"), {QDir::toNativeSeparators(folder)});
 #else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+#endif
+}
+
+QString swapWarningText() {
+#ifdef Q_OS_WIN
+    return QStringLiteral(
+        "检测到系统未启用虚拟内存（页面文件）。\n\n处理大幅面图纸时可能出现识别失败或精度下降。建议：右键「此电脑」→属性→高级系统设置→性能设置→高级→虚拟内存，勾选「自动管理所有驱动器的分页文件大小」，重启电脑后生效。\n\n仍要继续处理吗？（引擎将自动降低精度尽力识别）");
+#else
+    return QStringLiteral(
+        "检测到系统未启用虚拟内存（交换空间 swap）。\n\n处理大幅面图纸时可能出现识别失败或精度下降。建议：在终端执行 sudo fallocate -l 8G /swapfile && sudo chmod 600 /swapfile && sudo mkswap /swapfile && sudo swapon /swapfile 启用交换文件，并在 /etc/fstab 中加入「/swapfile none swap sw 0 0」使其重启后仍然生效。\n\n仍要继续处理吗？（引擎将自动降低精度尽力识别）");
 #endif
 }
 

@@ -28,6 +28,10 @@ QString logDir();
 // Opens a file or URL with its default application (does not wait).
 bool openPath(const QString& pathOrUrl);
 
+// Why openPath could not open a path, in words for the log: on a desktop
+// without an opener program the missing program is named.
+QString openFailureReason(const QString& pathOrUrl);
+
 // Shows the file selected in the file manager, or opens its folder when the
 // file manager cannot select it.
 void revealFile(const QString& path);
@@ -38,6 +42,10 @@ bool openFolder(const QString& folder);
 // Tests record what would be opened instead of starting programs:
 // the recorder gets ("open" | "reveal" | "folder", path).
 void setLauncherForTesting(std::function<void(const QString&, const QString&)> recorder);
+
+// The warning shown before a PDF task when the machine has no swap space, with
+// the steps that turn it on for this operating system.
+QString swapWarningText();
 
 // The UI font family, with its CJK fallback.
 QString uiFontFamily();

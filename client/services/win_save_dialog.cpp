@@ -30,6 +30,12 @@ QString WinSaveDialog::filterPatterns(const QStringList& extensions) {
     return patterns.join(QLatin1Char(';'));
 }
 
+QStringList WinSaveDialog::nameFilters(const QStringList& extensions) {
+    QString patterns = filterPatterns(extensions);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));  // the toolkit separates patterns with blanks
+    return {QStringLiteral("Files (") + patterns + QLatin1Char(')'), QStringLiteral("All (*.*)")};
+}
+
 QString WinSaveDialog::script(const QStringList& extensions, const QString& fileName, const QString& title) {
     const QString patterns = filterPatterns(extensions);
     const QString filter = QStringLiteral("Files (") + patterns + QStringLiteral(")|") + patterns + QStringLiteral("|All (*.*)|*.*");

@@ -24,6 +24,8 @@ public:
 
     // "*.a;*.b", or "*.*" without extensions.
     static QString filterPatterns(const QStringList& extensions);
+    // The same two filters for the toolkit's dialog: "Files (*.a *.b)" and "All (*.*)".
+    static QStringList nameFilters(const QStringList& extensions);
     // The eleven-line PowerShell script. Texts are written as single-quoted
     // PowerShell strings with embedded quotes doubled, so no name can end the
     // string and run as code.

@@ -28,6 +28,7 @@ struct ActiveTask {
     double percent = 0;
     bool paused = false;
     bool finishing = false;
+    QString lastStatus;  // the engine's last reported status ("running", "paused", "stopped", ...)
 };
 
 class MainState : public QObject {
@@ -66,6 +67,8 @@ public:
     void appendLogs(const QList<LogItem>& items);
     void clearLogs() { logs.clear(); Q_EMIT logsReset(); }
     void setLogExpanded(bool on) { if (logExpanded != on) { logExpanded = on; Q_EMIT logExpandedChanged(on); } }
+    // Asks the log strip to bring one line into view (an error that opened it).
+    void revealLog(int row) { Q_EMIT logRevealRequested(row); }
     void setStatus(const QString& text) { statusText = text; Q_EMIT statusChanged(); }
     void setProgress(double p) { progress = p; Q_EMIT statusChanged(); }
     void setRecords(QList<ParsingRecord> next) { records = std::move(next); Q_EMIT recordsChanged(); }
@@ -85,11 +88,13 @@ public:
         ocrTemplates = std::move(ocr);
         Q_EMIT templateSelectionChanged();
     }
-    // Marks every entry whose path equals a record's file (same case) as done.
-    void markFilesDone(const QSet<QString>& recordFiles) {
+    // Sets the status of every entry whose path (same case) is a key of `statusByPath`.
+    void markFilesFinished(const QHash<QString, QString>& statusByPath) {
         bool changed = false;
-        for (FileEntry& e : files)
-            if (recordFiles.contains(e.path) && e.status != QLatin1String("done")) { e.status = QStringLiteral("done"); changed = true; }
+        for (FileEntry& e : files) {
+            const auto it = statusByPath.constFind(e.path);
+            if (it != statusByPath.constEnd() && e.status != *it) { e.status = *it; changed = true; }
+        }
         if (changed) Q_EMIT filesChanged();
     }
 
@@ -98,6 +103,7 @@ Q_SIGNALS:
     void logsAppended(int first, int count);
     void logsReset();
     void logExpandedChanged(bool expanded);
+    void logRevealRequested(int row);
     void statusChanged();
     void recordsChanged();
     void validatingChanged();

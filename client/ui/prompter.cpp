@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <qcoro/qcorosignal.h>
 
+#include "services/win_save_dialog.h"
 #include "dialogs/dialog_await.h"
 
 namespace kovela {
@@ -36,6 +37,7 @@ QCoro::Task<std::optional<QString>> DialogPrompter::saveFile(QString title, QStr
     DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, QString(), extensionFilter(extensions)));
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setFileMode(QFileDialog::AnyFile);
+    dlg->setNameFilters(WinSaveDialog::nameFilters(extensions));  // the extensions, then everything
     dlg->selectFile(suggestedName);
     if (!extensions.isEmpty()) dlg->setDefaultSuffix(extensions.constFirst());
     const int result = co_await openAndWait(dlg.get());

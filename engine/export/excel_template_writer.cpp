@@ -166,7 +166,7 @@ void putCell(pugi::xml_node c, const TableCell& cell, const char* style) {
     c.remove_attribute("t");
     if (!c.attribute("s") && style && *style) c.append_attribute("s") = style;
     if (cell.number) {
-        c.append_child("v").text().set(*cell.number);
+        c.append_child("v").text().set(numberText(*cell.number).c_str());
     } else if (!cell.text.empty()) {
         c.append_attribute("t") = "inlineStr";
         pugi::xml_node t = c.append_child("is").append_child("t");
@@ -232,7 +232,7 @@ std::string bomSheetXml(const Table& table) {
         pugi::xml_node col = cols.append_child("col");
         col.append_attribute("min") = i + 1;
         col.append_attribute("max") = i + 1;
-        col.append_attribute("width") = table.widthsPx[i] / 7.0;
+        col.append_attribute("width") = numberText(table.widthsPx[i] / 7.0).c_str();
         col.append_attribute("customWidth") = 1;
     }
     pugi::xml_node data = ws.append_child("sheetData");

@@ -1,11 +1,16 @@
 #include "result_table.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <unordered_set>
 
 namespace kovela {
+
+namespace {
+const char* const kBomSeqHeader = "序号";
+}  // namespace
 
 std::string statusLabel(const std::string& status) {
     if (status == "success") return "解析成功";
@@ -46,6 +51,19 @@ std::string confidenceText(double confidence) {
     return buf;
 }
 
+std::string numberText(double value) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+std::string bomSeqText(const BomRow& row) {
+    if (!row.seq.empty()) return row.seq;
+    for (const auto& [k, v] : row.extra)
+        if (k == kBomSeqHeader) return v;
+    return {};
+}
+
 std::vector<std::string> extraFieldNames(const std::vector<Record>& records) {
     std::unordered_set<std::string> seen(standardFields().begin(), standardFields().end());
     std::vector<std::string> out;
@@ -56,7 +74,7 @@ std::vector<std::string> extraFieldNames(const std::vector<Record>& records) {
 }
 
 std::vector<std::string> bomColumnNames(const std::vector<const Record*>& records) {
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> seen{kBomSeqHeader};
     std::vector<std::string> out;
     for (const Record* r : records)
         for (const auto& row : r->bom)
@@ -126,7 +144,7 @@ BomRows::BomRows(const std::vector<const Record*>& records) : m_columns(bomColum
     addColumn("源文件名", 130);
     addColumn("页面/布局名称", 110);
     addColumn("图号", 130);
-    addColumn("序号", 50);
+    addColumn(kBomSeqHeader, 50);
     for (const auto& name : m_columns) addColumn(name, bomWidth(name));
     for (const Record* r : records)
         for (const auto& b : r->bom) m_rows.emplace_back(r, &b);
@@ -139,7 +157,7 @@ std::vector<TableCell> BomRows::row(std::size_t index) const {
     row.push_back({r->fileName, {}});
     row.push_back({r->layout, {}});
     row.push_back({fieldOf(*r, "图号"), {}});
-    row.push_back({b->seq, {}});
+    row.push_back({bomSeqText(*b), {}});
     for (const auto& name : m_columns) row.push_back({extraOf(*b, name), {}});
     return row;
 }

@@ -27,10 +27,16 @@ std::string statusLabel(const std::string& status);   // "success" -> "解析成
 std::string elapsedText(double elapsedSec);           // "", "12 秒", "1 分 15 秒", "2 小时 3 分"
 std::string parsedAtText(double parsedAt);            // local "2024-03-07 09:05:02", "" for 0
 std::string confidenceText(double confidence);        // two decimals
+// A number as stored in a file: the shortest text that reads back as the same
+// double ("0.1", not "0.10000000000000001").
+std::string numberText(double value);
+// The BOM row's number as printed: `seq`, or its own "序号" cell when `seq` is empty.
+std::string bomSeqText(const BomRow& row);
 
 // Field names beyond the six standard ones, in order of first appearance.
 std::vector<std::string> extraFieldNames(const std::vector<Record>& records);
-// BOM column names of the given records' rows, in order of first appearance.
+// BOM column names of the given records' rows, in order of first appearance,
+// without "序号": the sequence leads every BOM table as its own column.
 std::vector<std::string> bomColumnNames(const std::vector<const Record*>& records);
 
 // A table whose rows are made one at a time, so that writers can stream large

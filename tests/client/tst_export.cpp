@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "ui/dialogs/split_field_dialog.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
+#include "ui/prompter.h"
 #include "ui/snack_bar.h"
 
 using namespace kovela;
@@ -294,6 +296,22 @@ void TestExport::saveDialogScript() {
     QCOMPARE(WinSaveDialog::resultFromOutput(0, "  C:\\out\\解析结果.xlsx\r\n").value_or("none"), "C:\\out\\解析结果.xlsx");
     QVERIFY(!WinSaveDialog::resultFromOutput(0, "\r\n"));  // cancelled: exit 0, no output
     QVERIFY(!WinSaveDialog::resultFromOutput(1, "C:\\x.xlsx"));
+
+    // The toolkit's dialog on other systems offers the same two filters.
+    DialogPrompter dialogs(nullptr);
+    QStringList filters;
+    QString suggested;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                filters = d->nameFilters();
+                suggested = d->selectedFiles().value(0);
+                d->reject();
+            }
+    });
+    QVERIFY(!test::wait(WinSaveDialog::instance().show({"db"}, "解析结果.db", "另存为", &dialogs)));
+    QCOMPARE(filters, QStringList({"Files (*.db)", "All (*.*)"}));
+    QVERIFY2(suggested.endsWith("解析结果.db"), qPrintable(suggested));
 }
 
 void TestExport::exportMenus() {

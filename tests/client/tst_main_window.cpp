@@ -21,6 +21,8 @@
 #include "ui/prompter.h"
 #include "ui/snack_bar.h"
 #include "ui/widgets/log_panel.h"
+#include "preview/preview_panel.h"
+#include "ui/widgets/result_panel.h"
 
 using namespace kovela;
 
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void launchArguments();
     void restoreThenLaunchArguments();
     void errorLineOpensTheStrip();
+    void openingOnAnErrorShowsItAndKeepsThePanes();
     void unwritableLogFolder();
     void saveLogs();
     void menuFilesAndClear();
@@ -168,6 +171,37 @@ void TestMainWindow::errorLineOpensTheStrip() {
     QVERIFY(!w.state()->logExpanded);
     QVERIFY(!todaysLog().contains("engine"));
     QCOMPARE(w.window->logPanel()->listView()->model()->rowCount(), w.state()->logs.size());
+}
+
+// The strip opened by an error shows that error, and the preview above keeps its
+// place and size: only the results under it give up the height.
+void TestMainWindow::openingOnAnErrorShowsItAndKeepsThePanes() {
+    test::Sandbox box;
+    Window w;
+    w.window->resize(1200, 1000);  // tall enough that the results can give up the strip's height
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    for (int i = 0; i < 300; ++i) w.window->_appendLocal("info", QStringLiteral("第 %1 行").arg(i));
+    QWidget* preview = w.window->previewPanel();
+    QWidget* results = w.window->resultPanel();
+    QTest::qWait(50);
+    const QRect previewBefore(preview->mapTo(w.window.get(), QPoint(0, 0)), preview->size());
+    const int resultsTop = results->mapTo(w.window.get(), QPoint(0, 0)).y();
+    const int resultsHeight = results->height();
+
+    w.window->_appendLocal("error", "坏了");
+    QListView* list = w.window->logPanel()->listView();
+    QTRY_VERIFY(list->isVisible() && list->height() > 100);
+    const QModelIndex error = list->model()->index(list->model()->rowCount() - 1, 0);
+    QTRY_VERIFY(list->viewport()->rect().contains(list->visualRect(error)));
+    QCOMPARE(QRect(preview->mapTo(w.window.get(), QPoint(0, 0)), preview->size()), previewBefore);
+    QCOMPARE(results->mapTo(w.window.get(), QPoint(0, 0)).y(), resultsTop);
+    QVERIFY(results->height() < resultsHeight);
+
+    // Closing the strip gives the height back to the results.
+    w.state()->setLogExpanded(false);
+    QTRY_COMPARE(results->height(), resultsHeight);
+    QCOMPARE(QRect(preview->mapTo(w.window.get(), QPoint(0, 0)), preview->size()), previewBefore);
 }
 
 void TestMainWindow::unwritableLogFolder() {

@@ -35,7 +35,7 @@ private Q_SLOTS:
     void elapsedTexts();
     void parsedAtText();
     void summary();
-    void loadRecordsMarksExactPathsDone();
+    void loadRecordsMarksFilesByOutcome();
     void loadRecordsFailures_data();
     void loadRecordsFailures();
     void loadRecordsWithoutTaskDoesNothing();
@@ -52,6 +52,9 @@ void TestRecords::reading_data() {
         << QByteArray(R"({"file":12,"status":true,"fields":{"材料":"Q235","图号":"A-1","客户":7},"confidence":0.75,
                           "warnings":[1,"w"],"bom":[{"seq":1}],"highlight":[1,2,3.5,4],"page_png":"x.png"})")
         << "12|true|cad|0|0.75|2|1|1,2,3.5,4|材料=Q235;图号=A-1;客户=7";
+    // Numbers read as the shortest text that gives the same number back.
+    QTest::newRow("numbers as text") << QByteArray(R"({"fields":{"重量":0.1,"和":0.30000000000000004,"比例":1.5e-7,"大":1e20}})")
+                                     << "|success|cad|0|0|0|0|none|重量=0.1;和=0.30000000000000004;比例=1.5e-07;大=1e+20";
 }
 
 void TestRecords::reading() {
@@ -147,27 +150,33 @@ void TestRecords::summary() {
     QCOMPARE(d.elapsedText(), "1 分 15 秒");
 }
 
-void TestRecords::loadRecordsMarksExactPathsDone() {
+// Paths match exactly; a file whose every record failed is shown failed, one
+// with any record that did not fail is done.
+void TestRecords::loadRecordsMarksFilesByOutcome() {
     test::Sandbox box;
     test::ScriptedServer server;
     server.route("/api/results/t1",
                  {200, "application/json",
                   R"({"records":[{"file":"d:\\a.dxf","file_name":"a.dxf"},{"file":"D:\\b.dxf","file_name":"b.dxf"},
-                                 {"file":"D:\\b.dxf","layout":"Layout2"}]})"});
+                                 {"file":"D:\\b.dxf","layout":"Layout2"},
+                                 {"file":"D:\\bad.dxf","status":"failed","fail_reason":"文件已损坏"},
+                                 {"file":"D:\\half.dxf","status":"failed"},{"file":"D:\\half.dxf","status":"cached"},
+                                 {"file":"D:\\c.dxf","status":"failed"},{"file":"D:\\c.dxf","status":"failed"}]})"});
     MainWindow window;
     window.communicator()->attachForTesting(server.serverPort());
     MainState* state = window.state();
-    state->setFiles({FileEntry{"D:\\a.dxf"}, FileEntry{"D:\\b.dxf"}, FileEntry{"D:\\c.dxf", true, "error"}});
+    state->setFiles({FileEntry{"D:\\a.dxf"}, FileEntry{"D:\\b.dxf"}, FileEntry{"D:\\c.dxf", true, "done"},
+                     FileEntry{"D:\\bad.dxf"}, FileEntry{"D:\\half.dxf"}});
     state->resultTaskId = "t1";
     QSignalSpy recordsSpy(state, &MainState::recordsChanged);
     ResultsController results(&window);
     test::wait(results._loadRecords());
     QCOMPARE(recordsSpy.count(), 1);
-    QCOMPARE(state->records.size(), 3);
+    QCOMPARE(state->records.size(), 8);
     QCOMPARE(state->records.at(2).layout, "Layout2");
     QStringList statuses;
     for (const FileEntry& e : state->files) statuses << e.status;
-    QCOMPARE(statuses, QStringList({"pending", "done", "error"}));
+    QCOMPARE(statuses, QStringList({"pending", "done", "error", "error", "done"}));
     QCOMPARE(server.requests.size(), 1);
     QCOMPARE(server.requests.at(0).target, "/api/results/t1");
 }

@@ -8,6 +8,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/result_panel.h"
 #include "ui/widgets/result_table_model.h"
+#include "ui/widgets/split_area.h"
 
 using namespace kovela;
 
@@ -20,8 +21,8 @@ QList<ParsingRecord> sampleRecords() {
     return {
         record(R"({"file":"/d/A.dxf","file_name":"A","fields":{"图号":"A-1","客户":"甲"},"confidence":0.9,"used_template":"T1"})"),
         record(R"({"file":"/d/B.dxf","file_name":"B","fields":{"日期":"2024","图号":"B-1","客户":"乙"},"confidence":0.6,
-                  "bom":[{"seq":"1","extra":{"零件编号":"P1","名称":"轴"},"confidence":0.9},
-                         {"seq":"2","extra":{"规格":"M8","名称":"螺栓"},"confidence":0.5,"warnings":["数量缺失","材料缺失"]}]})"),
+                  "bom":[{"seq":"1","extra":{"序号":"1","零件编号":"P1","名称":"轴"},"confidence":0.9},
+                         {"extra":{"序号":"2","规格":"M8","名称":"螺栓"},"confidence":0.5,"warnings":["数量缺失","材料缺失"]}]})"),
         record(R"({"file":"/d/C.dxf","file_name":"C","status":"failed","fail_reason":"无法读取","confidence":0.594,
                   "warnings":["w"],"bom":[{"seq":"1"}]})"),
         record(R"({"file":"/d/D.dxf","file_name":"D","status":"cached","confidence":0.95,"used_bom_template":"B1",
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void cellTextsAndColours();
     void bomBlocks();
     void expandedPositionsOutliveTheFilter();
+    void collapsedAreaForgetsExpandedBlocks();
+    void warningsReadableOnTheRow();
     void clickSelectsDoubleClickOpens();
     void validateButton();
 };
@@ -188,6 +191,7 @@ void TestResultPanel::bomBlocks() {
     QCOMPARE(plain.at(5).text, "正常");
     QCOMPARE(plain.at(5).resolve(pal).name(), QColor("#2E7D32").name());
     QCOMPARE(plain.at(6).text, "无模板自动检测");
+    QCOMPARE(warned.at(0).text, "2");  // no seq: the row's own 序号 cell
     QCOMPARE(warned.at(2).text, "螺栓");
     QCOMPARE(warned.at(2).resolve(pal).name(), QColor("#AF6800").name());
     QCOMPARE(warned.at(4).text, "0.50");
@@ -223,6 +227,50 @@ void TestResultPanel::expandedPositionsOutliveTheFilter() {
     QCOMPARE(header, 2);
     QCOMPARE(h.model()->rowCount(), 4);
     QCOMPARE(h.model()->cells(header + 1).at(0).text, "1");
+}
+
+// The panel is taken down when the area under the splitter has no height; built
+// again, its BOM blocks start closed. Hiding the whole window keeps them.
+void TestResultPanel::collapsedAreaForgetsExpandedBlocks() {
+    MainState state;
+    state.enableBom = true;
+    state.setRecords(sampleRecords());
+    auto* results = new ResultPanel(&state);
+    SplitArea area(&state, new QWidget, results);
+    area.resize(900, 400);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    auto toggleRow = [results] {
+        for (int row = 0; row < results->model()->rowCount(); ++row)
+            if (results->model()->kind(row) == ResultTableModel::ToggleLine) return row;
+        return -1;
+    };
+    const int block = results->model()->blockAt(toggleRow());
+    results->clickRow(toggleRow());
+    QVERIFY(results->model()->isExpanded(block));
+    area.hide();
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QVERIFY(results->isVisible());
+    QVERIFY(results->model()->isExpanded(block));
+
+    area.resize(900, 60);
+    QTRY_VERIFY(!results->isVisible());
+    area.resize(900, 400);
+    QTRY_VERIFY(results->isVisible());
+    QVERIFY(!results->model()->isExpanded(block));
+    QCOMPARE(results->model()->kind(toggleRow() + 1), ResultTableModel::RecordLine);
+}
+
+// What the amber cells mean can be read on the record's row.
+void TestResultPanel::warningsReadableOnTheRow() {
+    Harness h;
+    h.state.setRecords(sampleRecords());
+    QStringList tips;
+    for (int row = 0; row < h.model()->rowCount(); ++row)
+        if (h.model()->kind(row) == ResultTableModel::RecordLine)
+            tips << h.model()->index(row).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tips, QStringList({"", "BOM 序号 2：数量缺失；材料缺失", "w", "", ""}));
 }
 
 void TestResultPanel::clickSelectsDoubleClickOpens() {

@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QToolButton>
 #include <QSettings>
 #include <QtTest>
 
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void slowPollNeverOverlaps();
     void failedResults();
     void pauseAndStop();
+    void stoppedTaskAndUnopenableWorkbook();
     void validate();
     void templateSelection();
     void frameTexts();
@@ -93,18 +96,22 @@ void TestTasks::requestBody() {
 void TestTasks::startRefusals_data() {
     QTest::addColumn<bool>("withFiles");
     QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("swapOff");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no files") << false << false << "请先添加待解析的图纸文件";
-    QTest::newRow("save dialog cancelled") << true << false << "未选择输出路径";
-    QTest::newRow("pdf without title template") << true << true << "未选择 PDF 标题栏模板，任务已取消";
+    QTest::newRow("no files") << false << false << false << "请先添加待解析的图纸文件";
+    QTest::newRow("save dialog cancelled") << true << false << false << "未选择输出路径";
+    QTest::newRow("pdf without title template") << true << true << false << "未选择 PDF 标题栏模板，任务已取消";
+    QTest::newRow("memory warning declined") << true << true << true << "用户取消";
 }
 
 void TestTasks::startRefusals() {
     QFETCH(bool, withFiles);
     QFETCH(bool, pdf);
+    QFETCH(bool, swapOff);
     QFETCH(QString, message);
     Fixture f;
     f.server.route("/api/templates/list", {200, kJson, R"({"templates":[]})"});
+    if (swapOff) f.server.route("/api/health", {200, kJson, R"({"status":"ok","memory":{"swap_enabled":false}})"});
     ConfigManager::instance().config.taskSeq = 5;
     if (withFiles) f.state()->setFiles({FileEntry{pdf ? "/d/a.pdf" : "/d/a.dxf"}});
     test::wait(f.tasks()->_startParsing());
@@ -114,7 +121,20 @@ void TestTasks::startRefusals() {
     QVERIFY(f.requestsTo("/api/drawing/start").isEmpty());
     QCOMPARE(ConfigManager::instance().config.taskSeq, 5);
     QVERIFY(f.state()->activeTasks.isEmpty());
-    if (pdf) QVERIFY(f.window->snackBar()->history().contains("PDF 解析需要先选择 PDF 标题栏模板"));
+    QCOMPARE(f.state()->statusText, "空闲");  // no "正在检查环境..." left behind
+    if (pdf && !swapOff) QVERIFY(f.window->snackBar()->history().contains("PDF 解析需要先选择 PDF 标题栏模板"));
+    if (swapOff) {
+        // The advice is this system's: no Windows steps on Linux.
+        const QString question = f.prompter->asked.first();
+        QVERIFY2(question.startsWith("系统内存预检提示|检测到系统未启用虚拟内存") && question.endsWith("仍要继续处理吗？（引擎将自动降低精度尽力识别）"),
+                 qPrintable(question));
+#ifdef Q_OS_WIN
+        QVERIFY(question.contains("此电脑"));
+#else
+        QVERIFY(!question.contains("此电脑") && question.contains("swapon"));
+#endif
+        QVERIFY(f.state()->swapWarned);
+    }
 }
 
 void TestTasks::submitsTickedFiles() {
@@ -254,6 +274,41 @@ void TestTasks::pauseAndStop() {
     s->activeTasks.clear();
 }
 
+// A task the user stopped says so in its log line and dialog; a workbook that
+// cannot be opened for want of an opener program says why.
+void TestTasks::stoppedTaskAndUnopenableWorkbook() {
+    Fixture f;
+    const QString workbook = f.box.write("out/r.xlsx", "PK");
+    const QString noPrograms = f.box.path("empty-bin");
+    QDir().mkpath(noPrograms);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", noPrograms.toUtf8());
+    desktop::setLauncherForTesting(nullptr);
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", oldPath);
+        desktop::setLauncherForTesting([](const QString&, const QString&) {});
+    });
+    f.server.route("/api/task/progress/t1", {200, kJson, R"({"progress":40,"status":"stopped","message":"任务已停止"})"});
+    f.server.route("/api/task/result/t1", {200, kJson, QByteArray(R"({"result":{"success":true,"output_path":")")
+                                                         + workbook.toUtf8()
+                                                         + R"(","file_count":5,"success_count":2,"fail_count":1,"status":"stopped"}})"});
+    f.server.route("/api/results/t1", {200, kJson, R"({"records":[{"file":"/d/a.dxf"},{"file":"/d/b.dxf"},{"file":"/d/c.dxf","status":"failed"}]})"});
+    QString title, texts;
+    f.prompter->onDialog = [&](QDialog* d) {
+        title = d->windowTitle();
+        texts = test::labelTexts(d);
+        return int(QDialog::Accepted);
+    };
+    f.tasks()->follow("t1", "任务1");
+    QTRY_VERIFY(f.state()->activeTasks.isEmpty());
+    QCOMPARE(title, "任务已停止");
+    QVERIFY2(texts.startsWith("任务已按要求停止") && texts.contains("未处理：\n2"), qPrintable(texts));
+    QCOMPARE(linesWith(f.state()->logs, "[任务1] 任务已停止：共 5 个文件，成功 2 个，失败 1 个"), 1);
+    QCOMPARE(linesWith(f.state()->logs,
+                       "自动打开结果文件失败：未找到用于打开文件的程序 xdg-open（请安装 xdg-utils），无法打开 " + workbook),
+             1);
+}
+
 void TestTasks::validate() {
     Fixture f;
     test::wait(f.tasks()->_onValidate());
@@ -288,6 +343,11 @@ void TestTasks::templateSelection() {
         dlg->add(0, "T2");
         dlg->moveUp(0, 2);  // T1, T2, T3
         if (!dlg->addable(0).isEmpty()) return int(QDialog::Rejected);
+        // The move buttons carry their words.
+        for (const char* name : {"moveUp", "moveDown"})
+            for (QToolButton* b : dlg->findChildren<QToolButton*>(name))
+                if (b->text() != (QByteArray(name) == "moveUp" ? QString("上移") : QString("下移"))) return int(QDialog::Rejected);
+        if (dlg->findChildren<QToolButton*>("moveUp").isEmpty()) return int(QDialog::Rejected);
         dlg->accept();
         return int(QDialog::Accepted);
     };

@@ -13,7 +13,10 @@
 #include "services/process_communicator.h"
 #include "support/scripted_server.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
+#include "ui/controllers/template_controller.h"
 #include "ui/dialogs/template_manager_dialog.h"
+#include "ui/main_window.h"
 
 using namespace kovela;
 
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void anchorDropDown();
     void openedWithInitialConfig();
     void pickFromPreviewClosesFirst();
+    void focusAloneSelectsNothing();
+    void pickButtonOnlyFromTheMenu();
     void bomLiveParseSetting();
     void savedThroughTheRealEngine();
 };
@@ -419,6 +424,72 @@ void TestTemplateManager::pickFromPreviewClosesFirst() {
     QCOMPARE(runs, 1);
     QVERIFY(!visibleWhenRun);
     QTRY_VERIFY(!seen);  // deleted on close
+}
+
+// Tabbing into the list and moving through it with the keys keeps the name and
+// the edited or pre-filled text; the highlighted row is always the selected one.
+void TestTemplateManager::focusAloneSelectsNothing() {
+    Fixture f;
+    f.server.route("/api/templates/list", {200, "application/json", kTwoTemplates});
+    TemplateManagerOptions options;
+    options.initialConfig = OJson::parse(R"({"title_region":[1,2,3,4]})");
+    options.initialName = "框选模板";
+    auto d = f.dialog("ocr", options);
+    d->show();
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QTRY_COMPARE(d->countLabel()->text(), "2 个模板");
+    const QString prefilled = d->editor()->toPlainText();
+    QListWidget* list = d->templateList();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    list->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->hasFocus());
+    QVERIFY(list->currentItem());  // the view made a row current on its own
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    QCOMPARE(d->nameEdit()->text(), "框选模板");
+    QCOMPARE(d->editor()->toPlainText(), prefilled);
+    QCOMPARE(d->selectedName(), "");
+    QVERIFY(list->selectedItems().isEmpty());
+    QVERIFY(!d->deleteButton()->isEnabled());
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(d->selectedName(), "B");
+    QTest::keyClick(list, Qt::Key_Up);  // moves the focus frame only
+    QCOMPARE(d->selectedName(), "B");
+    QCOMPARE(list->selectedItems().size(), 1);
+    QCOMPARE(list->selectedItems().first()->text(), "B");
+}
+
+// The manager opened from the menu starts picks; one opened with a picked
+// region (or for the synonyms) has no "从预览框选".
+void TestTemplateManager::pickButtonOnlyFromTheMenu() {
+    test::ScriptedWindow w;
+    w.server.route("/api/templates/list", {200, "application/json", R"({"templates":[]})"});
+    auto managerShown = [&w]() -> TemplateManagerDialog* {
+        TemplateManagerDialog* d = nullptr;
+        for (int i = 0; i < 200 && !d; ++i) {
+            d = w.window->findChild<TemplateManagerDialog*>();
+            if (!d) QTest::qWait(10);
+        }
+        return d;
+    };
+    auto fromMenu = w.window->templateManagers()->_openTemplate("ocr", "PDF 标题栏模板管理");
+    TemplateManagerDialog* d = managerShown();
+    QVERIFY(d);
+    QVERIFY(d->pickButton());
+    d->closeButton()->click();
+    test::wait(std::move(fromMenu));
+    QTRY_VERIFY(!w.window->findChild<TemplateManagerDialog*>());
+
+    auto fromRegion = w.window->templateManagers()->openManager("PDF 标题栏模板（已填入框选区域）", "ocr",
+                                                                OJson::parse(R"({"title_region":[1,2,3,4]})"), "ocr_1");
+    d = managerShown();
+    QVERIFY(d);
+    QVERIFY(!d->pickButton());
+    QCOMPARE(d->nameEdit()->text(), "ocr_1");
+    d->closeButton()->click();
+    test::wait(std::move(fromRegion));
 }
 
 void TestTemplateManager::bomLiveParseSetting() {

@@ -19,6 +19,7 @@
 #include "ui/main_state.h"
 #include "ui/main_window.h"
 #include "ui/snack_bar.h"
+#include "ui/widgets/file_list_model.h"
 
 using namespace kovela;
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void initTestCase() { desktop::setLauncherForTesting([](const QString&, const QString&) {}); }
     void sampleRunToExport();
     void pauseAndStopALongerTask();
+    void brokenDrawingsShownFailed();
 };
 
 void TestWorkflow::sampleRunToExport() {
@@ -106,7 +108,11 @@ void TestWorkflow::pauseAndStopALongerTask() {
     f.window->files()->_addFromPaths({f.box.path("many")});
     QCOMPARE(f.state()->files.size(), 150);
     f.prompter->saveAnswer = f.box.path("long.xlsx");
-    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    QString dialogTitle;
+    f.prompter->onDialog = [&](QDialog* d) {
+        dialogTitle = d->windowTitle();
+        return int(QDialog::Accepted);
+    };
     f.window->tasks()->pollIntervalMs = 100;
     test::wait(f.window->tasks()->_startParsing());
     QCOMPARE(f.state()->activeTasks.size(), 1);
@@ -120,6 +126,37 @@ void TestWorkflow::pauseAndStopALongerTask() {
     QCOMPARE(f.state()->statusText, "空闲");
     QVERIFY(f.state()->records.size() < 150);  // stopped before the end, the finished ones kept
     QVERIFY(QFile::exists(f.box.path("long.xlsx")));
+    QCOMPARE(dialogTitle, "任务已停止");
+    int pending = 0;
+    for (const FileEntry& e : f.state()->files) pending += e.status == "pending" ? 1 : 0;
+    QCOMPARE(pending, 150 - int(f.state()->records.size()));  // the unparsed ones are not "完成"
+}
+
+// Drawings the engine cannot read end as failed entries, not as "完成".
+void TestWorkflow::brokenDrawingsShownFailed() {
+    Fixture f;
+    testsupport::DxfBuilder good;
+    good.text(10, 10, 3.5, QStringLiteral("图号").toStdString());
+    good.text(40, 10, 3.5, "KV-9");
+    const QString goodPath = f.box.write("in/good.dxf", QByteArray::fromStdString(good.str()));
+    const QString brokenPath = f.box.write("in/broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n");
+    const QString emptyPath = f.box.write("in/empty.dxf", "");
+    f.window->files()->_addFromPaths({goodPath, brokenPath, emptyPath});
+    QCOMPARE(f.state()->files.size(), 3);
+    f.prompter->saveAnswer = f.box.path("out/broken.xlsx");
+    QDir().mkpath(f.box.path("out"));
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    f.window->tasks()->pollIntervalMs = 100;
+    test::wait(f.window->tasks()->_startParsing());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QCOMPARE(f.state()->records.size(), 3);
+    QStringList statuses, chips;
+    for (const FileEntry& e : f.state()->files) {
+        statuses << e.status;
+        chips << FileListModel::statusLabel(e.status);
+    }
+    QCOMPARE(statuses, QStringList({"done", "error", "error"}));
+    QCOMPARE(chips, QStringList({"完成", "失败", "失败"}));
 }
 
 QTEST_MAIN(TestWorkflow)

@@ -21,8 +21,12 @@ void LogController::_appendLocal(const QString& level, const QString& message) {
     const LogItem item = LogItem::local(level, message);
     m_window->state()->appendLog(item);
     _writeLogToFile(item);
-    if (level == QLatin1String("error") && ConfigManager::instance().config.autoExpandLogOnError)
-        m_window->state()->setLogExpanded(true);
+    MainState* state = m_window->state();
+    if (level == QLatin1String("error") && ConfigManager::instance().config.autoExpandLogOnError && !state->logExpanded) {
+        // The strip opens on this line: show it, not whatever the list held in view before.
+        state->setLogExpanded(true);
+        state->revealLog(int(state->logs.size()) - 1);
+    }
 }
 
 void LogController::_writeLogToFile(const LogItem& item) {

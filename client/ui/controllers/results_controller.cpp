@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QSet>
 
+#include "models/file_entry.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
@@ -26,11 +26,10 @@ QCoro::Task<> ResultsController::_loadRecords() {
         co_return;
     }
     if (!window) co_return;
-    QSet<QString> files;
-    for (const ParsingRecord& r : records) files.insert(r.file);
+    const QHash<QString, QString> statuses = finishedFileStatuses(records);
     MainState* state = window->state();
     state->setRecords(std::move(records));
-    state->markFilesDone(files);
+    state->markFilesFinished(statuses);
 }
 
 void ResultsController::_openRecordFile(const QString& path) {

@@ -28,8 +28,6 @@
 namespace kovela {
 
 namespace {
-const QString kSwapText = QString::fromUtf8(
-    "检测到系统未启用虚拟内存（页面文件）。\n\n处理大幅面图纸时可能出现识别失败或精度下降。建议：右键「此电脑」→属性→高级系统设置→性能设置→高级→虚拟内存，勾选「自动管理所有驱动器的分页文件大小」，重启电脑后生效。\n\n仍要继续处理吗？（引擎将自动降低精度尽力识别）");
 
 QString ext(const QString& path) {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -53,6 +51,8 @@ QString TaskController::suggestedOutputName(const QDateTime& now) {
 
 QCoro::Task<> TaskController::_abortTask(QString message) {
     m_window->_appendLocal(QString::fromUtf8("error"), message);
+    // A start that ended here leaves no "正在检查环境..." behind while nothing runs.
+    if (!running()) m_window->state()->setStatus(QString::fromUtf8("空闲"));
     co_await m_window->prompter()->message(QString::fromUtf8("执行出错"), message, QString::fromUtf8("知道了"));
 }
 
@@ -103,7 +103,7 @@ QCoro::Task<> TaskController::_startParsing() {
                                        : QJsonValue();
         if (swap.isBool() && !swap.toBool()) {
             state->swapWarned = true;
-            const bool go = co_await m_window->prompter()->confirm(QString::fromUtf8("系统内存预检提示"), kSwapText,
+            const bool go = co_await m_window->prompter()->confirm(QString::fromUtf8("系统内存预检提示"), desktop::swapWarningText(),
                                                                    QString::fromUtf8("取消"), QString::fromUtf8("继续处理"));
             if (!self) co_return;
             if (!go) {
@@ -212,6 +212,7 @@ QCoro::Task<> TaskController::_onPollTask(QString taskId) {
         task->logCount += int(lines.size());
         if (!lines.isEmpty()) state->appendLogs(lines);
         task->paused = status == QLatin1String("paused");
+        task->lastStatus = status;
         _refreshAggregate(message);
         state->tasksChanged();
         if (status != QLatin1String("running") && status != QLatin1String("paused")) co_await _finishTask(taskId);
@@ -258,21 +259,26 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
         it->timer = nullptr;
     }
     const QString name = it->taskName;
+    const bool stopped = it->lastStatus == QLatin1String("stopped");
     try {
         const DrawingResultData result = co_await m_window->communicator()->getResult(taskId);
         if (!self) co_return;
         state->resultTaskId = taskId;
         if (result.success) {
             m_window->_appendLocal(QString::fromUtf8("info"),
-                                   QString::fromUtf8("[") + name + QString::fromUtf8("] 解析完成：共 ") + QString::number(result.fileCount)
-                                       + QString::fromUtf8(" 个文件，成功 ") + QString::number(result.successCount)
-                                       + QString::fromUtf8(" 个，失败 ") + QString::number(result.failCount) + QString::fromUtf8(" 个"));
+                                   QString::fromUtf8("[") + name
+                                       + (stopped ? QString::fromUtf8("] 任务已停止：共 ") : QString::fromUtf8("] 解析完成：共 "))
+                                       + QString::number(result.fileCount) + QString::fromUtf8(" 个文件，成功 ")
+                                       + QString::number(result.successCount) + QString::fromUtf8(" 个，失败 ")
+                                       + QString::number(result.failCount) + QString::fromUtf8(" 个"));
             m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("输出文件：") + result.outputPath);
-            if (!result.outputPath.isEmpty() && QFileInfo::exists(result.outputPath) && !desktop::openPath(result.outputPath))
-                m_window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：") + result.outputPath);
+            if (!result.outputPath.isEmpty() && QFileInfo::exists(result.outputPath)
+                && !desktop::openPath(result.outputPath))
+                m_window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：")
+                                                                       + desktop::openFailureReason(result.outputPath));
             co_await m_window->results()->_loadRecords();
             if (!self) co_return;
-            co_await showCompletion(result, int(state->records.size()));
+            co_await showCompletion(result, int(state->records.size()), stopped);
         } else {
             m_window->_appendLocal(QString::fromUtf8("error"),
                                    QString::fromUtf8("[") + name + QString::fromUtf8("] 任务失败：") + result.error);
@@ -294,14 +300,25 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
     state->tasksChanged();
 }
 
-QCoro::Task<> TaskController::showCompletion(DrawingResultData result, int recordCount) {
+QCoro::Task<> TaskController::showCompletion(DrawingResultData result, int recordCount, bool stopped) {
     auto* dialog = new QDialog(m_window);
     dialog->setObjectName(QString::fromUtf8("completionDialog"));
-    dialog->setWindowTitle(QString::fromUtf8("任务完成"));
+    dialog->setWindowTitle(stopped ? QString::fromUtf8("任务已停止") : QString::fromUtf8("任务完成"));
     auto* layout = new QVBoxLayout(dialog);
+    if (stopped) {
+        auto* note = new QLabel(QString::fromUtf8("任务已按要求停止，以下为停止前完成的部分；未处理的文件可通过「断点续跑...」继续。"), dialog);
+        note->setObjectName(QString::fromUtf8("stoppedNote"));
+        note->setWordWrap(true);
+        note->setStyleSheet(QString::fromUtf8("color: #AF6800;"));
+        layout->addWidget(note);
+    }
     layout->addWidget(infoRow(QString::fromUtf8("总文件"), QString::number(result.fileCount), dialog));
     layout->addWidget(infoRow(QString::fromUtf8("成功"), QString::number(result.successCount), dialog));
     layout->addWidget(infoRow(QString::fromUtf8("失败"), QString::number(result.failCount), dialog));
+    if (stopped) {
+        const qint64 left = std::max<qint64>(0, result.fileCount - result.successCount - result.failCount);
+        layout->addWidget(infoRow(QString::fromUtf8("未处理"), QString::number(left), dialog));
+    }
     layout->addWidget(infoRow(QString::fromUtf8("结果记录"), QString::number(recordCount) + QString::fromUtf8(" 条"), dialog));
     layout->addWidget(infoRow(QString::fromUtf8("所用时间"), result.elapsedText(), dialog));
     auto* path = new QLabel(QString::fromUtf8("输出路径：") + result.outputPath, dialog);

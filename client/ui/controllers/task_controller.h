@@ -43,7 +43,8 @@ public:
     int pollIntervalMs = 500;
 
 private:
-    QCoro::Task<> showCompletion(DrawingResultData result, int recordCount);
+    // The completion dialog; a task the user stopped says so and counts what is left.
+    QCoro::Task<> showCompletion(DrawingResultData result, int recordCount, bool stopped);
 
     MainWindow* m_window;
 };

@@ -22,22 +22,30 @@ QCoro::Task<> TemplateController::_openTemplate(QString kind, QString title) {
         co_return;
     }
     if (!window) co_return;
-    co_await openManager(title, kind, std::nullopt, QString());
-}
-
-QCoro::Task<> TemplateController::openManager(QString title, QString kind, std::optional<OJson> config, QString name) {
-    QPointer<MainWindow> window(m_window);
-    TemplateManagerOptions options;
-    options.initialConfig = std::move(config);
-    options.initialName = name;
-    options.snack = [window](const QString& text) {
-        if (window) window->_snack(text);
-    };
+    // Only the manager opened from the menu starts a region pick; one opened
+    // with a picked region has its region already.
+    TemplateManagerOptions options = managerOptions();
     RegionPickController* picks = m_window->regionPicks();
     if (kind == QLatin1String("ocr")) options.onStartRegionPick = [picks] { picks->_startOcrRegionPick(); };
     else if (kind == QLatin1String("bom")) options.onStartRegionPick = [picks] { picks->_startBomRegionPick(); };
     else if (kind == QLatin1String("title_bar")) options.onStartRegionPick = [picks] { picks->_startTitleRegionPick(); };
     else if (kind == QLatin1String("dxf_bom")) options.onStartRegionPick = [picks] { picks->_startDxfBomRegionPick(); };
+    co_await showTemplateManagerDialog(m_window, m_window->communicator(), title, kind, std::move(options));
+}
+
+TemplateManagerOptions TemplateController::managerOptions() const {
+    QPointer<MainWindow> window(m_window);
+    TemplateManagerOptions options;
+    options.snack = [window](const QString& text) {
+        if (window) window->_snack(text);
+    };
+    return options;
+}
+
+QCoro::Task<> TemplateController::openManager(QString title, QString kind, std::optional<OJson> config, QString name) {
+    TemplateManagerOptions options = managerOptions();
+    options.initialConfig = std::move(config);
+    options.initialName = name;
     co_await showTemplateManagerDialog(m_window, m_window->communicator(), title, kind, std::move(options));
 }
 

@@ -2,12 +2,14 @@
 
 #include <QJsonArray>
 
+#include "models/json_read.h"
+
 namespace kovela {
 
 namespace {
 QString jsonText(const QJsonValue& v) {
     if (v.isString()) return v.toString();
-    if (v.isDouble()) return QString::number(v.toDouble());
+    if (v.isDouble()) return json::numberText(v.toDouble());
     if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return {};
 }

@@ -118,12 +118,12 @@ void TaskTemplateDialog::rebuild() {
             auto* pos = new QLabel(QStringLiteral("#%1").arg(i + 1));
             pos->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
             auto* up = new QToolButton;
-            up->setText(QStringLiteral("↑"));
-            up->setToolTip(QStringLiteral("上移"));
+            up->setObjectName(QStringLiteral("moveUp"));
+            up->setText(QStringLiteral("上移"));
             up->setEnabled(i > 0);
             auto* down = new QToolButton;
-            down->setText(QStringLiteral("↓"));
-            down->setToolTip(QStringLiteral("下移"));
+            down->setObjectName(QStringLiteral("moveDown"));
+            down->setText(QStringLiteral("下移"));
             down->setEnabled(i + 1 < k.selected.size());
             connect(up, &QToolButton::clicked, this, [this, ki, i] { moveUp(ki, i); });
             connect(down, &QToolButton::clicked, this, [this, ki, i] { moveDown(ki, i); });

@@ -158,17 +158,19 @@ QWidget* TemplateManagerDialog::buildListBox() {
     box->setFixedHeight(110);
     m_list = new QListWidget(box);
     m_list->setObjectName(QStringLiteral("templateList"));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The highlighted row is always the selected template: keyboard focus and
+    // arrow keys move only the focus frame, a click selects.
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_empty = new QLabel(QStringLiteral("暂无模板，点击\"新建\"创建"), box);
     m_empty->setObjectName(QStringLiteral("emptyList"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(QLatin1String(kGreyStyle));
     box->addWidget(m_list);
     box->addWidget(m_empty);
-    // A click selects even the row that is already current (it brings back its
-    // saved text after edits); keyboard moves select through currentRowChanged.
+    // Only a click selects, even the row that is already current (it brings back
+    // its saved text after edits). Tabbing into the list makes a row current
+    // without a click; that must not replace the name and the edited text.
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { selectTemplate(m_list->row(item)); });
-    connect(m_list, &QListWidget::currentRowChanged, this, &TemplateManagerDialog::selectTemplate);
     return box;
 }
 
@@ -218,7 +220,7 @@ void TemplateManagerDialog::refreshList() {
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const TemplateInfo& t : m_templates) {
         auto* item = new QListWidgetItem(icon, t.name, m_list);
-        if (!m_selected.isEmpty() && t.name == m_selected) m_list->setCurrentItem(item);
+        if (!m_selected.isEmpty() && t.name == m_selected) m_list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
     }
     auto* box = static_cast<QStackedWidget*>(m_list->parentWidget());
     box->setCurrentWidget(m_templates.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
@@ -264,10 +266,7 @@ void TemplateManagerDialog::selectTemplate(int row) {
     m_name->setText(t.name);
     m_editor->setPlainText(prettyJson(t.config.is_null() ? OJson::object() : t.config));
     m_selected = t.name;
-    {
-        const QSignalBlocker quiet(m_list);
-        m_list->setCurrentRow(row);
-    }
+    m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     refreshButtons();
 }
 

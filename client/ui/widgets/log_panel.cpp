@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,6 +144,7 @@ LogPanel::LogPanel(MainState* state, QWidget* parent)
     connect(state, &MainState::logsAppended, this, &LogPanel::refresh);
     connect(state, &MainState::logsReset, this, &LogPanel::refresh);
     connect(state, &MainState::logExpandedChanged, this, &LogPanel::refresh);
+    connect(state, &MainState::logRevealRequested, this, &LogPanel::revealLine);
     refresh();
 }
 
@@ -158,6 +160,29 @@ void LogPanel::refresh() {
     const bool hasLines = !m_state->logs.isEmpty();
     m_body->setCurrentIndex(hasLines ? 0 : 1);
     m_body->setFixedHeight(hasLines ? kListHeight : kEmptyHeight);
+}
+
+void LogPanel::revealLine(int row) {
+    m_revealRow = row;
+    m_revealTries = 0;
+    QTimer::singleShot(0, this, &LogPanel::continueReveal);
+}
+
+void LogPanel::continueReveal() {
+    if (m_revealRow < 0 || m_revealRow >= m_model->rowCount()) return;
+    // The strip gets its height with the next layout pass, and the list places
+    // its rows a batch at a time: scroll once the line has its place, and again
+    // until it stays in view.
+    const QModelIndex line = m_model->index(m_revealRow);
+    if (m_list->isVisible() && m_list->viewport()->height() > 0 && m_list->visualRect(line).isValid()) {
+        m_list->scrollTo(line, QAbstractItemView::PositionAtBottom);
+        if (m_list->viewport()->rect().contains(m_list->visualRect(line))) {
+            m_revealRow = -1;
+            return;
+        }
+    }
+    if (++m_revealTries < 100) QTimer::singleShot(20, this, &LogPanel::continueReveal);
+    else m_revealRow = -1;
 }
 
 void LogPanel::mousePressEvent(QMouseEvent* event) {

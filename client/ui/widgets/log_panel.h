@@ -25,6 +25,8 @@ public:
 
     QListView* listView() const { return m_list; }
     QString headerText() const;
+    // Scrolls the list so that the line is in view.
+    void revealLine(int row);
     // Copies the selected lines, as shown, to the clipboard.
     void copySelection();
 
@@ -33,6 +35,7 @@ protected:
 
 private:
     void refresh();
+    void continueReveal();
 
     MainState* m_state;
     LogListModel* m_model;
@@ -43,6 +46,8 @@ private:
     QStackedWidget* m_body;
     QListView* m_list;
     QWidget* m_header;
+    int m_revealRow = -1;  // the line to bring into view, -1 when none
+    int m_revealTries = 0;
 };
 
 }  // namespace kovela

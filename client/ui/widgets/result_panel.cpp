@@ -225,6 +225,14 @@ void ResultPanel::refreshValidate() {
     m_validate->setIcon(QIcon(pix));
 }
 
+void ResultPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden itself (the area under the splitter lost its height), not merely
+    // with its window: the panel counts as taken down, and a panel built again
+    // starts with every BOM block closed.
+    if (isHidden()) m_model->clearExpanded();
+}
+
 void ResultPanel::clickRow(int row) {
     if (row < 0 || row >= m_model->rowCount()) return;
     if (m_model->kind(row) == ResultTableModel::ToggleLine) {

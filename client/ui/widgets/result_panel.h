@@ -45,6 +45,9 @@ public:
     // The filter chips in order: key and label.
     static QList<QPair<QString, QString>> filterChips();
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
     void refreshChips();

@@ -9,6 +9,7 @@ namespace kovela {
 
 namespace {
 
+const QString kSeqHeader = QStringLiteral("序号");
 const QColor kGreen(0x2E, 0x7D, 0x32);
 const QColor kAmber(0xAF, 0x68, 0x00);
 const QColor kOrange(0xF5, 0x7C, 0x00);
@@ -32,6 +33,14 @@ ResultCell cell(QString text, int width, ResultCell::Tone tone = ResultCell::Def
 ResultCell fixed(QString text, int width, const QColor& color) { return cell(std::move(text), width, ResultCell::Fixed, color); }
 
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
+
+// The row number as printed: `seq`, or the row's own "序号" cell when the engine left `seq` empty.
+QString seqText(const BomRecord& b) {
+    if (!b.seq.isEmpty()) return b.seq;
+    for (const auto& kv : b.extra)
+        if (kv.first == kSeqHeader) return kv.second;
+    return {};
+}
 
 }  // namespace
 
@@ -64,7 +73,8 @@ QStringList ResultTableModel::_customKeys(const QList<ParsingRecord>& records) {
 
 QStringList ResultTableModel::_collectBomExtraKeys(const QList<BomRecord>& rows) {
     QStringList out;
-    QSet<QString> seen;
+    // The sequence column leads every BOM table already.
+    QSet<QString> seen{kSeqHeader};
     for (const BomRecord& b : rows)
         for (const auto& cellValue : b.extra)
             if (!seen.contains(cellValue.first)) {
@@ -123,6 +133,14 @@ ResultCell ResultTableModel::_statusCell(const ParsingRecord& r) {
     if (r.hasWarning()) return fixed(text, width, kAmber);
     if (r.status == QLatin1String("success")) return fixed(text, width, kGreen);
     return cell(text, width);
+}
+
+QString ResultTableModel::warningTip(const ParsingRecord& r) {
+    QStringList lines = r.warnings;
+    for (const BomRecord& b : r.bom)
+        if (!b.warnings.isEmpty())
+            lines << QStringLiteral("BOM 序号 ") + seqText(b) + QStringLiteral("：") + b.warnings.join(QStringLiteral("；"));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString ResultTableModel::toggleText(int bomRows) {
@@ -195,6 +213,12 @@ void ResultTableModel::toggleBlock(int block) {
     Q_EMIT dataChanged(index(first + 1), index(first + 1));  // the chevron turns
 }
 
+void ResultTableModel::clearExpanded() {
+    if (m_expanded.isEmpty()) return;
+    m_expanded.clear();
+    rebuild();
+}
+
 int ResultTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
@@ -211,6 +235,10 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
         return texts.join(QLatin1Char('\t'));
     }
     case Qt::ToolTipRole:
+        if (line.kind == RecordLine) {
+            const QString tip = warningTip(recordAt(index.row()));
+            if (!tip.isEmpty()) return tip;
+        }
         if (line.kind == BomLine) {
             const QStringList& w = recordAt(index.row()).bom.at(line.bom).warnings;
             if (!w.isEmpty()) return w.join(QLatin1Char('\n'));
@@ -294,7 +322,7 @@ QList<ResultCell> ResultTableModel::bomCells(int recordIndex, int bomRow) const 
     const BomRecord& b = r.bom.at(bomRow);
     const bool warned = !b.warnings.isEmpty();
     QList<ResultCell> out;
-    out << cell(b.seq, _bomColWidth(QStringLiteral("序号")));
+    out << cell(seqText(b), _bomColWidth(kSeqHeader));
     for (const QString& k : bomKeys(recordIndex)) {
         QString value;
         for (const auto& kv : b.extra)

@@ -41,6 +41,8 @@ public:
     // Adds or removes a block position (an index among the shown records).
     void toggleBlock(int block);
     bool isExpanded(int block) const { return m_expanded.contains(block); }
+    // Forgets every expanded block (the panel was taken down).
+    void clearExpanded();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -67,6 +69,9 @@ public:
     static QString _statusText(const QString& status);
     static ResultCell _statusCell(const ParsingRecord& r);
     static QString toggleText(int bomRows);
+    // What a record row's tooltip says is wrong: its own warnings, then those of
+    // its BOM rows by sequence number, one per line; empty without warnings.
+    static QString warningTip(const ParsingRecord& r);
 
 private:
     struct Line {

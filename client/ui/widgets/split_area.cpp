@@ -48,6 +48,9 @@ SplitArea::SplitArea(MainState* state, QWidget* preview, QWidget* results, QWidg
     m_handle->installEventFilter(this);
     m_preview->setParent(this);
     m_results->setParent(this);
+    connect(state, &MainState::logExpandedChanged, this, [this] {
+        if (isVisible() && m_preview->height() > 0) m_keepPreview = m_preview->height();
+    });
 }
 
 void SplitArea::setPreview(QWidget* preview) {
@@ -66,7 +69,14 @@ void SplitArea::setResults(QWidget* results) {
     place();
 }
 
-void SplitArea::resizeEvent(QResizeEvent*) { place(); }
+void SplitArea::resizeEvent(QResizeEvent*) {
+    if (m_keepPreview > 0 && height() > 0) {
+        // The results below give up or take the height; the fraction follows.
+        m_state->splitFraction = (m_keepPreview + 0.5) / height();  // the half: the same whole pixel back
+        m_keepPreview = -1;
+    }
+    place();
+}
 
 void SplitArea::place() {
     const double h = height();

@@ -33,6 +33,9 @@ private:
     QWidget* m_preview;
     QWidget* m_results;
     QWidget* m_handle;
+    // Preview height to keep through the resize that opening or closing the log
+    // strip causes, so the preview and the handle stay where they are; -1: none.
+    int m_keepPreview = -1;
 };
 
 }  // namespace kovela

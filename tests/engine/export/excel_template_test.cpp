@@ -87,6 +87,30 @@ TEST(ExportExcelTemplate, WithoutBomSheetAndOverItself) {
     EXPECT_EQ(book["sheets"][3]["name"], "BOM明细(2)");
 }
 
+TEST(ExportExcelTemplate, NumbersAreStoredInTheirShortestForm) {
+    TempDir dir;
+    const std::string tpl = dir / "t.xlsx";
+    ASSERT_FALSE(readBack("make_numeric_template", tpl).is_null());
+    ExportOptions options;
+    options.templatePath = tpl;
+    options.withBomSheet = true;
+    auto records = sampleRecords();
+    records[0].confidence = 0.1;
+    writeExport("excel_template", dir / "out.xlsx", records, options);
+    const json raw = readBack("xlsx_raw", dir / "out.xlsx");
+    EXPECT_EQ(raw["xl/worksheets/sheet1.xml"]["numbers"]["B2"], "0.1");
+    EXPECT_EQ(raw["xl/worksheets/sheet1.xml"]["numbers"]["B3"], "0.6");
+    // The BOM sheet's column widths: the 50-px "序号" column is 50/7 characters, written exactly.
+    bool bomSheetSeen = false;
+    for (const auto& [part, sheet] : raw.items())
+        if (part != "xl/worksheets/sheet1.xml") {
+            bomSheetSeen = true;
+            EXPECT_EQ(sheet["widths"][3], "7.142857142857143") << part;
+        }
+    EXPECT_TRUE(bomSheetSeen);
+    EXPECT_EQ(readBack("xlsx", dir / "out.xlsx")["sheets"][0]["rows"][1][1], 0.1);
+}
+
 TEST(ExportExcelTemplate, RefusesTemplatesItCannotUse) {
     TempDir dir;
     std::ofstream(dir / "not_a_workbook.xlsx") << "plain text";

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads an exported file with an independent reader and prints what it holds as JSON.
 
-Usage: read_back.py xlsx|csv|sqlite FILE
+Usage: read_back.py xlsx|xlsx_raw|csv|sqlite FILE
 Run with Debian's /usr/bin/python3 (openpyxl lives there).
 """
 import csv
@@ -33,6 +33,26 @@ def read_xlsx(path):
             "header_bold": all(c.font.b for c in ws[1] if c.value is not None) if ws.max_row >= 1 else None,
         })
     return {"sheets": sheets}
+
+
+def read_xlsx_raw(path):
+    """The numbers as stored in each worksheet's XML (cell reference -> text of
+    <v>) and the column widths as written, read with zipfile and ElementTree."""
+    import zipfile
+    import xml.etree.ElementTree as ET
+    ns = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
+    out = {}
+    with zipfile.ZipFile(path) as z:
+        for name in sorted(n for n in z.namelist() if n.startswith("xl/worksheets/") and n.endswith(".xml")):
+            root = ET.fromstring(z.read(name))
+            numbers = {}
+            for c in root.iter("{%s}c" % ns["m"]):
+                v = c.find("m:v", ns)
+                if v is not None and c.get("t") in (None, "n"):
+                    numbers[c.get("r")] = v.text
+            widths = [col.get("width") for col in root.iter("{%s}col" % ns["m"])]
+            out[name] = {"numbers": numbers, "widths": widths}
+    return out
 
 
 def read_csv(path):
@@ -82,6 +102,17 @@ def make_template(path):
     return {"ok": True}
 
 
+def make_numeric_template(path):
+    """A ledger whose header asks for the confidence, a numeric column."""
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws["A1"] = "图号"
+    ws["B1"] = "置信度"
+    wb.save(path)
+    return {"ok": True}
+
+
 def make_plain(path):
     """A workbook with text but nothing that looks like a result header."""
     import openpyxl
@@ -94,7 +125,8 @@ def make_plain(path):
 
 def main():
     kind, path = sys.argv[1], sys.argv[2]
-    reader = {"xlsx": read_xlsx, "csv": read_csv, "sqlite": read_sqlite, "make_template": make_template,
+    reader = {"xlsx": read_xlsx, "xlsx_raw": read_xlsx_raw, "csv": read_csv, "sqlite": read_sqlite,
+              "make_template": make_template, "make_numeric_template": make_numeric_template,
               "make_plain": make_plain}[kind]
     json.dump(reader(path), sys.stdout, ensure_ascii=False, default=str)
 

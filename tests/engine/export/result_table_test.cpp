@@ -56,6 +56,32 @@ TEST(ResultTable, ExtraColumnsFollowFirstAppearanceAcrossRecords) {
     EXPECT_EQ(t.rows[0][12].text, "系统默认");
 }
 
+TEST(ResultTable, NumbersAreWrittenInTheirShortestExactForm) {
+    const std::pair<double, const char*> cases[] = {
+        {0.1, "0.1"}, {0.594, "0.594"}, {1, "1"}, {-2.5, "-2.5"}, {50 / 7.0, "7.142857142857143"},
+        {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(numberText(value), text);
+        EXPECT_EQ(std::stod(numberText(value)), value) << text;
+    }
+}
+
+TEST(ResultTable, BomSequenceIsOneColumn) {
+    Record r;
+    BomRow printed, cellOnly;
+    printed.seq = "1";
+    printed.extra = {{"序号", "1"}, {"名称", "轴"}};
+    cellOnly.extra = {{"名称", "套"}, {"序号", "2"}};
+    r.bom = {printed, cellOnly};
+    const Table t = bomTable({&r});
+    EXPECT_EQ(t.headers, (std::vector<std::string>{"源文件名", "页面/布局名称", "图号", "序号", "名称"}));
+    ASSERT_EQ(t.rows.size(), 2u);
+    EXPECT_EQ(t.rows[0][3].text, "1");
+    EXPECT_EQ(t.rows[1][3].text, "2");
+    EXPECT_EQ(t.rows[1][4].text, "套");
+}
+
 TEST(SheetNames, CleanedTruncatedAndUnique) {
     SheetNamer names;
     EXPECT_EQ(names.take("解析结果"), "解析结果");

@@ -27,11 +27,12 @@ inline std::vector<Record> sampleRecords() {
     a.parsedAt = 1709802302.4;
     BomRow b1;
     b1.seq = "1";
-    b1.extra = {{"零件编号", "KV-001-1"}, {"名称", "轴"}, {"规格", "Φ20"}};
+    // Recognised rows carry their sequence cell among the cells too.
+    b1.extra = {{"序号", "1"}, {"零件编号", "KV-001-1"}, {"名称", "轴"}, {"规格", "Φ20"}};
     b1.confidence = 0.9;
     BomRow b2;
     b2.seq = "2";
-    b2.extra = {{"名称", "端盖"}, {"规格", "Φ35,H7"}};
+    b2.extra = {{"序号", "2"}, {"名称", "端盖"}, {"规格", "Φ35,H7"}};
     b2.confidence = 0.4;
     b2.warnings = {"数量缺失"};
     a.bom = {b1, b2};
@@ -47,8 +48,7 @@ inline std::vector<Record> sampleRecords() {
     b.usedTemplate = "样例模板";
     b.usedBomTemplate = "BOM模板";
     BomRow b3;
-    b3.seq = "1";
-    b3.extra = {{"名称", "垫圈"}, {"数量", "4"}};
+    b3.extra = {{"序号", "1"}, {"名称", "垫圈"}, {"数量", "4"}};  // no seq: the cell stands in
     b3.confidence = 1;
     b.bom = {b3};
     out.push_back(b);
