@@ -57,6 +57,11 @@ ojson toJson(const Record& r) {
     o["fail_reason"] = r.failReason;
     o["elapsed_sec"] = r.elapsedSec;
     o["parsed_at"] = r.parsedAt;
+    if (!r.fieldBoxes.empty()) {
+        ojson boxes = ojson::object();
+        for (const auto& [k, b] : r.fieldBoxes) boxes[k] = b;
+        o["field_boxes"] = std::move(boxes);
+    }
     return o;
 }
 
@@ -137,6 +142,16 @@ Record recordFromJson(const ojson& j) {
     r.failReason = text(j, "fail_reason");
     r.elapsedSec = number(j, "elapsed_sec");
     r.parsedAt = number(j, "parsed_at");
+    // Only ever written by the engine: a malformed entry is skipped, not fatal.
+    if (auto it = j.find("field_boxes"); it != j.end() && it->is_object()) {
+        for (auto f = it->begin(); f != it->end(); ++f) {
+            if (!f->is_array() || f->size() != 4) continue;
+            std::vector<double> b;
+            for (const auto& e : *f)
+                if (e.is_number()) b.push_back(e.get<double>());
+            if (b.size() == 4) r.fieldBoxes.emplace_back(f.key(), std::move(b));
+        }
+    }
     return r;
 }
 

@@ -39,6 +39,9 @@ struct Record {
     std::string failReason;
     double elapsedSec = 0;
     double parsedAt = 0;           // seconds since the epoch
+    // Where each title-block value was read (x1, y1, x2, y2 in the frame of
+    // highlight), by field name; sent as "field_boxes", read leniently.
+    std::vector<std::pair<std::string, std::vector<double>>> fieldBoxes;
 
     const std::string* field(const std::string& name) const;
     void setField(const std::string& name, const std::string& value);

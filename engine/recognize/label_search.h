@@ -1,7 +1,8 @@
 #pragma once
 // Label → value search over a set of texts: the label's own cell, the cell
-// to its right, the cell below (lines present), else the nearest text to the
-// right or below. Shared by the title-block recogniser, region templates and
+// to its right, the cell below or above (lines present), else the nearest
+// text to the right, below or above. Whether values sit below or above rows
+// of labels is decided once for the whole set. Shared by the title-block recogniser, region templates and
 // the service's region-texts call.
 
 #include <functional>
@@ -21,6 +22,7 @@ struct FieldHit {
     double confidence = 0;
     Box box;                 // label and value together (their cells when lines were used)
     std::size_t label = 0;   // index of the label text
+    Box valueBox;            // the value's own texts
 };
 
 class LabelSearch {
@@ -34,10 +36,25 @@ public:
     std::vector<FieldHit> hits() const;
 
 private:
-    std::optional<FieldHit> inCells(std::size_t label, double h) const;
-    std::optional<FieldHit> byProximity(std::size_t label, double h) const;
+    // The cells around a label (each nothing when open or too tall to be a table cell).
+    struct Column {
+        std::optional<Box> cell, right, below, above;
+    };
+    Column columnOf(std::size_t label, double h) const;
+    std::optional<Box> cellNear(double x, double y, double h) const;
+    bool holdsValue(const std::optional<Box>& cell, std::size_t label) const;
+    // True when rows of labels have their values in the row above them.
+    bool valuesAbove(const std::vector<std::size_t>& labels) const;
+    std::optional<FieldHit> inCells(std::size_t label, double h, bool valuesAbove) const;
+    std::optional<FieldHit> byProximity(std::size_t label, double h, bool valuesAbove) const;
+    std::optional<std::size_t> nearestRight(std::size_t label, double h) const;
+    std::optional<std::size_t> nearestVertical(std::size_t label, double h, bool above) const;
     // Non-label texts of the scope whose centre lies in the box.
     std::vector<std::size_t> valuesIn(const Box& cell, std::size_t except) const;
+    // "名称：齿轮" with "轴座" wrapped into the next text of the same cell.
+    FieldHit oneText(std::size_t i, const std::string& field, const std::string& value) const;
+    // The hit for a label and the value texts found for it.
+    FieldHit valueHit(std::size_t label, const std::vector<std::size_t>& values, const Box& box, double confidence) const;
     bool isLabel(std::size_t i) const;
 
     const Sheet& m_sheet;

@@ -1,10 +1,12 @@
 #include "recognize/sheet_recognizer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "recognize/bom_table.h"
 #include "recognize/cell_grid.h"
 #include "recognize/path_utf8.h"
+#include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/title_block.h"
 #include "recognize/validation.h"
@@ -23,7 +25,15 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
     std::optional<BomTable> bom;
     for (const auto& tpl : m_options.dxfBomTemplates)
         if ((bom = bomReader.applyTemplate(sheet, grid, tpl))) break;
-    if (!bom) bom = bomReader.find(sheet, grid);
+    if (!bom) {
+        bom = bomReader.find(sheet, grid);
+        // One row under keywords without row numbers is a row of title-block
+        // labels with their values (above or below them), not a list.
+        if (bom && bom->rows.size() == 1 &&
+            std::none_of(bom->rows[0].extra.begin(), bom->rows[0].extra.end(),
+                         [](const auto& cell) { return isSeqColumn(cell.first); }))
+            bom.reset();
+    }
 
     TitleBlockRecognizer titleReader(m_synonyms, m_options.titleTemplates);
     TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : std::vector<char>{});
@@ -36,6 +46,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
     r.confidence = title.confidence;
     r.usedTemplate = title.usedTemplate;
     r.warnings = title.warnings;
+    for (const auto& [field, b] : title.boxes) r.fieldBoxes.emplace_back(field, std::vector<double>{b.x1, b.y1, b.x2, b.y2});
     if (title.region) r.highlight = std::vector<double>{title.region->x1, title.region->y1, title.region->x2, title.region->y2};
     else if (bom) r.highlight = std::vector<double>{bom->region.x1, bom->region.y1, bom->region.x2, bom->region.y2};
     if (bom && m_options.enableBom) {
@@ -43,8 +54,50 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
         r.usedBomTemplate = bom->usedTemplate;
     }
     validateRecord(r);
+    if (!title.found()) {
+        // Not a plain success: the user must see that nothing was read. A
+        // bill of materials alone is still a result.
+        if (bom) {
+            r.warnings.insert(r.warnings.begin(), kNoTitleBlock);
+        } else {
+            r.status = "failed";
+            r.failReason = kNoTitleBlock;
+            r.warnings = {kNoTitleBlock};
+        }
+    }
     if (holdsContent) *holdsContent = title.found() || bom.has_value();
     return r;
+}
+
+std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* holdsContent) const {
+    const std::optional<Sheet> cleaned = withoutNonFinite(input);
+    const Sheet& sheet = cleaned ? *cleaned : input;
+    const auto& standard = standardFields();
+    auto anchorField = [&](const TextItem& t) -> int {
+        if (t.source == TextSource::AttDef) return -1;
+        for (const std::string* s : {&t.text, &t.tag, &t.prompt}) {
+            if (s->empty() || s->size() > 40) continue;
+            if (auto f = m_synonyms.fieldOf(*s)) {
+                auto it = std::find(standard.begin(), standard.end(), *f);
+                if (it != standard.end()) return static_cast<int>(it - standard.begin());
+            }
+        }
+        return -1;
+    };
+    const std::vector<Box> frames = drawingFrames(sheet, anchorField);
+    if (frames.size() >= 2) {
+        std::vector<Record> out;
+        for (const Sheet& part : splitSheet(sheet, frames)) {
+            bool holds = false;
+            Record r = recognize(part, &holds);
+            if (holds) out.push_back(std::move(r));
+        }
+        if (!out.empty()) {
+            if (holdsContent) *holdsContent = true;
+            return out;
+        }
+    }
+    return {recognize(sheet, holdsContent)};
 }
 
 std::vector<Record> recognizeSheets(const std::vector<Sheet>& sheets, const std::string& file,
@@ -55,11 +108,12 @@ std::vector<Record> recognizeSheets(const std::vector<Sheet>& sheets, const std:
     for (const auto& sheet : sheets) {
         if (options.cancel && options.cancel->load()) return kept;
         bool holds = false;
-        Record r = recognizer.recognize(sheet, &holds);
-        r.file = file;
-        r.fileName = pathToUtf8(pathFromUtf8(file).filename());
-        if (holds) kept.push_back(std::move(r));
-        else if (!first) first = std::move(r);
+        for (Record& r : recognizer.recognizeAll(sheet, &holds)) {
+            r.file = file;
+            r.fileName = pathToUtf8(pathFromUtf8(file).filename());
+            if (holds) kept.push_back(std::move(r));
+            else if (!first) first = std::move(r);
+        }
     }
     if (kept.empty()) {
         if (!first) {

@@ -20,6 +20,11 @@ public:
     // tells whether the sheet had a title block or a bill of materials.
     Record recognize(const Sheet& sheet, bool* holdsContent = nullptr) const;
 
+    // The records of one sheet: one per drawing frame that holds its own title
+    // block (several drawings side by side in one model space), else the one
+    // record recognize gives.
+    std::vector<Record> recognizeAll(const Sheet& sheet, bool* holdsContent = nullptr) const;
+
     const SynonymLibrary& synonyms() const { return m_synonyms; }
 
 private:
@@ -27,8 +32,12 @@ private:
     SynonymLibrary m_synonyms;
 };
 
-// Records of one drawing: one per sheet that holds a title block or a bill of
-// materials; the first sheet (model space) when none does. Stops between
+// The warning and failure reason of a sheet on which no title block was found.
+inline constexpr const char* kNoTitleBlock = "未找到标题栏";
+
+// Records of one drawing: one per sheet (or drawing frame within a sheet)
+// that holds a title block or a bill of materials; the first sheet (model
+// space) when none does. Stops between
 // sheets when options.cancel is set and returns what it has.
 std::vector<Record> recognizeSheets(const std::vector<Sheet>& sheets, const std::string& file,
                                     const ParseOptions& options);

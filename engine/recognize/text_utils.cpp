@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::string_view kIdeoSpace = "\xE3\x80\x80";   // U+3000
 constexpr std::string_view kFullColon = "\xEF\xBC\x9A";   // U+FF1A
-constexpr std::string_view kFullLParen = "\xEF\xBC\x88";  // U+FF08
-constexpr std::string_view kFullRParen = "\xEF\xBC\x89";  // U+FF09
 
 bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -19,7 +17,89 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
         s.replace(pos, from.size(), to);
 }
 
+// Parameterised MTEXT codes run to a ';'; one that has none within this many
+// bytes is no code but a literal backslash ("C:\\fig").
+constexpr std::size_t kMaxCodeLength = 64;
+
+std::string stacked(std::string_view body) {
+    std::string upper, lower;
+    bool inLower = false;
+    for (char c : body) {
+        if (!inLower && (c == '^' || c == '/' || c == '#')) {
+            inLower = true;
+            continue;
+        }
+        (inLower ? lower : upper) += c;
+    }
+    upper = trim(upper);
+    lower = trim(lower);
+    if (lower.empty() || upper.empty()) return upper + lower;
+    return upper + "/" + lower;
+}
+
 }  // namespace
+
+std::string stripFormatCodes(std::string_view s) {
+    if (s.find('\\') == std::string_view::npos) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == '{' || c == '}') {
+            ++i;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= s.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const char k = s[i + 1];
+        switch (k) {
+            case 'P': case 'N': case 'X': out += '\n'; i += 2; continue;
+            case '~': out += ' '; i += 2; continue;
+            case '\\': case '{': case '}': out += k; i += 2; continue;
+            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': i += 2; continue;
+            case 'f': case 'F': case 'H': case 'h': case 'W': case 'w': case 'Q': case 'q':
+            case 'T': case 't': case 'A': case 'a': case 'C': case 'c': case 'p': case 'S': {
+                const std::size_t semi = s.find(';', i + 2);
+                if (semi == std::string_view::npos || semi - i > kMaxCodeLength) break;
+                if (k == 'S') out += stacked(s.substr(i + 2, semi - i - 2));
+                i = semi + 1;
+                continue;
+            }
+            default: break;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string foldWidth(std::string_view s) {
+    if (s.find('\xEF') == std::string_view::npos && s.find('\xE3') == std::string_view::npos) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        if (i + 2 < s.size() && (b0 == 0xEF || b0 == 0xE3)) {
+            const auto b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+            const unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+            if (cp >= 0xFF01 && cp <= 0xFF5E) {
+                out += static_cast<char>(cp - 0xFEE0);
+                i += 3;
+                continue;
+            }
+            if (cp == 0x3000) {
+                out += ' ';
+                i += 3;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
 
 std::string trim(std::string_view s) {
     for (;;) {
@@ -36,16 +116,12 @@ std::string trim(std::string_view s) {
 }
 
 std::string normalizeLabel(std::string_view in) {
-    std::string s = trim(in);
-    replaceAll(s, kFullLParen, "(");
-    replaceAll(s, kFullRParen, ")");
+    std::string s = trim(foldWidth(stripFormatCodes(in)));
     // A unit in brackets at the end says nothing about which field this is.
     if (!s.empty() && s.back() == ')') {
         auto open = s.rfind('(');
         if (open != std::string::npos && open > 0) s.erase(open);
     }
-    replaceAll(s, kIdeoSpace, "");
-    replaceAll(s, kFullColon, "");
     std::string out;
     out.reserve(s.size());
     for (char c : s) {
@@ -102,25 +178,63 @@ std::vector<std::string> splitBlanks(std::string_view in) {
     return words;
 }
 
-bool splitLabelValue(std::string_view text, const std::function<bool(const std::string&)>& isLabel,
+namespace {
+
+// Line breaks inside a value read as blanks: "齿轮\n轴座" is one name.
+std::string oneLine(std::string_view s) {
+    std::string out = trim(s);
+    for (char& c : out)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return out;
+}
+
+// Longest label a text may start with, in words ("DRAWING NO" plus a unit).
+constexpr std::size_t kMaxLabelWords = 4;
+
+}  // namespace
+
+bool splitLabelValue(std::string_view input, const std::function<bool(const std::string&)>& isLabel,
                      std::string& label, std::string& value) {
-    // "label：value" / "label: value": the colon ends the label.
+    const std::string plain = stripFormatCodes(input);
+    const std::string_view text = plain;
+    // "label：value" / "label: value": the first colon ends the label.
+    std::size_t pos = std::string_view::npos, size = 0;
     for (std::string_view colon : {kFullColon, std::string_view(":")}) {
-        auto pos = text.find(colon);
-        if (pos == std::string_view::npos || pos == 0) continue;
+        auto p = text.find(colon);
+        if (p != std::string_view::npos && p > 0 && p < pos) pos = p, size = colon.size();
+    }
+    if (pos != std::string_view::npos) {
         std::string head = trim(text.substr(0, pos));
-        if (isLabel(head)) {
+        if (head.find('\n') == std::string::npos && isLabel(head)) {
             label = head;
-            value = trim(text.substr(pos + colon.size()));
+            value = oneLine(text.substr(pos + size));
             return true;
         }
     }
-    // "label value": the first word is a label.
-    auto words = splitBlanks(text);
-    if (words.size() >= 2 && isLabel(words.front())) {
-        label = words.front();
-        auto at = text.find(words.front()) + words.front().size();
-        value = trim(text.substr(at));
+    // A label on the first line, the value on the lines below it.
+    if (auto nl = text.find('\n'); nl != std::string_view::npos) {
+        std::string head = trim(text.substr(0, nl));
+        if (!head.empty() && isLabel(head)) {
+            label = head;
+            value = oneLine(text.substr(nl + 1));
+            return true;
+        }
+    }
+    // "label value": the longest run of leading words that is a label.
+    const std::string firstLine(text.substr(0, text.find('\n')));
+    auto words = splitBlanks(firstLine);
+    if (words.size() < 2) return false;
+    std::string head;
+    std::vector<std::string> heads;
+    for (std::size_t k = 0; k < std::min(kMaxLabelWords, words.size() - 1); ++k)
+        heads.push_back(head += (k ? " " : "") + words[k]);
+    for (std::size_t k = heads.size(); k-- > 0;) {
+        if (!isLabel(heads[k])) continue;
+        // Skip the label's words (and the blanks between them) in the text.
+        std::size_t at = 0;
+        for (std::size_t w = 0; w <= k; ++w) at = text.find(words[w], at) + words[w].size();
+        label = words.size() == 1 ? words[0] : trim(text.substr(0, at));
+        value = oneLine(text.substr(at));
         return true;
     }
     return false;

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "recognize/confidence.h"
+#include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/text_utils.h"
+#include "recognize/value_checks.h"
 
 namespace kovela::recognize {
 
@@ -21,6 +24,9 @@ bool isStandard(const std::string& field) {
 // Extra labels (比例, 设计, …) count only near the standard fields: this many
 // text heights from the nearest of them.
 constexpr double kExtraLabelReach = 40.0;
+// Labels that fill in fields an attribute block's tags do not name lie this
+// many text heights from its attributes at most.
+constexpr double kLabelBesideAttributes = 10.0;
 
 double boxDistance(const Box& a, const Box& b) {
     double dx = std::max({0.0, a.x1 - b.x2, b.x1 - a.x2});
@@ -67,6 +73,9 @@ TitleBlock titleFromHits(const std::vector<FieldHit>& hits) {
     double sum = 0;
     for (const FieldHit* h : ordered) {
         tb.fields.emplace_back(h->field, h->value);
+        tb.hits.push_back(*h);
+        const bool ownBox = h->valueBox.width() > 0 || h->valueBox.height() > 0;
+        tb.boxes.emplace_back(h->field, ownBox ? h->valueBox : h->box);
         sum += h->confidence;
         tb.region = tb.region ? unite(*tb.region, h->box) : h->box;
     }
@@ -90,8 +99,25 @@ TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& g
         unfit.push_back(tpl.name);
         if (tb && (!partial || tb->fields.size() > partial->fields.size())) partial = std::move(tb);
     }
-    std::optional<TitleBlock> automatic = fromAttributes(sheet);
-    if (!automatic) automatic = fromLabels(sheet, grid, excluded);
+    std::optional<TitleBlock> automatic = fromAttributes(sheet, excluded);
+    if (automatic) {
+        // Frame blocks often carry their labels as plain texts and the values
+        // as attributes with tags that name nothing ("A1", "NAME"): fields the
+        // tags miss are read from the labels beside the block's attributes.
+        const auto labels = fromLabels(sheet, grid, excluded);
+        if (labels && automatic->region) {
+            const double reach = kLabelBesideAttributes * typicalHeight(sheet, allTexts(sheet));
+            std::vector<FieldHit> hits = automatic->hits;
+            for (const auto& h : labels->hits)
+                if (boxDistance(h.box, *automatic->region) <= reach) hits.push_back(h);
+            const Box region = *automatic->region;
+            TitleBlock merged = titleFromHits(hits);
+            merged.region = merged.region ? unite(*merged.region, region) : region;
+            automatic = std::move(merged);
+        }
+    } else {
+        automatic = fromLabels(sheet, grid, excluded);
+    }
     TitleBlock result;
     if (automatic && (hasDrawingNumber(*automatic) || !partial)) result = std::move(*automatic);
     else if (partial) result = std::move(*partial);
@@ -105,12 +131,17 @@ TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& g
     return result;
 }
 
-std::optional<TitleBlock> TitleBlockRecognizer::fromAttributes(const Sheet& sheet) const {
+std::optional<TitleBlock> TitleBlockRecognizer::fromAttributes(const Sheet& sheet,
+                                                               const std::vector<char>& excluded) const {
     std::map<int, std::vector<std::size_t>> inserts;
+    std::set<int> listRows;
     for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
         const auto& t = sheet.texts[i];
-        if (t.source == TextSource::Attrib && t.insertId >= 0) inserts[t.insertId].push_back(i);
+        if (t.source != TextSource::Attrib || t.insertId < 0) continue;
+        inserts[t.insertId].push_back(i);
+        if (!excluded.empty() && excluded[i]) listRows.insert(t.insertId);
     }
+    for (int id : listRows) inserts.erase(id);
     std::optional<TitleBlock> best;
     std::size_t bestStandard = 0;
     for (const auto& [id, attrs] : inserts) {
@@ -120,9 +151,10 @@ std::optional<TitleBlock> TitleBlockRecognizer::fromAttributes(const Sheet& shee
             auto field = m_synonyms.fieldOf(t.tag);
             if (!field) field = m_synonyms.fieldOf(t.prompt);
             std::string value = trim(restoreDiameter(t.text));
+            if (isPlaceholder(value)) value.clear();
             if (!field || value.empty()) continue;
             if (std::any_of(hits.begin(), hits.end(), [&](const FieldHit& h) { return h.field == *field; })) continue;
-            hits.push_back(FieldHit{*field, value, kAttributeConfidence, boxOf(t), i});
+            hits.push_back(FieldHit{*field, value, weighValue(*field, value, kAttributeConfidence), boxOf(t), i, boxOf(t)});
         }
         std::size_t standard = static_cast<std::size_t>(
             std::count_if(hits.begin(), hits.end(), [](const FieldHit& h) { return isStandard(h.field); }));
@@ -140,9 +172,11 @@ std::optional<TitleBlock> TitleBlockRecognizer::fromAttributes(const Sheet& shee
 
 std::optional<TitleBlock> TitleBlockRecognizer::fromLabels(const Sheet& sheet, const CellGrid& grid,
                                                            const std::vector<char>& excluded) const {
+    // The zone letters and numbers of the frame are neither labels nor values.
+    const std::vector<char> marks = zoneMarks(sheet);
     std::vector<std::size_t> scope;
     for (auto i : allTexts(sheet))
-        if (excluded.empty() || !excluded[i]) scope.push_back(i);
+        if ((excluded.empty() || !excluded[i]) && !marks[i]) scope.push_back(i);
     LabelSearch search(sheet, grid, scope, [&](const std::string& s) { return m_synonyms.fieldOf(s); });
     auto best = bestPerField(sheet, search.hits());
 

@@ -21,10 +21,12 @@ namespace kovela::recognize {
 
 struct TitleBlock {
     FieldList fields;          // the six standard fields first (in their order), then the others as found
+    std::vector<std::pair<std::string, Box>> boxes;  // where each value was read, in the order of fields
     double confidence = 0;     // mean over the fields
     std::optional<Box> region; // where it was read, in the sheet's frame
     std::string usedTemplate;  // name of the template that produced the fields, else empty
     std::vector<std::string> warnings;  // for the record: templates that did not fit
+    std::vector<FieldHit> hits;  // the hit behind each field, in the order of fields
     bool found() const { return !fields.empty(); }
 };
 
@@ -39,8 +41,9 @@ public:
     // One "title_bar" template on its own; nothing when it finds no usable field.
     std::optional<TitleBlock> applyTemplate(const Sheet& sheet, const CellGrid& grid, const TemplateRef& tpl) const;
 
-    // Attribute blocks matched through the synonym library.
-    std::optional<TitleBlock> fromAttributes(const Sheet& sheet) const;
+    // Attribute blocks matched through the synonym library; blocks whose
+    // attributes a bill of materials took (one block per list row) are none.
+    std::optional<TitleBlock> fromAttributes(const Sheet& sheet, const std::vector<char>& excluded = {}) const;
 
     // Labels and values among free texts.
     std::optional<TitleBlock> fromLabels(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded) const;

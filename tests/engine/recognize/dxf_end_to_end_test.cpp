@@ -118,16 +118,17 @@ TEST(DxfEndToEnd, OneRecordPerLayoutThatHoldsATitleBlock) {
     EXPECT_EQ(records[0].fields, (FieldList{{"图号", "KV-L1"}, {"材料", "Q345"}}));
     EXPECT_DOUBLE_EQ(records[0].confidence, 0.95);
 
-    // Nothing anywhere: one record for model space that says what is missing.
+    // Nothing anywhere: one record for model space that says nothing was found.
     DxfBuilder empty;
     empty.extents(0, 0, 10, 10).line(0, 0, 10, 10);
     const std::string emptyPath = dir.file("empty.dxf");
     empty.save(emptyPath);
     records = parseFile(emptyPath, ParseOptions{});
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].status, "success");
+    EXPECT_EQ(records[0].status, "failed");
+    EXPECT_EQ(records[0].failReason, "未找到标题栏");
     EXPECT_EQ(records[0].layout, "Model");
-    EXPECT_EQ(records[0].warnings, (std::vector<std::string>{"缺少图号", "置信度低"}));
+    EXPECT_EQ(records[0].warnings, (std::vector<std::string>{"未找到标题栏"}));
 }
 
 TEST(DxfEndToEnd, ReaderWarningsReachTheRecord) {

@@ -104,13 +104,15 @@ TEST(TitleBlock, AttributeBlockByTagsAndPrompts) {
     EXPECT_DOUBLE_EQ((*r.highlight)[1], 0);
 }
 
-TEST(TitleBlock, NothingFoundWarnsOnce) {
+TEST(TitleBlock, NothingFoundIsNoPlainSuccess) {
     SheetBuilder b;
-    b.text(0, 0, "随便一段文字");
+    b.text(0, 0, "随便一段文字").line(0, 10, 100, 10);
     Record r = read(b.build());
     EXPECT_TRUE(r.fields.empty());
     EXPECT_FALSE(r.highlight);
-    EXPECT_EQ(r.warnings, (std::vector<std::string>{"缺少图号", "置信度低"}));
+    EXPECT_EQ(r.status, "failed");
+    EXPECT_EQ(r.failReason, "未找到标题栏");
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"未找到标题栏"});
 }
 
 struct SynonymCase {
