@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app_style.h"
 #include "auth_gate.h"
 #include "constants.h"
 #include "main_window.h"
@@ -33,9 +34,19 @@ void prepareNativeWindow(QWidget* window) {
     }
 }
 
+KovelaApp* openApplicationWindow() {
+    auto* root = new KovelaApp();
+    prepareNativeWindow(root);
+    root->show();
+    root->activateWindow();
+    root->gate()->bootstrap();
+    return root;
+}
+
 KovelaApp::KovelaApp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kovelaApp"));
     m_dark = ConfigManager::instance().isDark();
+    installAppStyle();
     QApplication::setFont(theme::uiFont());
     applyTheme(false);
     connect(&ConfigManager::instance(), &ConfigManager::changed, this, &KovelaApp::onConfigChanged);
