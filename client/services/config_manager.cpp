@@ -56,7 +56,7 @@ QString ConfigManager::storedText() const {
 QCoro::Task<> ConfigManager::load() {
     if (!m_credentialsChosen) setCredentialStore(makeSystemCredentialStore());
     const QVariant stored = openSettings()->value(kConfigKey);
-    bool readKeyFromStore = false;
+    bool keyFromRecord = false;
     if (stored.isValid() && stored.typeId() == QMetaType::QString) {
         try {
             QJsonParseError err{};
@@ -65,8 +65,10 @@ QCoro::Task<> ConfigManager::load() {
                 throw std::runtime_error("stored configuration is not a JSON object");
             AppConfig next = AppConfig::fromJson(doc.object());
             // An obfuscated key: written by a build without a credential store, or a fallback.
-            if (!next.aiApiKey.isEmpty()) next.aiApiKey = decryptText(next.aiApiKey);
-            else readKeyFromStore = true;
+            if (!next.aiApiKey.isEmpty()) {
+                next.aiApiKey = decryptText(next.aiApiKey);
+                keyFromRecord = true;
+            }
             config = std::move(next);
         } catch (const std::exception&) {
             // An unusable record leaves the defaults; the next save replaces it.
@@ -74,7 +76,7 @@ QCoro::Task<> ConfigManager::load() {
     }
     notifyListeners();
     // A slow or locked store must not hold the window back: the key follows when it answers.
-    if (readKeyFromStore && m_credentials) readStoredApiKey();
+    if (!keyFromRecord && m_credentials) readStoredApiKey();
     co_return;
 }
 

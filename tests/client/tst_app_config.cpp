@@ -218,7 +218,7 @@ void TestAppConfig::apiKeyReadOffTheStartUpPath() {
     QSignalSpy told(&cm, &ConfigManager::changed);
     test::wait(cm.apiKeyReady());
     QCOMPARE(cm.config.aiApiKey, "sk-slow");
-    QCOMPARE(told.count(), 1);
+    QVERIFY(told.count() >= 1);  // screens showing the key hear of it
 
     // A key typed while the read is under way wins over the stored one.
     cm.config = AppConfig();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QToolButton>
 #include <QStyleOptionButton>
 #include <QFile>
 #include <QLabel>

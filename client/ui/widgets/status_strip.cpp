@@ -108,7 +108,7 @@ void StatusStrip::updateLink() {
 }
 
 void StatusStrip::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) updateLink();
+    if (event->type() == QEvent::PaletteChange && m_link) updateLink();
     QWidget::changeEvent(event);
 }
 

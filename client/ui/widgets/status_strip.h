@@ -43,7 +43,7 @@ private:
     void openExportMenu();
 
     MainState* m_state;
-    QLabel* m_link;
+    QLabel* m_link = nullptr;
     ElidedLabel* m_idle;
     QWidget* m_busy;
     QProgressBar* m_bar;
