@@ -6,6 +6,7 @@
 
 #include "constants.h"
 #include "services/config_manager.h"
+#include "ui/app_style.h"
 #include "ui/kovela_app.h"
 #include "ui/ui_locale.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kovela::kAppName);
     QApplication::setOrganizationName(kovela::kPreferenceOrg);
+    kovela::installAppStyle();
     kovela::installUiLocale();
     QTimer::singleShot(0, &app, [] { startUp(); });
     return app.exec();

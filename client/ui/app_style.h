@@ -17,7 +17,9 @@ public:
                     const QWidget* widget = nullptr) const override;
 };
 
-// Makes AppStyle the application's style unless it already is.
+// Makes AppStyle the application's style unless it already is. Called before
+// the first window and before the theme's palette is set (a style installed
+// later resets the application palette under X11).
 void installAppStyle();
 
 }  // namespace kovela

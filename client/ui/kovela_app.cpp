@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app_style.h"
 #include "auth_gate.h"
 #include "constants.h"
 #include "main_window.h"
@@ -46,7 +45,6 @@ KovelaApp* openApplicationWindow() {
 KovelaApp::KovelaApp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kovelaApp"));
     m_dark = ConfigManager::instance().isDark();
-    installAppStyle();
     QApplication::setFont(theme::uiFont());
     applyTheme(false);
     connect(&ConfigManager::instance(), &ConfigManager::changed, this, &KovelaApp::onConfigChanged);

@@ -13,6 +13,7 @@
 #include "models/log_item.h"
 #include "services/config_manager.h"
 #include "support/test_support.h"
+#include "ui/app_style.h"
 #include "ui/auth_gate.h"
 #include "ui/kovela_app.h"
 #include "ui/main_state.h"
@@ -64,6 +65,7 @@ class TestAppWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
+        installAppStyle();  // as the program does, before any window
         installUiLocale();
         MainWindow::exitHandler() = [this](int code) { m_exitCodes << code; };
     }
