@@ -6,19 +6,16 @@
 
 #include "constants.h"
 #include "services/config_manager.h"
-#include "ui/auth_gate.h"
+#include "ui/app_style.h"
 #include "ui/kovela_app.h"
+#include "ui/ui_locale.h"
 
 namespace {
 
 QCoro::Task<> startUp() {
     co_await kovela::ConfigManager::instance().load();
     // Built after the settings are read so that the first frame already has the right theme.
-    auto* root = new kovela::KovelaApp();
-    kovela::prepareNativeWindow(root);
-    root->show();
-    root->activateWindow();
-    root->gate()->bootstrap();
+    kovela::openApplicationWindow();
 }
 
 }  // namespace
@@ -28,7 +25,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kovela::kAppName);
     QApplication::setOrganizationName(kovela::kPreferenceOrg);
-    QApplication::setStyle(QString::fromUtf8("Fusion"));
+    kovela::installAppStyle();
+    kovela::installUiLocale();
     QTimer::singleShot(0, &app, [] { startUp(); });
     return app.exec();
 }

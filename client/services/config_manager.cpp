@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 #include <QSettings>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 #include "constants.h"
@@ -32,6 +33,14 @@ void ConfigManager::setSettingsFile(const QString& iniPath) { m_settingsFile = i
 void ConfigManager::setCredentialStore(std::unique_ptr<CredentialStore> store) {
     m_credentials = std::move(store);
     m_credentialsChosen = true;
+    // Nothing is known about the new store; a read still in flight belongs to the old one.
+    m_keyInStore.reset();
+    m_keyRefused.reset();
+    ++m_keyReadGeneration;
+    if (m_keyReadPending) {
+        m_keyReadPending = false;
+        Q_EMIT apiKeyRead();
+    }
 }
 
 std::unique_ptr<QSettings> ConfigManager::openSettings() const {
@@ -47,6 +56,7 @@ QString ConfigManager::storedText() const {
 QCoro::Task<> ConfigManager::load() {
     if (!m_credentialsChosen) setCredentialStore(makeSystemCredentialStore());
     const QVariant stored = openSettings()->value(kConfigKey);
+    bool keyFromRecord = false;
     if (stored.isValid() && stored.typeId() == QMetaType::QString) {
         try {
             QJsonParseError err{};
@@ -54,11 +64,10 @@ QCoro::Task<> ConfigManager::load() {
             if (err.error != QJsonParseError::NoError || !doc.isObject())
                 throw std::runtime_error("stored configuration is not a JSON object");
             AppConfig next = AppConfig::fromJson(doc.object());
+            // An obfuscated key: written by a build without a credential store, or a fallback.
             if (!next.aiApiKey.isEmpty()) {
-                // An obfuscated key: written by a build without a credential store, or a fallback.
                 next.aiApiKey = decryptText(next.aiApiKey);
-            } else if (m_credentials) {
-                if (auto secret = co_await m_credentials->read(kApiKeyCredential)) next.aiApiKey = *secret;
+                keyFromRecord = true;
             }
             config = std::move(next);
         } catch (const std::exception&) {
@@ -66,13 +75,52 @@ QCoro::Task<> ConfigManager::load() {
         }
     }
     notifyListeners();
+    // A slow or locked store must not hold the window back: the key follows when it answers.
+    if (!keyFromRecord && m_credentials) readStoredApiKey();
+    co_return;
+}
+
+QCoro::Task<> ConfigManager::readStoredApiKey() {
+    const int generation = ++m_keyReadGeneration;
+    m_keyReadPending = true;
+    const std::shared_ptr<CredentialStore> store = m_credentials;
+    const QString before = config.aiApiKey;
+    const std::optional<QString> secret = co_await store->read(kApiKeyCredential);
+    if (generation != m_keyReadGeneration) co_return;  // the store was replaced meanwhile
+    m_keyReadPending = false;
+    if (secret) {
+        // A save during the read has already told us what the store holds.
+        if (!m_keyInStore) m_keyInStore = *secret;
+        if (config.aiApiKey == before) config.aiApiKey = *secret;  // not changed by the user meanwhile
+    }
+    Q_EMIT apiKeyRead();
+    notifyListeners();
+}
+
+QCoro::Task<> ConfigManager::apiKeyReady() {
+    if (m_keyReadPending) co_await qCoro(this, &ConfigManager::apiKeyRead);
+}
+
+QCoro::Task<QString> ConfigManager::storeApiKey(QString key) {
+    const std::shared_ptr<CredentialStore> store = m_credentials;
+    if (!store) co_return encryptText(key);
+    if (m_keyInStore && *m_keyInStore == key) co_return QString();  // unchanged: the store keeps it
+    // Never delete what could not be read: an empty key over an unknown store
+    // is a key that has not arrived (or could not be read), not a wish to remove it.
+    if (!m_keyInStore && key.isEmpty()) co_return QString();
+    if (m_keyRefused && *m_keyRefused == key) co_return encryptText(key);
+    if (co_await store->write(kApiKeyCredential, key)) {
+        m_keyInStore = key;
+        m_keyRefused.reset();
+        co_return QString();
+    }
+    m_keyRefused = key;
+    co_return encryptText(key);  // the store refused it: keep it obfuscated in the record
 }
 
 QCoro::Task<> ConfigManager::save() {
     if (!m_credentialsChosen) setCredentialStore(makeSystemCredentialStore());
-    QString storedKey = encryptText(config.aiApiKey);
-    if (m_credentials && co_await m_credentials->write(kApiKeyCredential, config.aiApiKey))
-        storedKey.clear();  // the credential store holds it
+    const QString storedKey = co_await storeApiKey(config.aiApiKey);
     auto settings = openSettings();
     settings->setValue(kConfigKey, config.toJsonText(storedKey));
     settings->sync();

@@ -36,6 +36,31 @@ QString join(const QString& a, const QString& b) {
     return a + separator() + b;
 }
 
+QString nativePath(const QString& path, QChar sep) {
+    if (sep == QLatin1Char('/')) return path;
+    QString out = path;
+    out.replace(QLatin1Char('/'), sep);
+    return out;
+}
+
+namespace {
+// Windows names cannot hold a double quote, so wrapping the whole path in quotes
+// is enough for cmd and explorer to take it as one piece.
+QString quotedWindowsPath(const QString& path) {
+    return QLatin1Char('"') + nativePath(path, QLatin1Char('\\')) + QLatin1Char('"');
+}
+bool isUrl(const QString& text) { return text.contains(QLatin1String("://")); }
+}  // namespace
+
+QString windowsStartArguments(const QString& path) {
+    const QString target = isUrl(path) ? QLatin1Char('"') + path + QLatin1Char('"') : quotedWindowsPath(path);
+    return QStringLiteral("/c start \"\" ") + target;
+}
+
+QString windowsSelectArguments(const QString& path) {
+    return QStringLiteral("/select,") + quotedWindowsPath(path);
+}
+
 QString engineExecutableName() {
 #ifdef Q_OS_WIN
     return QStringLiteral("kovela_core.exe");
@@ -59,9 +84,11 @@ QString logDir() {
 bool openPath(const QString& pathOrUrl) {
     if (launcher()) { launcher()(QStringLiteral("open"), pathOrUrl); return true; }
 #ifdef Q_OS_WIN
-    // cmd.exe /c start "" <path>: the shell picks the associated program.
-    return QProcess::startDetached(QStringLiteral("cmd.exe"),
-                                   {QStringLiteral("/c"), QStringLiteral("start"), QString(), pathOrUrl});
+    // cmd.exe /c start "" "<path>": the shell picks the associated program.
+    QProcess cmd;
+    cmd.setProgram(QStringLiteral("cmd.exe"));
+    cmd.setNativeArguments(windowsStartArguments(pathOrUrl));
+    return cmd.startDetached();
 #else
     const QUrl url = pathOrUrl.contains(QLatin1String("://")) ? QUrl(pathOrUrl) : QUrl::fromLocalFile(pathOrUrl);
     return QDesktopServices::openUrl(url);
@@ -81,7 +108,10 @@ QString openFailureReason(const QString& pathOrUrl) {
 void revealFile(const QString& path) {
     if (launcher()) { launcher()(QStringLiteral("reveal"), path); return; }
 #ifdef Q_OS_WIN
-    QProcess::startDetached(QStringLiteral("explorer"), {QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
+    QProcess explorer;
+    explorer.setProgram(QStringLiteral("explorer.exe"));
+    explorer.setNativeArguments(windowsSelectArguments(path));
+    explorer.startDetached();
 #else
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
@@ -97,7 +127,10 @@ void revealFile(const QString& path) {
 bool openFolder(const QString& folder) {
     if (launcher()) { launcher()(QStringLiteral("folder"), folder); return true; }
 #ifdef Q_OS_WIN
-    return QProcess::startDetached(QStringLiteral("explorer"), {QDir::toNativeSeparators(folder)});
+    QProcess explorer;
+    explorer.setProgram(QStringLiteral("explorer.exe"));
+    explorer.setNativeArguments(quotedWindowsPath(folder));
+    return explorer.startDetached();
 #else
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 #endif

@@ -13,6 +13,21 @@ QChar separator();
 // Joins path pieces with separator().
 QString join(const QString& a, const QString& b);
 
+// A path from a picker, a drop or a file URL written with the given separator.
+// Qt hands paths over with "/" everywhere; on Windows names, de-duplication and
+// the last picker folder all split on the backslash. Elsewhere a backslash is an
+// ordinary character in a name, so only "/" is ever rewritten.
+QString nativePath(const QString& path, QChar separator = desktop::separator());
+
+// What `cmd.exe` is given to open a file or address with its associated program:
+// /c start "" "<path>". The path is quoted so that "&", "|", "^", "<", ">", "(" and
+// ")" in a name stay part of it instead of ending the command. This is the command
+// line as cmd reads it, handed over verbatim (QProcess would not quote a path
+// without blanks, and cmd does not honour the C runtime's quoting rules).
+QString windowsStartArguments(const QString& path);
+// What `explorer.exe` is given to show a file selected: /select,"<path>".
+QString windowsSelectArguments(const QString& path);
+
 // Name of the packaged engine executable ("kovela_core.exe" on Windows, "kovela_core" elsewhere).
 QString engineExecutableName();
 

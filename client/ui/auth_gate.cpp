@@ -1,7 +1,6 @@
 #include "auth_gate.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "services/engine_downloader.h"
 #include "services/process_communicator.h"
 #include "theme.h"
+#include "widgets/spinner.h"
 
 namespace kovela {
 
@@ -26,10 +26,7 @@ AuthGate::AuthGate(QWidget* parent) : QStackedWidget(parent) {
 QWidget* AuthGate::buildSpinner() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    auto* spinner = new QProgressBar(page);
-    spinner->setRange(0, 0);  // indeterminate
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(120);
+    auto* spinner = new Spinner(page);
     layout->addStretch(1);
     layout->addWidget(spinner, 0, Qt::AlignCenter);
     layout->addStretch(1);

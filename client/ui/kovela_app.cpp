@@ -33,6 +33,15 @@ void prepareNativeWindow(QWidget* window) {
     }
 }
 
+KovelaApp* openApplicationWindow() {
+    auto* root = new KovelaApp();
+    prepareNativeWindow(root);
+    root->show();
+    root->activateWindow();
+    root->gate()->bootstrap();
+    return root;
+}
+
 KovelaApp::KovelaApp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kovelaApp"));
     m_dark = ConfigManager::instance().isDark();

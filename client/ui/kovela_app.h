@@ -31,4 +31,8 @@ private:
 // on the screen under the pointer.
 void prepareNativeWindow(QWidget* window);
 
+// Steps 2 and 5 of start-up, once the settings are read: the one application
+// window with the window tree inside it, shown and focused, its gate started.
+KovelaApp* openApplicationWindow();
+
 }  // namespace kovela

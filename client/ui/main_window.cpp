@@ -30,6 +30,7 @@
 #include "widgets/title_bar.h"
 #include "hooks.h"
 #include "main_state.h"
+#include "menu_entry.h"
 #include "prompter.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
@@ -67,7 +68,9 @@ MainWindow::MainWindow(QWidget* parent)
       m_regionPicks(new RegionPickController(this)),
       m_templateManagers(new TemplateController(this)) {
     setObjectName(QString::fromUtf8("mainWindow"));
-    setWindowFlag(Qt::Widget);
+    // QMainWindow makes itself a top-level window even when given a parent; the
+    // frame lives inside the application's one window, so it is a child there.
+    setWindowFlag(Qt::Window, false);
     const AppConfig& config = ConfigManager::instance().config;
     m_state->recursive = config.recursiveScan;
     m_state->enableBom = config.enableBom;
@@ -81,20 +84,22 @@ void MainWindow::setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter = 
 
 void MainWindow::buildFrame() {
     // ---- menus
+    using SP = QStyle::StandardPixmap;
     auto* fileMenu = menuBar()->addMenu(QString::fromUtf8("文件"));
-    fileMenu->addAction(QString::fromUtf8("添加文件"), this, [this] { m_files->_menuAddFiles(); });
-    fileMenu->addAction(QString::fromUtf8("添加文件夹"), this, [this] { m_files->_menuAddFolder(); });
-    fileMenu->addAction(QString::fromUtf8("清空列表"), this, [this] { m_files->_menuClearFiles(); });
+    _mi(fileMenu, QString::fromUtf8("添加文件"), menuIcon(SP::SP_FileIcon), [this] { m_files->_menuAddFiles(); });
+    _mi(fileMenu, QString::fromUtf8("添加文件夹"), menuIcon(SP::SP_DirIcon), [this] { m_files->_menuAddFolder(); });
+    _mi(fileMenu, QString::fromUtf8("清空列表"), menuIcon(SP::SP_DialogResetButton), [this] { m_files->_menuClearFiles(); });
     fileMenu->addSeparator();
-    fileMenu->addAction(QString::fromUtf8("退出"), this, &MainWindow::_exitApp);
+    _mi(fileMenu, QString::fromUtf8("退出"), menuIcon(SP::SP_DialogCloseButton), [this] { _exitApp(); });
 
     auto* taskMenu = menuBar()->addMenu(QString::fromUtf8("任务"));
     taskMenu->setObjectName(QString::fromUtf8("taskMenu"));
-    taskMenu->addAction(QString::fromUtf8("开始解析"), this, [this] { m_tasks->_startParsing(); });
-    QAction* pause = taskMenu->addAction(QString::fromUtf8("暂停任务"), this, [this] { m_tasks->_togglePause(); });
-    taskMenu->addAction(QString::fromUtf8("停止任务"), this, [this] { m_tasks->_stopTask(); });
+    _mi(taskMenu, QString::fromUtf8("开始解析"), menuIcon(SP::SP_MediaPlay), [this] { m_tasks->_startParsing(); });
+    QAction* pause =
+        _mi(taskMenu, QString::fromUtf8("暂停任务"), menuIcon(SP::SP_MediaPause), [this] { m_tasks->_togglePause(); });
+    _mi(taskMenu, QString::fromUtf8("停止任务"), menuIcon(SP::SP_MediaStop), [this] { m_tasks->_stopTask(); });
     taskMenu->addSeparator();
-    taskMenu->addAction(QString::fromUtf8("校验数据"), this, [this] { m_tasks->_onValidate(); });
+    _mi(taskMenu, QString::fromUtf8("校验数据"), menuIcon(SP::SP_DialogApplyButton), [this] { m_tasks->_onValidate(); });
     connect(taskMenu, &QMenu::aboutToShow, this, [this, pause] {
         pause->setText(m_tasks->anyPaused() ? QString::fromUtf8("继续任务") : QString::fromUtf8("暂停任务"));
     });
@@ -118,19 +123,22 @@ void MainWindow::buildFrame() {
     };
     for (const KindEntry& k : kKinds) {
         const QString kind = QString::fromUtf8(k.kind), title = QString::fromUtf8(k.title);
-        templateMenu->addAction(QString::fromUtf8(k.label), this,
-                                [this, kind, title] { m_templateManagers->_openTemplate(kind, title); });
+        _mi(templateMenu, QString::fromUtf8(k.label), menuIcon(SP::SP_FileDialogDetailedView),
+            [this, kind, title] { m_templateManagers->_openTemplate(kind, title); });
     }
-    templateMenu->addAction(QString::fromUtf8("选择任务模板..."), this, [this] { m_templates->_showTaskTemplates(); });
+    _mi(templateMenu, QString::fromUtf8("选择任务模板..."), menuIcon(SP::SP_FileDialogListView),
+        [this] { m_templates->_showTaskTemplates(); });
 
     // Only the entry whose subsystem exists so far; the rest of this menu comes with its own parts.
     auto* settingsMenu = menuBar()->addMenu(QString::fromUtf8("设置"));
     settingsMenu->setObjectName(QString::fromUtf8("settingsMenu"));
-    settingsMenu->addAction(QString::fromUtf8("打开模板目录"), this, [this] { m_templateManagers->_openTemplateDir(); });
+    _mi(settingsMenu, QString::fromUtf8("打开模板目录"), menuIcon(SP::SP_DirOpenIcon),
+        [this] { m_templateManagers->_openTemplateDir(); });
 
     auto* helpMenu = menuBar()->addMenu(QString::fromUtf8("帮助"));
     helpMenu->setObjectName(QString::fromUtf8("helpMenu"));
-    helpMenu->addAction(QString::fromUtf8("导出诊断包"), this, [this] { m_logs->_exportDiagnostic(); });
+    _mi(helpMenu, QString::fromUtf8("导出诊断包"), menuIcon(SP::SP_DriveHDIcon), [this] { m_logs->_exportDiagnostic(); });
+    applyMenuFonts(menuBar());
 
     // ---- body: title bar, work area, log strip, status bar
     auto* central = new QWidget(this);
@@ -197,7 +205,9 @@ void MainWindow::buildFrame() {
     m_status->onStart = [this] { m_tasks->_startParsing(); };
     m_status->onTogglePause = [this] { m_tasks->_togglePause(); };
     m_status->onStop = [this] { m_tasks->_stopTask(); };
-    m_status->setExportMenu(m_export->buildExportMenu(true, m_status));
+    QMenu* statusExport = m_export->buildExportMenu(true, m_status);
+    applyMenuEntryFont(statusExport);
+    m_status->setExportMenu(statusExport);
     layout->addWidget(m_status);
     setCentralWidget(central);
 

@@ -1,12 +1,15 @@
 #include "prompter.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <qcoro/qcorosignal.h>
 
 #include "services/win_save_dialog.h"
 #include "dialogs/dialog_await.h"
+#include "services/desktop.h"
 
 namespace kovela {
 
@@ -16,25 +19,43 @@ QString extensionFilter(const QStringList& extensions) {
     return QString::fromUtf8("(%1)").arg(globs.join(' '));
 }
 
+QString pickerStartFolder(const QString& lastUsed) {
+    if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir()) return lastUsed;
+    // Never the working directory: that is wherever the program happened to be started.
+    const QString documents = desktop::documentsDir();
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
+namespace {
+// The folder of the last file chosen in a save dialog, for the next one.
+QString& lastSaveFolder() {
+    static QString s_folder;
+    return s_folder;
+}
+}  // namespace
+
 QCoro::Task<std::optional<QStringList>> DialogPrompter::openFiles(QString title, QStringList extensions, QString startDir) {
-    DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, startDir, extensionFilter(extensions)));
+    DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, pickerStartFolder(startDir), extensionFilter(extensions)));
     dlg->setFileMode(QFileDialog::ExistingFiles);
     const int result = co_await openAndWait(dlg.get());
     if (!dlg || result != QDialog::Accepted) co_return std::nullopt;
-    co_return dlg->selectedFiles();
+    QStringList chosen;
+    for (const QString& f : dlg->selectedFiles()) chosen << desktop::nativePath(f);
+    co_return chosen;
 }
 
 QCoro::Task<std::optional<QString>> DialogPrompter::pickFolder(QString title, QString startDir) {
-    DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, startDir));
+    DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, pickerStartFolder(startDir)));
     dlg->setFileMode(QFileDialog::Directory);
     dlg->setOption(QFileDialog::ShowDirsOnly);
     const int result = co_await openAndWait(dlg.get());
     if (!dlg || result != QDialog::Accepted || dlg->selectedFiles().isEmpty()) co_return std::nullopt;
-    co_return dlg->selectedFiles().constFirst();
+    co_return desktop::nativePath(dlg->selectedFiles().constFirst());
 }
 
 QCoro::Task<std::optional<QString>> DialogPrompter::saveFile(QString title, QString suggestedName, QStringList extensions) {
-    DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, QString(), extensionFilter(extensions)));
+    DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, pickerStartFolder(lastSaveFolder()), extensionFilter(extensions)));
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setFileMode(QFileDialog::AnyFile);
     dlg->setNameFilters(WinSaveDialog::nameFilters(extensions));  // the extensions, then everything
@@ -42,7 +63,9 @@ QCoro::Task<std::optional<QString>> DialogPrompter::saveFile(QString title, QStr
     if (!extensions.isEmpty()) dlg->setDefaultSuffix(extensions.constFirst());
     const int result = co_await openAndWait(dlg.get());
     if (!dlg || result != QDialog::Accepted || dlg->selectedFiles().isEmpty()) co_return std::nullopt;
-    co_return dlg->selectedFiles().constFirst();
+    const QString chosen = desktop::nativePath(dlg->selectedFiles().constFirst());
+    lastSaveFolder() = QFileInfo(chosen).absolutePath();
+    co_return chosen;
 }
 
 QCoro::Task<> DialogPrompter::message(QString title, QString text, QString button) {

@@ -44,6 +44,10 @@ private:
     QPointer<QWidget> m_parent;
 };
 
+// Where a picker opens: the last used folder when it still exists, else the
+// user's documents folder (else home), never the working directory.
+QString pickerStartFolder(const QString& lastUsed);
+
 // "*.a *.b" filter text for a list of extensions without dots.
 QString extensionFilter(const QStringList& extensions);
 

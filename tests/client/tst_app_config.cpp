@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include "services/app_config.h"
 #include "services/config_manager.h"
@@ -18,12 +19,17 @@ class MemoryStore : public CredentialStore {
 public:
     QMap<QString, QString> secrets;
     bool reachable = true;
+    bool readable = true;          // false: reads fail (locked, timed out) while writes still work
+    std::chrono::milliseconds readDelay{0};
+    int writes = 0;
     QCoro::Task<std::optional<QString>> read(QString key) override {
-        if (!reachable) co_return std::nullopt;
+        if (readDelay.count() > 0) co_await QCoro::sleepFor(readDelay);
+        if (!reachable || !readable) co_return std::nullopt;
         co_return secrets.value(key);
     }
     QCoro::Task<bool> write(QString key, QString secret) override {
         if (!reachable) co_return false;
+        ++writes;
         if (secret.isEmpty()) secrets.remove(key); else secrets[key] = secret;
         co_return true;
     }
@@ -50,6 +56,8 @@ private Q_SLOTS:
     void apiKeyObfuscation_data();
     void apiKeyObfuscation();
     void apiKeyInCredentialStore();
+    void apiKeyReadOffTheStartUpPath();
+    void apiKeyStoreTouchedOnlyOnChange();
     void listenersToldAfterSave();
 };
 
@@ -190,6 +198,77 @@ void TestAppConfig::apiKeyInCredentialStore() {
     cm.config.aiApiKey = "sk-new";
     test::wait(cm.save());
     QCOMPARE(storedObject().value("aiApiKey").toString(), encryptText("sk-new"));
+}
+
+// Start-up does not wait for the credential store; the key follows when it answers,
+// unless the user has typed another one in the meantime.
+void TestAppConfig::apiKeyReadOffTheStartUpPath() {
+    test::Sandbox box;
+    ConfigManager& cm = ConfigManager::instance();
+    store(box, R"({"aiApiKey":"","aiModel":"m1"})");
+    auto owned = std::make_unique<MemoryStore>();
+    MemoryStore* memory = owned.get();
+    memory->secrets["aiApiKey"] = "sk-slow";
+    memory->readDelay = std::chrono::milliseconds(300);
+    cm.setCredentialStore(std::move(owned));
+    test::wait(cm.load());
+    QCOMPARE(cm.config.aiModel, "m1");  // the record is there at once ...
+    QVERIFY(cm.apiKeyReadPending());    // ... the key is still on its way
+    QCOMPARE(cm.config.aiApiKey, QString());
+    QSignalSpy told(&cm, &ConfigManager::changed);
+    test::wait(cm.apiKeyReady());
+    QCOMPARE(cm.config.aiApiKey, "sk-slow");
+    QVERIFY(told.count() >= 1);  // screens showing the key hear of it
+
+    // A key typed while the read is under way wins over the stored one.
+    cm.config = AppConfig();
+    test::wait(cm.load());
+    QVERIFY(cm.apiKeyReadPending());
+    cm.config.aiApiKey = "sk-typed";
+    test::wait(cm.save());
+    test::wait(cm.apiKeyReady());
+    QCOMPARE(cm.config.aiApiKey, "sk-typed");
+    QCOMPARE(memory->secrets.value("aiApiKey"), "sk-typed");
+}
+
+// The store is written only when the key changes, and a key that could not be
+// read is never deleted by a later save.
+void TestAppConfig::apiKeyStoreTouchedOnlyOnChange() {
+    test::Sandbox box;
+    ConfigManager& cm = ConfigManager::instance();
+    store(box, R"({"aiApiKey":""})");
+    auto owned = std::make_unique<MemoryStore>();
+    MemoryStore* memory = owned.get();
+    memory->secrets["aiApiKey"] = "sk-kept";
+    memory->readable = false;  // a locked store that refuses the read
+    cm.setCredentialStore(std::move(owned));
+    test::wait(cm.load());
+    test::wait(cm.apiKeyReady());
+    QCOMPARE(cm.config.aiApiKey, QString());
+    cm.config.taskSeq = 3;
+    test::wait(cm.save());
+    QCOMPARE(memory->secrets.value("aiApiKey"), "sk-kept");
+    QCOMPARE(memory->writes, 0);
+    QCOMPARE(storedObject().value("aiApiKey").toString(), QString());
+
+    // Readable again: settings saves leave the store alone; a new key is written once.
+    memory->readable = true;
+    cm.config = AppConfig();
+    test::wait(cm.load());
+    test::wait(cm.apiKeyReady());
+    QCOMPARE(cm.config.aiApiKey, "sk-kept");
+    test::wait(cm.save());
+    test::wait(cm.save());
+    QCOMPARE(memory->writes, 0);
+    cm.config.aiApiKey = "sk-new";
+    test::wait(cm.save());
+    test::wait(cm.save());
+    QCOMPARE(memory->writes, 1);
+    QCOMPARE(memory->secrets.value("aiApiKey"), "sk-new");
+    // Clearing a key that was read is a wish to remove it.
+    cm.config.aiApiKey.clear();
+    test::wait(cm.save());
+    QVERIFY(!memory->secrets.contains("aiApiKey"));
 }
 
 void TestAppConfig::listenersToldAfterSave() {

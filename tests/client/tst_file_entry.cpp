@@ -3,7 +3,9 @@
 #include <QtTest>
 
 #include "models/file_entry.h"
+#include "services/desktop.h"
 #include "support/test_support.h"
+#include "ui/controllers/files_controller.h"
 
 using namespace kovela;
 
@@ -14,6 +16,9 @@ private Q_SLOTS:
     void derivedNames();
     void scanning();
     void duplicatesIgnoreCase();
+    void windowsCommandLines_data();
+    void windowsCommandLines();
+    void pickedPathsInWindowsSpelling();
 };
 
 void TestFileEntry::derivedNames_data() {
@@ -77,6 +82,44 @@ void TestFileEntry::duplicatesIgnoreCase() {
     const auto added = collectNewEntries({box.path("A")}, existing);
     QCOMPARE(added.size(), 1);
     QCOMPARE(added.first().path, upper);
+}
+
+// The command lines handed verbatim to cmd.exe and explorer.exe on Windows.
+void TestFileEntry::windowsCommandLines_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("select");
+    QTest::newRow("plain") << R"(C:\d\a.dxf)" << R"(/c start "" "C:\d\a.dxf")" << R"(/select,"C:\d\a.dxf")";
+    QTest::newRow("ampersand is no separator") << R"(C:\d\R&D&calc.exe.pdf)" << R"(/c start "" "C:\d\R&D&calc.exe.pdf")"
+                                               << R"(/select,"C:\d\R&D&calc.exe.pdf")";
+    QTest::newRow("blanks, brackets, pipe-like") << R"(D:\图纸 (2)\a^b|c.dwg)" << R"(/c start "" "D:\图纸 (2)\a^b|c.dwg")"
+                                                 << R"(/select,"D:\图纸 (2)\a^b|c.dwg")";
+    QTest::newRow("forward slashes from Qt") << "C:/d/e & f.dxf" << R"(/c start "" "C:\d\e & f.dxf")"
+                                             << R"(/select,"C:\d\e & f.dxf")";
+    QTest::newRow("web address kept") << "https://example.com/a?b=1&c=2" << R"(/c start "" "https://example.com/a?b=1&c=2")"
+                                      << QString();
+}
+
+void TestFileEntry::windowsCommandLines() {
+    QFETCH(QString, path);
+    QFETCH(QString, start);
+    QFETCH(QString, select);
+    QCOMPARE(desktop::windowsStartArguments(path), start);
+    if (!select.isEmpty()) QCOMPARE(desktop::windowsSelectArguments(path), select);
+}
+
+// Qt's pickers answer with "/" on every platform; on Windows the list, its
+// de-duplication and the next start folder all need the backslash spelling.
+void TestFileEntry::pickedPathsInWindowsSpelling() {
+    const QChar back('\\');
+    const QStringList picked = FilesController::pickedPaths({"C:/Users/李/图纸/A.dxf", "", "C:/Users/李/图纸/b.pdf"}, back);
+    QCOMPARE(picked, QStringList({R"(C:\Users\李\图纸\A.dxf)", R"(C:\Users\李\图纸\b.pdf)"}));
+    QCOMPARE(FilesController::lastPickerFolder(), R"(C:\Users\李\图纸)");
+    QCOMPARE(FilesController::pickedFolder("D:/drawings/2024", back), R"(D:\drawings\2024)");
+    QCOMPARE(FilesController::lastPickerFolder(), R"(D:\drawings\2024)");
+    // Elsewhere a backslash is part of a name and "/" is already the separator.
+    QCOMPARE(desktop::nativePath(R"(/home/u/a\b.dxf)", QChar('/')), R"(/home/u/a\b.dxf)");
+    FilesController::lastPickerFolder().clear();
 }
 
 QTEST_MAIN(TestFileEntry)

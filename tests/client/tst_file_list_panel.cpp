@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "services/config_manager.h"
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void openingThroughThePlatform();
     void chips_data();
     void chips();
+    void rowsFitTheListWidth();
 
 private:
     QStringList m_launched;
@@ -322,6 +324,26 @@ void TestFileListPanel::chips() {
     QFETCH(QString, color);
     QCOMPARE(FileListModel::statusLabel(status), label);
     QCOMPARE(FileListModel::statusColor(status, QColor("#123456")).name(), color);
+}
+
+// A list long enough for a vertical scroll bar, then narrowed as at the minimum
+// window size: no horizontal scroll bar, and every row (with its chip at the
+// right end) stays inside the visible width.
+void TestFileListPanel::rowsFitTheListWidth() {
+    Harness h;
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) paths << QString("/d/very/long/folder/name/drawing-%1.dxf").arg(i);
+    h.setPaths(paths);
+    QListView* view = h.panel.listView();
+    for (int width : {360, 280, 240}) {
+        h.panel.resize(width, 500);
+        QTRY_VERIFY(view->verticalScrollBar()->isVisible());
+        QTest::qWait(20);
+        QVERIFY2(!view->horizontalScrollBar()->isVisible(), qPrintable(QString("width %1").arg(width)));
+        const QRect row = view->visualRect(view->model()->index(0, 0));
+        QVERIFY2(row.right() < view->viewport()->width(),
+                 qPrintable(QString("width %1: row ends at %2 of %3").arg(width).arg(row.right()).arg(view->viewport()->width())));
+    }
 }
 
 QTEST_MAIN(TestFileListPanel)

@@ -6,7 +6,9 @@
 #include "models/json_read.h"
 #include "models/log_item.h"
 #include "ui/controllers/log_controller.h"
+#include "ui/theme.h"
 #include "ui/widgets/log_list_model.h"
+#include "ui/widgets/log_panel.h"
 
 using namespace kovela;
 
@@ -17,6 +19,8 @@ private Q_SLOTS:
     void fromJson_data();
     void fromJson();
     void levelColumn();
+    void columnsNeverTouchOrClip_data();
+    void columnsNeverTouchOrClip();
     void suggestedName();
 };
 
@@ -70,6 +74,34 @@ void TestLogs::levelColumn() {
     QCOMPARE(LogListModel::levelText("info"), "INFO   ");
     QCOMPARE(LogListModel::levelText("warning"), "WARNING");
     QCOMPARE(LogListModel::levelText("critical!"), "CRITICAL!");
+}
+
+// In the strip's own font, "11:12:30" and "INFO" must not run together, and
+// "WARNING" (or any longer level) must fit its column.
+void TestLogs::columnsNeverTouchOrClip_data() {
+    QTest::addColumn<QString>("level");
+    QTest::newRow("info") << "info";
+    QTest::newRow("warning") << "warning";
+    QTest::newRow("error") << "error";
+    QTest::newRow("longer level") << "critical_failure";
+}
+
+void TestLogs::columnsNeverTouchOrClip() {
+    QFETCH(QString, level);
+    const QFont regular = theme::uiFont();
+    QFont bold = regular;
+    bold.setBold(true);
+    const QFontMetrics rm(regular), bm(bold);
+    const QString text = LogListModel::levelText(level);
+    const QRect row(4, 0, 600, 20);
+    const LogLineColumns c = LogLineColumns::of(row, rm, bm, text);
+    QVERIFY2(c.time.left() + rm.horizontalAdvance("11:12:30") + 4 <= c.level.left(), "time runs into the level");
+    QVERIFY2(bm.horizontalAdvance(text.trimmed()) + 4 <= c.level.width(), qPrintable(text + " is clipped"));
+    QVERIFY(c.message.left() > c.level.right());
+    QCOMPARE(c.message.right(), row.right());
+    // The usual levels share one column, so their messages line up.
+    if (level != "critical_failure")
+        QCOMPARE(c.message.left(), LogLineColumns::of(row, rm, bm, LogListModel::levelText("info")).message.left());
 }
 
 void TestLogs::suggestedName() {

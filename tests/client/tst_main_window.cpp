@@ -1,4 +1,11 @@
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QToolButton>
+#include <QStyleOptionButton>
 #include <QFile>
 #include <QLabel>
 #include <QListView>
@@ -8,12 +15,19 @@
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
+#include "constants.h"
 #include "services/config_manager.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "support/scripted_server.h"
 #include "support/test_support.h"
+#include "ui/app_style.h"
 #include "ui/auth_gate.h"
+#include "ui/kovela_app.h"
+#include "ui/theme.h"
+#include "ui/ui_locale.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/status_strip.h"
 #include "ui/controllers/files_controller.h"
 #include "ui/controllers/log_controller.h"
 #include "ui/main_state.h"
@@ -80,6 +94,12 @@ private Q_SLOTS:
     void closeEndsAtOnce();
     void gateWithoutEngine();
     void realDialogsReturn();
+    void oneWindowAndCloseExits();
+    void qtTextsInChinese();
+    void pickersStartInDocuments();
+    void statusBarFitsTheWindow();
+    void menuEntriesWithIcons();
+    void darkCheckBoxOutline();
 
 private:
     QStringList m_launched;
@@ -332,6 +352,161 @@ void TestMainWindow::realDialogsReturn() {
     QTimer::singleShot(50, dialog, &QDialog::accept);
     QCOMPARE(test::wait(prompter.run(dialog)), int(QDialog::Accepted));
     QTRY_VERIFY(!guard);  // deleted after the answer was read
+}
+
+namespace {
+QList<QWidget*> visibleTopLevels() {
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isWindow()) out << w;
+    return out;
+}
+}  // namespace
+
+// The application is one window: the gate and the main window live inside it,
+// and closing it ends the program.
+void TestMainWindow::oneWindowAndCloseExits() {
+    test::Sandbox box;
+    {
+        KovelaApp root;
+        root.gate()->isEngineMissing = [] { return false; };
+        prepareNativeWindow(&root);
+        root.show();
+        root.gate()->bootstrap();
+        MainWindow* main = root.gate()->mainWindow();
+        QVERIFY(main);
+        QTRY_VERIFY(main->isVisible());
+        QVERIFY(!main->isWindow());
+        QCOMPARE(main->window(), &root);
+        QCOMPARE(visibleTopLevels(), QList<QWidget*>{&root});
+        QCOMPARE(root.windowTitle(), "CADKovela V1.2.0");
+        QCOMPARE(root.minimumSize(), QSize(960, 680));
+        QVERIFY(root.close() == false);  // the close is taken over ...
+        QCOMPARE(m_exitCodes, QList<int>{0});  // ... by the exit path
+    }
+}
+
+// Qt's own texts (file dialogs, standard buttons) follow the Chinese interface.
+void TestMainWindow::qtTextsInChinese() {
+    QVERIFY2(installUiLocale(), "Qt's Chinese translations (qt6-translations-l10n) were not found");
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), "确定");
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), "取消");
+    QFileDialog dialog(nullptr, "添加文件");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
+    auto* fileName = dialog.findChild<QLabel*>("fileNameLabel");
+    QVERIFY(lookIn && fileName);
+    QVERIFY2(lookIn->text() != "Look in:", qPrintable(lookIn->text()));
+    QVERIFY2(!fileName->text().contains("File"), qPrintable(fileName->text()));
+    auto* box = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    QVERIFY(box);
+    QCOMPARE(box->button(QDialogButtonBox::Cancel)->text(), "取消");
+}
+
+// A picker opens in the last used folder, else in Documents, never in the
+// working directory.
+void TestMainWindow::pickersStartInDocuments() {
+    test::Sandbox box;
+    const QString documents = box.path("Documents");
+    QDir().mkpath(documents);
+    QCOMPARE(pickerStartFolder(QString()), desktop::documentsDir());
+    QCOMPARE(QFileInfo(pickerStartFolder(QString())).canonicalFilePath(), QFileInfo(documents).canonicalFilePath());
+    QCOMPARE(pickerStartFolder(box.path()), box.path());
+    QCOMPARE(pickerStartFolder(box.path("gone")), desktop::documentsDir());
+
+    // The real dialog: started without a folder, it shows Documents.
+    QWidget parent;
+    DialogPrompter prompter(&parent);
+    QString shown;
+    QTimer::singleShot(50, [&shown] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                shown = d->directory().absolutePath();
+                d->reject();
+            }
+    });
+    QVERIFY(!test::wait(prompter.openFiles("添加文件", QStringList{"dxf"}, QString())));
+    QCOMPARE(QFileInfo(shown).canonicalFilePath(), QFileInfo(documents).canonicalFilePath());
+}
+
+// The status bar at the minimum width: a long status line ends in "…"; the
+// export menu opens above its button inside the window; the website link
+// takes the theme's link colour.
+void TestMainWindow::statusBarFitsTheWindow() {
+    test::Sandbox box;
+    Window w;
+    w.window->resize(960, 680);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    const QString longText = QString("正在解析 ") + QString("很长的文件名").repeated(40) + ".dxf";
+    w.state()->setStatus(longText);
+    auto* idle = w.window->statusStrip()->findChild<ElidedLabel*>("statusText");
+    QVERIFY(idle);
+    QTRY_VERIFY(idle->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(idle->width() < idle->fontMetrics().horizontalAdvance(longText));
+
+    StatusStrip* strip = w.window->statusStrip();
+    const QRect window(0, 0, 960, 680);
+    const QSize menu(180, 200);
+    const QRect button(920, 630, 28, 28);  // at the bottom right corner
+    const QPoint at = StatusStrip::menuPosition(button, menu, window);
+    QVERIFY(window.contains(QRect(at, menu)));
+    QCOMPARE(at.y() + menu.height(), button.top());
+    QCOMPARE(at.x() + menu.width(), button.right() + 1);
+    strip->exportButton()->click();
+    QTRY_VERIFY(strip->exportMenu()->isVisible());
+    const QRect shown(strip->exportMenu()->pos(), strip->exportMenu()->size());
+    const QRect frame(w.window->mapToGlobal(QPoint(0, 0)), w.window->size());
+    QVERIFY2(frame.contains(shown), qPrintable(QString("menu at %1,%2 %3x%4").arg(shown.x()).arg(shown.y())
+                                                   .arg(shown.width()).arg(shown.height())));
+    strip->exportMenu()->close();
+
+    auto* link = strip->findChild<QLabel*>("websiteLink");
+    QApplication::setPalette(theme::palette(true));
+    QTRY_VERIFY(link->text().contains(theme::palette(true).color(QPalette::Link).name()));
+    QVERIFY(!link->text().contains(QString(kSeedLight), Qt::CaseInsensitive));
+    QApplication::setPalette(theme::palette(false));
+    QTRY_VERIFY(link->text().contains(QString(kSeedLight), Qt::CaseInsensitive));
+}
+
+// Every menu entry carries its small icon.
+void TestMainWindow::menuEntriesWithIcons() {
+    test::Sandbox box;
+    Window w;
+    int entries = 0;
+    for (QAction* top : w.window->menuBar()->actions()) {
+        QVERIFY(top->menu());
+        for (QAction* a : top->menu()->actions()) {
+            if (a->isSeparator()) continue;
+            ++entries;
+            QVERIFY2(!a->icon().isNull(), qPrintable(top->text() + " / " + a->text()));
+        }
+    }
+    QVERIFY(entries > 10);
+    AppStyle style;
+    QMenu menu;
+    QCOMPARE(style.pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu), 15);
+}
+
+// On the dark theme a check box's outline must stand out from the background
+// (Fusion's own is nearly black on black).
+void TestMainWindow::darkCheckBoxOutline() {
+    AppStyle style;
+    const QPalette dark = theme::palette(true);
+    QStyleOptionButton option;
+    option.rect = QRect(4, 4, 16, 16);
+    option.state = QStyle::State_Enabled | QStyle::State_Off;
+    option.palette = dark;
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(dark.color(QPalette::Window));
+    QPainter painter(&image);
+    style.drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter);
+    painter.end();
+    const int background = dark.color(QPalette::Window).lightness();
+    int brightestEdge = 0;
+    for (int y = 4; y < 20; ++y) brightestEdge = std::max(brightestEdge, QColor(image.pixel(4, y)).lightness());
+    QVERIFY2(brightestEdge - background > 60, qPrintable(QString("edge %1, background %2").arg(brightestEdge).arg(background)));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -15,6 +15,7 @@
 #include "ui/dialogs/export_reply.h"
 #include "ui/dialogs/split_field_dialog.h"
 #include "ui/main_state.h"
+#include "ui/menu_entry.h"
 #include "ui/main_window.h"
 #include "ui/prompter.h"
 
@@ -91,11 +92,14 @@ QCoro::Task<> ExportController::_exportByTemplate() {
 QMenu* ExportController::buildExportMenu(bool statusBarLabels, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(statusBarLabels ? QStringLiteral("exportButtonMenu") : QStringLiteral("exportMenu"));
-    auto direct = [this, menu](const QString& label, const QString& format) {
-        menu->addAction(label, this, [this, format] { _exportAs(format); });
+    // The controller owns the work; the menu only asks for it.
+    QPointer<ExportController> self(this);
+    const QIcon icon = menuIcon(QStyle::SP_DialogSaveButton);
+    auto direct = [self, menu, icon](const QString& label, const QString& format) {
+        _mi(menu, label, icon, [self, format] { if (self) self->_exportAs(format); });
     };
     direct(statusBarLabels ? QStringLiteral("导出普通 Excel") : QStringLiteral("导出 Excel"), QStringLiteral("excel"));
-    menu->addAction(QStringLiteral("按 Excel 模板导出..."), this, [this] { _exportByTemplate(); });
+    _mi(menu, QStringLiteral("按 Excel 模板导出..."), icon, [self] { if (self) self->_exportByTemplate(); });
     direct(QStringLiteral("导出 CSV"), QStringLiteral("csv"));
     direct(QStringLiteral("导出 JSON"), QStringLiteral("json"));
     direct(QStringLiteral("导出 SQLite"), QStringLiteral("sqlite"));

@@ -22,16 +22,21 @@ QString& FilesController::lastPickerFolder() {
     return s_folder;
 }
 
-QStringList FilesController::pickedPaths(const QStringList& picked) {
+QStringList FilesController::pickedPaths(const QStringList& picked, QChar separator) {
     QStringList paths;
     for (const QString& p : picked)
-        if (!p.isEmpty()) paths << p;
+        if (!p.isEmpty()) paths << desktop::nativePath(p, separator);
     if (!paths.isEmpty()) {
         const QString first = paths.constFirst();
-        const int cut = first.lastIndexOf(desktop::separator());
+        const int cut = first.lastIndexOf(separator);
         lastPickerFolder() = cut < 0 ? first : first.left(cut);
     }
     return paths;
+}
+
+QString FilesController::pickedFolder(const QString& folder, QChar separator) {
+    lastPickerFolder() = desktop::nativePath(folder, separator);
+    return lastPickerFolder();
 }
 
 bool FilesController::addNew(const QStringList& paths) {
@@ -83,9 +88,8 @@ QCoro::Task<> FilesController::_menuAddFolder() {
     QPointer<FilesController> self(this);
     const auto folder = co_await m_window->prompter()->pickFolder(QString::fromUtf8("添加文件夹"), lastPickerFolder());
     if (!self || !folder) co_return;
-    lastPickerFolder() = *folder;
     // No braced lists inside coroutines: GCC 12 miscompiles their backing arrays.
-    _addFromPaths(QStringList(*folder));
+    _addFromPaths(QStringList(pickedFolder(*folder)));
 }
 
 void FilesController::_menuClearFiles() {

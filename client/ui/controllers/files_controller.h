@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include "services/desktop.h"
+
 namespace kovela {
 
 class MainWindow;
@@ -27,7 +29,10 @@ public:
     static QString& lastPickerFolder();
     // The non-empty paths of a file-picker answer; the folder of the first one
     // becomes the picker's next start folder.
-    static QStringList pickedPaths(const QStringList& picked);
+    // Paths come back in the platform's own spelling (see desktop::nativePath).
+    static QStringList pickedPaths(const QStringList& picked, QChar separator = desktop::separator());
+    // A folder-picker answer in the platform's spelling; it becomes the next start folder.
+    static QString pickedFolder(const QString& folder, QChar separator = desktop::separator());
 
 private:
     MainWindow* m_window;

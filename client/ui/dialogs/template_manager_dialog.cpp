@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr auto kErrorStyle = "color: #D32F2F;";
 constexpr auto kGreyStyle = "color: #9E9E9E;";
+constexpr int kEditorMinLines = 10;
 
 QFont sizedFont(const QWidget* w, qreal points) {
     QFont f = w->font();
@@ -58,7 +60,7 @@ TemplateManagerDialog::TemplateManagerDialog(ProcessCommunicator* link, QString 
     : QDialog(parent), m_link(link), m_kind(std::move(kind)), m_options(std::move(options)) {
     setObjectName(QStringLiteral("templateManagerDialog"));
     setWindowTitle(title);
-    resize(560, 430);
+    resize(560, 430);  // grown below when its content needs more height
 
     auto* v = new QVBoxLayout(this);
     auto* heading = new QLabel(title, this);
@@ -105,6 +107,8 @@ TemplateManagerDialog::TemplateManagerDialog(ProcessCommunicator* link, QString 
     buttons->addWidget(m_closeButton);
     buttons->addWidget(m_saveButton);
     v->addLayout(buttons);
+    // The nominal 560 x 430 is a floor: with the editor's lines it is taller.
+    resize(std::max(width(), sizeHint().width()), std::max(height(), sizeHint().height()));
 
     connect(m_deleteButton, &QPushButton::clicked, this, [this] { deleteSelected(); });
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -185,6 +189,9 @@ QWidget* TemplateManagerDialog::buildEditor() {
     m_editor->setObjectName(QStringLiteral("configEditor"));
     m_editor->setFont(editorFont());
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Enough lines to read a configuration; the dialog grows to keep them.
+    m_editor->setMinimumHeight(QFontMetrics(m_editor->font()).lineSpacing() * kEditorMinLines
+                               + 2 * m_editor->frameWidth() + 2 * int(m_editor->document()->documentMargin()));
     m_editor->setAccessibleName(caption->text());
     caption->setBuddy(m_editor);
     v->addWidget(caption);

@@ -19,8 +19,11 @@ constexpr int kChipHeight = 18;
 constexpr double kChipTint = 0.12;
 }  // namespace
 
-QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width() > 0 ? option.rect.width() : 200, kRowHeight};
+QSize FileListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // No width of its own: the list stretches rows to its viewport, so a row never
+    // outgrows a narrower list (or one that just gained a scroll bar) and the chip
+    // at its end stays in view.
+    return {1, kRowHeight};
 }
 
 void FileListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -88,6 +88,8 @@ FileListPanel::FileListPanel(MainState* state, Prompter* prompter, QWidget* pare
     m_list->setModel(m_model);
     m_list->setItemDelegate(new FileListDelegate(m_list));
     m_list->setUniformItemSizes(true);
+    m_list->setResizeMode(QListView::Adjust);  // rows follow the width, chips stay at the right edge
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -190,8 +192,7 @@ QCoro::Task<> FileListPanel::_addFolder() {
     QPointer<FileListPanel> self(this);
     const auto folder = co_await m_prompter->pickFolder(QString::fromUtf8("添加文件夹"), FilesController::lastPickerFolder());
     if (!self || !folder) co_return;
-    FilesController::lastPickerFolder() = *folder;
-    _addPaths(QStringList(*folder), true);
+    _addPaths(QStringList(FilesController::pickedFolder(*folder)), true);
 }
 
 void FileListPanel::_addPaths(const QStringList& paths, bool fromFolder) {
@@ -282,7 +283,7 @@ void FileListPanel::dropEvent(QDropEvent* event) {
     setDragging(false);
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) paths << QDir::toNativeSeparators(url.toLocalFile());
+        if (url.isLocalFile()) paths << desktop::nativePath(url.toLocalFile());
     event->acceptProposedAction();
     _addPaths(paths);
 }

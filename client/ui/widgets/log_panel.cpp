@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "log_list_model.h"
 #include "ui/main_state.h"
@@ -28,6 +29,7 @@ constexpr int kListHeight = 160;
 constexpr int kEmptyHeight = 80;
 constexpr int kTimeWidth = 52;
 constexpr int kLevelWidth = 50;
+constexpr int kColumnGap = 6;
 constexpr int kRowGap = 1;
 
 // Draws a line as three columns: time (muted), level (bold), message (wrapping).
@@ -42,20 +44,20 @@ public:
         opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
 
         const QString level = index.data(LogListModel::LevelRole).toString();
+        const QString levelText = LogListModel::levelText(level);
         const QColor color = levelColor(level, opt.palette);
-        QRect r = option.rect.adjusted(4, 0, -4, -kRowGap);
-        p->save();
-        p->setPen(opt.palette.color(QPalette::PlaceholderText));
-        p->drawText(QRect(r.left(), r.top(), kTimeWidth, r.height()), Qt::AlignLeft | Qt::AlignTop,
-                    index.data(LogListModel::TimeTextRole).toString());
         QFont bold = opt.font;
         bold.setBold(true);
+        const LogLineColumns cols = LogLineColumns::of(option.rect.adjusted(4, 0, -4, -kRowGap), QFontMetrics(opt.font),
+                                                       QFontMetrics(bold), levelText);
+        p->save();
+        p->setPen(opt.palette.color(QPalette::PlaceholderText));
+        p->drawText(cols.time, Qt::AlignLeft | Qt::AlignTop, index.data(LogListModel::TimeTextRole).toString());
         p->setFont(bold);
         p->setPen(color);
-        p->drawText(QRect(r.left() + kTimeWidth, r.top(), kLevelWidth, r.height()), Qt::AlignLeft | Qt::AlignTop,
-                    LogListModel::levelText(level));
+        p->drawText(cols.level, Qt::AlignLeft | Qt::AlignTop, levelText);
         p->setFont(opt.font);
-        p->drawText(messageRect(r), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
+        p->drawText(cols.message, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
                     index.data(LogListModel::MessageRole).toString());
         p->restore();
     }
@@ -63,8 +65,12 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int width = option.rect.width() > 0 ? option.rect.width()
                                                   : (option.widget ? option.widget->width() : 600);
-        const QRect r = messageRect(QRect(4, 0, std::max(200, width - 8 - 16), 10000));
-        const QRect bound = option.fontMetrics.boundingRect(r, Qt::TextWrapAnywhere,
+        QFont bold = option.font;
+        bold.setBold(true);
+        const LogLineColumns cols =
+            LogLineColumns::of(QRect(4, 0, std::max(200, width - 8 - 16), 10000), option.fontMetrics, QFontMetrics(bold),
+                               LogListModel::levelText(index.data(LogListModel::LevelRole).toString()));
+        const QRect bound = option.fontMetrics.boundingRect(cols.message, Qt::TextWrapAnywhere,
                                                             index.data(LogListModel::MessageRole).toString());
         return {width, std::max(option.fontMetrics.height(), bound.height()) + kRowGap};
     }
@@ -75,14 +81,23 @@ public:
         if (level == QLatin1String("debug")) return QColor(0x9E, 0x9E, 0x9E);
         return palette.color(QPalette::Text);
     }
-
-private:
-    static QRect messageRect(const QRect& r) {
-        return QRect(r.left() + kTimeWidth + kLevelWidth, r.top(), r.width() - kTimeWidth - kLevelWidth, r.height());
-    }
 };
 
 }  // namespace
+
+LogLineColumns LogLineColumns::of(const QRect& row, const QFontMetrics& regular, const QFontMetrics& bold,
+                                  const QString& levelText) {
+    // The widest usual level sets the column, so messages line up; a longer one widens its own line.
+    const int usual = bold.horizontalAdvance(QStringLiteral("WARNING"));
+    const int timeWidth = std::max(kTimeWidth, regular.horizontalAdvance(QStringLiteral("00:00:00")) + kColumnGap);
+    const int levelWidth =
+        std::max({kLevelWidth, usual + kColumnGap, bold.horizontalAdvance(levelText.trimmed()) + kColumnGap});
+    LogLineColumns c;
+    c.time = QRect(row.left(), row.top(), timeWidth, row.height());
+    c.level = QRect(c.time.right() + 1, row.top(), levelWidth, row.height());
+    c.message = QRect(c.level.right() + 1, row.top(), std::max(0, row.right() - c.level.right()), row.height());
+    return c;
+}
 
 LogPanel::LogPanel(MainState* state, QWidget* parent)
     : QWidget(parent), m_state(state), m_model(new LogListModel(state, this)) {

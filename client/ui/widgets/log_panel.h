@@ -1,4 +1,6 @@
 #pragma once
+#include <QFontMetrics>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 
@@ -11,6 +13,16 @@ namespace kovela {
 
 class LogListModel;
 class MainState;
+
+// Where the three columns of a log line go within its row: the time and the
+// level keep at least their nominal widths (52 and 50), grow to fit their text
+// in the font in use, and are kept apart by a gap; a level longer than the
+// usual ones widens its own column so it shows in full.
+struct LogLineColumns {
+    QRect time, level, message;
+    static LogLineColumns of(const QRect& row, const QFontMetrics& regular, const QFontMetrics& bold,
+                             const QString& levelText);
+};
 
 // The collapsible log strip at the bottom of the main window.
 class LogPanel : public QWidget {

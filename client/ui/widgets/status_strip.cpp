@@ -8,9 +8,12 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "constants.h"
+#include "elided_label.h"
 #include "services/desktop.h"
 #include "ui/main_state.h"
 
@@ -22,17 +25,21 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(12, 8, 12, 8);
 
-    auto* link = new QLabel(QStringLiteral("<a href=\"%1\" style=\"color:%2\">官网 %1</a>").arg(kWebsite, kSeedLight), this);
-    link->setObjectName(QStringLiteral("websiteLink"));
-    link->setCursor(Qt::PointingHandCursor);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(link, &QLabel::linkActivated, this, [](const QString& url) { desktop::openPath(url); });
-    h->addWidget(link);
+    m_link = new QLabel(this);
+    m_link->setObjectName(QStringLiteral("websiteLink"));
+    m_link->setCursor(Qt::PointingHandCursor);
+    m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(m_link, &QLabel::linkActivated, this, [](const QString& url) { desktop::openPath(url); });
+    updateLink();
+    h->addWidget(m_link);
     h->addSpacing(16);
 
-    m_idle = new QLabel(this);
+    m_idle = new ElidedLabel(this);
     m_idle->setObjectName(QStringLiteral("statusText"));
-    m_idle->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
+    QFont small = m_idle->font();
+    small.setPixelSize(12);
+    m_idle->setFont(small);
+    m_idle->setForegroundRole(QPalette::PlaceholderText);
     m_busy = new QWidget(this);
     auto* v = new QVBoxLayout(m_busy);
     v->setContentsMargins(0, 0, 0, 0);
@@ -40,9 +47,8 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
     m_bar->setObjectName(QStringLiteral("taskProgress"));
     m_bar->setFixedHeight(6);
     m_bar->setTextVisible(false);
-    m_line = new QLabel(m_busy);
+    m_line = new ElidedLabel(m_busy);  // a long line ends in "…", never widens the bar
     m_line->setObjectName(QStringLiteral("taskLine"));
-    m_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long line is cut, never widens the bar
     v->addWidget(m_bar);
     v->addWidget(m_line);
     h->addWidget(m_idle, 7);
@@ -60,8 +66,8 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
     m_export->setObjectName(QStringLiteral("exportButton"));
     m_export->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
     m_export->setToolTip(QStringLiteral("导出"));
-    m_export->setPopupMode(QToolButton::InstantPopup);
     m_export->setVisible(false);
+    connect(m_export, &QToolButton::clicked, this, &StatusStrip::openExportMenu);
     for (QWidget* w : {static_cast<QWidget*>(m_pause), static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_start),
                        static_cast<QWidget*>(m_export)})
         h->addWidget(w);
@@ -75,8 +81,35 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
 }
 
 void StatusStrip::setExportMenu(QMenu* menu) {
-    m_export->setMenu(menu);
+    m_exportMenu = menu;
     m_export->setVisible(menu != nullptr);
+}
+
+QPoint StatusStrip::menuPosition(const QRect& button, const QSize& menu, const QRect& window) {
+    int x = button.right() + 1 - menu.width();
+    x = std::max(window.left(), std::min(x, window.right() + 1 - menu.width()));
+    int y = button.top() - menu.height();
+    if (y < window.top()) y = button.bottom() + 1;  // a window too low for it: below, as menus usually go
+    return {x, y};
+}
+
+void StatusStrip::openExportMenu() {
+    if (!m_exportMenu) return;
+    const QRect button(m_export->mapToGlobal(QPoint(0, 0)), m_export->size());
+    const QRect frame(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    m_exportMenu->popup(menuPosition(button, m_exportMenu->sizeHint(), frame));
+}
+
+void StatusStrip::updateLink() {
+    // The theme's link colour, so that the dark theme gets its own lighter blue.
+    const QString colour = palette().color(QPalette::Link).name();
+    m_link->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration: underline;\">官网 %1</a>")
+                        .arg(kWebsite, colour));
+}
+
+void StatusStrip::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && m_link) updateLink();
+    QWidget::changeEvent(event);
 }
 
 QString StatusStrip::taskLine(const QString& statusText, bool paused, double progress) {
@@ -104,6 +137,7 @@ void StatusStrip::refresh() {
     const QString line = taskLine(m_state->statusText, paused, m_state->progress);
     m_line->setText(line);
     m_line->setToolTip(line);
+    m_idle->setToolTip(m_state->statusText);
     m_pause->setVisible(running);
     m_stop->setVisible(running);
     m_pause->setText(paused ? QStringLiteral("继续任务") : QStringLiteral("暂停任务"));
