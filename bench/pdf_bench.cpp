@@ -1,8 +1,9 @@
 // PDF pipeline benchmark program, driven by pdf_bench.sh:
 //   bench_pdf make FILE PAGES        vector A3 drawings, one per page
 //   bench_pdf make-scan FILE PAGES   A3 pages whose title block is only an image
+//   bench_pdf make-a3-scan FILE PAGES [DPI]   whole A3 drawings scanned at DPI (default 200)
 //   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
-//   bench_pdf ocr FILE               the whole parse; prints seconds per page
+//   bench_pdf ocr FILE [--dump]      the whole parse; prints seconds per page (and the records)
 // The text boxes are measured by bench_pdf_text, which holds the text path only.
 
 #include <chrono>
@@ -24,6 +25,19 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[1], file = argv[2];
     try {
+        if (mode == "make-a3-scan") {
+            int pages = argc > 3 ? std::atoi(argv[3]) : 1;
+            double dpi = argc > 4 ? std::atof(argv[4]) : 200;
+            std::vector<test::FixturePage> list;
+            for (int i = 0; i < pages; ++i) {
+                test::FixturePage p{test::PageKind::Scanned, test::sampleTitle("KV-" + std::to_string(1000 + i)),
+                                    test::sampleBom()};
+                p.scanDpi = dpi;
+                list.push_back(p);
+            }
+            test::writeFixturePdf(file, list);
+            return 0;
+        }
         if (mode == "make" || mode == "make-scan") {
             int pages = argc > 3 ? std::atoi(argv[3]) : 20;
             std::vector<test::FixturePage> list;
@@ -41,12 +55,15 @@ int main(int argc, char** argv) {
         }
         if (mode == "ocr") {
             ParseOptions o;
+            o.enableBom = true;
             auto t0 = std::chrono::steady_clock::now();
             auto recs = pdf::parsePdf(file, o);
             double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             auto doc = pdf::openPdf(file);
             std::printf("%.2f s per page (%d pages, %zu records, source %s)\n", s / doc->pages(), doc->pages(),
                         recs.size(), recs.empty() ? "-" : recs[0].source.c_str());
+            if (argc > 3 && std::string(argv[3]) == "--dump")
+                for (const auto& r : recs) std::printf("%s\n", toJson(r).dump(1).c_str());
             return 0;
         }
     } catch (const std::exception& e) {
