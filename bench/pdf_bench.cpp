@@ -3,6 +3,7 @@
 //   bench_pdf make-scan FILE PAGES   A3 pages whose title block is only an image
 //   bench_pdf make-a3-scan FILE PAGES [DPI]   whole A3 drawings scanned at DPI (default 200)
 //   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
+//   bench_pdf scan-texts FILE        the cell texts a scanned page gives, with boxes and confidences
 //   bench_pdf ocr FILE [--dump]      the whole parse; prints seconds per page (and the records)
 // The text boxes are measured by bench_pdf_text, which holds the text path only.
 
@@ -14,6 +15,7 @@
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_parse.h"
 #include "pdf/png_store.h"
+#include "pdf/scan_page.h"
 #include "pdf_fixtures.h"
 
 using namespace kovela;
@@ -51,6 +53,26 @@ int main(int argc, char** argv) {
         if (mode == "render" && argc > 3) {
             auto doc = pdf::openPdf(file);
             for (int i = 0; i < doc->pages(); ++i) pdf::renderPagePng(file, i, 2.0, argv[3]);
+            return 0;
+        }
+        if (mode == "scan-texts") {
+            auto doc = pdf::openPdf(file);
+            for (int i = 0; i < doc->pages(); ++i) {
+                auto page = pdf::openPage(*doc, i);
+                pdf::PageReadOptions read;
+                auto pc = pdf::readScannedPage(*page, i, read, ojson::object());
+                if (!pc) {
+                    std::printf("page %d: not read cell by cell\n", i + 1);
+                    continue;
+                }
+                for (const auto& l : pc->logs) std::printf("%s\n", l.c_str());
+                if (std::getenv("BENCH_RULES"))
+                    for (const auto& s : pc->sheet.segments)
+                        std::printf("rule %7.1f %7.1f %7.1f %7.1f\n", s.x1, s.y1, s.x2, s.y2);
+                for (const auto& t : pc->sheet.texts)
+                    std::printf("%7.1f %7.1f %7.1f %7.1f  %.2f  %s\n", t.box.x1, t.box.y1, t.box.x2, t.box.y2,
+                                t.confidence, t.text.c_str());
+            }
             return 0;
         }
         if (mode == "ocr") {

@@ -116,14 +116,15 @@ GrayImage padded(const GrayImage& source) {
     return img;
 }
 
-// Last character of a and first of b are both CJK: no blank between them.
+// The last character of a or the first of b is CJK: no blank between them
+// when they stand close.
 bool cjkSeam(const std::string& a, const std::string& b) {
     auto last = [](const std::string& s) {
         std::size_t i = s.size();
         while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
         return i > 0 ? decodeOne(s, i - 1) : char32_t{0};
     };
-    return !a.empty() && !b.empty() && isCjk(last(a)) && isCjk(decodeOne(b, 0));
+    return !a.empty() && !b.empty() && (isCjk(last(a)) || isCjk(decodeOne(b, 0)));
 }
 
 }  // namespace
@@ -187,10 +188,10 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     if (source.empty()) return out;
     if (!validLanguageList(options.lang)) throw PdfError("OCR 语言设置无效：" + options.lang);
     GrayImage img = padded(source);
-    if (options.denoise) denoise(img);
+    if (options.denoise) despeckle(img);
 
     tesseract::TessBaseAPI& api = recogniserFor(options.lang);
-    api.SetPageSegMode(severalLines ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_SINGLE_LINE);
+    api.SetPageSegMode(severalLines ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_RAW_LINE);
     api.SetImage(img.px.data(), img.width, img.height, 1, img.width);
     api.SetSourceResolution(static_cast<int>(72 * img.scale));
     if (api.Recognize(nullptr) != 0) {
@@ -200,6 +201,7 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     double confSum = 0;
     int words = 0;
+    double lastRight = 0;
     auto finishLine = [&] {
         if (!out.empty() && words > 0) out.back().confidence = confSum / words / 100.0;
         confSum = 0;
@@ -219,12 +221,17 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
             const Box box{img.originX + l / img.scale, img.originY + t / img.scale, img.originX + r / img.scale,
                           img.originY + b / img.scale};
             if (out.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                lastRight = box.x2;
                 finishLine();
                 out.push_back(OcrLine{w, box, 0});
             } else {
                 OcrLine& line = out.back();
-                if (!cjkSeam(line.text, w)) line.text += ' ';
+                // Chinese puts no blank next to a CJK character; tesseract
+                // splits "8.8级" into two words all the same.
+                const bool close = box.x1 - lastRight < 0.4 * box.height();
+                if (!(close && cjkSeam(line.text, w))) line.text += ' ';
                 line.text += w;
+                lastRight = box.x2;
                 line.box = Box{std::min(line.box.x1, box.x1), std::min(line.box.y1, box.y1),
                                std::max(line.box.x2, box.x2), std::max(line.box.y2, box.y2)};
             }

@@ -31,8 +31,9 @@ struct OcrLine {
 };
 
 // The lines of one cell image, the cell's rules already blanked. A cell with
-// one line of ink is read in single-line mode, which keeps short labels whole
-// ("数量" instead of "效量"); several lines in single-block mode.
+// one line of ink is read as one raw line, which keeps short labels whole:
+// tesseract's line layout analysis drops or misreads two-character cells
+// ("材料" came back empty, "支架" as "文架"); several lines in block mode.
 std::vector<OcrLine> ocrCell(const GrayImage& img, const OcrOptions& options, bool severalLines);
 
 // "chi_sim+eng" with every part made of letters, digits and '_' only, at most

@@ -114,7 +114,10 @@ void dropFrameZones(std::vector<RasterCell>& cells, const std::vector<char>& bor
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < cells.size(); ++i)
-        if (!zone[i]) cells[kept++] = std::move(cells[i]);
+        if (!zone[i]) {
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
     cells.resize(kept);
 }
 

@@ -65,7 +65,7 @@ int ocrDistance(const std::u32string& a, const std::u32string& b) {
 }
 
 int TolerantLabels::tolerance(std::size_t characters, bool cjk, bool doubtful) {
-    if (cjk) return characters <= 1 ? 0 : characters == 2 ? (doubtful ? 1 : 0) : characters <= 5 ? 1 : 2;
+    if (cjk) return !doubtful || characters <= 1 ? 0 : characters <= 5 ? 1 : 2;
     return characters <= 3 ? 0 : characters <= 6 ? 1 : 2;
 }
 

@@ -19,9 +19,10 @@ public:
 
     // The known label text stands for, as written in the library, or nothing
     // when none is close enough or two different labels are equally close.
-    // Two-character Chinese labels are one stroke away from ordinary words
-    // ("设计" and "设备"), so they are only corrected in a text OCR itself
-    // doubted (`confidence` below kDoubtfulOcr).
+    // Chinese labels are one character away from ordinary words ("设计" and
+    // "设备", "标准化" and "标准件"), so they are only corrected in a text OCR
+    // itself doubted (`confidence` below kDoubtfulOcr); long Latin labels
+    // ("DRAWING NO") are far enough from values to be corrected always.
     std::optional<std::string> match(const std::string& text, double confidence = 0) const;
 
     // Distance allowed for a label of n characters (normalised form).

@@ -22,7 +22,8 @@ TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
         {"效量", 0.6, "数量"},            // a stroke lost, tesseract in doubt
         {"效量", 0.95, nullptr},          // two characters read with confidence stay as read
         {"设备", 0.95, nullptr},          // a word one character from "设计", read with confidence
-        {"零件名林", 0.9, "零件名称"},    // longer labels tolerate one character
+        {"零件名林", 0.7, "零件名称"},    // longer labels tolerate one character
+        {"标准件", 0.95, nullptr},        // a value one character from "标准化", read with confidence
         {"DRAVVING N0", 0.9, "DRAWING NO"},
         {"MATERlAL", 0.9, "MATERIAL"},
         {"Q345", 0.5, nullptr},
