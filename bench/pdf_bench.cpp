@@ -1,7 +1,7 @@
 // PDF pipeline benchmark program, driven by pdf_bench.sh:
 //   bench_pdf make FILE PAGES        vector A3 drawings, one per page
 //   bench_pdf make-scan FILE PAGES   A3 pages whose title block is only an image
-//   bench_pdf make-a3-scan FILE PAGES [DPI]   whole A3 drawings scanned at DPI (default 200)
+//   bench_pdf make-a3-scan FILE PAGES [DPI [SKEW]]   whole A3 drawings scanned at DPI (default 200), turned by SKEW degrees
 //   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
 //   bench_pdf scan-texts FILE        the cell texts a scanned page gives, with boxes and confidences
 //   bench_pdf ocr FILE [--dump]      the whole parse; prints seconds per page (and the records)
@@ -30,11 +30,13 @@ int main(int argc, char** argv) {
         if (mode == "make-a3-scan") {
             int pages = argc > 3 ? std::atoi(argv[3]) : 1;
             double dpi = argc > 4 ? std::atof(argv[4]) : 200;
+            double skew = argc > 5 ? std::atof(argv[5]) : 0;
             std::vector<test::FixturePage> list;
             for (int i = 0; i < pages; ++i) {
                 test::FixturePage p{test::PageKind::Scanned, test::sampleTitle("KV-" + std::to_string(1000 + i)),
                                     test::sampleBom()};
                 p.scanDpi = dpi;
+                p.skewDeg = skew;
                 list.push_back(p);
             }
             test::writeFixturePdf(file, list);

@@ -147,14 +147,49 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
     PixPtr network_(pixSelectBySize(closed.get(), network, network, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
     if (!network_) return grid;
 
+    {
+        // Skew from the long horizontal rules: the mean height of each rule's
+        // ink in its first and last tenth.
+        PixPtr kept(pixAnd(nullptr, horizontal.get(), network_.get()));
+        PIXA* raw = nullptr;
+        BoxaPtr ruleBoxes(kept ? pixConnComp(kept.get(), &raw, 8) : nullptr);
+        PixaPtr rulePixa(raw);
+        std::vector<double> slopes;
+        const int n = rulePixa ? pixaGetCount(rulePixa.get()) : 0;
+        for (int i = 0; i < n; ++i) {
+            PxBox b;
+            if (pixaGetBoxGeometry(rulePixa.get(), i, &b.x, &b.y, &b.w, &b.h) != 0 || b.w < 100 * img.scale) continue;
+            PixPtr m(pixaGetPix(rulePixa.get(), i, L_CLONE));
+            const l_uint32* data = pixGetData(m.get());
+            const l_int32 wpl = pixGetWpl(m.get());
+            const int tenth = b.w / 10;
+            auto meanY = [&](int from, int to) {
+                double sum = 0;
+                int count = 0;
+                for (int y = 0; y < b.h; ++y)
+                    for (int x = from; x < to; ++x)
+                        if (GET_DATA_BIT(data + static_cast<std::ptrdiff_t>(y) * wpl, x)) sum += y, ++count;
+                return count ? sum / count : -1.0;
+            };
+            const double left = meanY(0, tenth), right = meanY(b.w - tenth, b.w);
+            if (left >= 0 && right >= 0) slopes.push_back((right - left) / (b.w - tenth));
+        }
+        if (!slopes.empty()) {
+            std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
+            grid.skew = std::atan(slopes[slopes.size() / 2]);
+        }
+    }
+
     for (PIX* part : {horizontal.get(), vertical.get()}) {
         const bool flat = part == horizontal.get();
         PixPtr kept(pixAnd(nullptr, part, network_.get()));
         if (!kept) continue;
         for (const PxBox& b : componentBoxes(kept.get())) {
             Box p = toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h);
-            if (flat) grid.rules.push_back(Segment{p.x1, p.cy(), p.x2, p.cy()});
-            else grid.rules.push_back(Segment{p.cx(), p.y1, p.cx(), p.y2});
+            // A turned rule runs along the box's diagonal: through its centre at the skew.
+            const double t = std::tan(grid.skew);
+            if (flat) grid.rules.push_back(Segment{p.x1, p.cy() - t * p.width() / 2, p.x2, p.cy() + t * p.width() / 2});
+            else grid.rules.push_back(Segment{p.cx() + t * p.height() / 2, p.y1, p.cx() - t * p.height() / 2, p.y2});
         }
     }
 

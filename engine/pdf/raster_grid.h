@@ -27,6 +27,9 @@ struct RasterGrid {
     std::vector<Segment> rules;    // points, the page's frame
     std::vector<RasterCell> cells; // only cells of tables
     std::vector<Box> tables;       // groups of adjoining cells, points
+    // How far the sheet is turned on the scan, radians, clockwise positive in
+    // the page's y-down frame: the median slope of the long horizontal rules.
+    double skew = 0;
 };
 
 struct RasterGridOptions {

@@ -62,6 +62,56 @@ struct CellImage {
     int lines = 0;
 };
 
+// Scanner specks: small blobs of ink away from every larger one. Read with
+// the text they make tesseract invent letters ("SHIM Gn ives mune"); a
+// decimal point is as small but sits next to its digits.
+void dropSpecks(std::vector<std::uint8_t>& px, int w, int h, double scale) {
+    const int smallArea = std::max(4, static_cast<int>(std::lround(1.2 * scale * 1.2 * scale)));
+    const int reach = std::max(2, static_cast<int>(std::lround(1.5 * scale)));
+    std::vector<int> label(px.size(), -1);
+    struct Blob {
+        int x1, y1, x2, y2, area;
+        std::vector<int> pixels;
+    };
+    std::vector<Blob> blobs;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (px[static_cast<std::size_t>(start)] >= 128 || label[static_cast<std::size_t>(start)] >= 0) continue;
+        Blob b{w, h, -1, -1, 0, {}};
+        const int id = static_cast<int>(blobs.size());
+        stack.assign(1, start);
+        label[static_cast<std::size_t>(start)] = id;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % w, y = p / w;
+            b.x1 = std::min(b.x1, x), b.y1 = std::min(b.y1, y), b.x2 = std::max(b.x2, x), b.y2 = std::max(b.y2, y);
+            ++b.area;
+            if (b.area <= smallArea) b.pixels.push_back(p);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int q = ny * w + nx;
+                    if (px[static_cast<std::size_t>(q)] < 128 && label[static_cast<std::size_t>(q)] < 0) {
+                        label[static_cast<std::size_t>(q)] = id;
+                        stack.push_back(q);
+                    }
+                }
+        }
+        blobs.push_back(std::move(b));
+    }
+    for (const auto& b : blobs) {
+        if (b.area > smallArea) continue;
+        const bool nearGlyph = std::any_of(blobs.begin(), blobs.end(), [&](const Blob& o) {
+            return o.area > smallArea && o.x1 - reach <= b.x2 && b.x1 <= o.x2 + reach && o.y1 - reach <= b.y2 &&
+                   b.y1 <= o.y2 + reach;
+        });
+        if (!nearGlyph)
+            for (int p : b.pixels) px[static_cast<std::size_t>(p)] = 255;
+    }
+}
+
 CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCell& cell) {
     CellImage out;
     const double s = table.scale;
@@ -72,8 +122,6 @@ CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCe
     if (x2 - x1 < 4 || y2 - y1 < 4) return out;
     const int w = x2 - x1, h = y2 - y1;
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    std::vector<int> rowInk(static_cast<std::size_t>(h), 0);
-    int ix1 = w, ix2 = -1;
     for (int y = 0; y < h; ++y) {
         const double pageY = table.originY + (y1 + y + 0.5) / s;
         const int gy = static_cast<int>(std::floor((pageY - grid.originY) * grid.scale));
@@ -83,13 +131,18 @@ CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCe
             if (!insideCell(cell, gx, gy)) continue;
             const std::uint8_t v = table.at(x1 + x, y1 + y);
             px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = v;
-            if (v < 128) {
+        }
+    }
+    dropSpecks(px, w, h, s);
+    std::vector<int> rowInk(static_cast<std::size_t>(h), 0);
+    int ix1 = w, ix2 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] < 128) {
                 ++rowInk[static_cast<std::size_t>(y)];
                 ix1 = std::min(ix1, x);
                 ix2 = std::max(ix2, x);
             }
-        }
-    }
     // Text lines: bands of inked rows at least a small character high.
     const int minLine = std::max(3, static_cast<int>(2.5 * s));
     const int gap = std::max(2, static_cast<int>(0.8 * s));
@@ -211,6 +264,25 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                 item.confidence = line.confidence;
                 pc.sheet.texts.push_back(std::move(item));
             }
+        }
+    }
+    // Recognition works on upright tables: turn the rules and the texts back
+    // by the scan's skew about the page's centre.
+    if (std::abs(grid.skew) > 0.001) {
+        const double cx = size.width / 2, cy = size.height / 2, c = std::cos(-grid.skew), sn = std::sin(-grid.skew);
+        auto turn = [&](double& x, double& y) {
+            const double dx = x - cx, dy = y - cy;
+            x = cx + dx * c - dy * sn;
+            y = cy + dx * sn + dy * c;
+        };
+        for (auto& s : pc.sheet.segments) turn(s.x1, s.y1), turn(s.x2, s.y2);
+        for (auto& t : pc.sheet.texts) {
+            double x = t.box.cx(), y = t.box.cy();
+            turn(x, y);
+            const double hw = t.box.width() / 2, hh = t.box.height() / 2;
+            t.box = Box{x - hw, y - hh, x + hw, y + hh};
+            t.x = t.box.x1;
+            t.y = t.box.y2;
         }
     }
     pc.ocrWords = pc.sheet.texts.size();

@@ -28,7 +28,7 @@ public:
     // Distance allowed for a label of n characters (normalised form).
     static int tolerance(std::size_t characters, bool cjk, bool doubtful);
 
-    static constexpr double kDoubtfulOcr = 0.8;
+    static constexpr double kDoubtfulOcr = 0.6;
 
 private:
     struct Known {

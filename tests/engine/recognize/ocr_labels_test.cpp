@@ -19,11 +19,12 @@ TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
     } cases[] = {
         {"图号", 0.95, "图号"},
         {"图 号", 0.95, "图号"},
-        {"效量", 0.6, "数量"},            // a stroke lost, tesseract in doubt
-        {"效量", 0.95, nullptr},          // two characters read with confidence stay as read
+        {"数呈", 0.5, "数量"},            // a stroke lost, tesseract in doubt
+        {"数呈", 0.95, nullptr},          // Chinese read with confidence stays as read
+        {"效量", 0.5, nullptr},           // as close to "质量" (weight) as to "数量": no guess
         {"设备", 0.95, nullptr},          // a word one character from "设计", read with confidence
-        {"零件名林", 0.7, "零件名称"},    // longer labels tolerate one character
-        {"标准件", 0.95, nullptr},        // a value one character from "标准化", read with confidence
+        {"零件名林", 0.5, "零件名称"},    // longer labels tolerate one character
+        {"标准件", 0.77, nullptr},        // a value one character from "标准化", read with fair confidence
         {"DRAVVING N0", 0.9, "DRAWING NO"},
         {"MATERlAL", 0.9, "MATERIAL"},
         {"Q345", 0.5, nullptr},
@@ -37,8 +38,12 @@ TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto m = labels.match(c.text, c.confidence);
-        if (!c.expected) EXPECT_FALSE(m.has_value()) << *m;
-        else if (EXPECT_TRUE(m.has_value()), m) EXPECT_EQ(synonyms.fieldOf(*m), synonyms.fieldOf(c.expected)) << *m;
+        if (!c.expected) {
+            EXPECT_FALSE(m.has_value()) << *m;
+        } else {
+            ASSERT_TRUE(m.has_value());
+            EXPECT_EQ(synonyms.fieldOf(*m).value_or(*m), synonyms.fieldOf(c.expected).value_or(c.expected)) << *m;
+        }
     }
 }
 
