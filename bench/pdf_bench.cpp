@@ -1,8 +1,10 @@
 // PDF pipeline benchmark program, driven by pdf_bench.sh:
 //   bench_pdf make FILE PAGES        vector A3 drawings, one per page
 //   bench_pdf make-scan FILE PAGES   A3 pages whose title block is only an image
+//   bench_pdf make-a3-scan FILE PAGES [DPI [SKEW]]   whole A3 drawings scanned at DPI (default 200), turned by SKEW degrees
 //   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
-//   bench_pdf ocr FILE               the whole parse; prints seconds per page
+//   bench_pdf scan-texts FILE        the cell texts a scanned page gives, with boxes and confidences
+//   bench_pdf ocr FILE [--dump]      the whole parse; prints seconds per page (and the records)
 // The text boxes are measured by bench_pdf_text, which holds the text path only.
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_parse.h"
 #include "pdf/png_store.h"
+#include "pdf/scan_page.h"
 #include "pdf_fixtures.h"
 
 using namespace kovela;
@@ -24,6 +27,21 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[1], file = argv[2];
     try {
+        if (mode == "make-a3-scan") {
+            int pages = argc > 3 ? std::atoi(argv[3]) : 1;
+            double dpi = argc > 4 ? std::atof(argv[4]) : 200;
+            double skew = argc > 5 ? std::atof(argv[5]) : 0;
+            std::vector<test::FixturePage> list;
+            for (int i = 0; i < pages; ++i) {
+                test::FixturePage p{test::PageKind::Scanned, test::sampleTitle("KV-" + std::to_string(1000 + i)),
+                                    test::sampleBom()};
+                p.scanDpi = dpi;
+                p.skewDeg = skew;
+                list.push_back(p);
+            }
+            test::writeFixturePdf(file, list);
+            return 0;
+        }
         if (mode == "make" || mode == "make-scan") {
             int pages = argc > 3 ? std::atoi(argv[3]) : 20;
             std::vector<test::FixturePage> list;
@@ -39,14 +57,37 @@ int main(int argc, char** argv) {
             for (int i = 0; i < doc->pages(); ++i) pdf::renderPagePng(file, i, 2.0, argv[3]);
             return 0;
         }
+        if (mode == "scan-texts") {
+            auto doc = pdf::openPdf(file);
+            for (int i = 0; i < doc->pages(); ++i) {
+                auto page = pdf::openPage(*doc, i);
+                pdf::PageReadOptions read;
+                auto pc = pdf::readScannedPage(*page, i, read, ojson::object());
+                if (!pc) {
+                    std::printf("page %d: not read cell by cell\n", i + 1);
+                    continue;
+                }
+                for (const auto& l : pc->logs) std::printf("%s\n", l.c_str());
+                if (std::getenv("BENCH_RULES"))
+                    for (const auto& s : pc->sheet.segments)
+                        std::printf("rule %7.1f %7.1f %7.1f %7.1f\n", s.x1, s.y1, s.x2, s.y2);
+                for (const auto& t : pc->sheet.texts)
+                    std::printf("%7.1f %7.1f %7.1f %7.1f  %.2f  %s\n", t.box.x1, t.box.y1, t.box.x2, t.box.y2,
+                                t.confidence, t.text.c_str());
+            }
+            return 0;
+        }
         if (mode == "ocr") {
             ParseOptions o;
+            o.enableBom = true;
             auto t0 = std::chrono::steady_clock::now();
             auto recs = pdf::parsePdf(file, o);
             double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             auto doc = pdf::openPdf(file);
             std::printf("%.2f s per page (%d pages, %zu records, source %s)\n", s / doc->pages(), doc->pages(),
                         recs.size(), recs.empty() ? "-" : recs[0].source.c_str());
+            if (argc > 3 && std::string(argv[3]) == "--dump")
+                for (const auto& r : recs) std::printf("%s\n", toJson(r).dump(1).c_str());
             return 0;
         }
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #     page shows apart from start-up, with the engine's own CPU split
 # (b) rendering every page at 144 dpi vs pdftoppm -r 144 -png        goal: within 1.2x
 # (c) OCR: seconds per A3 page whose title block is only an image
+# (d) OCR: seconds per whole-page A3 scan (title block and BOM read cell by cell)
 # Environment: RUNS (default 5), PAGES (default 20), SCALE_PAGES (default 100),
 # BUILD (default build-bench).
 set -euo pipefail
@@ -30,9 +31,11 @@ mkdir -p "$WORK"
 VEC="$WORK/drawings_${PAGES}p.pdf"
 BIG="$WORK/drawings_${SCALE_PAGES}p.pdf"
 SCAN="$WORK/scan_a3.pdf"
+A3SCAN="$WORK/scan_a3_200dpi.pdf"
 [ -f "$VEC" ] || "$B" make "$VEC" "$PAGES"
 [ -f "$BIG" ] || "$B" make "$BIG" "$SCALE_PAGES"
 [ -f "$SCAN" ] || "$B" make-scan "$SCAN" 1
+[ -f "$A3SCAN" ] || "$B" make-a3-scan "$A3SCAN" 3 200
 echo "file: $VEC ($PAGES A3 pages, $("$T" text "$VEC"))"
 echo "scale file: $BIG ($SCALE_PAGES A3 pages, $("$T" text "$BIG"))"
 
@@ -57,3 +60,4 @@ BEGIN {
 echo "    text path split, $PAGES pages: $("$T" split "$VEC")"
 echo "    text path split, $SCALE_PAGES pages: $("$T" split "$BIG")"
 echo -n "(c) OCR: "; "$B" ocr "$SCAN"
+echo -n "(d) OCR of whole A3 scans at 200 dpi, cell by cell (goal <= 1.5 s per page): "; "$B" ocr "$A3SCAN"

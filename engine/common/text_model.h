@@ -35,6 +35,7 @@ struct TextItem {
     std::string prompt;      // ATTDEF prompt (carried onto ATTRIBs of the same block), else empty
     std::string blockName;   // name of the INSERT the attribute belongs to, else empty
     int insertId = -1;       // groups attributes of one INSERT; -1 for free text
+    double confidence = 1;   // OCR: mean of the word confidences, 0..1; 1 for text the file states
 };
 
 struct Segment {

@@ -21,6 +21,21 @@ struct OcrOptions {
 // origin undone). Throws PdfError when the languages cannot be loaded.
 std::vector<Word> ocrWords(const GrayImage& img, const OcrOptions& options);
 
+// One text line read from a table cell: its words joined as written (no
+// blank between two CJK characters), the box in page points and the mean of
+// tesseract's word confidences, 0..1.
+struct OcrLine {
+    std::string text;
+    Box box;
+    double confidence = 0;
+};
+
+// The lines of one cell image, the cell's rules already blanked. A cell with
+// one line of ink is read as one raw line, which keeps short labels whole:
+// tesseract's line layout analysis drops or misreads two-character cells
+// ("材料" came back empty, "支架" as "文架"); several lines in block mode.
+std::vector<OcrLine> ocrCell(const GrayImage& img, const OcrOptions& options, bool severalLines);
+
 // "chi_sim+eng" with every part made of letters, digits and '_' only, at most
 // eight parts; anything else is refused, since the text becomes a file name.
 bool validLanguageList(const std::string& lang);

@@ -67,6 +67,26 @@ void denoise(GrayImage& img) {
     img.px.swap(out);
 }
 
+void despeckle(GrayImage& img) {
+    if (img.width < 3 || img.height < 3) return;
+    std::vector<std::uint8_t> out(img.px);
+    const int w = img.width;
+    auto dark = [](std::uint8_t v) { return v < 128 ? 1 : 0; };
+    for (int y = 1; y + 1 < img.height; ++y) {
+        const std::uint8_t* r0 = &img.px[static_cast<std::size_t>(y - 1) * w];
+        const std::uint8_t* r1 = r0 + w;
+        const std::uint8_t* r2 = r1 + w;
+        std::uint8_t* o = &out[static_cast<std::size_t>(y) * w];
+        for (int x = 1; x + 1 < w; ++x) {
+            if (!dark(r1[x])) continue;
+            int n = dark(r0[x - 1]) + dark(r0[x]) + dark(r0[x + 1]) + dark(r1[x - 1]) + dark(r1[x + 1]) +
+                    dark(r2[x - 1]) + dark(r2[x]) + dark(r2[x + 1]);
+            if (n <= 1) o[x] = 255;
+        }
+    }
+    img.px.swap(out);
+}
+
 double inkShare(const GrayImage& img) {
     if (img.px.empty()) return 0;
     std::size_t dark = std::count_if(img.px.begin(), img.px.end(), [](std::uint8_t v) { return v < 128; });

@@ -37,6 +37,11 @@ GrayImage renderGray(const poppler::page& page, double scale, bool antialias, co
 // erase them).
 void denoise(GrayImage& img);
 
+// Drops the same specks as denoise but keeps the grey levels of everything
+// else: tesseract's own threshold reads small glyphs better from grey
+// ("图号" thresholded at mid-grey came back as "AS").
+void despeckle(GrayImage& img);
+
 // Share of pixels darker than mid-grey.
 double inkShare(const GrayImage& img);
 

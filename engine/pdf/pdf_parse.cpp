@@ -6,11 +6,13 @@
 #include <optional>
 
 #include "common/atomic_file.h"
+#include "pdf/ocr_evidence.h"
 #include "pdf/page_content.h"
 #include "pdf/page_kind.h"
 #include "pdf/page_paths.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_templates.h"
+#include "pdf/scan_page.h"
 #include "recognize/sheet_recognizer.h"
 #include "recognize/validation.h"
 
@@ -93,10 +95,13 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
         bool holds = false;
         try {
             auto page = openPage(*doc, i);
-            PageContent pc = readPage(*page, i, read);
+            // Image pages with a table grid are read cell by cell; all others as before.
+            std::optional<PageContent> scanned = readScannedPage(*page, i, read, options.synonyms);
+            PageContent pc = scanned ? std::move(*scanned) : readPage(*page, i, read);
             ParseOptions pageOptions = pageParseOptions(options, pc.sheet);
             recognize::SheetRecognizer recognizer(pageOptions);
             r = recognizer.recognize(pc.sheet, &holds);
+            if (scanned) weighOcrEvidence(r, pc.sheet, recognizer.synonyms());
             if (r.usedTemplate.empty() && isRunningTextPage(pc.sheet)) withoutTitleBlock(r, holds);
             r.source = pc.ocr ? "pdf_ocr" : "pdf";
             if (pc.turn.turns() != 0 && r.highlight && r.highlight->size() == 4) {

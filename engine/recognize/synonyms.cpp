@@ -91,4 +91,10 @@ std::vector<std::string> SynonymLibrary::labelsOf(const std::string& field) cons
     return it->second;
 }
 
+std::vector<std::string> SynonymLibrary::allLabels() const {
+    std::vector<std::string> out;
+    for (const auto& [field, labels] : m_labelsByField) out.insert(out.end(), labels.begin(), labels.end());
+    return out;
+}
+
 }  // namespace kovela::recognize

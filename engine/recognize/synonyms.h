@@ -32,6 +32,9 @@ public:
     // Labels of a field, as given (the field's own name first).
     std::vector<std::string> labelsOf(const std::string& field) const;
 
+    // Every label of every field, as given.
+    std::vector<std::string> allLabels() const;
+
 private:
     void add(const std::string& field, const std::string& label);
 

@@ -100,6 +100,35 @@ void imageTitleBlock(cairo_t* cr, const FixturePage& p) {
     cairo_surface_destroy(img);
 }
 
+// The whole drawing rasterised in grey, as a scanner delivers it, and placed
+// as the page's only content.
+void scannedPage(cairo_t* cr, const FixturePage& p) {
+    const double k = p.scanDpi / 72.0;
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kA3W * k),
+                                                      static_cast<int>(kA3H * k));
+    cairo_t* ic = cairo_create(img);
+    cairo_set_source_rgb(ic, 1, 1, 1);
+    cairo_paint(ic);
+    cairo_scale(ic, k, k);
+    if (p.skewDeg != 0) {
+        cairo_translate(ic, kA3W / 2, kA3H / 2);
+        cairo_rotate(ic, p.skewDeg * 3.141592653589793 / 180);
+        cairo_translate(ic, -kA3W / 2, -kA3H / 2);
+    }
+    FixturePage vector = p;
+    vector.kind = PageKind::Vector;
+    drawing(ic, vector);
+    cairo_destroy(ic);
+    cairo_surface_flush(img);
+
+    cairo_save(cr);
+    cairo_scale(cr, 1 / k, 1 / k);
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(img);
+}
+
 }  // namespace
 
 int runProgram(const std::vector<std::string>& argv) {
@@ -148,6 +177,7 @@ void writeFixturePdf(const fs::path& file, const std::vector<FixturePage>& pages
         } else {
             cairo_pdf_surface_set_size(surface, kA3W, kA3H);
             if (p.kind == PageKind::ImageText) imageTitleBlock(cr, p);
+            else if (p.kind == PageKind::Scanned) scannedPage(cr, p);
             else drawing(cr, p);
         }
         cairo_show_page(cr);

@@ -24,12 +24,15 @@ enum class PageKind {
     Rotated,       // the same drawing on a portrait page shown turned by /Rotate 90
     ImageText,     // the title block drawn into an image placed on the page (no text layer)
     Blank,         // a frame and nothing else
+    Scanned,       // the Vector page rasterised at scanDpi and placed as one image (a clean scan)
 };
 
 struct FixturePage {
     PageKind kind = PageKind::Vector;
     TitleValues title;
     std::vector<BomLine> bom;  // empty: no bill of materials on the page
+    double scanDpi = 200;      // Scanned pages only
+    double skewDeg = 0;        // Scanned pages only: the sheet turned on the scanner
 };
 
 // A3 landscape in points, as displayed.

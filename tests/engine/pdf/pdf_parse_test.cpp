@@ -133,8 +133,8 @@ TEST_F(PdfParse, TextOnlyInAnImageIsReadByOcr) {
     parseFile(file("scan.pdf").string(), o);
     std::size_t kept = 0;
     for (const auto& d : fs::recursive_directory_iterator(tmp))
-        if (d.path().filename() == "page_1.pgm") ++kept;
-    EXPECT_EQ(kept, 1u);
+        if (d.path().extension() == ".pgm" && d.path().filename().string().rfind("page_1", 0) == 0) ++kept;
+    EXPECT_GE(kept, 1u);
 
     if (old) setenv("TMPDIR", saved.c_str(), 1);
     else unsetenv("TMPDIR");

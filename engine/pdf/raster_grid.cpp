@@ -1,0 +1,281 @@
+#include "pdf/raster_grid.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+namespace kovela::pdf {
+
+namespace {
+
+struct PixFree {
+    void operator()(PIX* p) const { pixDestroy(&p); }
+};
+struct PixaFree {
+    void operator()(PIXA* p) const { pixaDestroy(&p); }
+};
+struct BoxaFree {
+    void operator()(BOXA* b) const { boxaDestroy(&b); }
+};
+using PixPtr = std::unique_ptr<PIX, PixFree>;
+using PixaPtr = std::unique_ptr<PIXA, PixaFree>;
+using BoxaPtr = std::unique_ptr<BOXA, BoxaFree>;
+
+// Ink as a 1-bit image (1 = ink), the form leptonica's morphology works on.
+PixPtr inkOf(const GrayImage& img, int darkBelow) {
+    PixPtr pix(pixCreate(img.width, img.height, 1));
+    if (!pix) return nullptr;
+    l_uint32* data = pixGetData(pix.get());
+    const l_int32 wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < img.height; ++y) {
+        l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        const std::uint8_t* row = &img.px[static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width)];
+        for (int x = 0; x < img.width; ++x)
+            if (row[x] < darkBelow) SET_DATA_BIT(line, x);
+    }
+    return pix;
+}
+
+struct PxBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+std::vector<PxBox> componentBoxes(PIX* pix) {
+    std::vector<PxBox> out;
+    BoxaPtr boxa(pixConnCompBB(pix, 8));
+    if (!boxa) return out;
+    const int n = boxaGetCount(boxa.get());
+    for (int i = 0; i < n; ++i) {
+        PxBox b;
+        if (boxaGetBoxGeometry(boxa.get(), i, &b.x, &b.y, &b.w, &b.h) == 0) out.push_back(b);
+    }
+    return out;
+}
+
+Box toPoints(const GrayImage& img, double x1, double y1, double x2, double y2) {
+    return Box{img.originX + x1 / img.scale, img.originY + y1 / img.scale, img.originX + x2 / img.scale,
+               img.originY + y2 / img.scale};
+}
+
+// Groups of cells whose boxes touch (within a rule's width): one table each.
+std::vector<std::vector<std::size_t>> adjoiningGroups(const std::vector<RasterCell>& cells, double gapPt) {
+    std::vector<std::size_t> parent(cells.size());
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    auto root = [&](std::size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        for (std::size_t j = i + 1; j < cells.size(); ++j) {
+            const Box& a = cells[i].box;
+            const Box& b = cells[j].box;
+            if (a.x1 - gapPt <= b.x2 && b.x1 - gapPt <= a.x2 && a.y1 - gapPt <= b.y2 && b.y1 - gapPt <= a.y2)
+                parent[root(i)] = root(j);
+        }
+    std::vector<std::vector<std::size_t>> groups;
+    std::vector<long> slot(cells.size(), -1);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        std::size_t r = root(i);
+        if (slot[r] < 0) {
+            slot[r] = static_cast<long>(groups.size());
+            groups.emplace_back();
+        }
+        groups[static_cast<std::size_t>(slot[r])].push_back(i);
+    }
+    return groups;
+}
+
+// Frame zones: the strips between a sheet's trimmed edge and its frame, cut
+// into fields by the zone marks, hold only zone letters and numbers. They
+// border the paper outside the drawing and, together, run along most of a
+// side; a title block's bottom row borders the frame line, not the outside,
+// and covers less than half of a side.
+void dropFrameZones(std::vector<RasterCell>& cells, const std::vector<char>& bordersOutside, const Box& page) {
+    const double span = std::min(page.width(), page.height());
+    std::vector<char> zone(cells.size(), 0);
+    for (int side = 0; side < 4; ++side) {
+        const bool flat = side < 2;  // bottom and top strips run horizontally
+        double covered = 0;
+        std::vector<std::size_t> strip;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (!bordersOutside[i]) continue;
+            const Box& b = cells[i].box;
+            const double thick = flat ? b.height() : b.width(), length = flat ? b.width() : b.height();
+            const double gap = side == 0 ? page.y2 - b.y2 : side == 1 ? b.y1 - page.y1 : side == 2 ? b.x1 - page.x1 : page.x2 - b.x2;
+            if (thick > 0.06 * span || gap > 0.06 * span || length < 1.5 * thick) continue;
+            strip.push_back(i);
+            covered += length;
+        }
+        if (covered < 0.5 * (flat ? page.width() : page.height())) continue;
+        for (std::size_t i : strip) zone[i] = 1;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (!zone[i]) {
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
+    cells.resize(kept);
+}
+
+}  // namespace
+
+RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options) {
+    RasterGrid grid;
+    grid.scale = img.scale;
+    grid.originX = img.originX;
+    grid.originY = img.originY;
+    if (img.width < 8 || img.height < 8) return grid;
+
+    PixPtr ink = inkOf(img, options.darkBelow);
+    if (!ink) return grid;
+    const int brick = std::max(9, static_cast<int>(std::lround(options.minRulePt * img.scale)));
+    PixPtr horizontal(pixOpenBrick(nullptr, ink.get(), brick, 1));
+    PixPtr vertical(pixOpenBrick(nullptr, ink.get(), 1, brick));
+    if (!horizontal || !vertical) return grid;
+    PixPtr rules(pixOr(nullptr, horizontal.get(), vertical.get()));
+    // The ends of the opened runs stop short of a junction by a pixel or two
+    // and a skewed rule breaks into steps: close those gaps.
+    PixPtr closed(pixDilateBrick(nullptr, rules.get(), 3, 3));
+    if (!closed) return grid;
+    // Rule networks too small for a table are glyph strokes, arrows or ticks.
+    const int network = static_cast<int>(std::lround(options.minNetworkPt * img.scale));
+    l_int32 changed = 0;
+    PixPtr network_(pixSelectBySize(closed.get(), network, network, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    if (!network_) return grid;
+
+    {
+        // Skew from the long horizontal rules: the mean height of each rule's
+        // ink in its first and last tenth.
+        PixPtr kept(pixAnd(nullptr, horizontal.get(), network_.get()));
+        PIXA* raw = nullptr;
+        BoxaPtr ruleBoxes(kept ? pixConnComp(kept.get(), &raw, 8) : nullptr);
+        PixaPtr rulePixa(raw);
+        std::vector<double> slopes;
+        const int n = rulePixa ? pixaGetCount(rulePixa.get()) : 0;
+        for (int i = 0; i < n; ++i) {
+            PxBox b;
+            if (pixaGetBoxGeometry(rulePixa.get(), i, &b.x, &b.y, &b.w, &b.h) != 0 || b.w < 100 * img.scale) continue;
+            PixPtr m(pixaGetPix(rulePixa.get(), i, L_CLONE));
+            const l_uint32* data = pixGetData(m.get());
+            const l_int32 wpl = pixGetWpl(m.get());
+            const int tenth = b.w / 10;
+            auto meanY = [&](int from, int to) {
+                double sum = 0;
+                int count = 0;
+                for (int y = 0; y < b.h; ++y)
+                    for (int x = from; x < to; ++x)
+                        if (GET_DATA_BIT(data + static_cast<std::ptrdiff_t>(y) * wpl, x)) sum += y, ++count;
+                return count ? sum / count : -1.0;
+            };
+            const double left = meanY(0, tenth), right = meanY(b.w - tenth, b.w);
+            if (left >= 0 && right >= 0) slopes.push_back((right - left) / (b.w - tenth));
+        }
+        if (!slopes.empty()) {
+            std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
+            grid.skew = std::atan(slopes[slopes.size() / 2]);
+        }
+    }
+
+    for (PIX* part : {horizontal.get(), vertical.get()}) {
+        const bool flat = part == horizontal.get();
+        PixPtr kept(pixAnd(nullptr, part, network_.get()));
+        if (!kept) continue;
+        for (const PxBox& b : componentBoxes(kept.get())) {
+            Box p = toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h);
+            // A turned rule runs along the box's diagonal: through its centre at the skew.
+            const double t = std::tan(grid.skew);
+            if (flat) grid.rules.push_back(Segment{p.x1, p.cy() - t * p.width() / 2, p.x2, p.cy() + t * p.width() / 2});
+            else grid.rules.push_back(Segment{p.cx() + t * p.height() / 2, p.y1, p.cx() - t * p.height() / 2, p.y2});
+        }
+    }
+
+    // Paper enclosed by rules: 4-connected, the dual of 8-connected ink, so
+    // that paper does not leak through the corner where two rules meet.
+    PixPtr paper(pixInvert(nullptr, network_.get()));
+    PIXA* rawPixa = nullptr;
+    BoxaPtr boxes(pixConnComp(paper.get(), &rawPixa, 4));
+    PixaPtr pixa(rawPixa);
+    if (!boxes || !pixa) return grid;
+    const int n = pixaGetCount(pixa.get());
+    std::vector<RasterCell> cells;
+    for (int i = 0; i < n; ++i) {
+        PxBox b;
+        if (pixaGetBoxGeometry(pixa.get(), i, &b.x, &b.y, &b.w, &b.h) != 0) continue;
+        // Paper that reaches the image's edge is outside every table.
+        if (b.x == 0 || b.y == 0 || b.x + b.w >= img.width || b.y + b.h >= img.height) continue;
+        const double wPt = b.w / img.scale, hPt = b.h / img.scale;
+        if (wPt < options.minCellPt || hPt < options.minCellPt || hPt > options.maxCellHeightPt ||
+            wPt > options.maxCellWidthPt)
+            continue;
+        PixPtr mask(pixaGetPix(pixa.get(), i, L_CLONE));
+        if (!mask) continue;
+        RasterCell c;
+        c.x0 = b.x;
+        c.y0 = b.y;
+        c.w = b.w;
+        c.h = b.h;
+        c.box = toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h);
+        c.inside.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
+        const l_uint32* data = pixGetData(mask.get());
+        const l_int32 wpl = pixGetWpl(mask.get());
+        for (int y = 0; y < b.h; ++y) {
+            const l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+            for (int x = 0; x < b.w; ++x)
+                c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) + static_cast<std::size_t>(x)] =
+                    GET_DATA_BIT(line, x) ? 1 : 0;
+        }
+        cells.push_back(std::move(c));
+    }
+
+    // Which cells border the paper outside every rule (across one rule).
+    std::vector<char> bordersOutside(cells.size(), 0);
+    {
+        PixPtr outside(pixExtractBorderConnComps(paper.get(), 4));
+        const int reach = 2 * static_cast<int>(std::lround(3.5 * img.scale)) + 1;
+        PixPtr near(outside ? pixDilateBrick(nullptr, outside.get(), reach, reach) : nullptr);
+        if (near) {
+            const l_uint32* data = pixGetData(near.get());
+            const l_int32 wpl = pixGetWpl(near.get());
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const RasterCell& c = cells[i];
+                for (int y = 0; y < c.h && !bordersOutside[i]; ++y) {
+                    const l_uint32* line = data + static_cast<std::ptrdiff_t>(c.y0 + y) * wpl;
+                    for (int x = 0; x < c.w; ++x)
+                        if (c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x)] &&
+                            GET_DATA_BIT(line, c.x0 + x)) {
+                            bordersOutside[i] = 1;
+                            break;
+                        }
+                }
+            }
+        }
+    }
+    dropFrameZones(cells, bordersOutside, toPoints(img, 0, 0, img.width, img.height));
+
+    // Tables: enough adjoining cells; a lone rectangle is part geometry.
+    const double gapPt = 4.0 + 3.0 / img.scale;
+    for (auto& group : adjoiningGroups(cells, gapPt)) {
+        if (group.size() < options.minTableCells) continue;
+        Box t = cells[group.front()].box;
+        for (std::size_t k : group) {
+            const Box& b = cells[k].box;
+            t = Box{std::min(t.x1, b.x1), std::min(t.y1, b.y1), std::max(t.x2, b.x2), std::max(t.y2, b.y2)};
+        }
+        const int index = static_cast<int>(grid.tables.size());
+        grid.tables.push_back(t);
+        for (std::size_t k : group) {
+            cells[k].table = index;
+            grid.cells.push_back(std::move(cells[k]));
+        }
+    }
+    std::sort(grid.cells.begin(), grid.cells.end(), [](const RasterCell& a, const RasterCell& b) {
+        return a.box.y1 != b.box.y1 ? a.box.y1 < b.box.y1 : a.box.x1 < b.box.x1;
+    });
+    return grid;
+}
+
+}  // namespace kovela::pdf

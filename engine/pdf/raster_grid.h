@@ -1,0 +1,52 @@
+#pragma once
+// The table grid of a scanned page, found in its pixels. Rules are what
+// survives a morphological opening with a long thin brick (horizontal, then
+// vertical): glyph strokes are too short, a slightly skewed rule still leaves
+// long runs. A cell is then a connected patch of paper enclosed by rules, so
+// merged cells come out as one cell and the text inside a cell never cuts it.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/text_model.h"
+#include "pdf/page_image.h"
+
+namespace kovela::pdf {
+
+struct RasterCell {
+    Box box;       // points, the page's frame
+    // The cell's paper in the grid image: px[(y - y0) * w + (x - x0)] != 0
+    // inside the cell, so that rule pixels at a skewed edge can be blanked.
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    std::vector<std::uint8_t> inside;
+    int table = -1;  // index into RasterGrid::tables
+};
+
+struct RasterGrid {
+    double scale = 1, originX = 0, originY = 0;  // of the image the grid was found in
+    std::vector<Segment> rules;    // points, the page's frame
+    std::vector<RasterCell> cells; // only cells of tables
+    std::vector<Box> tables;       // groups of adjoining cells, points
+    // How far the sheet is turned on the scan, radians, clockwise positive in
+    // the page's y-down frame: the median slope of the long horizontal rules.
+    double skew = 0;
+};
+
+struct RasterGridOptions {
+    double minRulePt = 14;     // shortest run that counts as part of a rule
+    double minNetworkPt = 40;  // a rule network this small is a glyph or a dimension tick
+    double minCellPt = 5, maxCellHeightPt = 90, maxCellWidthPt = 520;
+    std::size_t minTableCells = 4;
+    int darkBelow = 160;
+};
+
+// Rules and table cells of a page image rendered without antialiasing.
+RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options = {});
+
+// True when grid pixel (x, y) of the image the grid was found in lies on the cell's paper.
+inline bool insideCell(const RasterCell& c, int x, int y) {
+    if (x < c.x0 || y < c.y0 || x >= c.x0 + c.w || y >= c.y0 + c.h) return false;
+    return c.inside[static_cast<std::size_t>(y - c.y0) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x - c.x0)] != 0;
+}
+
+}  // namespace kovela::pdf

@@ -1,0 +1,292 @@
+#include "pdf/scan_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/pdf_document.h"
+#include "pdf/raster_grid.h"
+#include "pdf/text_quality.h"
+#include "recognize/bom_table.h"
+#include "recognize/tolerant_labels.h"
+
+namespace kovela::pdf {
+
+namespace {
+
+// Cells are read at no less than 300 dpi: below that tesseract loses the
+// strokes that tell 数 from 效.
+constexpr double kMinOcrScale = 300.0 / 72.0;
+
+// An A2 sheet at 300 dpi; larger sheets are rendered per table.
+constexpr double kMaxWholePagePixels = 36e6;
+
+// Half the size, each pixel the mean of four: enough for finding rules.
+GrayImage halved(const GrayImage& img) {
+    GrayImage out;
+    out.width = img.width / 2;
+    out.height = img.height / 2;
+    out.scale = img.scale / 2;
+    out.originX = img.originX;
+    out.originY = img.originY;
+    out.px.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const int sum = img.at(2 * x, 2 * y) + img.at(2 * x + 1, 2 * y) + img.at(2 * x, 2 * y + 1) +
+                            img.at(2 * x + 1, 2 * y + 1);
+            out.px[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(sum / 4);
+        }
+    return out;
+}
+
+// Grid detection needs rules a couple of pixels thick, not glyph detail;
+// very large sheets get a smaller scale so the image stays near 40 Mpx.
+double gridScale(const PageSize& size) {
+    const double area = std::max(1.0, size.width * size.height);
+    return std::clamp(std::sqrt(40e6 / area), 0.5, 2.0);
+}
+
+// Column headers of bills of materials, so that a misread header snaps too.
+const std::vector<std::string>& bomHeaderWords() {
+    static const std::vector<std::string> words{"序号", "件号", "代号", "名称", "数量", "材料", "单重", "总重",
+                                                "备注", "规格", "型号", "ITEM", "QTY", "REMARK", "REMARKS",
+                                                "MATERIAL", "DESCRIPTION", "PART NO"};
+    return words;
+}
+
+// One cell's pixels from the table image: its paper only (rules and the
+// neighbours' ink blanked), cropped to the ink with a margin. Empty when the
+// cell holds no text-sized ink.
+struct CellImage {
+    GrayImage img;
+    int lines = 0;
+};
+
+// Scanner specks: small blobs of ink away from every larger one. Read with
+// the text they make tesseract invent letters ("SHIM Gn ives mune"); a
+// decimal point is as small but sits next to its digits.
+void dropSpecks(std::vector<std::uint8_t>& px, int w, int h, double scale) {
+    const int smallArea = std::max(4, static_cast<int>(std::lround(1.2 * scale * 1.2 * scale)));
+    const int reach = std::max(2, static_cast<int>(std::lround(1.5 * scale)));
+    std::vector<int> label(px.size(), -1);
+    struct Blob {
+        int x1, y1, x2, y2, area;
+        std::vector<int> pixels;
+    };
+    std::vector<Blob> blobs;
+    std::vector<int> stack;
+    for (int start = 0; start < w * h; ++start) {
+        if (px[static_cast<std::size_t>(start)] >= 128 || label[static_cast<std::size_t>(start)] >= 0) continue;
+        Blob b{w, h, -1, -1, 0, {}};
+        const int id = static_cast<int>(blobs.size());
+        stack.assign(1, start);
+        label[static_cast<std::size_t>(start)] = id;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int x = p % w, y = p / w;
+            b.x1 = std::min(b.x1, x), b.y1 = std::min(b.y1, y), b.x2 = std::max(b.x2, x), b.y2 = std::max(b.y2, y);
+            ++b.area;
+            if (b.area <= smallArea) b.pixels.push_back(p);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    const int q = ny * w + nx;
+                    if (px[static_cast<std::size_t>(q)] < 128 && label[static_cast<std::size_t>(q)] < 0) {
+                        label[static_cast<std::size_t>(q)] = id;
+                        stack.push_back(q);
+                    }
+                }
+        }
+        blobs.push_back(std::move(b));
+    }
+    for (const auto& b : blobs) {
+        if (b.area > smallArea) continue;
+        const bool nearGlyph = std::any_of(blobs.begin(), blobs.end(), [&](const Blob& o) {
+            return o.area > smallArea && o.x1 - reach <= b.x2 && b.x1 <= o.x2 + reach && o.y1 - reach <= b.y2 &&
+                   b.y1 <= o.y2 + reach;
+        });
+        if (!nearGlyph)
+            for (int p : b.pixels) px[static_cast<std::size_t>(p)] = 255;
+    }
+}
+
+CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCell& cell) {
+    CellImage out;
+    const double s = table.scale;
+    const int x1 = std::max(0, static_cast<int>(std::floor((cell.box.x1 - table.originX) * s)));
+    const int y1 = std::max(0, static_cast<int>(std::floor((cell.box.y1 - table.originY) * s)));
+    const int x2 = std::min(table.width, static_cast<int>(std::ceil((cell.box.x2 - table.originX) * s)));
+    const int y2 = std::min(table.height, static_cast<int>(std::ceil((cell.box.y2 - table.originY) * s)));
+    if (x2 - x1 < 4 || y2 - y1 < 4) return out;
+    const int w = x2 - x1, h = y2 - y1;
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
+    for (int y = 0; y < h; ++y) {
+        const double pageY = table.originY + (y1 + y + 0.5) / s;
+        const int gy = static_cast<int>(std::floor((pageY - grid.originY) * grid.scale));
+        for (int x = 0; x < w; ++x) {
+            const double pageX = table.originX + (x1 + x + 0.5) / s;
+            const int gx = static_cast<int>(std::floor((pageX - grid.originX) * grid.scale));
+            if (!insideCell(cell, gx, gy)) continue;
+            const std::uint8_t v = table.at(x1 + x, y1 + y);
+            px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = v;
+        }
+    }
+    dropSpecks(px, w, h, s);
+    std::vector<int> rowInk(static_cast<std::size_t>(h), 0);
+    int ix1 = w, ix2 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] < 128) {
+                ++rowInk[static_cast<std::size_t>(y)];
+                ix1 = std::min(ix1, x);
+                ix2 = std::max(ix2, x);
+            }
+    // Text lines: bands of inked rows at least a small character high.
+    const int minLine = std::max(3, static_cast<int>(2.5 * s));
+    const int gap = std::max(2, static_cast<int>(0.8 * s));
+    int iy1 = h, iy2 = -1;
+    for (int y = 0; y < h;) {
+        if (rowInk[static_cast<std::size_t>(y)] == 0) {
+            ++y;
+            continue;
+        }
+        int end = y, blank = 0;
+        for (int k = y; k < h && blank <= gap; ++k) {
+            if (rowInk[static_cast<std::size_t>(k)] > 0) end = k, blank = 0;
+            else ++blank;
+        }
+        if (end - y + 1 >= minLine) {
+            ++out.lines;
+            iy1 = std::min(iy1, y);
+            iy2 = std::max(iy2, end);
+        }
+        y = end + 1;
+    }
+    if (out.lines == 0 || ix2 < ix1) return out;
+    const int margin = std::max(6, static_cast<int>(1.5 * s));
+    const int cx1 = std::max(0, ix1 - margin), cx2 = std::min(w - 1, ix2 + margin);
+    const int cy1 = std::max(0, iy1 - margin), cy2 = std::min(h - 1, iy2 + margin);
+    out.img.width = cx2 - cx1 + 1;
+    out.img.height = cy2 - cy1 + 1;
+    out.img.scale = s;
+    out.img.originX = table.originX + (x1 + cx1) / s;
+    out.img.originY = table.originY + (y1 + cy1) / s;
+    out.img.px.resize(static_cast<std::size_t>(out.img.width) * static_cast<std::size_t>(out.img.height));
+    for (int y = 0; y < out.img.height; ++y)
+        std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(y + cy1) * w + cx1, out.img.width,
+                    out.img.px.begin() + static_cast<std::ptrdiff_t>(y) * out.img.width);
+    return out;
+}
+
+// A misread label becomes the label; in "label：value" only the label part.
+std::string snapLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
+                      const recognize::TolerantLabels& tolerant) {
+    std::size_t colon = text.find("：");
+    std::size_t colonLen = 3;
+    if (colon == std::string::npos) {
+        colon = text.find(':');
+        colonLen = 1;
+    }
+    const std::string head = colon == std::string::npos ? text : text.substr(0, colon);
+    if (synonyms.isLabel(head) || recognize::BomRecognizer::isKeyword(head)) return text;
+    auto label = tolerant.match(head, confidence);
+    if (!label || !(synonyms.isLabel(*label) || recognize::BomRecognizer::isKeyword(*label))) return text;
+    return colon == std::string::npos ? *label : *label + text.substr(colon, colonLen) + text.substr(colon + colonLen);
+}
+
+}  // namespace
+
+std::optional<PageContent> readScannedPage(const poppler::page& page, int index, const PageReadOptions& options,
+                                           const ojson& userSynonyms) {
+    if (!options.allowOcr) return std::nullopt;
+    TextQuality quality;
+    for (const auto& w : textLayerWords(page)) addText(quality, w.text);
+    if (readableLayer(quality) && quality.readable >= kFewCharacters) return std::nullopt;
+
+    const PageSize size = displayedSize(page);
+    // One rendering at the OCR scale serves both the grid (halved) and the
+    // cells: every rendering of a scanned page decodes its whole image again,
+    // so cutting cells out of one picture is far cheaper than one per table.
+    // Sheets too large for that are rendered small for the grid and per table.
+    const double scale = std::max(options.ocrScale, kMinOcrScale);
+    const bool onePicture = size.width * size.height * scale * scale <= kMaxWholePagePixels;
+    GrayImage picture;
+    if (onePicture) picture = renderGray(page, scale, true);
+    const RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : renderGray(page, gridScale(size), false));
+    if (grid.cells.empty()) return std::nullopt;
+
+    PageContent pc;
+    pc.sheet.layout = pageLabel(index);
+    pc.sheet.pageIndex = index;
+    pc.sheet.yDown = true;
+    pc.sheet.extents = Box{0, 0, size.width, size.height};
+    pc.sheet.segments = grid.rules;
+    pc.ocr = true;
+    pc.logs.push_back(pageLabel(index) + "为图像页：找到 " + std::to_string(grid.tables.size()) + " 个表格、" +
+                      std::to_string(grid.cells.size()) + " 个单元格，逐格 OCR");
+
+    const recognize::SynonymLibrary synonyms(userSynonyms);
+    const recognize::TolerantLabels tolerant(synonyms, bomHeaderWords());
+    for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
+        const Box& tb = grid.tables[t];
+        const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
+        const GrayImage table = onePicture ? GrayImage{} : renderGray(page, scale, true, &area);
+        const GrayImage& source = onePicture ? picture : table;
+        if (source.empty()) continue;
+        if (options.tempDir && (!onePicture || t == 0)) {
+            std::filesystem::path dir = options.tempDir();
+            if (!dir.empty())
+                writePgm(source, dir / ("page_" + std::to_string(index + 1) +
+                                        (onePicture ? std::string() : "_table_" + std::to_string(t + 1)) + ".pgm"));
+        }
+        for (const RasterCell& cell : grid.cells) {
+            if (cell.table != static_cast<int>(t)) continue;
+            const CellImage ci = cutCell(source, grid, cell);
+            if (ci.lines == 0) continue;
+            std::vector<OcrLine> lines;
+            try {
+                lines = ocrCell(ci.img, options.ocr, ci.lines > 1);
+            } catch (const std::exception& e) {
+                pc.ocrError = e.what();
+                pc.logs.push_back(std::string("OCR 失败：") + e.what());
+                break;
+            }
+            for (auto& line : lines) {
+                TextItem item;
+                item.text = snapLabel(line.text, line.confidence, synonyms, tolerant);
+                item.box = line.box;
+                item.x = line.box.x1;
+                item.y = line.box.y2;
+                item.height = line.box.height();
+                item.source = TextSource::Ocr;
+                item.confidence = line.confidence;
+                pc.sheet.texts.push_back(std::move(item));
+            }
+        }
+    }
+    // Recognition works on upright tables: turn the rules and the texts back
+    // by the scan's skew about the page's centre.
+    if (std::abs(grid.skew) > 0.001) {
+        const double cx = size.width / 2, cy = size.height / 2, c = std::cos(-grid.skew), sn = std::sin(-grid.skew);
+        auto turn = [&](double& x, double& y) {
+            const double dx = x - cx, dy = y - cy;
+            x = cx + dx * c - dy * sn;
+            y = cy + dx * sn + dy * c;
+        };
+        for (auto& s : pc.sheet.segments) turn(s.x1, s.y1), turn(s.x2, s.y2);
+        for (auto& t : pc.sheet.texts) {
+            double x = t.box.cx(), y = t.box.cy();
+            turn(x, y);
+            const double hw = t.box.width() / 2, hh = t.box.height() / 2;
+            t.box = Box{x - hw, y - hh, x + hw, y + hh};
+            t.x = t.box.x1;
+            t.y = t.box.y2;
+        }
+    }
+    pc.ocrWords = pc.sheet.texts.size();
+    return pc;
+}
+
+}  // namespace kovela::pdf

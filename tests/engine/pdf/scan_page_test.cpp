@@ -1,0 +1,178 @@
+// Scanned pages: the table grid found in the pixels, each cell read alone,
+// and the record's confidence following the OCR evidence.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine_fixture.h"
+#include "pdf/ocr_evidence.h"
+#include "pdf/raster_grid.h"
+#include "pdf_fixtures.h"
+#include "recognize/confidence.h"
+#include "recognize/parse_file.h"
+
+namespace kovela::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string field(const Record& r, const std::string& name) {
+    const std::string* v = r.field(name);
+    return v ? *v : std::string("<missing>");
+}
+
+std::string cell(const BomRow& row, const std::string& column) {
+    for (const auto& [k, v] : row.extra)
+        if (k == column) return v;
+    return "<missing>";
+}
+
+// A whole A3 drawing scanned at 200 dpi, clean and slightly turned: read over
+// the whole table at once the rules swallowed labels ("数量" came back as "效量",
+// "代号" as "KS"); cell by cell every value comes back exact.
+TEST(ScannedPage, TitleBlockAndBomComeBackExact) {
+    TempDir dir;
+    struct Case {
+        double dpi, skew;
+    } cases[] = {{200, 0}, {200, 0.8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, skew " + std::to_string(c.skew));
+        const fs::path file = dir.path() / "scan.pdf";
+        FixturePage page{PageKind::Scanned, sampleTitle("KV-300-09"), sampleBom()};
+        page.scanDpi = c.dpi;
+        page.skewDeg = c.skew;
+        writeFixturePdf(file, {page});
+        ParseOptions o;
+        o.enableBom = true;
+        auto recs = parseFile(file.string(), o);
+        ASSERT_EQ(recs.size(), 1u);
+        const Record& r = recs[0];
+        EXPECT_EQ(r.source, "pdf_ocr");
+        const TitleValues t = sampleTitle("KV-300-09");
+        EXPECT_EQ(field(r, "图号"), t.drawingNumber) << toJson(r).dump();
+        EXPECT_EQ(field(r, "零件名称"), t.partName);
+        EXPECT_EQ(field(r, "材料"), t.material);
+        EXPECT_EQ(field(r, "数量"), t.quantity);
+        EXPECT_EQ(field(r, "重量"), t.weight);
+        EXPECT_EQ(field(r, "版本"), t.version);
+        EXPECT_GE(r.confidence, recognize::kLowConfidence);
+        ASSERT_TRUE(r.highlight.has_value());
+        EXPECT_NEAR((*r.highlight)[0], kTitleX, 6);
+
+        const auto bom = sampleBom();
+        ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
+        for (std::size_t i = 0; i < bom.size(); ++i) {
+            EXPECT_EQ(r.bom[i].seq, bom[i].seq);
+            EXPECT_EQ(cell(r.bom[i], "代号"), bom[i].code);
+            EXPECT_EQ(cell(r.bom[i], "名称"), bom[i].name);
+            EXPECT_EQ(cell(r.bom[i], "数量"), bom[i].qty);
+            EXPECT_EQ(cell(r.bom[i], "材料"), bom[i].material);
+        }
+    }
+}
+
+// A grey image with a ruled table (one merged cell), a lone rectangle, a
+// glyph-like stroke and a circle; the table is turned by `skewDeg`.
+pdf::GrayImage ruledImage(double skewDeg) {
+    pdf::GrayImage img;
+    img.width = 800;
+    img.height = 500;
+    img.scale = 2;  // 144 dpi
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    const double a = skewDeg * 3.141592653589793 / 180;
+    auto ink = [&](double x, double y) {
+        // turn about (400, 250)
+        const double dx = x - 400, dy = y - 250;
+        const int px = static_cast<int>(std::lround(400 + dx * std::cos(a) - dy * std::sin(a)));
+        const int py = static_cast<int>(std::lround(250 + dx * std::sin(a) + dy * std::cos(a)));
+        if (px >= 0 && py >= 0 && px < img.width && py < img.height)
+            img.px[static_cast<std::size_t>(py * img.width + px)] = 0;
+    };
+    auto hline = [&](double x1, double x2, double y) {
+        for (double x = x1; x <= x2; x += 0.5) ink(x, y), ink(x, y + 1);
+    };
+    auto vline = [&](double x, double y1, double y2) {
+        for (double y = y1; y <= y2; y += 0.5) ink(x, y), ink(x + 1, y);
+    };
+    // Table: 3 rows of 50 px, columns at 100, 250, 400, 550; the middle row's
+    // last two cells merged.
+    for (double y : {200.0, 250.0, 300.0, 350.0}) hline(100, 551, y);
+    for (double x : {100.0, 250.0, 400.0, 550.0}) {
+        if (x == 400) {
+            vline(x, 200, 250);
+            vline(x, 300, 351);
+        } else {
+            vline(x, 200, 351);
+        }
+    }
+    // Text-sized strokes inside a cell: a "一" 20 px wide, a "丨" 20 px high.
+    hline(120, 140, 225);
+    vline(300, 215, 235);
+    // A lone rectangle (part geometry) and a circle.
+    hline(620, 700, 60), hline(620, 700, 120), vline(620, 60, 120), vline(700, 60, 121);
+    for (int k = 0; k < 2000; ++k) ink(200 + 60 * std::cos(k * 0.00314), 90 + 60 * std::sin(k * 0.00314));
+    return img;
+}
+
+TEST(RasterGrid, CellsOfRuledTablesOnlyWithMergedCellsWhole) {
+    for (double skew : {0.0, 1.2}) {
+        SCOPED_TRACE(skew);
+        const pdf::RasterGrid grid = pdf::findRasterGrid(ruledImage(skew));
+        ASSERT_EQ(grid.tables.size(), 1u);
+        ASSERT_EQ(grid.cells.size(), 8u);  // 9 cells, two of them merged
+        bool merged = false;
+        for (const auto& c : grid.cells) {
+            // cells lie inside the table, in points (image scale 2)
+            EXPECT_GE(c.box.x1, 45);
+            EXPECT_LE(c.box.x2, 280);
+            if (c.box.width() > 130) merged = true;
+        }
+        EXPECT_TRUE(merged);
+        // The glyph strokes split no cell, and the rectangle is no table.
+        for (const auto& c : grid.cells) EXPECT_LT(c.box.x1, 300);
+    }
+}
+
+// Values taken from OCR carry tesseract's doubt, and a value that does not
+// have its field's shape is never trusted, however sure tesseract was.
+TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
+    auto sheetOf = [](std::vector<std::pair<std::string, double>> texts) {
+        Sheet s;
+        for (auto& [text, conf] : texts) {
+            TextItem t;
+            t.text = text;
+            t.source = TextSource::Ocr;
+            t.confidence = conf;
+            s.texts.push_back(t);
+        }
+        return s;
+    };
+    recognize::SynonymLibrary synonyms;
+    struct Case {
+        const char* what;
+        std::string number, quantity;
+        double numberConf, quantityConf;
+        bool low;
+        bool warned;
+    } cases[] = {
+        {"sure and well-formed", "KV-300-09", "2", 0.95, 0.93, false, false},
+        {"tesseract in doubt", "KV-300-09", "2", 0.95, 0.41, true, false},
+        {"quantity read as a letter", "KV-300-09", "Z", 0.95, 0.96, true, true},
+        {"drawing number without digits", "KS", "2", 0.97, 0.95, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r;
+        r.setField("图号", c.number);
+        r.setField("数量", c.quantity);
+        r.confidence = recognize::kTableCellConfidence;
+        pdf::weighOcrEvidence(r, sheetOf({{"图号", 0.9}, {c.number, c.numberConf}, {c.quantity, c.quantityConf}}),
+                              synonyms);
+        EXPECT_EQ(r.confidence < recognize::kLowConfidence, c.low) << r.confidence;
+        EXPECT_EQ(!r.warnings.empty(), c.warned);
+    }
+}
+
+}  // namespace
+}  // namespace kovela::test
