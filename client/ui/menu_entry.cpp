@@ -1,5 +1,7 @@
 #include "menu_entry.h"
 
+#include "pixel_font.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,14 +15,6 @@ namespace {
 constexpr double kBarPixels = 13.0;
 constexpr double kEntryPixels = 12.5;
 
-// Fractional pixel sizes go through points at the screen's logical resolution.
-QFont pixelFont(const QFont& base, double pixels) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    QFont f = base;
-    f.setPointSizeF(pixels * 72.0 / dpi);
-    return f;
-}
 }  // namespace
 
 QAction* _mi(QMenu* menu, const QString& label, const QIcon& icon, std::function<void()> action, bool enabled) {

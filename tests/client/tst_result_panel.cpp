@@ -7,6 +7,7 @@
 #include "ui/main_state.h"
 #include "ui/theme.h"
 #include "ui/widgets/result_panel.h"
+#include "ui/widgets/result_row_delegate.h"
 #include "ui/widgets/result_table_model.h"
 #include "ui/widgets/split_area.h"
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void expandedPositionsOutliveTheFilter();
     void collapsedAreaForgetsExpandedBlocks();
     void warningsReadableOnTheRow();
+    void dateAndTimeFitTheirColumns();
     void clickSelectsDoubleClickOpens();
     void validateButton();
 };
@@ -260,6 +262,16 @@ void TestResultPanel::collapsedAreaForgetsExpandedBlocks() {
     QTRY_VERIFY(results->isVisible());
     QVERIFY(!results->model()->isExpanded(block));
     QCOMPARE(results->model()->kind(toggleRow() + 1), ResultTableModel::RecordLine);
+}
+
+// The widest date and time texts are read whole in the window's font, not cut
+// to "2026-12-15 13:…".
+void TestResultPanel::dateAndTimeFitTheirColumns() {
+    const QFont body = ResultRowDelegate::bodyFont(QFont(QStringLiteral("Noto Sans CJK SC")));
+    const QFontMetrics fm(body);
+    const int pad = 2 * ResultRowDelegate::kCellPad;
+    QVERIFY(fm.horizontalAdvance(QStringLiteral("2026-12-28 23:58:58")) <= ResultTableModel::_colWidth("解析日期") - pad);
+    QVERIFY(fm.horizontalAdvance(QStringLiteral("59 分 59 秒")) <= ResultTableModel::_colWidth("解析时间") - pad);
 }
 
 // What the amber cells mean can be read on the record's row.

@@ -15,6 +15,7 @@
 #include "result_table_model.h"
 #include "ui/main_state.h"
 #include "ui/theme.h"
+#include "ui/pixel_font.h"
 
 namespace kovela {
 
@@ -46,8 +47,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        QFont f = font();
-        f.setPointSizeF(11);
+        QFont f = pixelFont(font(), 11);
         f.setBold(true);
         p.setFont(f);
         const QFontMetrics fm(f);

@@ -3,14 +3,16 @@
 #include <QPainter>
 
 #include "result_table_model.h"
+#include "ui/pixel_font.h"
 
 namespace kovela {
 
 namespace {
-constexpr int kCellPad = 6;
-constexpr qreal kBodyPoints = 11.5;
-constexpr qreal kHeaderPoints = 11;
+constexpr qreal kBodyPixels = 11.5;
+constexpr qreal kHeaderPixels = 11;
 }  // namespace
+
+QFont ResultRowDelegate::bodyFont(const QFont& base) { return pixelFont(base, kBodyPixels); }
 
 QSize ResultRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     return {index.data(ResultTableModel::ContentWidthRole).toInt(), ResultTableModel::kLineHeight};
@@ -39,8 +41,7 @@ void ResultRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         tint.setAlphaF(0.06f);
         p->fillRect(QRect(x, r.top(), width, r.height()), tint);
     }
-    QFont body = option.font;
-    body.setPointSizeF(kind == ResultTableModel::BomHeaderLine ? kHeaderPoints : kBodyPoints);
+    QFont body = pixelFont(option.font, kind == ResultTableModel::BomHeaderLine ? kHeaderPixels : kBodyPixels);
     QFont bold = body;
     bold.setBold(true);
     const QFontMetrics bodyMetrics(body), boldMetrics(bold);

@@ -140,13 +140,16 @@ TEST_F(PdfParse, TextOnlyInAnImageIsReadByOcr) {
     else unsetenv("TMPDIR");
 }
 
+// A bad OCR language is a warning on the page's record, not an exception; with
+// nothing read, the page honestly has no title block.
 TEST_F(PdfParse, OcrWithMissingLanguageWarnsInsteadOfFailing) {
     writeFixturePdf(file("scan.pdf"), {{PageKind::ImageText, sampleTitle("KV-1"), {}}});
     ParseOptions o;
     o.ocrLang = "../../etc/passwd";
     auto recs = parseFile(file("scan.pdf").string(), o);
     ASSERT_EQ(recs.size(), 1u);
-    EXPECT_EQ(recs[0].status, "success");
+    EXPECT_EQ(recs[0].status, "failed");
+    EXPECT_EQ(recs[0].failReason, "未找到标题栏");
     const auto& w = recs[0].warnings;
     EXPECT_TRUE(std::any_of(w.begin(), w.end(), [](const std::string& s) { return s.rfind("OCR 失败：OCR 语言设置无效", 0) == 0; }))
         << toJson(recs[0]).dump();
