@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/parse_command.h"
+#include "platform/ocr_threads.h"
 
 #if __has_include("server/server_main.h")
 #include "server/server_main.h"
@@ -12,6 +13,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    kovela::platform::restartWithOneOcrThreadPerCall(argv);
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return kovela::runParseCommand(argc, argv);
 #if defined(KOVELA_HAS_SERVER)
     return kovela::runServer(argc, argv);
