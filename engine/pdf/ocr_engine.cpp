@@ -145,6 +145,24 @@ bool validLanguageList(const std::string& lang) {
     return prev != '+' && parts <= 8;
 }
 
+namespace {
+
+// Runs recognition of one prepared image in the given layout mode; the
+// recogniser's results stay readable until it is cleared.
+tesseract::TessBaseAPI& recognise(const GrayImage& img, const std::string& lang, tesseract::PageSegMode mode) {
+    tesseract::TessBaseAPI& api = recogniserFor(lang);
+    api.SetPageSegMode(mode);
+    api.SetImage(img.px.data(), img.width, img.height, 1, img.width);
+    api.SetSourceResolution(static_cast<int>(72 * img.scale));
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        throw PdfError("OCR 识别失败");
+    }
+    return api;
+}
+
+}  // namespace
+
 std::vector<Word> ocrWords(const GrayImage& source, const OcrOptions& options) {
     std::vector<Word> out;
     if (source.empty()) return out;
@@ -152,14 +170,7 @@ std::vector<Word> ocrWords(const GrayImage& source, const OcrOptions& options) {
     GrayImage img = padded(source);
     if (options.denoise) denoise(img);
 
-    tesseract::TessBaseAPI& api = recogniserFor(options.lang);
-    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    api.SetImage(img.px.data(), img.width, img.height, 1, img.width);
-    api.SetSourceResolution(static_cast<int>(72 * img.scale));
-    if (api.Recognize(nullptr) != 0) {
-        api.Clear();
-        throw PdfError("OCR 识别失败");
-    }
+    tesseract::TessBaseAPI& api = recognise(img, options.lang, tesseract::PSM_SINGLE_BLOCK);
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it) {
         do {
@@ -190,14 +201,8 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     GrayImage img = padded(source);
     if (options.denoise) despeckle(img);
 
-    tesseract::TessBaseAPI& api = recogniserFor(options.lang);
-    api.SetPageSegMode(severalLines ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_RAW_LINE);
-    api.SetImage(img.px.data(), img.width, img.height, 1, img.width);
-    api.SetSourceResolution(static_cast<int>(72 * img.scale));
-    if (api.Recognize(nullptr) != 0) {
-        api.Clear();
-        throw PdfError("OCR 识别失败");
-    }
+    tesseract::TessBaseAPI& api =
+        recognise(img, options.lang, severalLines ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_RAW_LINE);
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     double confSum = 0;
     int words = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "record_reading.h"
 #include "engine_fixture.h"
 #include "pdf/pdf_error.h"
 #include "pdf_fixtures.h"
@@ -18,17 +19,6 @@ namespace kovela::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string field(const Record& r, const std::string& name) {
-    const std::string* v = r.field(name);
-    return v ? *v : std::string("<missing>");
-}
-
-std::string cell(const BomRow& row, const std::string& column) {
-    for (const auto& [k, v] : row.extra)
-        if (k == column) return v;
-    return "<missing>";
-}
 
 void expectTitle(const Record& r, const TitleValues& t) {
     EXPECT_EQ(field(r, "图号"), t.drawingNumber);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "record_reading.h"
 #include "engine_fixture.h"
 #include "pdf/ocr_evidence.h"
 #include "pdf/raster_grid.h"
@@ -16,17 +17,6 @@ namespace kovela::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string field(const Record& r, const std::string& name) {
-    const std::string* v = r.field(name);
-    return v ? *v : std::string("<missing>");
-}
-
-std::string cell(const BomRow& row, const std::string& column) {
-    for (const auto& [k, v] : row.extra)
-        if (k == column) return v;
-    return "<missing>";
-}
 
 // A whole A3 drawing scanned at 200 dpi, clean and slightly turned: read over
 // the whole table at once the rules swallowed labels ("数量" came back as "效量",

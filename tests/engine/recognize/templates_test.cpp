@@ -5,12 +5,14 @@
 
 #include <algorithm>
 
+#include "record_reading.h"
 #include "common/parse_options.h"
 #include "recognize/region_anchor.h"
 #include "recognize/sheet_recognizer.h"
 #include "sheet_builder.h"
 
 using namespace kovela;
+using kovela::test::field;
 using kovela::testsupport::SheetBuilder;
 
 namespace {
@@ -20,11 +22,6 @@ Record read(const Sheet& sheet, const ParseOptions& options) {
 }
 
 TemplateRef tpl(const std::string& name, const char* json) { return TemplateRef{name, ojson::parse(json)}; }
-
-std::string field(const Record& r, const std::string& name) {
-    const std::string* v = r.field(name);
-    return v ? *v : std::string("<missing>");
-}
 
 struct AnchorCase {
     const char* anchor;
