@@ -50,6 +50,7 @@ EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::m
     registerTemplateRoutes(*m_http, m_ctx);
     registerSampleRoutes(*m_http, m_ctx);
     registerPreviewRoutes(*m_http, m_ctx);
+    registerHotFolderRoutes(*m_http, m_ctx);
 }
 
 EngineServer::~EngineServer() {

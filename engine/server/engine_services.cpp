@@ -44,6 +44,22 @@ void wireServices(ServerContext& ctx) {
         return warnings;
     };
     ctx.tasks = std::make_unique<TaskManager>(ctx.dataDir, std::move(services));
+
+    ctx.log = std::make_unique<EngineLog>(ctx.dataDir / "logs" / "engine.log");
+    HotFolderServices watch;
+    watch.parse = [store](const std::string& path, bool enableBom, const std::atomic<bool>* cancel) {
+        ParseOptions options;
+        options.enableBom = enableBom;
+        options.synonyms = store->synonyms();
+        options.cancel = cancel;
+        return parseFile(path, options);
+    };
+    watch.exportRecords = [](const std::string& format, const std::string& path, const std::vector<Record>& records) {
+        writeExport(format, path, records, ExportOptions{});
+    };
+    EngineLog* log = ctx.log.get();
+    watch.log = [log](const std::string& level, const std::string& message) { log->write(level, message); };
+    ctx.hotFolder = std::make_unique<HotFolder>(std::move(watch));
 }
 
 }  // namespace kovela::server

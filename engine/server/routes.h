@@ -16,5 +16,6 @@ void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerSampleRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx);
+void registerHotFolderRoutes(httplib::Server& svr, ServerContext& ctx);
 
 }  // namespace kovela::server

@@ -65,6 +65,8 @@ void registerDiagnosticRoutes(httplib::Server& svr, ServerContext& ctx) {
             entries.push_back({"task_logs/" + t->id() + ".log", log, {}});
         }
         info["tasks"] = std::move(tasks);
+        if (std::error_code ec; ctx.log && fs::is_regular_file(ctx.log->file(), ec))
+            entries.push_back({"engine.log", {}, ctx.log->file()});
         entries.push_back({"engine.json", info.dump(2, ' ', false, ojson::error_handler_t::replace), {}});
         entries.push_back({"snapshots.json",
                            ctx.tasks->listSnapshots().dump(2, ' ', false, ojson::error_handler_t::replace), {}});

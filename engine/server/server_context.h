@@ -8,10 +8,13 @@
 #include <mutex>
 #include <string>
 
+#include "hotfolder/hot_folder.h"
+#include "server/engine_log.h"
 #include "tasks/task_manager.h"
 
 namespace kovela {
 class TemplateStore;
+class HotFolder;
 }
 
 namespace kovela::server {
@@ -29,6 +32,10 @@ struct ServerContext {
     std::string odaPath;
     std::string odaVersion = "ACAD2018";
     int odaTimeout = 120;
+
+    std::unique_ptr<EngineLog> log;
+    // Declared last so it stops watching before the services it uses go.
+    std::unique_ptr<HotFolder> hotFolder;
 };
 
 }  // namespace kovela::server

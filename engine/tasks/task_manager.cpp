@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/atomic_file.h"
+#include "tasks/after_task.h"
 #include "tasks/request_error.h"
 
 namespace kovela {
@@ -225,7 +226,6 @@ void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOpti
 
 void TaskManager::finish(const std::shared_ptr<Task>& task) {
     const TaskRequest& req = task->request();
-    std::vector<Record> records = task->records();
     std::string status;
     std::string error;
     {
@@ -233,6 +233,10 @@ void TaskManager::finish(const std::shared_ptr<Task>& task) {
         status = task->aborted ? "failed" : task->stopRequested ? "stopped" : "done";
         error = task->error;
     }
+    // Only a task that ran to its end acts on its sources: a stopped one is
+    // resumed from its snapshot, which must still find every file where it was.
+    if (status == "done") runSourceActions(task);
+    std::vector<Record> records = task->records();
 
     std::string writeLine;
     std::string writeLevel = "info";
@@ -279,6 +283,42 @@ void TaskManager::finish(const std::shared_ptr<Task>& task) {
     task->resultSuccess = status != "failed";
     task->paused = false;
     task->statusText = status;
+}
+
+void TaskManager::runSourceActions(const std::shared_ptr<Task>& task) {
+    AfterTaskConfig config = afterTaskFromJson(task->request().extra.afterTask);
+    if (!config.any()) return;
+    std::vector<SourceOutcome> sources;
+    {
+        std::lock_guard lock(task->mutex);
+        for (std::size_t i = 0; i < task->fileStates.size(); ++i) {
+            SourceOutcome s;
+            s.path = task->request().files[i];
+            s.parsed = isFinished(task->fileStates[i]) && !task->fileFailed[i];
+            for (const Record& r : task->fileRecords[i]) {
+                const std::string* number = r.field("图号");
+                if (number && !number->empty()) {
+                    s.drawingNumber = *number;
+                    break;
+                }
+            }
+            sources.push_back(std::move(s));
+        }
+    }
+    std::vector<std::string> where =
+        runAfterTask(config, sources, [&task](const std::string& level, const std::string& message) {
+            task->log(level, message);
+        });
+    // Records name each source where it now is, so previews and "open file" find it.
+    std::lock_guard lock(task->mutex);
+    for (std::size_t i = 0; i < where.size() && i < task->fileRecords.size(); ++i) {
+        if (where[i] == sources[i].path) continue;
+        std::string name = pathToUtf8(pathFromUtf8(where[i]).filename());
+        for (Record& r : task->fileRecords[i]) {
+            r.file = where[i];
+            r.fileName = name;
+        }
+    }
 }
 
 ojson TaskManager::listSnapshots() const {

@@ -60,6 +60,8 @@ private:
     void workerLoop(const std::shared_ptr<Task>& task, const ParseOptions& options);
     void processFile(const std::shared_ptr<Task>& task, const ParseOptions& options, std::size_t index);
     void finish(const std::shared_ptr<Task>& task);
+    // The after-task actions on the sources, and the records moved along.
+    void runSourceActions(const std::shared_ptr<Task>& task);
     void replaceTask(const std::shared_ptr<Task>& task);
 
     TaskServices m_services;

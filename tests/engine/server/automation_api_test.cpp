@@ -1,0 +1,209 @@
+// What the engine does with drawings on its own: the after-task actions on a
+// finished task's sources, and the hot folder that parses what arrives.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine_fixture.h"
+#include "tasks/sample_drawings.h"
+
+namespace kovela::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+fs::path writeDrawing(const fs::path& p, const std::string& number) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << samplePartDxf(number, "零件");
+    return p;
+}
+
+fs::path writeBroken(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot-a-number\n";
+    return p;
+}
+
+std::string logText(EngineClient& client, const std::string& id) {
+    return client.get("/api/task/log/" + id + "?since=0").body["logs"].dump();
+}
+
+class Automation : public ::testing::Test {
+protected:
+    TempDir data;
+    TempDir work;
+    EngineInProcess engine{data.path()};
+    EngineClient client = engine.client();
+};
+
+TEST_F(Automation, AfterTaskRenamesCopiesAndQuarantinesWithoutOverwriting) {
+    fs::path src = work.path() / "src";
+    std::vector<std::string> files = {
+        writeDrawing(src / "one.dxf", "DN-7").string(),
+        writeDrawing(src / "two.dxf", "../../etc/x").string(),
+        writeDrawing(src / "three.dxf", "CON").string(),
+        writeBroken(src / "broken.dxf").string(),
+    };
+    fs::path ok = work.path() / "ok";
+    fs::path quarantine = work.path() / "隔离";
+    fs::create_directories(ok);
+    std::ofstream(ok / "DN-7.dxf") << "someone else's file";
+
+    ojson request = taskRequest("a1a1a1a1a1a1a1a1", files, "");
+    request["extra"]["after_task"] = {{"copy_success_dir", "  " + ok.string() + " "},
+                                      {"move_fail_dir", quarantine.string()},
+                                      {"rename_by_drawing", true}};
+    ASSERT_EQ(client.post("/api/drawing/start", request).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "a1a1a1a1a1a1a1a1"), "done");
+
+    // Sources renamed in place after their numbers, made safe for file names.
+    EXPECT_TRUE(fs::exists(src / "DN-7.dxf"));
+    EXPECT_TRUE(fs::exists(src / "_.._etc_x.dxf"));
+    EXPECT_TRUE(fs::exists(src / "_CON.dxf"));
+    EXPECT_FALSE(fs::exists(work.path() / "etc"));
+    // Copies beside, never over, what the folder already held.
+    EXPECT_EQ(slurp(ok / "DN-7.dxf"), "someone else's file");
+    EXPECT_EQ(slurp(ok / "DN-7 (2).dxf"), slurp(src / "DN-7.dxf"));
+    EXPECT_TRUE(fs::exists(ok / "_.._etc_x.dxf"));
+    // The failed source moved to quarantine, nothing of it copied.
+    EXPECT_TRUE(fs::exists(quarantine / "broken.dxf"));
+    EXPECT_FALSE(fs::exists(src / "broken.dxf"));
+    EXPECT_FALSE(fs::exists(ok / "broken.dxf"));
+
+    // Records name every source where it now is.
+    Reply records = client.get("/api/results/a1a1a1a1a1a1a1a1");
+    std::set<std::string> paths;
+    for (const auto& r : records.body["records"]) {
+        std::string f = r["file"];
+        EXPECT_TRUE(fs::exists(f)) << f;
+        EXPECT_EQ(r["file_name"], fs::path(f).filename().string());
+        paths.insert(f);
+    }
+    EXPECT_EQ(paths.size(), 4u);
+    EXPECT_TRUE(paths.count((quarantine / "broken.dxf").string()));
+
+    std::string logs = logText(client, "a1a1a1a1a1a1a1a1");
+    EXPECT_NE(logs.find("已按图号重命名"), std::string::npos);
+    EXPECT_NE(logs.find("已移动解析失败文件"), std::string::npos);
+}
+
+TEST_F(Automation, AfterTaskFailuresAreLoggedAndNeverFailTheTask) {
+    fs::path src = work.path() / "src";
+    std::vector<std::string> files = {writeDrawing(src / "one.dxf", "DN-1").string()};
+    // The copy folder cannot be made: a file sits where it should be.
+    std::ofstream(work.path() / "blocked") << "x";
+    ojson request = taskRequest("b2b2b2b2b2b2b2b2", files, "");
+    request["extra"]["after_task"] = {{"copy_success_dir", (work.path() / "blocked" / "sub").string()},
+                                      {"rename_by_drawing", 1}};  // only true switches renaming on
+    ASSERT_EQ(client.post("/api/drawing/start", request).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "b2b2b2b2b2b2b2b2"), "done");
+    EXPECT_EQ(client.get("/api/task/result/b2b2b2b2b2b2b2b2").body["result"]["success"], true);
+    EXPECT_TRUE(fs::exists(src / "one.dxf"));
+    EXPECT_NE(logText(client, "b2b2b2b2b2b2b2b2").find("复制解析成功文件失败"), std::string::npos);
+}
+
+class HotFolderApi : public Automation {
+protected:
+    fs::path watched() { return work.path() / "watch"; }
+
+    ojson config() {
+        fs::create_directories(watched());
+        return {{"folder", watched().string()}, {"recursive", true}, {"output_dir", ""},
+                {"success_dir", (watched() / "done").string()}, {"fail_dir", (watched() / "failed").string()},
+                {"export_format", "json"}, {"enable_bom", false}, {"parsing_mode", "attribute_block"},
+                {"settle_seconds", 0.3}};
+    }
+    ojson status() { return client.get("/api/hotfolder/status").body; }
+    std::uint64_t handled() {
+        ojson s = status();
+        return s.value("succeeded", 0ull) + s.value("failed", 0ull);
+    }
+};
+
+TEST_F(HotFolderApi, RefusesBadConfigurations) {
+    ojson base = config();
+    struct Case {
+        const char* key;
+        ojson value;
+        const char* error;
+    } cases[] = {
+        {"folder", "   ", "请填写监听文件夹"},
+        {"folder", (work.path() / "missing").string(), "监听文件夹不存在"},
+        {"export_format", "pdf", "不支持的导出格式"},
+        {"parsing_mode", "magic", "不支持的解析模式"},
+        {"success_dir", watched().string(), "不能是监听文件夹本身"},
+        {"recursive", "yes", "类型错误"},
+    };
+    for (const auto& c : cases) {
+        ojson body = base;
+        body[c.key] = c.value;
+        Reply r = client.post("/api/hotfolder/start", body);
+        ASSERT_EQ(r.status, 200) << c.key;
+        EXPECT_EQ(r.body["success"], false) << c.key;
+        EXPECT_NE(r.body.value("error", "").find(c.error), std::string::npos) << c.key << ": " << r.body.dump();
+    }
+    EXPECT_EQ(status()["watching"], false);
+}
+
+TEST_F(HotFolderApi, ParsesExportsAndMovesWhatArrives) {
+    Reply r = client.post("/api/hotfolder/start", config());
+    ASSERT_EQ(r.body["success"], true) << r.body.dump();
+
+    writeDrawing(watched() / "sub" / "a.dxf", "HF-1");
+    writeBroken(watched() / "b.dxf");
+    ASSERT_TRUE(waitFor([&] { return handled() == 2; }, 30000)) << status().dump();
+
+    // Sources moved, keeping their sub-folder; results written into the watched folder.
+    EXPECT_TRUE(fs::exists(watched() / "done" / "sub" / "a.dxf"));
+    EXPECT_TRUE(fs::exists(watched() / "failed" / "b.dxf"));
+    EXPECT_NE(slurp(watched() / "a.json").find("HF-1"), std::string::npos);
+    EXPECT_TRUE(fs::exists(watched() / "b.json"));
+
+    // The success folder lies inside the watched one and is never read again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(handled(), 2u);
+    EXPECT_FALSE(fs::exists(watched() / "a (2).json"));
+    std::string log = slurp(data.path() / "logs" / "engine.log");
+    EXPECT_NE(log.find("热文件夹已移动成功文件"), std::string::npos) << log;
+
+    // Stopping ends the watch: a later arrival stays untouched.
+    client.post("/api/hotfolder/stop", ojson::object());
+    EXPECT_EQ(status()["watching"], false);
+    writeDrawing(watched() / "late.dxf", "HF-2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_TRUE(fs::exists(watched() / "late.dxf"));
+    EXPECT_FALSE(fs::exists(watched() / "late.json"));
+}
+
+TEST_F(HotFolderApi, WaitsForAFileStillBeingWritten) {
+    ojson cfg = config();
+    cfg["settle_seconds"] = 0.8;
+    ASSERT_EQ(client.post("/api/hotfolder/start", cfg).body["success"], true);
+
+    // Written in pieces, more often than the settle time: never read half-written.
+    std::string whole = samplePartDxf("HF-GROW", "零件");
+    fs::path p = watched() / "grow.dxf";
+    std::size_t step = whole.size() / 6 + 1;
+    for (std::size_t at = 0; at < whole.size(); at += step) {
+        std::ofstream(p, std::ios::binary | std::ios::app) << whole.substr(at, step);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(handled(), 0u) << "handled while still growing";
+    }
+    ASSERT_TRUE(waitFor([&] { return handled() == 1; }, 30000));
+    EXPECT_EQ(status()["succeeded"], 1);
+    EXPECT_TRUE(fs::exists(watched() / "done" / "grow.dxf"));
+    EXPECT_NE(slurp(watched() / "grow.json").find("HF-GROW"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kovela::test
