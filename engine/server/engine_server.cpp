@@ -51,6 +51,7 @@ EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::m
     registerSampleRoutes(*m_http, m_ctx);
     registerPreviewRoutes(*m_http, m_ctx);
     registerHotFolderRoutes(*m_http, m_ctx);
+    registerLedgerRoutes(*m_http, m_ctx);
 }
 
 EngineServer::~EngineServer() {

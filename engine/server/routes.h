@@ -17,5 +17,6 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerSampleRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerHotFolderRoutes(httplib::Server& svr, ServerContext& ctx);
+void registerLedgerRoutes(httplib::Server& svr, ServerContext& ctx);
 
 }  // namespace kovela::server

@@ -1,0 +1,28 @@
+// POST /api/ledger/import: the drawings a user's ledger (xlsx, xls, csv) names.
+
+#include "common/atomic_file.h"
+#include "ledger/ledger_paths.h"
+#include "server/http_json.h"
+#include "server/routes.h"
+#include "tasks/json_fields.h"
+
+namespace kovela::server {
+
+void registerLedgerRoutes(httplib::Server& svr, ServerContext&) {
+    post(svr, "/api/ledger/import", [](const httplib::Request&, const ojson& body) {
+        std::string path = fields::requireString(body, "path");
+        if (path.empty()) return refusal("未指定台账文件");
+        try {
+            LedgerDrawings found = importLedger(pathFromUtf8(path));
+            ojson j;
+            j["success"] = true;
+            j["files"] = found.files;
+            j["missing"] = found.missing;
+            return j;
+        } catch (const LedgerError& e) {
+            return refusal(e.what());
+        }
+    });
+}
+
+}  // namespace kovela::server
