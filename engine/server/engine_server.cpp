@@ -52,6 +52,7 @@ EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::m
     registerPreviewRoutes(*m_http, m_ctx);
     registerHotFolderRoutes(*m_http, m_ctx);
     registerLedgerRoutes(*m_http, m_ctx);
+    registerContextMenuRoutes(*m_http, m_ctx);
 }
 
 EngineServer::~EngineServer() {

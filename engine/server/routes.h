@@ -18,5 +18,6 @@ void registerSampleRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerHotFolderRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerLedgerRoutes(httplib::Server& svr, ServerContext& ctx);
+void registerContextMenuRoutes(httplib::Server& svr, ServerContext& ctx);
 
 }  // namespace kovela::server

@@ -5,9 +5,11 @@
 
 #include <fstream>
 #include <set>
+#include <cstdlib>
 #include <sstream>
 
 #include "engine_fixture.h"
+#include "platform/folder_menu.h"
 #include "tasks/sample_drawings.h"
 
 namespace kovela::test {
@@ -203,6 +205,105 @@ TEST_F(HotFolderApi, WaitsForAFileStillBeingWritten) {
     EXPECT_EQ(status()["succeeded"], 1);
     EXPECT_TRUE(fs::exists(watched() / "done" / "grow.dxf"));
     EXPECT_NE(slurp(watched() / "grow.json").find("HF-GROW"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kovela::test
+
+namespace kovela::test {
+namespace {
+
+// The folder action in the user's data folder, with a client path holding
+// every character the quoting rules care about; run for real by the shell and
+// by GLib's desktop-entry launcher.
+class FolderMenuApi : public Automation {
+protected:
+    fs::path home() { return work.path() / "xdg"; }
+    void SetUp() override { ::setenv("XDG_DATA_HOME", home().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
+
+    // A stand-in client at a hostile path that records its arguments.
+    fs::path writeRecorder(const fs::path& record, const std::string& folderName = "it's \"100%\" $HOME `x` back\\slash") {
+        fs::path dir = work.path() / "Program Files" / folderName;
+        fs::create_directories(dir);
+        fs::path exe = dir / "cadkovela";
+        // Written aside and renamed, so a reader never sees half of it.
+        std::ofstream(exe) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string()
+                           << ".part' && mv '" << record.string() << ".part' '" << record.string() << "'\n";
+        fs::permissions(exe, fs::perms::owner_all, fs::perm_options::add);
+        return exe;
+    }
+    static std::string runAndRecord(const std::string& command, const fs::path& record) {
+        fs::remove(record);
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        waitFor([&] { return fs::exists(record) && fs::file_size(record) > 0; }, 10000);
+        return slurp(record);
+    }
+};
+
+TEST_F(FolderMenuApi, InstallsEntriesThatOpenTheFolderAndRemovesOnlyThem) {
+    fs::path record = work.path() / "args.txt";
+    fs::path exe = writeRecorder(record);
+    fs::path folder = work.path() / "图纸 folder";
+    fs::create_directories(folder);
+
+    Reply r = client.post("/api/contextmenu/install", {{"exe", exe.string()}});
+    ASSERT_EQ(r.body["success"], true) << r.body.dump();
+    fs::path script = home() / "nautilus" / "scripts" / "用 CADKovela 解析";
+    fs::path entry = home() / "applications" / "kovela-open-folder.desktop";
+    for (const fs::path& p : {script, entry, home() / "kio/servicemenus/kovela-open-folder.desktop",
+                              home() / "nemo/actions/kovela-open-folder.nemo_action"})
+        EXPECT_TRUE(fs::exists(p)) << p;
+
+    const std::string expected = "--open\n" + folder.string() + "\n";
+    EXPECT_EQ(runAndRecord("NAUTILUS_SCRIPT_SELECTED_FILE_PATHS='" + folder.string() + "\n' sh '" + script.string() + "'",
+                           record),
+              expected);
+
+    // GLib checks that the program exists before it expands "%%", so a client
+    // path with a percent sign cannot pass its launcher; everything else must.
+    if (std::system("command -v gio >/dev/null 2>&1") == 0) {
+        fs::path exe2 = writeRecorder(record, "it's \"quoted\" $HOME `x` back\\slash");
+        ASSERT_EQ(client.post("/api/contextmenu/install", {{"exe", exe2.string()}}).body["success"], true);
+        EXPECT_EQ(runAndRecord("gio launch '" + entry.string() + "' '" + folder.string() + "'", record), expected);
+    }
+
+    // A file of the user's own beside ours stays; ours go.
+    fs::path mine = home() / "applications" / "mine.desktop";
+    std::ofstream(mine) << "[Desktop Entry]\nName=mine\n";
+    ASSERT_EQ(client.post("/api/contextmenu/uninstall", ojson::object()).body["success"], true);
+    EXPECT_FALSE(fs::exists(script));
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_TRUE(fs::exists(mine));
+}
+
+TEST(FolderMenuQuoting, FollowsTheDesktopEntryRules) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"/opt/cad/bin", R"("/opt/cad/bin")"},
+        {"/a b/100%", R"("/a b/100%%")"},
+        {R"(/x"y`z$w)", R"("/x\\"y\\`z\\$w")"},
+        {R"(C:\bin)", R"("C:\\\\bin")"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktopExecArgument(c.in), c.out) << c.in;
+    EXPECT_EQ(shellQuoted("it's"), R"('it'\''s')");
+}
+
+TEST_F(FolderMenuApi, RefusesMissingClientsAndForeignFiles) {
+    EXPECT_EQ(client.post("/api/contextmenu/install", {{"exe", "relative/cadkovela"}}).body["success"], false);
+    Reply missing = client.post("/api/contextmenu/install", {{"exe", (work.path() / "nope").string()}});
+    EXPECT_NE(missing.body.value("error", "").find("客户端程序不存在"), std::string::npos);
+
+    // The user's own file under our name is never overwritten nor removed.
+    fs::path theirs = home() / "applications" / "kovela-open-folder.desktop";
+    fs::create_directories(theirs.parent_path());
+    std::ofstream(theirs) << "[Desktop Entry]\nName=theirs\n";
+    fs::path exe = writeRecorder(work.path() / "r.txt");
+    EXPECT_EQ(client.post("/api/contextmenu/install", {{"exe", exe.string()}}).body["success"], false);
+    client.post("/api/contextmenu/uninstall", ojson::object());
+    EXPECT_EQ(slurp(theirs), "[Desktop Entry]\nName=theirs\n");
 }
 
 }  // namespace
