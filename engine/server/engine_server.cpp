@@ -53,6 +53,7 @@ EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::m
     registerHotFolderRoutes(*m_http, m_ctx);
     registerLedgerRoutes(*m_http, m_ctx);
     registerContextMenuRoutes(*m_http, m_ctx);
+    registerAiRoutes(*m_http, m_ctx);
 }
 
 EngineServer::~EngineServer() {

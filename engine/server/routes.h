@@ -19,5 +19,6 @@ void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerHotFolderRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerLedgerRoutes(httplib::Server& svr, ServerContext& ctx);
 void registerContextMenuRoutes(httplib::Server& svr, ServerContext& ctx);
+void registerAiRoutes(httplib::Server& svr, ServerContext& ctx);
 
 }  // namespace kovela::server

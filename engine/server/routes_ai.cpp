@@ -1,0 +1,61 @@
+// POST /api/ai/test, /api/ai/validate and /api/ai/generate-template: calls to
+// the user's chat-model service. The API key in a request is used for the call
+// and nothing else: never logged, never echoed.
+
+#include "ai/ai_tasks.h"
+#include "server/http_json.h"
+#include "server/routes.h"
+#include "tasks/json_fields.h"
+#include "tasks/request_error.h"
+
+namespace kovela::server {
+
+void registerAiRoutes(httplib::Server& svr, ServerContext& ctx) {
+    post(svr, "/api/ai/test", [](const httplib::Request&, const ojson& body) {
+        try {
+            std::string reply = aiConnectionTest(aiSettingsFromJson(body));
+            ojson j;
+            j["success"] = true;
+            j["reply"] = reply.substr(0, 500);
+            return j;
+        } catch (const AiError& e) {
+            return refusal(e.what());
+        }
+    });
+    post(svr, "/api/ai/validate", [&ctx](const httplib::Request&, const ojson& body) {
+        std::string id = fields::requireString(body, "task_id");
+        try {
+            AiSettings settings = aiSettingsFromJson(body);
+            std::shared_ptr<Task> task;
+            try {
+                task = ctx.tasks->require(id);
+            } catch (const RequestError& e) {
+                return refusal(e.what());
+            }
+            std::vector<Record> records = task->records();
+            if (records.empty()) return refusal("暂无解析结果可校验");
+            ojson issues = ojson::array();
+            for (const AiIssue& i : aiValidateRecords(settings, records))
+                issues.push_back({{"field", i.field}, {"value", i.value}, {"reason", i.reason}});
+            ojson j;
+            j["success"] = true;
+            j["issues"] = std::move(issues);
+            return j;
+        } catch (const AiError& e) {
+            return refusal(e.what());
+        }
+    });
+    post(svr, "/api/ai/generate-template", [](const httplib::Request&, const ojson& body) {
+        std::vector<std::string> lines = fields::requireStringList(body, "lines");
+        try {
+            ojson j;
+            j["template"] = aiGenerateTitleTemplate(aiSettingsFromJson(body), lines);
+            j["success"] = true;
+            return j;
+        } catch (const AiError& e) {
+            return refusal(e.what());
+        }
+    });
+}
+
+}  // namespace kovela::server
