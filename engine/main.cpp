@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "cli/merge_command.h"
 #include "cli/parse_command.h"
 #include "platform/ocr_threads.h"
 
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
     kovela::platform::restartWithOneOcrThreadPerCall(argv);
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return kovela::runParseCommand(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "merge") == 0) return kovela::runMergeCommand(argc, argv);
 #if defined(KOVELA_HAS_SERVER)
     return kovela::runServer(argc, argv);
 #else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
 namespace kovela::cli {
@@ -20,6 +21,8 @@ const char* const kParseUsage =
     "  --template NAME…           同 --title-template\n"
     "  --bom-template NAME…       BOM 模板，按优先级排列（同时启用 --bom）\n"
     "  --concurrency N            并行解析的文件数（默认为处理器数）\n"
+    "  --shard I/N                只解析全部输入的第 I 个（共 N 个）确定分片，输出 SQLite；\n"
+    "                             各分片用 kovela_core merge 合并\n"
     "  -h, --help                 显示本说明\n"
     "\n"
     "退出码: 0 全部解析成功；1 有文件解析失败或导出失败；2 用法错误。\n";
@@ -107,6 +110,15 @@ ParseCommand parseArguments(const std::vector<std::string>& args) {
             }
             if (used != n.size() || v < 1 || v > 256) throw UsageError("--concurrency 应为 1 到 256 之间的整数：" + n);
             cmd.concurrency = v;
+        } else if (arg == "--shard") {
+            const std::string v = value();
+            int index = 0, count = 0;
+            char slash = 0, extra = 0;
+            if (std::sscanf(v.c_str(), "%d%c%d%c", &index, &slash, &count, &extra) != 3 || slash != '/' || count < 1 ||
+                count > 100000 || index < 1 || index > count)
+                throw UsageError("--shard 应为 I/N，1 ≤ I ≤ N：" + v);
+            cmd.shardIndex = index;
+            cmd.shardCount = count;
         } else {
             throw UsageError("未知选项：" + arg);
         }
@@ -115,6 +127,8 @@ ParseCommand parseArguments(const std::vector<std::string>& args) {
     if (cmd.inputs.empty()) throw UsageError("缺少要解析的文件或文件夹");
     if (cmd.output.empty()) throw UsageError("缺少输出文件（-o）");
     if (cmd.format.empty()) cmd.format = formatForOutput(cmd.output);
+    if (cmd.shardCount && cmd.format != "sqlite")
+        throw UsageError("--shard 的输出必须是 SQLite（-o 分片.db），以便用 kovela_core merge 合并");
     return cmd;
 }
 

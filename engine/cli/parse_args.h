@@ -22,6 +22,8 @@ struct ParseCommand {
     std::vector<std::string> titleTemplates;  // --title-template NAME…, looked up as DXF and PDF title blocks
     std::vector<std::string> bomTemplates;    // --bom-template NAME…, looked up as DXF and PDF BOM templates
     int concurrency = 0;                      // 0: one worker per processor
+    int shardIndex = 0;                       // --shard I/N: 1-based I, 0 when not sharded
+    int shardCount = 0;
     bool help = false;                        // -h / --help
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/input_files.h"
+#include "cli/shard_table.h"
 #include "common/atomic_file.h"
 #include "common/data_dir.h"
 #include "export/write_export.h"
@@ -93,10 +94,19 @@ int runParse(const ParseCommand& cmd, const ParseFn& parse, std::ostream& out, s
         }
     }
 
-    const std::vector<std::string> files = expandInputs(cmd.inputs);
-    if (files.empty()) {
+    const std::vector<std::string> allFiles = expandInputs(cmd.inputs);
+    if (allFiles.empty()) {
         err << "没有找到图纸文件（.dxf / .dwg / .pdf）\n";
         return 2;
+    }
+    // A shard takes every N-th drawing of the expanded, ordered inputs, so
+    // shards of the same inputs never overlap and together cover them all.
+    std::vector<std::string> files;
+    std::vector<std::size_t> inputIndex;
+    for (std::size_t i = 0; i < allFiles.size(); ++i) {
+        if (cmd.shardCount && static_cast<int>(i % cmd.shardCount) != cmd.shardIndex - 1) continue;
+        files.push_back(allFiles[i]);
+        inputIndex.push_back(i);
     }
 
     const auto started = std::chrono::steady_clock::now();
@@ -122,7 +132,7 @@ int runParse(const ParseCommand& cmd, const ParseFn& parse, std::ostream& out, s
     };
     unsigned workers = cmd.concurrency > 0 ? static_cast<unsigned>(cmd.concurrency)
                                            : std::max(1u, std::thread::hardware_concurrency());
-    workers = static_cast<unsigned>(std::min<std::size_t>(workers, files.size()));
+    workers = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(workers, files.size())));
     std::vector<std::thread> pool;
     for (unsigned w = 1; w < workers; ++w) pool.emplace_back(worker);
     worker();
@@ -130,12 +140,22 @@ int runParse(const ParseCommand& cmd, const ParseFn& parse, std::ostream& out, s
 
     // Records keep the order of the input files, whatever order they finished in.
     std::vector<Record> records;
-    for (auto& r : results) std::move(r.begin(), r.end(), std::back_inserter(records));
+    for (const auto& r : results) records.insert(records.end(), r.begin(), r.end());
 
     try {
         for (const auto& path : writeExport(cmd.format, cmd.output, records, ExportOptions{})) out << path << "\n";
+        if (cmd.shardCount) {
+            std::vector<ShardRecord> shard;
+            for (std::size_t f = 0; f < results.size(); ++f)
+                for (const Record& r : results[f])
+                    shard.push_back({static_cast<std::int64_t>(inputIndex[f]), static_cast<std::int64_t>(allFiles.size()), r});
+            writeShardTable(output, shard);
+        }
     } catch (const ExportError& e) {
         err << "导出失败：" << e.what() << "\n";
+        return 1;
+    } catch (const std::runtime_error& e) {
+        err << "分片表写入失败：" << e.what() << "\n";
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
