@@ -68,7 +68,9 @@ std::vector<Attempt> hostileCatalogue(int port) {
         {"GET", "/api/task/log/x?since=abc", "", {}},
         {"GET", "/api/task/progress/no-such-task", "", {}},
         {"GET", "/api/nothing/here", "", {}},
-        {"POST", "/api/ai/test", "{}", {}},
+        {"POST", "/api/ai/test", "[]", {}},
+        {"POST", "/api/ledger/import", R"({"path": 7})", {}},
+        {"POST", "/api/contextmenu/install", "{}", {}},
         {"GET", "/../../etc/passwd", "", {}},
         {"POST", "/api/health", "{}", {}},
         {"GET", "/api/health", "", {{"Origin", "http://evil.example"}}},
@@ -132,9 +134,9 @@ TEST(HostileRequests, GuardsAnswerWithTheirReasons) {
     EXPECT_EQ(host.status, 403);
     EXPECT_NE(host.body["detail"].get<std::string>().find("Host"), std::string::npos);
     EXPECT_EQ(send(port, {"GET", "/api/health", "", {{"Host", "localhost:" + std::to_string(port)}}}).status, 200);
-    Reply unknown = send(port, {"GET", "/api/hotfolder/status", "", {}});
+    Reply unknown = send(port, {"GET", "/api/hotfolder/nothing", "", {}});
     EXPECT_EQ(unknown.status, 404);
-    EXPECT_EQ(unknown.body["detail"], "未知接口：GET /api/hotfolder/status");
+    EXPECT_EQ(unknown.body["detail"], "未知接口：GET /api/hotfolder/nothing");
     Reply badJson = send(port, {"POST", "/api/export", "{", {}});
     EXPECT_EQ(badJson.status, 400);
     EXPECT_EQ(badJson.body["detail"], "请求体不是合法的 JSON");
