@@ -5,6 +5,7 @@
 //   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
 //   bench_pdf scan-texts FILE        the cell texts a scanned page gives, with boxes and confidences
 //   bench_pdf ocr FILE [--dump]      the whole parse; prints seconds per page (and the records)
+//   bench_pdf page-texts FILE        the phrases (and with BENCH_RULES=1 the rules) each page gives recognition
 // The text boxes are measured by bench_pdf_text, which holds the text path only.
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "pdf/page_content.h"
+#include "pdf/page_paths.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_parse.h"
 #include "pdf/png_store.h"
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < doc->pages(); ++i) {
                 auto page = pdf::openPage(*doc, i);
                 pdf::PageReadOptions read;
+                if (const char* sc = std::getenv("BENCH_OCR_SCALE")) read.ocrScale = std::atof(sc);
                 auto pc = pdf::readScannedPage(*page, i, read, ojson::object());
                 if (!pc) {
                     std::printf("page %d: not read cell by cell\n", i + 1);
@@ -74,6 +78,26 @@ int main(int argc, char** argv) {
                 for (const auto& t : pc->sheet.texts)
                     std::printf("%7.1f %7.1f %7.1f %7.1f  %.2f  %s\n", t.box.x1, t.box.y1, t.box.x2, t.box.y2,
                                 t.confidence, t.text.c_str());
+            }
+            return 0;
+        }
+        if (mode == "page-texts") {
+            // What recognition sees of each page: phrases, and with BENCH_RULES the rules.
+            auto doc = pdf::openPdf(file);
+            const pdf::PagePaths paths(file);
+            pdf::PageReadOptions read;
+            read.paths = &paths;
+            for (int i = 0; i < doc->pages(); ++i) {
+                auto page = pdf::openPage(*doc, i);
+                auto pc = pdf::readPage(*page, i, read);
+                std::printf("page %d: turns %d, ocr %d\n", i + 1, pc.turn.turns(), pc.ocr ? 1 : 0);
+                for (const auto& l : pc.logs) std::printf("%s\n", l.c_str());
+                if (std::getenv("BENCH_RULES"))
+                    for (const auto& s : pc.sheet.segments)
+                        std::printf("rule %7.1f %7.1f %7.1f %7.1f\n", s.x1, s.y1, s.x2, s.y2);
+                for (const auto& t : pc.sheet.texts)
+                    std::printf("%7.1f %7.1f %7.1f %7.1f  r%.2f  %s\n", t.box.x1, t.box.y1, t.box.x2, t.box.y2,
+                                t.rotation, t.text.c_str());
             }
             return 0;
         }
