@@ -104,11 +104,15 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
             if (scanned) weighOcrEvidence(r, pc.sheet, recognizer.synonyms());
             if (r.usedTemplate.empty() && isRunningTextPage(pc.sheet)) withoutTitleBlock(r, holds);
             r.source = pc.ocr ? "pdf_ocr" : "pdf";
-            if (pc.turn.turns() != 0 && r.highlight && r.highlight->size() == 4) {
-                // The highlight is shown on the page as displayed.
-                auto& h = *r.highlight;
-                Box b = pc.turn.toDisplayed(Box{h[0], h[1], h[2], h[3]});
-                h = {b.x1, b.y1, b.x2, b.y2};
+            if (pc.turn.turns() != 0) {
+                // The highlight and each value's box are shown on the page as displayed.
+                auto toDisplayed = [&pc](std::vector<double>& h) {
+                    if (h.size() != 4) return;
+                    Box b = pc.turn.toDisplayed(Box{h[0], h[1], h[2], h[3]});
+                    h = {b.x1, b.y1, b.x2, b.y2};
+                };
+                if (r.highlight) toDisplayed(*r.highlight);
+                for (auto& [name, box] : r.fieldBoxes) toDisplayed(box);
             }
             if (!pc.ocrError.empty()) r.warnings.push_back("OCR 失败：" + pc.ocrError);
         } catch (const PdfError& e) {

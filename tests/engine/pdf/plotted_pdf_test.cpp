@@ -85,6 +85,16 @@ TEST(PlottedPdf, ASidewaysPlotIsReadInItsOwnFrameAndHighlightedOnThePage) {
     EXPECT_LE(h[2], 824);
     EXPECT_GE(h[1], 18);
     EXPECT_LE(h[3], 322);
+    // So does every value's own box.
+    ASSERT_EQ(r.fieldBoxes.size(), 3u);
+    for (const auto& [name, b] : r.fieldBoxes) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(b.size(), 4u);
+        EXPECT_GE(b[0], 760);
+        EXPECT_LE(b[2], 824);
+        EXPECT_GE(b[1], 18);
+        EXPECT_LE(b[3], 322);
+    }
 }
 
 TEST(PlottedPdf, ADataSheetHasNoTitleBlockButAFramedDrawingKeepsIt) {
