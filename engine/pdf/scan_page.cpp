@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
 #include "pdf/raster_grid.h"
 #include "pdf/text_quality.h"
@@ -214,18 +215,30 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     const bool onePicture = size.width * size.height * scale * scale <= kMaxWholePagePixels;
     GrayImage picture;
     if (onePicture) picture = renderGray(page, scale, true);
-    const RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : renderGray(page, gridScale(size), false));
+    RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : renderGray(page, gridScale(size), false));
     if (grid.cells.empty()) return std::nullopt;
+    // A sheet stored or shown sideways is read in the frame where it stands
+    // upright; results are turned back by the page's turn.
+    PageTurn turn(onePicture && options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width,
+                  size.height);
+    if (turn.turns() != 0) {
+        picture = turnedImage(picture, turn.turns());
+        grid = findRasterGrid(halved(picture));
+        if (grid.cells.empty()) return std::nullopt;
+    }
+    const Box extents = turn.extents();
 
     PageContent pc;
     pc.sheet.layout = pageLabel(index);
     pc.sheet.pageIndex = index;
     pc.sheet.yDown = true;
-    pc.sheet.extents = Box{0, 0, size.width, size.height};
+    pc.sheet.extents = extents;
+    pc.turn = turn;
     pc.sheet.segments = grid.rules;
     pc.ocr = true;
     pc.logs.push_back(pageLabel(index) + "为图像页：找到 " + std::to_string(grid.tables.size()) + " 个表格、" +
-                      std::to_string(grid.cells.size()) + " 个单元格，逐格 OCR");
+                      std::to_string(grid.cells.size()) + " 个单元格，逐格 OCR" +
+                      (turn.turns() != 0 ? "（页面按表格转正 " + std::to_string(90 * turn.turns()) + "°）" : std::string()));
 
     const recognize::SynonymLibrary synonyms(userSynonyms);
     const recognize::TolerantLabels tolerant(synonyms, bomHeaderWords());
@@ -269,7 +282,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     // Recognition works on upright tables: turn the rules and the texts back
     // by the scan's skew about the page's centre.
     if (std::abs(grid.skew) > 0.001) {
-        const double cx = size.width / 2, cy = size.height / 2, c = std::cos(-grid.skew), sn = std::sin(-grid.skew);
+        const double cx = extents.cx(), cy = extents.cy(), c = std::cos(-grid.skew), sn = std::sin(-grid.skew);
         auto turn = [&](double& x, double& y) {
             const double dx = x - cx, dy = y - cy;
             x = cx + dx * c - dy * sn;

@@ -20,19 +20,28 @@ namespace fs = std::filesystem;
 
 // A whole A3 drawing scanned at 200 dpi, clean and slightly turned: read over
 // the whole table at once the rules swallowed labels ("数量" came back as "效量",
-// "代号" as "KS"); cell by cell every value comes back exact.
+// "代号" as "KS"); cell by cell every value comes back exact. A scan shown
+// sideways by its /Rotate (either way) reads the same and is highlighted on
+// the page as shown.
 TEST(ScannedPage, TitleBlockAndBomComeBackExact) {
     TempDir dir;
     struct Case {
         double dpi, skew;
-    } cases[] = {{200, 0}, {200, 0.8}};
+        int rotate;  // /Rotate added to the page, degrees clockwise
+    } cases[] = {{200, 0, 0}, {200, 0.8, 0}, {200, 0, 90}, {200, 0, 270}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, skew " + std::to_string(c.skew));
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi, skew " + std::to_string(c.skew) + ", /Rotate " +
+                     std::to_string(c.rotate));
         const fs::path file = dir.path() / "scan.pdf";
         FixturePage page{PageKind::Scanned, sampleTitle("KV-300-09"), sampleBom()};
         page.scanDpi = c.dpi;
         page.skewDeg = c.skew;
         writeFixturePdf(file, {page});
+        if (c.rotate != 0) {
+            const fs::path upright = dir.path() / "upright.pdf";
+            fs::rename(file, upright);
+            ASSERT_EQ(runProgram({"qpdf", "--rotate=+" + std::to_string(c.rotate), upright.string(), file.string()}), 0);
+        }
         ParseOptions o;
         o.enableBom = true;
         auto recs = parseFile(file.string(), o);
@@ -48,7 +57,10 @@ TEST(ScannedPage, TitleBlockAndBomComeBackExact) {
         EXPECT_EQ(field(r, "版本"), t.version);
         EXPECT_GE(r.confidence, recognize::kLowConfidence);
         ASSERT_TRUE(r.highlight.has_value());
-        EXPECT_NEAR((*r.highlight)[0], kTitleX, 6);
+        // The block's left edge, where the page as shown puts it.
+        if (c.rotate == 0) EXPECT_NEAR((*r.highlight)[0], kTitleX, 6);
+        if (c.rotate == 90) EXPECT_NEAR((*r.highlight)[1], kTitleX, 6);
+        if (c.rotate == 270) EXPECT_NEAR((*r.highlight)[3], kA3W - kTitleX, 6);
 
         const auto bom = sampleBom();
         ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
