@@ -17,7 +17,9 @@
 #include "pdf/page_paths.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_parse.h"
+#include "pdf/page_image.h"
 #include "pdf/png_store.h"
+#include "pdf/raster_grid.h"
 #include "pdf/scan_page.h"
 #include "pdf_fixtures.h"
 
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
                     continue;
                 }
                 for (const auto& l : pc->logs) std::printf("%s\n", l.c_str());
+                if (std::getenv("BENCH_TABLES")) {
+                    auto g = pdf::findRasterGrid(pdf::renderGray(*page, 2.0, false));
+                    for (const auto& t : g.tables) std::printf("table %7.1f %7.1f %7.1f %7.1f\n", t.x1, t.y1, t.x2, t.y2);
+                }
                 if (std::getenv("BENCH_RULES"))
                     for (const auto& s : pc->sheet.segments)
                         std::printf("rule %7.1f %7.1f %7.1f %7.1f\n", s.x1, s.y1, s.x2, s.y2);
