@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs every fuzz target (or the ones named) for a while under libFuzzer with
+# ASan and UBSan, and keeps what they find as regression inputs.
+#
+#   bench/fuzz.sh [seconds-per-target] [target...]      default: 60 s, all targets
+#
+# Inputs that crash, leak, run out of memory or take over a second are copied
+# to tests/fuzz/<target>/, where the FuzzReplay tests run them on every test
+# run; commit them with the fix. The growing corpus stays in build-fuzz/corpus/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+shift || true
+all=(dxf_fuzz dxf_recognize_fuzz ledger_fuzz request_fuzz model_answer_fuzz)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
+
+scripts/install-deps --fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"
+
+seeds_of() {
+  case "$1" in
+    dxf_fuzz|dxf_recognize_fuzz) echo "tests/fixtures/dxf" ;;
+    ledger_fuzz) echo "tests/fixtures/ledger" ;;
+    *) echo "" ;;
+  esac
+}
+
+summary=()
+for t in "${targets[@]}"; do
+  corpus=build-fuzz/corpus/$t
+  found=build-fuzz/found/$t
+  mkdir -p "$corpus" "$found" "tests/fuzz/$t"
+  log=build-fuzz/$t.log
+  # shellcheck disable=SC2046
+  build-fuzz/bin/"$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$found/" "$corpus" "tests/fuzz/$t" $(seeds_of "$t") >"$log" 2>&1 || true
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
+  findings=0
+  for f in "$found"/*; do
+    [ -e "$f" ] || continue
+    cp "$f" "tests/fuzz/$t/"
+    findings=$((findings + 1))
+  done
+  summary+=("$(printf '%-22s %12s execs   cov %6s   findings %d' "$t" "${execs:-?}" "${cov:-?}" "$findings")")
+done
+
+printf '\n%s\n' "${summary[@]}"
