@@ -1,0 +1,156 @@
+// State that must survive the engine being killed at any moment: a task's
+// snapshot, a saved template, a written export. Each test kills a real
+// kovela_core with SIGKILL at random points, twenty rounds, and checks that
+// nothing is lost, torn or reported written when it is not.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "read_back.h"
+
+namespace kovela::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 20;
+
+std::chrono::milliseconds randomPause(std::mt19937& rng, int lo, int hi) {
+    return std::chrono::milliseconds(std::uniform_int_distribution<int>(lo, hi)(rng));
+}
+
+TEST(FaultRounds, TaskKilledAgainAndAgainStillDoesEveryFileOnce) {
+    TempDir xdg;
+    TempDir work;
+    auto files = writePartDrawings(work.path(), "f", 500);
+    const std::string id = "feedfacefeedface";
+    std::mt19937 rng(20261215);
+    int kills = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        EngineProcess engine(xdg.path());
+        EngineClient client = engine.client();
+        if (round == 0) {
+            ojson request = taskRequest(id, files, (work.path() / "out.xlsx").string());
+            request["extra"]["concurrency"] = 2;
+            ASSERT_EQ(client.post("/api/drawing/start", request).status, 200);
+        } else {
+            Reply listed = client.get("/api/snapshots");
+            if (listed.body["snapshots"].empty()) break;  // the last round's task ran out before its kill
+            ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", id}}).status, 200);
+        }
+        std::this_thread::sleep_for(randomPause(rng, 30, 400));
+        engine.kill9();
+        ++kills;
+    }
+    EXPECT_GE(kills, 3);
+
+    EngineProcess engine(xdg.path());
+    EngineClient client = engine.client();
+    if (!client.get("/api/snapshots").body["snapshots"].empty()) {
+        ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", id}}).status, 200);
+        ASSERT_EQ(waitForTaskEnd(client, id, 180000), "done");
+        std::map<std::string, int> seen;
+        for (const auto& r : client.get("/api/results/" + id).body["records"]) ++seen[r["file"].get<std::string>()];
+        EXPECT_EQ(seen.size(), files.size());
+        for (const auto& [file, n] : seen) EXPECT_EQ(n, 1) << file;
+        ojson book = readBack("xlsx", (work.path() / "out.xlsx").string());
+        EXPECT_NE(book.dump().find("DN-f-499"), std::string::npos);
+    }
+}
+
+TEST(FaultRounds, TemplateSavesKilledReadBackWhole) {
+    TempDir xdg;
+    std::mt19937 rng(7);
+    // Big enough that a write takes a while; every version is uniform, so a
+    // torn file would show as a mixed or short list.
+    auto config = [](int version) {
+        ojson labels = ojson::array();
+        for (int i = 0; i < 4000; ++i) labels.push_back("v" + std::to_string(version));
+        return ojson{{"mode", "attribute_block"}, {"block_name", ""}, {"region", nullptr}, {"field_map", {{"图号", labels}}}};
+    };
+    int lastAcknowledged = -1;
+    int version = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        EngineProcess engine(xdg.path());
+        EngineClient client = engine.client();
+        // What the previous rounds left: the acknowledged version or a later one, whole.
+        Reply list = client.get("/api/templates/list?type=title_bar");
+        ASSERT_EQ(list.status, 200);
+        if (lastAcknowledged >= 0) {
+            ASSERT_EQ(list.body["templates"].size(), 1u);
+            const ojson& labels = list.body["templates"][0]["config"]["field_map"]["图号"];
+            ASSERT_EQ(labels.size(), 4000u) << "torn template in round " << round;
+            std::string v = labels[0];
+            int read = std::stoi(v.substr(1));
+            EXPECT_GE(read, lastAcknowledged);
+            for (const auto& l : labels) ASSERT_EQ(l, v);
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<int> acknowledged{lastAcknowledged};
+        std::thread saver([&, port = engine.port()] {
+            EngineClient c(port);
+            while (!stop) {
+                int mine = ++version;
+                Reply r = c.post("/api/templates/save", {{"name", "t"}, {"type", "title_bar"}, {"config", config(mine)}});
+                if (r.status == 200) acknowledged = mine;
+            }
+        });
+        std::this_thread::sleep_for(randomPause(rng, 50, 300));
+        engine.kill9();
+        stop = true;
+        saver.join();
+        lastAcknowledged = acknowledged;
+    }
+    EXPECT_GT(lastAcknowledged, 0);
+}
+
+TEST(FaultRounds, ExportsKilledNeverReportAFileThatIsNotWhole) {
+    TempDir xdg;
+    TempDir work;
+    auto files = writePartDrawings(work.path(), "e", 5);
+    std::mt19937 rng(99);
+    std::vector<std::string> reported;
+    for (int round = 0; round < kRounds; ++round) {
+        EngineProcess engine(xdg.path());
+        EngineClient client = engine.client();
+        const std::string id = "e0e0e0e0e0e0e0" + std::to_string(10 + round);
+        ASSERT_EQ(client.post("/api/drawing/start", taskRequest(id, files, "")).status, 200);
+        ASSERT_EQ(waitForTaskEnd(client, id), "done");
+        std::atomic<bool> stop{false};
+        std::mutex m;
+        std::thread exporter([&, port = engine.port()] {
+            EngineClient c(port);
+            for (int n = 0; !stop; ++n) {
+                std::string path = (work.path() / ("r" + std::to_string(round) + "_" + std::to_string(n % 8) + ".json")).string();
+                Reply r = c.post("/api/export", {{"task_id", id}, {"format", "json"}, {"path", path}, {"options", ojson::object()}});
+                if (r.status == 200 && r.body.value("success", false)) {
+                    std::lock_guard lock(m);
+                    reported.push_back(path);
+                }
+            }
+        });
+        std::this_thread::sleep_for(randomPause(rng, 20, 200));
+        engine.kill9();
+        stop = true;
+        exporter.join();
+    }
+    ASSERT_FALSE(reported.empty());
+    // Every file reported written is there and whole; an export cut short left
+    // either the previous whole file or none, never a truncated one.
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+        if (entry.path().extension() != ".json") continue;
+        ojson j = ojson::parse(slurp(entry.path().string()), nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << entry.path();
+        EXPECT_EQ(j["records"].size(), 5u) << entry.path();
+    }
+    for (const auto& p : reported) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+}  // namespace
+}  // namespace kovela::test
