@@ -11,6 +11,9 @@
 #include <set>
 #include <thread>
 
+#include <fstream>
+#include <unistd.h>
+
 #include "engine_fixture.h"
 #include "read_back.h"
 
@@ -150,6 +153,84 @@ TEST(FaultRounds, ExportsKilledNeverReportAFileThatIsNotWhole) {
         EXPECT_EQ(j["records"].size(), 5u) << entry.path();
     }
     for (const auto& p : reported) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+}  // namespace
+}  // namespace kovela::test
+
+#include <sys/mount.h>
+
+namespace kovela::test {
+namespace {
+
+// A small tmpfs where writes run out of space; skipped where the test may not mount one.
+class FullDisk {
+public:
+    FullDisk(const fs::path& at, const char* size) : m_at(at) {
+        fs::create_directories(at);
+        std::string opts = std::string("size=") + size;
+        m_mounted = ::geteuid() == 0 && ::mount("tmpfs", at.c_str(), "tmpfs", 0, opts.c_str()) == 0;
+    }
+    ~FullDisk() {
+        if (m_mounted) ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    // Fills the file system up to `leave` bytes.
+    void fill(std::size_t leave) {
+        std::ofstream f(m_at / "filler", std::ios::binary);
+        std::string block(4096, 'x');
+        while (fs::space(m_at).available > leave + block.size() && f.write(block.data(), block.size())) f.flush();
+    }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+};
+
+TEST(DiskFull, ExportFailsClearlyAndKeepsTheEarlierFile) {
+    TempDir data;
+    TempDir work;
+    FullDisk disk(work.path() / "full", "256k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    EngineInProcess engine(data.path());
+    EngineClient client = engine.client();
+    auto files = writePartDrawings(work.path(), "d", 40);
+    ASSERT_EQ(client.post("/api/drawing/start", taskRequest("d1d1d1d1d1d1d1d1", files, "")).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "d1d1d1d1d1d1d1d1"), "done");
+
+    std::string keep = (work.path() / "full" / "keep.json").string();
+    auto exportTo = [&](const std::string& path) {
+        return client.post("/api/export", {{"task_id", "d1d1d1d1d1d1d1d1"}, {"format", "json"}, {"path", path},
+                                           {"options", ojson::object()}});
+    };
+    ASSERT_EQ(exportTo(keep).body["success"], true);
+    std::string before = slurp(keep);
+    disk.fill(2048);
+
+    for (const std::string& path : {keep, (work.path() / "full" / "new.json").string()}) {
+        Reply r = exportTo(path);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body["success"], false) << path;
+        EXPECT_FALSE(r.body.value("error", "").empty());
+    }
+    EXPECT_EQ(slurp(keep), before);  // the earlier export is untouched
+    EXPECT_FALSE(fs::exists(work.path() / "full" / "new.json"));
+}
+
+TEST(DiskFull, SnapshotsThatCannotBeWrittenNeverCostResults) {
+    TempDir work;
+    FullDisk disk(work.path() / "data", "512k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    EngineInProcess engine(work.path() / "data");
+    EngineClient client = engine.client();
+    disk.fill(4096);
+    auto files = writePartDrawings(work.path(), "s", 30);
+    Reply start = client.post("/api/drawing/start", taskRequest("d2d2d2d2d2d2d2d2", files, ""));
+    ASSERT_EQ(start.status, 200) << start.body.dump();
+    ASSERT_EQ(waitForTaskEnd(client, "d2d2d2d2d2d2d2d2"), "done");
+    EXPECT_EQ(client.get("/api/results/d2d2d2d2d2d2d2d2").body["records"].size(), files.size());
+    std::string logs = client.get("/api/task/log/d2d2d2d2d2d2d2d2?since=0").body.dump();
+    EXPECT_NE(logs.find("快照写入失败"), std::string::npos) << logs.substr(0, 400);
 }
 
 }  // namespace
