@@ -22,6 +22,12 @@ namespace {
 // connection holds its thread until it goes idle.
 constexpr std::size_t kServerThreads = 32;
 
+// The HTTP library listens with a backlog of 5. Twenty pollers opening their
+// connections at once overflow it, and every dropped connection attempt waits
+// a full second for the kernel's retry; so the socket is made to listen again
+// with the system's largest backlog once it is bound.
+thread_local int t_listeningSocket = -1;
+
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -39,6 +45,10 @@ EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::m
     m_http->set_payload_max_length(kMaxBodyBytes);
     m_http->set_keep_alive_timeout(5);
     m_http->set_read_timeout(10, 0);
+    m_http->set_socket_options([](socket_t sock) {
+        httplib::default_socket_options(sock);
+        t_listeningSocket = static_cast<int>(sock);
+    });
     installGuards();
 
     registerHealthRoutes(*m_http, m_ctx);
@@ -104,6 +114,8 @@ void EngineServer::installGuards() {
 int EngineServer::bind(int port) {
     int bound = port == 0 ? m_http->bind_to_any_port("127.0.0.1") : (m_http->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) throw std::runtime_error("无法在 127.0.0.1 上监听端口 " + std::to_string(port));
+    if (t_listeningSocket >= 0) ::listen(static_cast<socket_t>(t_listeningSocket), SOMAXCONN);
+    t_listeningSocket = -1;
     m_ctx.port = bound;
     return bound;
 }
