@@ -6,6 +6,7 @@
 
 #include "cli/merge_command.h"
 #include "cli/parse_command.h"
+#include "platform/allocator_tuning.h"
 #include "platform/ocr_threads.h"
 
 #if __has_include("server/server_main.h")
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     kovela::platform::restartWithOneOcrThreadPerCall(argv);
+    kovela::platform::limitAllocatorArenas();
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return kovela::runParseCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "merge") == 0) return kovela::runMergeCommand(argc, argv);
 #if defined(KOVELA_HAS_SERVER)

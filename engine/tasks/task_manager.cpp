@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/atomic_file.h"
+#include "platform/allocator_tuning.h"
 #include "tasks/after_task.h"
 #include "tasks/request_error.h"
 
@@ -281,6 +282,7 @@ void TaskManager::finish(const std::shared_ptr<Task>& task) {
     }
     task->error = error;
     task->resultSuccess = status != "failed";
+    platform::returnFreedMemory();
     task->paused = false;
     task->statusText = status;
 }

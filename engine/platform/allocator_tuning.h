@@ -1,0 +1,17 @@
+#pragma once
+// The C library's allocator, tuned for an engine whose tasks start and end
+// worker threads all day. glibc gives busy threads arenas of their own (up to
+// eight per core); each OCR worker leaves tens of megabytes of tesseract's
+// freed memory in its arena, so a long session grows to over a gigabyte of
+// resident memory holding nothing. Two arenas keep it near a quarter of that
+// with no measurable loss of speed (bench/soak.py). A no-op elsewhere.
+
+namespace kovela::platform {
+
+// Call once, first thing in main(), before any thread starts.
+void limitAllocatorArenas();
+
+// Hands memory freed by a finished task back to the system.
+void returnFreedMemory();
+
+}  // namespace kovela::platform
