@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "recognize/confidence.h"
 #include "recognize/sheet_geometry.h"
@@ -47,10 +48,15 @@ LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<s
     for (auto i : m_scope) {
         const std::string& t = m_sheet.texts[i].text;
         std::string label, value;
-        // Label words ("by", "签名") are never values either.
-        if (m_fieldOf(t) || isLabelWord(t) || labelShaped(t) ||
+        // "$Revision$", "(材料标记)": a template's stand-in for a value that
+        // was never filled in, though it may spell a label.
+        if (isPlaceholder(t)) continue;
+        if (m_fieldOf(t) || labelShaped(t) ||
             splitLabelValue(t, [&](const std::string& s) { return m_fieldOf(s).has_value(); }, label, value))
-            m_isLabel[i] = 1;
+            m_isLabel[i] = kNamesField;
+        // Label words ("by", "签名") are never values either.
+        else if (isLabelWord(t))
+            m_isLabel[i] = kLabelWord;
     }
 }
 
@@ -83,11 +89,12 @@ std::vector<FieldHit> LabelSearch::hits() const {
         found.push_back(std::move(f));
     }
     const bool above = valuesAbove(labels);
+    const auto vertical = verticalCells(labels, above);
     for (auto& [i, field, label, value] : found) {
         const TextItem& t = m_sheet.texts[i];
         if (field) {
             double h = heightOf(t);
-            std::optional<FieldHit> hit = inCells(i, h, above);
+            std::optional<FieldHit> hit = inCells(i, h, vertical);
             if (!hit) hit = byProximity(i, h, above);
             if (hit) {
                 hit->field = *field;
@@ -177,6 +184,110 @@ LabelSearch::Column LabelSearch::columnOf(std::size_t label, double h) const {
     return c;
 }
 
+bool LabelSearch::labelsOnly(const std::optional<Box>& cell) const {
+    if (!cell) return false;
+    const auto texts = m_index.centresIn(*cell);
+    return !texts.empty() && std::all_of(texts.begin(), texts.end(), [&](std::size_t t) { return isLabel(t); });
+}
+
+bool LabelSearch::claimedFromLeft(const Box& cell, double h) const {
+    // A lone label on the cell's left reads its value from this cell; a
+    // label word there ("by" written into an empty signature cell) names nothing.
+    const auto left = cellNear(cell.x1 - std::max(h * 0.1, 1e-6), cell.cy(), h);
+    if (!labelsOnly(left)) return false;
+    const auto texts = m_index.centresIn(*left);
+    return std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return m_isLabel[t] == kNamesField; });
+}
+
+bool LabelSearch::freeValue(const std::optional<Box>& cell, std::size_t label, double h) const {
+    return holdsValue(cell, label) && !claimedFromLeft(*cell, h);
+}
+
+namespace {
+
+// A label's value cell spans the same columns as the label's cell.
+bool sameColumns(const Box& a, const Box& b, double h) {
+    const double tol = 0.2 * h;
+    return std::abs(a.x1 - b.x1) <= tol && std::abs(a.x2 - b.x2) <= tol;
+}
+
+bool sameRow(const Box& a, const Box& b, double h) {
+    const double tol = 0.2 * h;
+    return std::abs(a.y1 - b.y1) <= tol && std::abs(a.y2 - b.y2) <= tol;
+}
+
+}  // namespace
+
+std::optional<int> LabelSearch::slotScore(const std::optional<Box>& cell, const Box& labelCell, bool above,
+                                          std::size_t label, double h) const {
+    if (!cell || labelsOnly(cell) || claimedFromLeft(*cell, h)) return std::nullopt;
+    int score = 0;
+    if (sameColumns(*cell, labelCell, h)) score += 2;
+    if (holdsValue(cell, label)) score += 1;
+    // The cell sits between two rows of labels of the same columns: the row
+    // on its far side may own it just as well.
+    const double step = std::max(h * 0.1, 1e-6);
+    const bool farUp = above != m_sheet.yDown;  // beyond the cell, in the sheet's y
+    const auto beyond = cellNear(cell->cx(), farUp ? cell->y2 + step : cell->y1 - step, h);
+    if (beyond && labelsOnly(beyond) && sameColumns(*beyond, *cell, h)) score -= 3;
+    return score;
+}
+
+bool LabelSearch::inRowOfLabels(const Column& c, std::size_t label, double h) const {
+    if (!c.cell || holdsValue(c.cell, label) || endsWithColon(m_sheet.texts[label].text)) return false;
+    return !c.right || labelsOnly(c.right) || !sameRow(*c.right, *c.cell, h);
+}
+
+std::map<std::size_t, Box> LabelSearch::verticalCells(const std::vector<std::size_t>& labels, bool valuesAbove) const {
+    // Blocks mix bands: values below their labels in one, above in the next,
+    // beside them in a third. Each label of a row of labels weighs the cells
+    // above and below it; the labels surest of their side choose first, and a
+    // value cell of a label's own columns is then taken. The direction of the
+    // whole set decides only between equals.
+    struct Choice {
+        std::size_t label;
+        Box cell;
+        std::vector<Box> options;  // best first
+        int margin;
+    };
+    std::vector<Choice> choices;
+    for (auto i : labels) {
+        const double h = heightOf(m_sheet.texts[i]);
+        const Column c = columnOf(i, h);
+        if (!inRowOfLabels(c, i, h)) continue;
+        const auto a = slotScore(c.above, *c.cell, true, i, h);
+        const auto b = slotScore(c.below, *c.cell, false, i, h);
+        if (!a && !b) continue;
+        Choice ch{i, *c.cell, {}, std::numeric_limits<int>::max()};
+        if (a && b) {
+            const bool aboveFirst = *a != *b ? *a > *b : valuesAbove;
+            ch.options = aboveFirst ? std::vector<Box>{*c.above, *c.below} : std::vector<Box>{*c.below, *c.above};
+            ch.margin = std::abs(*a - *b);
+        } else {
+            ch.options.push_back(a ? *c.above : *c.below);
+        }
+        choices.push_back(std::move(ch));
+    }
+    std::stable_sort(choices.begin(), choices.end(),
+                     [](const Choice& x, const Choice& y) { return x.margin > y.margin; });
+    std::map<std::size_t, Box> out;
+    std::vector<Box> taken;
+    for (const auto& ch : choices) {
+        const double h = heightOf(m_sheet.texts[ch.label]);
+        for (const auto& o : ch.options) {
+            const bool isTaken = std::any_of(taken.begin(), taken.end(), [&](const Box& t) {
+                return sameColumns(t, o, h) && sameRow(t, o, h);
+            });
+            if (isTaken) continue;
+            out.emplace(ch.label, o);
+            // A merged cell may serve several labels; a cell of the label's own columns serves it alone.
+            if (sameColumns(o, ch.cell, h)) taken.push_back(o);
+            break;
+        }
+    }
+    return out;
+}
+
 bool LabelSearch::valuesAbove(const std::vector<std::size_t>& labels) const {
     // Rows of labels have their values in the row below them, or in some
     // blocks in the row above. The rows at the block's edge tell which: there
@@ -190,8 +301,8 @@ bool LabelSearch::valuesAbove(const std::vector<std::size_t>& labels) const {
             // Only rows of labels vote: the cell on the right holds a label.
             if (!c.right || valuesIn(*c.right, i).empty()) continue;
             if (holdsValue(c.cell, i) || holdsValue(c.right, i)) continue;
-            a = holdsValue(c.above, i);
-            b = holdsValue(c.below, i);
+            a = freeValue(c.above, i, h);
+            b = freeValue(c.below, i, h);
         } else {
             if (nearestRight(i, h)) continue;
             a = nearestVertical(i, h, true).has_value();
@@ -204,7 +315,8 @@ bool LabelSearch::valuesAbove(const std::vector<std::size_t>& labels) const {
     return above > below && above >= 2;
 }
 
-std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h, bool valuesAbove) const {
+std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
+                                             const std::map<std::size_t, Box>& vertical) const {
     const Column c = columnOf(label, h);
     if (!c.cell) return std::nullopt;
     const Box cell = *c.cell;
@@ -222,19 +334,26 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h, bool v
     // Value beside the label in its own cell ("图号" small in the corner).
     if (auto hit = accept(cell, valuesIn(cell, label))) return hit;
 
+    // Labels in a row of their own: the value is in the cell below or above.
+    const auto v = vertical.find(label);
+    std::optional<FieldHit> fromVertical;
+    if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
+
     bool rightHoldsLabels = false;
-    if (c.right) {
+    // A cell on the right that spans more than the label's row (the maker's
+    // name beside a band of label and value rows) holds a value only when the
+    // label's column holds none.
+    if (c.right && (sameRow(*c.right, cell, h) || !fromVertical)) {
         auto texts = valuesIn(*c.right, label);
         if (auto hit = accept(*c.right, texts)) return hit;
         // An empty value cell means the field is empty on this drawing.
         if (texts.empty()) return FieldHit{{}, {}, kTableCellConfidence, unite(cell, *c.right), label, *c.right};
         rightHoldsLabels = true;
     }
-    // Labels in a row of their own: the value is in the cell below (or above).
-    // A label ending in a colon has its value after the colon, not in that cell.
-    const bool valueAfterColon = endsWithColon(m_sheet.texts[label].text);
-    if (const auto& other = valuesAbove ? c.above : c.below; other && !valueAfterColon)
-        if (auto hit = accept(*other, valuesIn(*other, label))) return hit;
+    if (fromVertical) return fromVertical;
+    // The label's own value cell, left empty on this drawing.
+    if (v != vertical.end() && sameColumns(v->second, cell, h))
+        return FieldHit{{}, {}, kTableCellConfidence, unite(cell, v->second), label, v->second};
     if (rightHoldsLabels) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
     return std::nullopt;
 }
