@@ -220,7 +220,11 @@ bool sameRow(const Box& a, const Box& b, double h) {
 
 std::optional<int> LabelSearch::slotScore(const std::optional<Box>& cell, const Box& labelCell, bool above,
                                           std::size_t label, double h) const {
-    if (!cell || labelsOnly(cell) || claimedFromLeft(*cell, h)) return std::nullopt;
+    if (!cell || claimedFromLeft(*cell, h)) return std::nullopt;
+    // A cell with a label of its own ("Weight" in the corner over "2.4 kg") is that label's.
+    const auto texts = m_index.centresIn(*cell);
+    if (std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return m_isLabel[t] == kNamesField; }))
+        return std::nullopt;
     int score = 0;
     if (sameColumns(*cell, labelCell, h)) score += 2;
     if (holdsValue(cell, label)) score += 1;

@@ -1,12 +1,14 @@
 // Title-block layouts beyond one label per cell: label and value in one text,
 // on two lines of one cell, a small label in the cell's corner; label words
 // and frame zone marks that are no values; confidence by the kind of value;
-// and the record of a drawing without a title block.
+// the record of a drawing without a title block; blocks that mix bands of
+// values above, below and beside their labels.
 
 #include <gtest/gtest.h>
 
 #include "common/parse_options.h"
 #include "recognize/sheet_recognizer.h"
+#include "record_reading.h"
 #include "recognize/value_checks.h"
 #include "sheet_builder.h"
 
@@ -271,3 +273,69 @@ TEST(TitleLayouts, ListRowsMadeOfAttributeBlocksAreNoTitleBlock) {
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-20"}, {"材料", "HT200"}}));
     EXPECT_EQ(r.bom.size(), 2u);
 }
+
+namespace {
+
+struct BandCell {
+    double x1, y1, x2, y2;
+    const char* text;  // "" for an empty cell
+};
+
+struct MixedBandsCase {
+    const char* name;
+    std::vector<BandCell> cells;
+    std::vector<std::pair<std::string, std::string>> expected;  // "<missing>": no value
+};
+
+// Blocks whose bands differ: values above their labels in one, beside them
+// in the next; rows of labels with rows of values on both sides.
+const MixedBandsCase kMixedBands[] = {
+    {"value rows above labels, between bands of label and value side by side",
+     {{240, 0, 260, 8, "校对"}, {260, 0, 330, 8, "刘洋"}, {330, 0, 350, 8, "材料"}, {350, 0, 420, 8, "Q235"},
+      {240, 8, 300, 16, "版本"}, {300, 8, 360, 16, "数量"}, {360, 8, 420, 16, "图号"},
+      {240, 16, 300, 24, "R3"}, {300, 16, 360, 24, "4"}, {360, 16, 420, 24, "KV-7"},
+      {240, 24, 260, 32, "设计"}, {260, 24, 330, 32, "张伟"}, {330, 24, 350, 32, "日期"}, {350, 24, 420, 32, "2024.03.15"},
+      {240, 32, 330, 40, "名称"}, {330, 32, 420, 40, "重量"},
+      {240, 40, 330, 48, "传动轴"}, {330, 40, 420, 48, "0.05"}},
+     {{"图号", "KV-7"}, {"零件名称", "传动轴"}, {"材料", "Q235"}, {"数量", "4"}, {"版本", "R3"}, {"重量", "0.05"}}},
+    {"an empty value cell between two rows of labels stays empty",
+     {{240, 24, 300, 32, "图号"}, {300, 24, 360, 32, "材料"}, {360, 24, 420, 32, "数量"},
+      {240, 16, 300, 24, "KV-3"}, {300, 16, 360, 24, "S235"}, {360, 16, 420, 24, "12"},
+      {240, 8, 300, 16, "版本"}, {300, 8, 420, 16, "名称"},
+      {240, 0, 300, 8, ""}, {300, 0, 420, 8, "底座"}},
+     {{"图号", "KV-3"}, {"版本", "<missing>"}, {"零件名称", "底座"}}},
+    {"a template placeholder in a value cell between two rows of labels reads as empty",
+     {{240, 24, 300, 32, "图号"}, {300, 24, 360, 32, "材料"}, {360, 24, 420, 32, "数量"},
+      {240, 16, 300, 24, "KV-3"}, {300, 16, 360, 24, "S235"}, {360, 16, 420, 24, "12"},
+      {240, 8, 300, 16, "版本"}, {300, 8, 420, 16, "名称"},
+      {240, 0, 300, 8, "$Revision$"}, {300, 0, 420, 8, "底座"}},
+     {{"图号", "KV-3"}, {"版本", "<missing>"}, {"零件名称", "底座"}}},
+    {"the maker's cell on the right spans the label's row and its value row",
+     {{240, 16, 270, 24, "DWG NO."}, {270, 16, 420, 24, "KV-9"},
+      {240, 8, 300, 16, "EN-GJL-250"}, {240, 0, 300, 8, "Material"}, {300, 0, 420, 16, "ACME LTD"}},
+     {{"图号", "KV-9"}, {"材料", "EN-GJL-250"}}},
+    {"a label word in the value cell on the left claims nothing",
+     {{240, 0, 260, 8, "图号"}, {260, 0, 330, 8, "KV-5"}, {330, 0, 350, 8, "日期"}, {350, 0, 420, 8, "2024-03-15"},
+      {240, 8, 300, 16, "CHECKED"}, {300, 8, 360, 16, "MAT."}, {360, 8, 420, 16, "QUANTITY"},
+      {240, 16, 300, 24, "by"}, {300, 16, 360, 24, "S355JR"}, {360, 16, 420, 24, "4"}},
+     {{"图号", "KV-5"}, {"材料", "S355JR"}, {"数量", "4"}}},
+};
+
+}  // namespace
+
+class MixedBands : public ::testing::TestWithParam<MixedBandsCase> {};
+
+TEST_P(MixedBands, EachLabelFindsItsOwnValueCell) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    for (const auto& c : GetParam().cells) {
+        const Box cell{c.x1, c.y1, c.x2, c.y2};
+        b.rect(cell);
+        if (*c.text) b.textIn(cell, c.text, 2.5);
+    }
+    Record r = read(b.build());
+    for (const auto& [name, value] : GetParam().expected) EXPECT_EQ(test::field(r, name), value) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleLayouts, MixedBands, ::testing::ValuesIn(kMixedBands),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
