@@ -40,25 +40,10 @@ bool endsWithColon(std::string_view text) {
     return (!t.empty() && t.back() == ':') || (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xEF\xBC\x9A") == 0);
 }
 
-// The sheet's texts that are not in scope (a list's texts, zone marks).
-std::vector<std::size_t> outside(const Sheet& sheet, const std::vector<std::size_t>& scope) {
-    std::vector<char> in(sheet.texts.size(), 0);
-    for (auto i : scope) in[i] = 1;
-    std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < in.size(); ++i)
-        if (!in[i]) out.push_back(i);
-    return out;
-}
-
 }  // namespace
 
 LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<std::size_t> scope, FieldOf fieldOf)
-    : m_sheet(sheet),
-      m_grid(grid),
-      m_scope(std::move(scope)),
-      m_index(sheet, m_scope),
-      m_others(sheet, outside(sheet, m_scope)),
-      m_fieldOf(std::move(fieldOf)) {
+    : m_sheet(sheet), m_grid(grid), m_scope(std::move(scope)), m_index(sheet, m_scope), m_fieldOf(std::move(fieldOf)) {
     m_isLabel.resize(m_sheet.texts.size(), 0);
     for (auto i : m_scope) {
         const std::string& t = m_sheet.texts[i].text;
@@ -236,8 +221,6 @@ bool sameRow(const Box& a, const Box& b, double h) {
 std::optional<int> LabelSearch::slotScore(const std::optional<Box>& cell, const Box& labelCell, bool above,
                                           std::size_t label, double h) const {
     if (!cell || claimedFromLeft(*cell, h)) return std::nullopt;
-    // A cell of another table (the list over the title block) is none of ours.
-    if (!m_others.centresIn(*cell).empty()) return std::nullopt;
     // A cell with a label of its own ("Weight" in the corner over "2.4 kg") is that label's.
     const auto texts = m_index.centresIn(*cell);
     if (std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return m_isLabel[t] == kNamesField; }))

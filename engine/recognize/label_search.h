@@ -76,7 +76,6 @@ private:
     const CellGrid& m_grid;
     std::vector<std::size_t> m_scope;
     TextIndex m_index;
-    TextIndex m_others;  // the sheet's texts outside the scope
     FieldOf m_fieldOf;
     // Per text of the sheet: a label that names a field (or announces its own
     // value), a bare label word, or neither.
