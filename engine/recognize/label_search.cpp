@@ -82,8 +82,9 @@ std::vector<FieldHit> LabelSearch::hits() const {
         if (!isLabel(i)) continue;
         Found f{i, m_fieldOf(m_sheet.texts[i].text), {}, {}};
         const bool split = !f.field && splitLabelValue(m_sheet.texts[i].text, fieldTest, f.label, f.value);
-        // "Checked by": a label with a label word after it, its value elsewhere.
-        if (split && isLabelWord(f.value)) f.field = m_fieldOf(f.label);
+        // "Checked by", "质量(kg):": a label with a label word or nothing
+        // after it has its value elsewhere.
+        if (split && (isLabelWord(f.value) || trim(f.value).empty())) f.field = m_fieldOf(f.label);
         if (!f.field && !split) continue;  // a label word
         if (f.field) labels.push_back(i);
         found.push_back(std::move(f));

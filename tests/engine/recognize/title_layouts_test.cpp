@@ -72,7 +72,9 @@ TEST(TitleLayouts, ValueWrappedIntoTheNextTextOfItsCell) {
     b.text(242, 15, "名称：齿轮").text(242, 11, "轴座");
     b.text(302, 15, "MATERIAL: Stainless").text(302, 11, "steel 304");
     b.textIn(kGrid.cell(0, 0), "图号：KV-3");  // the cell below is not part of the value
+    b.text(362, 13, "质量(kg):").text(385, 13, "1.2 kg");  // nothing after the colon: the value follows
     Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "重量"), "1.2 kg");
     EXPECT_EQ(fieldOr(r, "零件名称"), "齿轮轴座");
     EXPECT_EQ(fieldOr(r, "材料"), "Stainless steel 304");
     EXPECT_EQ(fieldOr(r, "图号"), "KV-3");
