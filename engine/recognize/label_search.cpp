@@ -81,7 +81,11 @@ std::vector<FieldHit> LabelSearch::hits() const {
     for (auto i : m_scope) {
         if (!isLabel(i)) continue;
         Found f{i, m_fieldOf(m_sheet.texts[i].text), {}, {}};
-        const bool split = !f.field && splitLabelValue(m_sheet.texts[i].text, fieldTest, f.label, f.value);
+        bool split = splitLabelValue(m_sheet.texts[i].text, fieldTest, f.label, f.value);
+        // "版本：(版次)": the template's stand-in after the colon says the
+        // field is empty, though the whole text may read as a label.
+        if (split && isPlaceholder(trim(f.value))) continue;
+        split = split && !f.field;
         // "Checked by", "质量(kg):": a label with a label word or nothing
         // after it has its value elsewhere.
         if (split && (isLabelWord(f.value) || trim(f.value).empty())) f.field = m_fieldOf(f.label);

@@ -230,6 +230,14 @@ TEST(TitleLayouts, TemplatePlaceholdersReadAsEmpty) {
     b.textIn(kGrid.cell(2, 0), "REV: $Revision$");
     Record r = read(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-1"}}));
+
+    // A stand-in after the colon leaves the field empty; the cell below
+    // belongs to something else.
+    SheetBuilder c;
+    kGrid.draw(c);
+    c.textIn(kGrid.cell(0, 1), "图号").textIn(kGrid.cell(1, 1), "KV-2");
+    c.textIn(kGrid.cell(2, 1), "版本：(版次)").textIn(kGrid.cell(2, 0), "宏达重工");
+    EXPECT_EQ(read(c.build()).fields, (FieldList{{"图号", "KV-2"}}));
 }
 
 TEST(TitleLayouts, ValuesAboveTheirLabels) {
