@@ -200,7 +200,10 @@ bool LabelSearch::claimedFromLeft(const Box& cell, double h) const {
     // label word there ("by" written into an empty signature cell) names nothing.
     const auto left = cellNear(cell.x1 - std::max(h * 0.1, 1e-6), cell.cy(), h);
     if (!labelsOnly(left)) return false;
-    const auto texts = m_index.centresIn(*left);
+    return namesField(m_index.centresIn(*left));
+}
+
+bool LabelSearch::namesField(const std::vector<std::size_t>& texts) const {
     return std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return m_isLabel[t] == kNamesField; });
 }
 
@@ -227,9 +230,7 @@ std::optional<int> LabelSearch::slotScore(const std::optional<Box>& cell, const 
                                           std::size_t label, double h) const {
     if (!cell || claimedFromLeft(*cell, h)) return std::nullopt;
     // A cell with a label of its own ("Weight" in the corner over "2.4 kg") is that label's.
-    const auto texts = m_index.centresIn(*cell);
-    if (std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return m_isLabel[t] == kNamesField; }))
-        return std::nullopt;
+    if (namesField(m_index.centresIn(*cell))) return std::nullopt;
     const bool own = sameColumns(*cell, labelCell, h), filled = holdsValue(cell, label);
     // An empty cell is a label's value cell only when it spans the label's columns.
     if (!own && !filled) return std::nullopt;
@@ -357,7 +358,9 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     // label's column holds none.
     if (c.right && (sameRow(*c.right, cell, h) || !fromVertical)) {
         auto texts = valuesIn(*c.right, label);
-        if (auto hit = accept(*c.right, texts)) return hit;
+        // A cell with a label of its own holds that label's value.
+        if (!namesField(texts))
+            if (auto hit = accept(*c.right, texts)) return hit;
         // An empty value cell means the field is empty on this drawing.
         if (texts.empty()) return FieldHit{{}, {}, kTableCellConfidence, unite(cell, *c.right), label, *c.right};
         rightHoldsLabels = true;

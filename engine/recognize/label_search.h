@@ -48,6 +48,8 @@ private:
     // The cell holds texts, all of them labels.
     bool labelsOnly(const std::optional<Box>& cell) const;
     bool claimedFromLeft(const Box& cell, double h) const;
+    // One of the texts is a label that names a field.
+    bool namesField(const std::vector<std::size_t>& texts) const;
     // The cell holds a value no label on its left claims.
     bool freeValue(const std::optional<Box>& cell, std::size_t label, double h) const;
     // How well the cell above (or below) a label fits as its value cell;

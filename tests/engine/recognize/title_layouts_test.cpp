@@ -127,6 +127,24 @@ TEST(TitleLayouts, LabelWordsAreNoValues) {
     for (const auto& [k, v] : r.fields) EXPECT_FALSE(recognize::isLabelWord(v)) << k << " = " << v;
 }
 
+TEST(TitleLayouts, AnEmptyCellDoesNotBorrowTheValueOfTheCellBesideIt) {
+    // Label over value in each cell; the first cell's value is left empty.
+    SheetBuilder b;
+    kGrid.draw(b);
+    const char* cells[2][3][2] = {{{"材料", "45"}, {"数量", "2"}, {"版本", "C"}},
+                                  {{"质量", ""}, {"批准", "吴敏"}, {"图号", "KV-8"}}};
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Box cell = kGrid.cell(c, r);
+            b.textIn(Box{cell.x1, cell.cy(), cell.x2, cell.y2}, cells[r][c][0], 2.5);
+            if (*cells[r][c][1]) b.textIn(Box{cell.x1, cell.y1, cell.x2, cell.cy()}, cells[r][c][1], 2.5);
+        }
+    Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "重量"), "<none>");
+    EXPECT_EQ(fieldOr(r, "图号"), "KV-8");
+    EXPECT_EQ(fieldOr(r, "材料"), "45");
+}
+
 TEST(TitleLayouts, FrameZoneMarksAreNoValues) {
     // Labels without lines near the frame's right border: the nearest text to
     // the right of "REV" is the zone letter "C", to the right of "数量" the zone number.
