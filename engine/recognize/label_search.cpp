@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <array>
 #include <map>
 
 #include "recognize/confidence.h"
@@ -62,8 +63,18 @@ LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<s
 
 bool LabelSearch::isLabel(std::size_t i) const { return m_isLabel[i] != 0; }
 
+const std::vector<std::size_t>& LabelSearch::textsIn(const Box& cell) const {
+    // The same cells are looked at from several labels (as a value cell, as
+    // the cell beyond one); on a model space holding many drawings each look
+    // costs a scan of a wide strip of the index.
+    const std::array<double, 4> key{cell.x1, cell.y1, cell.x2, cell.y2};
+    auto it = m_cellTexts.find(key);
+    if (it == m_cellTexts.end()) it = m_cellTexts.emplace(key, m_index.centresIn(cell)).first;
+    return it->second;
+}
+
 std::vector<std::size_t> LabelSearch::valuesIn(const Box& cell, std::size_t except) const {
-    std::vector<std::size_t> out = m_index.centresIn(cell);
+    std::vector<std::size_t> out = textsIn(cell);
     out.erase(std::remove(out.begin(), out.end(), except), out.end());
     return out;
 }
@@ -175,6 +186,12 @@ bool LabelSearch::holdsValue(const std::optional<Box>& cell, std::size_t label) 
 }
 
 LabelSearch::Column LabelSearch::columnOf(std::size_t label, double h) const {
+    auto it = m_columns.find(label);
+    if (it == m_columns.end()) it = m_columns.emplace(label, findColumn(label, h)).first;
+    return it->second;
+}
+
+LabelSearch::Column LabelSearch::findColumn(std::size_t label, double h) const {
     // Where a label's value can be when neither its cell nor the one on its
     // right holds it: the cells right below and right above it.
     Column c;
@@ -191,7 +208,7 @@ LabelSearch::Column LabelSearch::columnOf(std::size_t label, double h) const {
 
 bool LabelSearch::labelsOnly(const std::optional<Box>& cell) const {
     if (!cell) return false;
-    const auto texts = m_index.centresIn(*cell);
+    const auto& texts = textsIn(*cell);
     return !texts.empty() && std::all_of(texts.begin(), texts.end(), [&](std::size_t t) { return isLabel(t); });
 }
 
@@ -200,7 +217,7 @@ bool LabelSearch::claimedFromLeft(const Box& cell, double h) const {
     // label word there ("by" written into an empty signature cell) names nothing.
     const auto left = cellNear(cell.x1 - std::max(h * 0.1, 1e-6), cell.cy(), h);
     if (!labelsOnly(left)) return false;
-    return namesField(m_index.centresIn(*left));
+    return namesField(textsIn(*left));
 }
 
 bool LabelSearch::namesField(const std::vector<std::size_t>& texts) const {
@@ -230,7 +247,7 @@ std::optional<int> LabelSearch::slotScore(const std::optional<Box>& cell, const 
                                           std::size_t label, double h) const {
     if (!cell || claimedFromLeft(*cell, h)) return std::nullopt;
     // A cell with a label of its own ("Weight" in the corner over "2.4 kg") is that label's.
-    if (namesField(m_index.centresIn(*cell))) return std::nullopt;
+    if (namesField(textsIn(*cell))) return std::nullopt;
     const bool own = sameColumns(*cell, labelCell, h), filled = holdsValue(cell, label);
     // An empty cell is a label's value cell only when it spans the label's columns.
     if (!own && !filled) return std::nullopt;

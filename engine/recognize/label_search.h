@@ -6,6 +6,7 @@
 // the set decides only where both sides are equally plausible. Shared by the
 // title-block recogniser, region templates and the service's region-texts call.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -42,7 +43,10 @@ private:
     struct Column {
         std::optional<Box> cell, right, below, above;
     };
-    Column columnOf(std::size_t label, double h) const;
+    Column columnOf(std::size_t label, double h) const;  // remembered per label
+    Column findColumn(std::size_t label, double h) const;
+    // Texts of the scope whose centre lies in the cell, remembered per cell.
+    const std::vector<std::size_t>& textsIn(const Box& cell) const;
     std::optional<Box> cellNear(double x, double y, double h) const;
     bool holdsValue(const std::optional<Box>& cell, std::size_t label) const;
     // The cell holds texts, all of them labels.
@@ -83,6 +87,8 @@ private:
     // value), a bare label word, or neither.
     static constexpr char kNamesField = 1, kLabelWord = 2;
     std::vector<char> m_isLabel;
+    mutable std::map<std::size_t, Column> m_columns;
+    mutable std::map<std::array<double, 4>, std::vector<std::size_t>> m_cellTexts;
 };
 
 // One hit per field: the most confident; among equals the one nearest the
