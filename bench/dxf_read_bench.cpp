@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
             segments += s.segments.size();
         }
         std::printf("sheets=%zu texts=%zu segments=%zu preview=%zu ms=%.1f\n", doc.sheets.size(), texts, segments,
-                    doc.modelEntities.size(), ms);
+                    doc.previewEntities.size(), ms);
     } catch (const kovela::dxf::DxfError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "recognize/confidence.h"
+#include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/text_utils.h"
 
@@ -181,7 +182,13 @@ void BomRecognizer::absorbHeaderLines(const Sheet& sheet, const CellGrid& grid,
 }
 
 std::optional<BomTable> BomRecognizer::find(const Sheet& sheet, const CellGrid& grid, const BomOptions& options) const {
-    return findIn(sheet, grid, allTexts(sheet), options);
+    // A frame's zone letters share a line with the header and the rows of a
+    // list that reaches the border; they are no column and no cell.
+    const std::vector<char> marks = zoneMarks(sheet);
+    std::vector<std::size_t> scope;
+    for (auto i : allTexts(sheet))
+        if (!marks[i]) scope.push_back(i);
+    return findIn(sheet, grid, scope, options);
 }
 
 std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& sheet,

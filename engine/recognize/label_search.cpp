@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <array>
+#include <map>
 
 #include "recognize/confidence.h"
 #include "recognize/sheet_geometry.h"
@@ -47,17 +49,32 @@ LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<s
     for (auto i : m_scope) {
         const std::string& t = m_sheet.texts[i].text;
         std::string label, value;
-        // Label words ("by", "签名") are never values either.
-        if (m_fieldOf(t) || isLabelWord(t) || labelShaped(t) ||
+        // "$Revision$", "(材料标记)": a template's stand-in for a value that
+        // was never filled in, though it may spell a label.
+        if (isPlaceholder(t)) continue;
+        if (m_fieldOf(t) || labelShaped(t) ||
             splitLabelValue(t, [&](const std::string& s) { return m_fieldOf(s).has_value(); }, label, value))
-            m_isLabel[i] = 1;
+            m_isLabel[i] = kNamesField;
+        // Label words ("by", "签名") are never values either.
+        else if (isLabelWord(t))
+            m_isLabel[i] = kLabelWord;
     }
 }
 
 bool LabelSearch::isLabel(std::size_t i) const { return m_isLabel[i] != 0; }
 
+const std::vector<std::size_t>& LabelSearch::textsIn(const Box& cell) const {
+    // The same cells are looked at from several labels (as a value cell, as
+    // the cell beyond one); on a model space holding many drawings each look
+    // costs a scan of a wide strip of the index.
+    const std::array<double, 4> key{cell.x1, cell.y1, cell.x2, cell.y2};
+    auto it = m_cellTexts.find(key);
+    if (it == m_cellTexts.end()) it = m_cellTexts.emplace(key, m_index.centresIn(cell)).first;
+    return it->second;
+}
+
 std::vector<std::size_t> LabelSearch::valuesIn(const Box& cell, std::size_t except) const {
-    std::vector<std::size_t> out = m_index.centresIn(cell);
+    std::vector<std::size_t> out = textsIn(cell);
     out.erase(std::remove(out.begin(), out.end(), except), out.end());
     return out;
 }
@@ -75,19 +92,25 @@ std::vector<FieldHit> LabelSearch::hits() const {
     for (auto i : m_scope) {
         if (!isLabel(i)) continue;
         Found f{i, m_fieldOf(m_sheet.texts[i].text), {}, {}};
-        const bool split = !f.field && splitLabelValue(m_sheet.texts[i].text, fieldTest, f.label, f.value);
-        // "Checked by": a label with a label word after it, its value elsewhere.
-        if (split && isLabelWord(f.value)) f.field = m_fieldOf(f.label);
+        bool split = splitLabelValue(m_sheet.texts[i].text, fieldTest, f.label, f.value);
+        // "版本：(版次)": the template's stand-in after the colon says the
+        // field is empty, though the whole text may read as a label.
+        if (split && isPlaceholder(trim(f.value))) continue;
+        split = split && !f.field;
+        // "Checked by", "质量(kg):": a label with a label word or nothing
+        // after it has its value elsewhere.
+        if (split && (isLabelWord(f.value) || trim(f.value).empty())) f.field = m_fieldOf(f.label);
         if (!f.field && !split) continue;  // a label word
         if (f.field) labels.push_back(i);
         found.push_back(std::move(f));
     }
     const bool above = valuesAbove(labels);
+    const auto vertical = verticalCells(labels, above);
     for (auto& [i, field, label, value] : found) {
         const TextItem& t = m_sheet.texts[i];
         if (field) {
             double h = heightOf(t);
-            std::optional<FieldHit> hit = inCells(i, h, above);
+            std::optional<FieldHit> hit = inCells(i, h, vertical);
             if (!hit) hit = byProximity(i, h, above);
             if (hit) {
                 hit->field = *field;
@@ -163,6 +186,12 @@ bool LabelSearch::holdsValue(const std::optional<Box>& cell, std::size_t label) 
 }
 
 LabelSearch::Column LabelSearch::columnOf(std::size_t label, double h) const {
+    auto it = m_columns.find(label);
+    if (it == m_columns.end()) it = m_columns.emplace(label, findColumn(label, h)).first;
+    return it->second;
+}
+
+LabelSearch::Column LabelSearch::findColumn(std::size_t label, double h) const {
     // Where a label's value can be when neither its cell nor the one on its
     // right holds it: the cells right below and right above it.
     Column c;
@@ -175,6 +204,118 @@ LabelSearch::Column LabelSearch::columnOf(std::size_t label, double h) const {
     c.below = cellNear(lb.cx(), m_sheet.yDown ? c.cell->y2 + step : c.cell->y1 - step, h);
     c.above = cellNear(lb.cx(), m_sheet.yDown ? c.cell->y1 - step : c.cell->y2 + step, h);
     return c;
+}
+
+bool LabelSearch::labelsOnly(const std::optional<Box>& cell) const {
+    if (!cell) return false;
+    const auto& texts = textsIn(*cell);
+    return !texts.empty() && std::all_of(texts.begin(), texts.end(), [&](std::size_t t) { return isLabel(t); });
+}
+
+bool LabelSearch::claimedFromLeft(const Box& cell, double h) const {
+    // A lone label on the cell's left reads its value from this cell; a
+    // label word there ("by" written into an empty signature cell) names nothing.
+    const auto left = cellNear(cell.x1 - std::max(h * 0.1, 1e-6), cell.cy(), h);
+    if (!labelsOnly(left)) return false;
+    return namesField(textsIn(*left));
+}
+
+bool LabelSearch::namesField(const std::vector<std::size_t>& texts) const {
+    return std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return m_isLabel[t] == kNamesField; });
+}
+
+bool LabelSearch::freeValue(const std::optional<Box>& cell, std::size_t label, double h) const {
+    return holdsValue(cell, label) && !claimedFromLeft(*cell, h);
+}
+
+namespace {
+
+// A label's value cell spans the same columns as the label's cell.
+bool sameColumns(const Box& a, const Box& b, double h) {
+    const double tol = 0.2 * h;
+    return std::abs(a.x1 - b.x1) <= tol && std::abs(a.x2 - b.x2) <= tol;
+}
+
+bool sameRow(const Box& a, const Box& b, double h) {
+    const double tol = 0.2 * h;
+    return std::abs(a.y1 - b.y1) <= tol && std::abs(a.y2 - b.y2) <= tol;
+}
+
+}  // namespace
+
+std::optional<int> LabelSearch::slotScore(const std::optional<Box>& cell, const Box& labelCell, bool above,
+                                          std::size_t label, double h) const {
+    if (!cell || claimedFromLeft(*cell, h)) return std::nullopt;
+    // A cell with a label of its own ("Weight" in the corner over "2.4 kg") is that label's.
+    if (namesField(textsIn(*cell))) return std::nullopt;
+    const bool own = sameColumns(*cell, labelCell, h), filled = holdsValue(cell, label);
+    // An empty cell is a label's value cell only when it spans the label's columns.
+    if (!own && !filled) return std::nullopt;
+    int score = 0;
+    if (own) score += 2;
+    if (filled) score += 1;
+    // The cell sits between two rows of labels of the same columns: the row
+    // on its far side may own it just as well.
+    const double step = std::max(h * 0.1, 1e-6);
+    const bool farUp = above != m_sheet.yDown;  // beyond the cell, in the sheet's y
+    const auto beyond = cellNear(cell->cx(), farUp ? cell->y2 + step : cell->y1 - step, h);
+    if (beyond && labelsOnly(beyond) && sameColumns(*beyond, *cell, h)) score -= 3;
+    return score;
+}
+
+bool LabelSearch::inRowOfLabels(const Column& c, std::size_t label, double h) const {
+    if (!c.cell || holdsValue(c.cell, label) || endsWithColon(m_sheet.texts[label].text)) return false;
+    return !c.right || labelsOnly(c.right) || !sameRow(*c.right, *c.cell, h);
+}
+
+std::map<std::size_t, Box> LabelSearch::verticalCells(const std::vector<std::size_t>& labels, bool valuesAbove) const {
+    // Blocks mix bands: values below their labels in one, above in the next,
+    // beside them in a third. Each label of a row of labels weighs the cells
+    // above and below it; the labels surest of their side choose first, and a
+    // value cell of a label's own columns is then taken. The direction of the
+    // whole set decides only between equals.
+    struct Choice {
+        std::size_t label;
+        Box cell;
+        std::vector<Box> options;  // best first
+        int margin;
+    };
+    std::vector<Choice> choices;
+    for (auto i : labels) {
+        const double h = heightOf(m_sheet.texts[i]);
+        const Column c = columnOf(i, h);
+        if (!inRowOfLabels(c, i, h)) continue;
+        const auto a = slotScore(c.above, *c.cell, true, i, h);
+        const auto b = slotScore(c.below, *c.cell, false, i, h);
+        if (!a && !b) continue;
+        Choice ch{i, *c.cell, {}, std::numeric_limits<int>::max()};
+        if (a && b) {
+            const bool aboveFirst = *a != *b ? *a > *b : valuesAbove;
+            ch.options = aboveFirst ? std::vector<Box>{*c.above, *c.below} : std::vector<Box>{*c.below, *c.above};
+            ch.margin = std::abs(*a - *b);
+        } else {
+            ch.options.push_back(a ? *c.above : *c.below);
+        }
+        choices.push_back(std::move(ch));
+    }
+    std::stable_sort(choices.begin(), choices.end(),
+                     [](const Choice& x, const Choice& y) { return x.margin > y.margin; });
+    std::map<std::size_t, Box> out;
+    std::vector<Box> taken;
+    for (const auto& ch : choices) {
+        const double h = heightOf(m_sheet.texts[ch.label]);
+        for (const auto& o : ch.options) {
+            const bool isTaken = std::any_of(taken.begin(), taken.end(), [&](const Box& t) {
+                return sameColumns(t, o, h) && sameRow(t, o, h);
+            });
+            if (isTaken) continue;
+            out.emplace(ch.label, o);
+            // A merged cell may serve several labels; a cell of the label's own columns serves it alone.
+            if (sameColumns(o, ch.cell, h)) taken.push_back(o);
+            break;
+        }
+    }
+    return out;
 }
 
 bool LabelSearch::valuesAbove(const std::vector<std::size_t>& labels) const {
@@ -190,8 +331,8 @@ bool LabelSearch::valuesAbove(const std::vector<std::size_t>& labels) const {
             // Only rows of labels vote: the cell on the right holds a label.
             if (!c.right || valuesIn(*c.right, i).empty()) continue;
             if (holdsValue(c.cell, i) || holdsValue(c.right, i)) continue;
-            a = holdsValue(c.above, i);
-            b = holdsValue(c.below, i);
+            a = freeValue(c.above, i, h);
+            b = freeValue(c.below, i, h);
         } else {
             if (nearestRight(i, h)) continue;
             a = nearestVertical(i, h, true).has_value();
@@ -204,7 +345,8 @@ bool LabelSearch::valuesAbove(const std::vector<std::size_t>& labels) const {
     return above > below && above >= 2;
 }
 
-std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h, bool valuesAbove) const {
+std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
+                                             const std::map<std::size_t, Box>& vertical) const {
     const Column c = columnOf(label, h);
     if (!c.cell) return std::nullopt;
     const Box cell = *c.cell;
@@ -222,19 +364,28 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h, bool v
     // Value beside the label in its own cell ("图号" small in the corner).
     if (auto hit = accept(cell, valuesIn(cell, label))) return hit;
 
+    // Labels in a row of their own: the value is in the cell below or above.
+    const auto v = vertical.find(label);
+    std::optional<FieldHit> fromVertical;
+    if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
+
     bool rightHoldsLabels = false;
-    if (c.right) {
+    // A cell on the right that spans more than the label's row (the maker's
+    // name beside a band of label and value rows) holds a value only when the
+    // label's column holds none.
+    if (c.right && (sameRow(*c.right, cell, h) || !fromVertical)) {
         auto texts = valuesIn(*c.right, label);
-        if (auto hit = accept(*c.right, texts)) return hit;
+        // A cell with a label of its own holds that label's value.
+        if (!namesField(texts))
+            if (auto hit = accept(*c.right, texts)) return hit;
         // An empty value cell means the field is empty on this drawing.
         if (texts.empty()) return FieldHit{{}, {}, kTableCellConfidence, unite(cell, *c.right), label, *c.right};
         rightHoldsLabels = true;
     }
-    // Labels in a row of their own: the value is in the cell below (or above).
-    // A label ending in a colon has its value after the colon, not in that cell.
-    const bool valueAfterColon = endsWithColon(m_sheet.texts[label].text);
-    if (const auto& other = valuesAbove ? c.above : c.below; other && !valueAfterColon)
-        if (auto hit = accept(*other, valuesIn(*other, label))) return hit;
+    if (fromVertical) return fromVertical;
+    // The label's own value cell, left empty on this drawing.
+    if (v != vertical.end() && sameColumns(v->second, cell, h))
+        return FieldHit{{}, {}, kTableCellConfidence, unite(cell, v->second), label, v->second};
     if (rightHoldsLabels) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
     return std::nullopt;
 }

@@ -2,10 +2,13 @@
 // Label → value search over a set of texts: the label's own cell, the cell
 // to its right, the cell below or above (lines present), else the nearest
 // text to the right, below or above. Whether values sit below or above rows
-// of labels is decided once for the whole set. Shared by the title-block recogniser, region templates and
-// the service's region-texts call.
+// of labels is decided per label from the cells around it; the majority of
+// the set decides only where both sides are equally plausible. Shared by the
+// title-block recogniser, region templates and the service's region-texts call.
 
+#include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,12 +43,30 @@ private:
     struct Column {
         std::optional<Box> cell, right, below, above;
     };
-    Column columnOf(std::size_t label, double h) const;
+    Column columnOf(std::size_t label, double h) const;  // remembered per label
+    Column findColumn(std::size_t label, double h) const;
+    // Texts of the scope whose centre lies in the cell, remembered per cell.
+    const std::vector<std::size_t>& textsIn(const Box& cell) const;
     std::optional<Box> cellNear(double x, double y, double h) const;
     bool holdsValue(const std::optional<Box>& cell, std::size_t label) const;
+    // The cell holds texts, all of them labels.
+    bool labelsOnly(const std::optional<Box>& cell) const;
+    bool claimedFromLeft(const Box& cell, double h) const;
+    // One of the texts is a label that names a field.
+    bool namesField(const std::vector<std::size_t>& texts) const;
+    // The cell holds a value no label on its left claims.
+    bool freeValue(const std::optional<Box>& cell, std::size_t label, double h) const;
+    // How well the cell above (or below) a label fits as its value cell;
+    // nothing when it cannot be.
+    std::optional<int> slotScore(const std::optional<Box>& cell, const Box& labelCell, bool above, std::size_t label,
+                                 double h) const;
+    // A label alone in its cell with no value on its right: its value is above or below.
+    bool inRowOfLabels(const Column& c, std::size_t label, double h) const;
+    // For each such label, the cell above or below it that holds its value.
+    std::map<std::size_t, Box> verticalCells(const std::vector<std::size_t>& labels, bool valuesAbove) const;
     // True when rows of labels have their values in the row above them.
     bool valuesAbove(const std::vector<std::size_t>& labels) const;
-    std::optional<FieldHit> inCells(std::size_t label, double h, bool valuesAbove) const;
+    std::optional<FieldHit> inCells(std::size_t label, double h, const std::map<std::size_t, Box>& vertical) const;
     std::optional<FieldHit> byProximity(std::size_t label, double h, bool valuesAbove) const;
     std::optional<std::size_t> nearestRight(std::size_t label, double h) const;
     std::optional<std::size_t> nearestVertical(std::size_t label, double h, bool above) const;
@@ -62,7 +83,12 @@ private:
     std::vector<std::size_t> m_scope;
     TextIndex m_index;
     FieldOf m_fieldOf;
-    std::vector<char> m_isLabel;  // per scope entry
+    // Per text of the sheet: a label that names a field (or announces its own
+    // value), a bare label word, or neither.
+    static constexpr char kNamesField = 1, kLabelWord = 2;
+    std::vector<char> m_isLabel;
+    mutable std::map<std::size_t, Column> m_columns;
+    mutable std::map<std::array<double, 4>, std::vector<std::size_t>> m_cellTexts;
 };
 
 // One hit per field: the most confident; among equals the one nearest the

@@ -92,6 +92,8 @@ constexpr double kMinFrameSide = 20.0;
 constexpr std::size_t kMaxLongEdges = 4000;
 // Frames of one model space differ in size by at most this share.
 constexpr double kSizeSpread = 0.1;
+// Frames inside one border cover at least this share of it.
+constexpr double kMinBorderFill = 0.5;
 // Pairs of equally long lines looked at, at most (hatching can make many).
 constexpr std::size_t kMaxPairs = 200000;
 
@@ -165,7 +167,12 @@ std::vector<Box> outermost(const std::vector<Box>& rects, const std::vector<Anch
         if (!inside(top[0], r, tol)) children.push_back(r);
     if (children.empty()) return top;
     auto inner = outermost(children, anchors, tol);
-    return inner.size() >= 2 ? inner : top;
+    // Drawings inside a common border fill most of it; a boxed list and a
+    // boxed title block inside one drawing's frame fill a corner of it.
+    double covered = 0;
+    for (const auto& r : inner) covered += r.width() * r.height();
+    const bool fills = covered >= kMinBorderFill * top[0].width() * top[0].height();
+    return inner.size() >= 2 && fills ? inner : top;
 }
 
 }  // namespace

@@ -166,3 +166,21 @@ TEST(BomLayouts, TitleBlocksAndLabelValueRowsAreNoList) {
         EXPECT_TRUE(r.bom.empty()) << toJson(r).dump();
     }
 }
+
+TEST(BomLayouts, FrameZoneMarksBesideTheListAreNoColumn) {
+    // The list reaches the frame's right border; the zone letters in the
+    // margin sit a frame field apart, one of them level with the header.
+    for (bool headerAtBottom : {true, false}) {
+        const Layout l{"list against the border", headerAtBottom, true, false,
+                       headerAtBottom ? Title::LabelAndValueCells : Title::None};
+        SCOPED_TRACE(headerAtBottom ? "header at the bottom" : "header on top");
+        const double headerCy = headerAtBottom ? 64.5 : 253.5;
+        SheetBuilder marks;
+        const char* letters[] = {"A", "B", "C", "D", "E", "F"};
+        for (int k = 0; k < 6; ++k) marks.text(416.5, headerCy - 1.5 + 37.0 * (k - (headerAtBottom ? 1 : 5)), letters[k]);
+        Sheet sheet = drawing(l);
+        for (const auto& t : marks.build().texts) sheet.texts.push_back(t);
+        const Record r = read(sheet);
+        EXPECT_EQ(rows(r), kExpected) << toJson(r).dump();
+    }
+}

@@ -77,6 +77,30 @@ TEST(SheetFrames, OneDrawingWithSeveralRectanglesStaysOneRecord) {
     EXPECT_EQ(*records[0].field("图号"), "ONE-1");
 }
 
+TEST(SheetFrames, ABoxedListAndABoxedTitleBlockOfOneSizeInOneFrameStayOneRecord) {
+    // A free-standing list at the top of the frame, boxed as wide and about
+    // as tall as the title block in its corner: two boxes that each name
+    // fields, inside one frame, are still one drawing.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    b.rect(Box{0, 0, 420, 297}).rect(Box{25, 10, 410, 287});
+    Table title{{230, 260, 320, 350, 410}, {10, 25, 40, 55, 70, 85}};
+    title.draw(b);
+    b.textIn(title.cell(0, 4), "图号").textIn(title.cell(1, 4), "ONE-2");
+    b.textIn(title.cell(2, 4), "名称").textIn(title.cell(3, 4), "支架");
+    b.textIn(title.cell(0, 3), "材料").textIn(title.cell(1, 3), "Q235");
+    Table list{{230, 250, 330, 370, 410}, {215, 233, 251, 269, 287}};
+    list.draw(b);
+    const char* rows[4][4] = {{"3", "垫圈", "2", "65Mn"}, {"2", "螺母", "4", "35"}, {"1", "螺栓", "4", "35"},
+                              {"序号", "名称", "数量", "材料"}};
+    for (std::size_t r = 0; r < 4; ++r)
+        for (std::size_t c = 0; c < 4; ++c) b.textIn(list.cell(c, r), rows[r][c]);
+    auto records = readAll(b.build());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(*records[0].field("图号"), "ONE-2");
+    EXPECT_EQ(records[0].bom.size(), 3u);
+}
+
 #if defined(KOVELA_HAVE_DXF)
 TEST(SheetFrames, SixInsertsOfOneFrameBlockThroughTheReader) {
     const std::string path = std::string(KOVELA_TEST_FIXTURES) + "/dxf/ezdxf_six_sheets.dxf";

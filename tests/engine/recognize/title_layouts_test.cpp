@@ -1,12 +1,14 @@
 // Title-block layouts beyond one label per cell: label and value in one text,
 // on two lines of one cell, a small label in the cell's corner; label words
 // and frame zone marks that are no values; confidence by the kind of value;
-// and the record of a drawing without a title block.
+// the record of a drawing without a title block; blocks that mix bands of
+// values above, below and beside their labels.
 
 #include <gtest/gtest.h>
 
 #include "common/parse_options.h"
 #include "recognize/sheet_recognizer.h"
+#include "record_reading.h"
 #include "recognize/value_checks.h"
 #include "sheet_builder.h"
 
@@ -70,7 +72,9 @@ TEST(TitleLayouts, ValueWrappedIntoTheNextTextOfItsCell) {
     b.text(242, 15, "名称：齿轮").text(242, 11, "轴座");
     b.text(302, 15, "MATERIAL: Stainless").text(302, 11, "steel 304");
     b.textIn(kGrid.cell(0, 0), "图号：KV-3");  // the cell below is not part of the value
+    b.text(362, 13, "质量(kg):").text(385, 13, "1.2 kg");  // nothing after the colon: the value follows
     Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "重量"), "1.2 kg");
     EXPECT_EQ(fieldOr(r, "零件名称"), "齿轮轴座");
     EXPECT_EQ(fieldOr(r, "材料"), "Stainless steel 304");
     EXPECT_EQ(fieldOr(r, "图号"), "KV-3");
@@ -121,6 +125,24 @@ TEST(TitleLayouts, LabelWordsAreNoValues) {
     EXPECT_EQ(fieldOr(r, "版本"), "B");
     EXPECT_EQ(fieldOr(r, "校对"), "<none>");
     for (const auto& [k, v] : r.fields) EXPECT_FALSE(recognize::isLabelWord(v)) << k << " = " << v;
+}
+
+TEST(TitleLayouts, AnEmptyCellDoesNotBorrowTheValueOfTheCellBesideIt) {
+    // Label over value in each cell; the first cell's value is left empty.
+    SheetBuilder b;
+    kGrid.draw(b);
+    const char* cells[2][3][2] = {{{"材料", "45"}, {"数量", "2"}, {"版本", "C"}},
+                                  {{"质量", ""}, {"批准", "吴敏"}, {"图号", "KV-8"}}};
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < 3; ++c) {
+            const Box cell = kGrid.cell(c, r);
+            b.textIn(Box{cell.x1, cell.cy(), cell.x2, cell.y2}, cells[r][c][0], 2.5);
+            if (*cells[r][c][1]) b.textIn(Box{cell.x1, cell.y1, cell.x2, cell.cy()}, cells[r][c][1], 2.5);
+        }
+    Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "重量"), "<none>");
+    EXPECT_EQ(fieldOr(r, "图号"), "KV-8");
+    EXPECT_EQ(fieldOr(r, "材料"), "45");
 }
 
 TEST(TitleLayouts, FrameZoneMarksAreNoValues) {
@@ -226,6 +248,14 @@ TEST(TitleLayouts, TemplatePlaceholdersReadAsEmpty) {
     b.textIn(kGrid.cell(2, 0), "REV: $Revision$");
     Record r = read(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-1"}}));
+
+    // A stand-in after the colon leaves the field empty; the cell below
+    // belongs to something else.
+    SheetBuilder c;
+    kGrid.draw(c);
+    c.textIn(kGrid.cell(0, 1), "图号").textIn(kGrid.cell(1, 1), "KV-2");
+    c.textIn(kGrid.cell(2, 1), "版本：(版次)").textIn(kGrid.cell(2, 0), "宏达重工");
+    EXPECT_EQ(read(c.build()).fields, (FieldList{{"图号", "KV-2"}}));
 }
 
 TEST(TitleLayouts, ValuesAboveTheirLabels) {
@@ -271,3 +301,78 @@ TEST(TitleLayouts, ListRowsMadeOfAttributeBlocksAreNoTitleBlock) {
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-20"}, {"材料", "HT200"}}));
     EXPECT_EQ(r.bom.size(), 2u);
 }
+
+namespace {
+
+struct BandCell {
+    double x1, y1, x2, y2;
+    const char* text;  // "" for an empty cell
+};
+
+struct MixedBandsCase {
+    const char* name;
+    std::vector<BandCell> cells;
+    std::vector<std::pair<std::string, std::string>> expected;  // "<missing>": no value
+};
+
+// Blocks whose bands differ: values above their labels in one, beside them
+// in the next; rows of labels with rows of values on both sides.
+const MixedBandsCase kMixedBands[] = {
+    {"value rows above labels, between bands of label and value side by side",
+     {{240, 0, 260, 8, "校对"}, {260, 0, 330, 8, "刘洋"}, {330, 0, 350, 8, "材料"}, {350, 0, 420, 8, "Q235"},
+      {240, 8, 300, 16, "版本"}, {300, 8, 360, 16, "数量"}, {360, 8, 420, 16, "图号"},
+      {240, 16, 300, 24, "R3"}, {300, 16, 360, 24, "4"}, {360, 16, 420, 24, "KV-7"},
+      {240, 24, 260, 32, "设计"}, {260, 24, 330, 32, "张伟"}, {330, 24, 350, 32, "日期"}, {350, 24, 420, 32, "2024.03.15"},
+      {240, 32, 330, 40, "名称"}, {330, 32, 420, 40, "重量"},
+      {240, 40, 330, 48, "传动轴"}, {330, 40, 420, 48, "0.05"}},
+     {{"图号", "KV-7"}, {"零件名称", "传动轴"}, {"材料", "Q235"}, {"数量", "4"}, {"版本", "R3"}, {"重量", "0.05"}}},
+    {"an empty value cell between two rows of labels stays empty",
+     {{240, 24, 300, 32, "图号"}, {300, 24, 360, 32, "材料"}, {360, 24, 420, 32, "数量"},
+      {240, 16, 300, 24, "KV-3"}, {300, 16, 360, 24, "S235"}, {360, 16, 420, 24, "12"},
+      {240, 8, 300, 16, "版本"}, {300, 8, 420, 16, "名称"},
+      {240, 0, 300, 8, ""}, {300, 0, 420, 8, "底座"}},
+     {{"图号", "KV-3"}, {"版本", "<missing>"}, {"零件名称", "底座"}}},
+    {"a template placeholder in a value cell between two rows of labels reads as empty",
+     {{240, 24, 300, 32, "图号"}, {300, 24, 360, 32, "材料"}, {360, 24, 420, 32, "数量"},
+      {240, 16, 300, 24, "KV-3"}, {300, 16, 360, 24, "S235"}, {360, 16, 420, 24, "12"},
+      {240, 8, 300, 16, "版本"}, {300, 8, 420, 16, "名称"},
+      {240, 0, 300, 8, "$Revision$"}, {300, 0, 420, 8, "底座"}},
+     {{"图号", "KV-3"}, {"版本", "<missing>"}, {"零件名称", "底座"}}},
+    {"the maker's cell on the right spans the label's row and its value row",
+     {{240, 16, 270, 24, "DWG NO."}, {270, 16, 420, 24, "KV-9"},
+      {240, 8, 300, 16, "EN-GJL-250"}, {240, 0, 300, 8, "Material"}, {300, 0, 420, 16, "ACME LTD"}},
+     {{"图号", "KV-9"}, {"材料", "EN-GJL-250"}}},
+    {"a label word in the value cell on the left claims nothing",
+     {{240, 0, 260, 8, "图号"}, {260, 0, 330, 8, "KV-5"}, {330, 0, 350, 8, "日期"}, {350, 0, 420, 8, "2024-03-15"},
+      {240, 8, 300, 16, "CHECKED"}, {300, 8, 360, 16, "MAT."}, {360, 8, 420, 16, "QUANTITY"},
+      {240, 16, 300, 24, "by"}, {300, 16, 360, 24, "S355JR"}, {360, 16, 420, 24, "4"}},
+     {{"图号", "KV-5"}, {"材料", "S355JR"}, {"数量", "4"}}},
+    {"values below their labels, with cells of other columns over the top row and an empty value cell",
+     {{260, 56, 276, 64, ""}, {276, 56, 300, 64, ""},
+      {240, 48, 300, 56, "件数"}, {300, 48, 360, 56, "版次"}, {360, 48, 420, 56, "日期"},
+      {240, 40, 300, 48, "1"}, {300, 40, 360, 48, "(版次)"}, {360, 40, 420, 48, "2024.03.15"},
+      {240, 32, 300, 40, "审核"}, {300, 32, 360, 40, "比例"}, {360, 32, 420, 40, "材料"},
+      {240, 24, 300, 32, ""}, {300, 24, 360, 32, "2:1"}, {360, 24, 420, 32, "Q235-A"},
+      {240, 16, 300, 24, "质量(kg)"}, {300, 16, 360, 24, "图样代号"}, {360, 16, 420, 24, "校对"},
+      {240, 8, 300, 16, "0.12"}, {300, 8, 360, 16, "ZJ27.11.934"}, {360, 8, 420, 16, "陈静"}},
+     {{"数量", "1"}, {"版本", "<missing>"}, {"材料", "Q235-A"}, {"图号", "ZJ27.11.934"}, {"重量", "0.12"}}},
+};
+
+}  // namespace
+
+class MixedBands : public ::testing::TestWithParam<MixedBandsCase> {};
+
+TEST_P(MixedBands, EachLabelFindsItsOwnValueCell) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    for (const auto& c : GetParam().cells) {
+        const Box cell{c.x1, c.y1, c.x2, c.y2};
+        b.rect(cell);
+        if (*c.text) b.textIn(cell, c.text, 2.5);
+    }
+    Record r = read(b.build());
+    for (const auto& [name, value] : GetParam().expected) EXPECT_EQ(test::field(r, name), value) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TitleLayouts, MixedBands, ::testing::ValuesIn(kMixedBands),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
