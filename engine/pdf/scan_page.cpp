@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/pdf_document.h"
+#include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
 #include "pdf/text_quality.h"
 #include "recognize/bom_table.h"
@@ -255,7 +256,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             }
             for (auto& line : lines) {
                 TextItem item;
-                item.text = snapLabel(line.text, line.confidence, synonyms, tolerant);
+                item.text = snapLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant);
                 item.box = line.box;
                 item.x = line.box.x1;
                 item.y = line.box.y2;
