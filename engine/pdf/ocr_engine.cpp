@@ -220,7 +220,7 @@ void stretchContrast(GrayImage& img) {
 constexpr double kBlankShare = 0.3;
 
 // For each pixel column, the index of the run of ink it lies in, where runs
-// are separated by blank-sized stretches of paper.
+// are separated by blank-sized stretches of paper; -1 on paper.
 std::vector<int> wordRuns(const GrayImage& img) {
     std::vector<char> inked(static_cast<std::size_t>(img.width), 0);
     int top = img.height, bottom = -1;
@@ -231,19 +231,19 @@ std::vector<int> wordRuns(const GrayImage& img) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
-    std::vector<int> run(static_cast<std::size_t>(img.width), 0);
+    std::vector<int> run(static_cast<std::size_t>(img.width), -1);
     if (bottom < top) return run;
     const double blank = kBlankShare * (bottom - top + 1);
     int current = 0, paper = 0;
     bool seenInk = false;
     for (int x = 0; x < img.width; ++x) {
-        if (inked[static_cast<std::size_t>(x)]) {
-            if (seenInk && paper >= blank) ++current;
-            seenInk = true;
-            paper = 0;
-        } else {
+        if (!inked[static_cast<std::size_t>(x)]) {
             ++paper;
+            continue;
         }
+        if (seenInk && paper >= blank) ++current;
+        seenInk = true;
+        paper = 0;
         run[static_cast<std::size_t>(x)] = current;
     }
     return run;
@@ -259,9 +259,19 @@ struct Glyph {
 // word) nor beside a multiplication sign.
 std::string joinGlyphs(const std::vector<Glyph>& glyphs, const std::vector<int>& runs) {
     std::string text;
-    auto runAt = [&](double x) {
-        const auto i = static_cast<std::size_t>(std::clamp(static_cast<int>(x), 0, static_cast<int>(runs.size()) - 1));
-        return runs.empty() ? 0 : runs[i];
+    // The run most of a glyph's inked columns lie in: tesseract's glyph
+    // boxes are loose and the last one of a word often reaches over the blank.
+    auto runOf = [&](const Box& b) {
+        std::vector<int> count;
+        const int x1 = std::max(0, static_cast<int>(b.x1)), x2 = std::min(static_cast<int>(runs.size()) - 1, static_cast<int>(b.x2));
+        for (int x = x1; x <= x2; ++x) {
+            const int r = runs[static_cast<std::size_t>(x)];
+            if (r < 0) continue;
+            if (count.size() <= static_cast<std::size_t>(r)) count.resize(static_cast<std::size_t>(r) + 1, 0);
+            ++count[static_cast<std::size_t>(r)];
+        }
+        if (count.empty()) return -1;
+        return static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
     };
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (i > 0) {
@@ -269,7 +279,8 @@ std::string joinGlyphs(const std::vector<Glyph>& glyphs, const std::vector<int>&
             const Glyph& b = glyphs[i];
             const bool cjkPair = isCjk(decodeOne(a.text, 0)) && isCjk(decodeOne(b.text, 0));
             const bool times = a.text == "×" || b.text == "×";
-            if (!cjkPair && !times && runAt(a.px.cx()) != runAt(b.px.cx())) text += ' ';
+            const int ra = runOf(a.px), rb = runOf(b.px);
+            if (!cjkPair && !times && ra >= 0 && rb >= 0 && ra != rb) text += ' ';
         }
         text += glyphs[i].text;
     }

@@ -36,7 +36,8 @@ std::size_t sizeAt(const std::string& s, std::size_t i) {
 }
 
 std::string timesSigns(const std::string& text) {
-    static const std::regex times(R"((\d) *(?:×|[xX]){1,2} *(?=\d))");
+    // "8SX7": the sign's strokes sometimes come back as two letters.
+    static const std::regex times(R"((\d) *(?:S?(?:×|[xX])){1,2} *(?=\d))");
     return std::regex_replace(text, times, "$1×");
 }
 
@@ -95,6 +96,22 @@ std::string lookAlikes(std::string s) {
     return s;
 }
 
+// A metric thread's "M10" with the one read as I or L, or both ("MI10").
+std::string threadSizes(const std::string& s) {
+    static const std::regex thread(R"((^|[^A-Za-z])M[IL]1?(\d))");
+    std::string out;
+    std::smatch m;
+    std::string rest = s;
+    while (std::regex_search(rest, m, thread)) {
+        out += m.prefix().str() + m[1].str() + "M1" + m[2].str();
+        rest = m.suffix().str();
+    }
+    return out + rest;
+}
+
+// A cell of one digit the Chinese model took for the ideograph it resembles.
+std::string lonelyDigit(const std::string& s) { return s == "了" ? "7" : s; }
+
 std::string trailingMarks(const std::string& s) {
     static const std::regex marks(R"((\d)[.:,]+$)");
     return std::regex_replace(s, marks, "$1");
@@ -103,7 +120,7 @@ std::string trailingMarks(const std::string& s) {
 }  // namespace
 
 std::string repairOcrText(const std::string& text) {
-    return trailingMarks(diameterSigns(lookAlikes(timesSigns(text))));
+    return lonelyDigit(trailingMarks(diameterSigns(lookAlikes(threadSizes(timesSigns(text))))));
 }
 
 }  // namespace kovela::pdf

@@ -16,6 +16,7 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"Parallel Key 8X7 X40", "Parallel Key 8×7×40"},
         {"HEX BOLT M10 x 30", "HEX BOLT M10×30"},
         {"内六角螺钉 M6XX20", "内六角螺钉 M6×20"},
+        {"平键8SX7×40", "平键8×7×40"},
         {"HEX BOLT", "HEX BOLT"},
         {"BOX 2", "BOX 2"},
         // diameter sign before a bare size that follows a word
@@ -38,6 +39,10 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"O6Cr19Ni10", "06Cr19Ni10"},
         {"1SO 4017", "ISO 4017"},
         {"AIS! 304", "AISI 304"},
+        {"油杯 MI10×1", "油杯 M10×1"},
+        {"油杯ML0×1", "油杯M10×1"},
+        {"HEX BOLT ML10×30", "HEX BOLT M10×30"},
+        {"SMILE", "SMILE"},
         {"label", "label"},
         {"OK", "OK"},
         // stray marks after a number
@@ -45,6 +50,9 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"2:", "2"},
         {"1:1", "1:1"},
         {"2024.03.15", "2024.03.15"},
+        // a lone digit the Chinese model read as an ideograph
+        {"了", "7"},
+        {"了解", "了解"},
     };
     for (const auto& c : cases) EXPECT_EQ(pdf::repairOcrText(c.read), c.repaired) << c.read;
 }
