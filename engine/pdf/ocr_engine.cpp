@@ -219,9 +219,14 @@ void stretchContrast(GrayImage& img) {
 // stand closer (at most 0.26 on the scans measured).
 constexpr double kBlankShare = 0.3;
 
-// For each pixel column, the index of the run of ink it lies in, where runs
-// are separated by blank-sized stretches of paper; -1 on paper.
-std::vector<int> wordRuns(const GrayImage& img) {
+// The stretches of paper between a line's inked columns wide enough to be
+// blanks, as [first, last] pixel columns.
+struct Gap {
+    int x1, x2;
+    double cx() const { return (x1 + x2) / 2.0; }
+};
+
+std::vector<Gap> blankGaps(const GrayImage& img, double& inkHeight) {
     std::vector<char> inked(static_cast<std::size_t>(img.width), 0);
     int top = img.height, bottom = -1;
     for (int y = 0; y < img.height; ++y)
@@ -231,66 +236,22 @@ std::vector<int> wordRuns(const GrayImage& img) {
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
             }
-    std::vector<int> run(static_cast<std::size_t>(img.width), -1);
-    if (bottom < top) return run;
-    const double blank = kBlankShare * (bottom - top + 1);
-    int current = 0, paper = 0;
-    bool seenInk = false;
+    std::vector<Gap> gaps;
+    inkHeight = bottom >= top ? bottom - top + 1 : 0;
+    if (inkHeight == 0) return gaps;
+    const double blank = kBlankShare * inkHeight;
+    int lastInk = -1;
     for (int x = 0; x < img.width; ++x) {
-        if (!inked[static_cast<std::size_t>(x)]) {
-            ++paper;
-            continue;
-        }
-        if (seenInk && paper >= blank) ++current;
-        seenInk = true;
-        paper = 0;
-        run[static_cast<std::size_t>(x)] = current;
+        if (!inked[static_cast<std::size_t>(x)]) continue;
+        if (lastInk >= 0 && x - lastInk - 1 >= blank) gaps.push_back(Gap{lastInk + 1, x - 1});
+        lastInk = x;
     }
-    return run;
+    return gaps;
 }
 
 struct Glyph {
     std::string text;
     Box px;  // image pixels
-};
-
-// One line's text from its glyphs: a blank where the pixels show one, never
-// between two CJK characters (spaced-out labels such as "名 称" are one
-// word) nor beside a multiplication sign.
-std::string joinGlyphs(const std::vector<Glyph>& glyphs, const std::vector<int>& runs) {
-    std::string text;
-    // The run most of a glyph's inked columns lie in: tesseract's glyph
-    // boxes are loose and the last one of a word often reaches over the blank.
-    auto runOf = [&](const Box& b) {
-        std::vector<int> count;
-        const int x1 = std::max(0, static_cast<int>(b.x1)), x2 = std::min(static_cast<int>(runs.size()) - 1, static_cast<int>(b.x2));
-        for (int x = x1; x <= x2; ++x) {
-            const int r = runs[static_cast<std::size_t>(x)];
-            if (r < 0) continue;
-            if (count.size() <= static_cast<std::size_t>(r)) count.resize(static_cast<std::size_t>(r) + 1, 0);
-            ++count[static_cast<std::size_t>(r)];
-        }
-        if (count.empty()) return -1;
-        return static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
-    };
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (i > 0) {
-            const Glyph& a = glyphs[i - 1];
-            const Glyph& b = glyphs[i];
-            const bool cjkPair = isCjk(decodeOne(a.text, 0)) && isCjk(decodeOne(b.text, 0));
-            const bool times = a.text == "×" || b.text == "×";
-            const int ra = runOf(a.px), rb = runOf(b.px);
-            if (!cjkPair && !times && ra >= 0 && rb >= 0 && ra != rb) text += ' ';
-        }
-        text += glyphs[i].text;
-    }
-    return text;
-}
-
-struct CellRead {
-    std::vector<OcrLine> lines;
-    double confidence = 0;  // mean over the words
-    int words = 0;
 };
 
 // One recognised word: its glyphs in image pixels, whether it starts a
@@ -357,6 +318,55 @@ std::vector<ReadWord> readWords(tesseract::TessBaseAPI& api) {
     return words;
 }
 
+// One line's text from its words, a blank for each gap the pixels show.
+// Tesseract's glyph boxes are loose (the last glyph of a word often reaches
+// over the blank), so a gap takes tesseract's own word break nearest to it
+// when there is one close by, and otherwise the nearest glyph boundary.
+// Never a blank between two CJK characters (spaced-out labels such as
+// "名 称" are one word) nor beside a multiplication sign.
+std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::size_t to, const GrayImage& img) {
+    std::vector<const Glyph*> glyphs;
+    std::vector<char> wordBreak;  // before glyph i
+    for (std::size_t k = from; k < to; ++k)
+        for (std::size_t g = 0; g < words[k].glyphs.size(); ++g) {
+            glyphs.push_back(&words[k].glyphs[g]);
+            wordBreak.push_back(g == 0 && k > from);
+        }
+    double height = 0;
+    const std::vector<Gap> gaps = blankGaps(img, height);
+    std::vector<char> blank(glyphs.size(), 0);
+    auto boundary = [&](std::size_t i) { return (glyphs[i - 1]->px.x2 + glyphs[i]->px.x1) / 2; };
+    for (const Gap& gap : gaps) {
+        std::size_t best = 0, bestBreak = 0;
+        double dist = 1e9, distBreak = 1e9;
+        for (std::size_t i = 1; i < glyphs.size(); ++i) {
+            const double d = std::abs(boundary(i) - gap.cx());
+            if (d < dist) dist = d, best = i;
+            if (wordBreak[i] && d < distBreak) distBreak = d, bestBreak = i;
+        }
+        if (bestBreak > 0 && distBreak <= (gap.x2 - gap.x1) / 2.0 + 0.5 * height) best = bestBreak;
+        if (best > 0) blank[best] = 1;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (i > 0 && blank[i]) {
+            const Glyph& a = *glyphs[i - 1];
+            const Glyph& b = *glyphs[i];
+            const bool cjkPair = isCjk(decodeOne(a.text, 0)) && isCjk(decodeOne(b.text, 0));
+            const bool times = a.text == "×" || b.text == "×";
+            if (!cjkPair && !times) text += ' ';
+        }
+        text += glyphs[i]->text;
+    }
+    return text;
+}
+
+struct CellRead {
+    std::vector<OcrLine> lines;
+    double confidence = 0;  // mean over the words
+    int words = 0;
+};
+
 // `blanksFromPixels`: one-line cells, where the image's own gaps decide the
 // blanks; otherwise tesseract's words are joined as they stand.
 CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::PageSegMode mode,
@@ -365,7 +375,6 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
     tesseract::TessBaseAPI& api = recognise(img, lang, mode);
     std::vector<ReadWord> words = readWords(api);
     api.Clear();
-    const std::vector<int> runs = blanksFromPixels ? wordRuns(img) : std::vector<int>{};
     auto toPage = [&](const Box& b) {
         return Box{img.originX + b.x1 / img.scale, img.originY + b.y1 / img.scale, img.originX + b.x2 / img.scale,
                    img.originY + b.y2 / img.scale};
@@ -378,7 +387,6 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
         while (j < words.size() && !words[j].newLine) ++j;
         OcrLine line;
         double confSum = 0;
-        std::vector<Glyph> glyphs;
         Box px = words[i].glyphs.front().px;
         for (std::size_t k = i; k < j; ++k) {
             const ReadWord& w = words[k];
@@ -386,10 +394,7 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
                 px = Box{std::min(px.x1, g.px.x1), std::min(px.y1, g.px.y1), std::max(px.x2, g.px.x2),
                          std::max(px.y2, g.px.y2)};
             confSum += w.confidence;
-            if (blanksFromPixels) {
-                glyphs.insert(glyphs.end(), w.glyphs.begin(), w.glyphs.end());
-                continue;
-            }
+            if (blanksFromPixels) continue;
             const std::string t = w.text();
             if (k > i) {
                 // Chinese puts no blank next to a CJK character; tesseract
@@ -401,7 +406,7 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
             }
             line.text += t;
         }
-        if (blanksFromPixels) line.text = joinGlyphs(glyphs, runs);
+        if (blanksFromPixels) line.text = joinLine(words, i, j, img);
         line.box = toPage(px);
         line.confidence = confSum / static_cast<double>(j - i);
         allSum += confSum;
