@@ -223,7 +223,6 @@ constexpr double kBlankShare = 0.3;
 // blanks, as [first, last] pixel columns.
 struct Gap {
     int x1, x2;
-    double cx() const { return (x1 + x2) / 2.0; }
 };
 
 std::vector<Gap> blankGaps(const GrayImage& img, double& inkHeight) {
@@ -319,9 +318,10 @@ std::vector<ReadWord> readWords(tesseract::TessBaseAPI& api) {
 }
 
 // One line's text from its words, a blank for each gap the pixels show.
-// Tesseract's glyph boxes are loose (the last glyph of a word often reaches
-// over the blank), so a gap takes tesseract's own word break nearest to it
-// when there is one close by, and otherwise the nearest glyph boundary.
+// Tesseract's glyph boxes are loose: their right edges often reach over the
+// blank, their left edges lie near the glyph's ink. So a gap goes before the
+// glyph whose left edge is nearest to where the ink resumes, tesseract's own
+// word break first when there is one close by.
 // Never a blank between two CJK characters (spaced-out labels such as
 // "名 称" are one word) nor beside a multiplication sign.
 std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::size_t to, const GrayImage& img) {
@@ -335,16 +335,16 @@ std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::
     double height = 0;
     const std::vector<Gap> gaps = blankGaps(img, height);
     std::vector<char> blank(glyphs.size(), 0);
-    auto boundary = [&](std::size_t i) { return (glyphs[i - 1]->px.x2 + glyphs[i]->px.x1) / 2; };
+    auto boundary = [&](std::size_t i) { return glyphs[i]->px.x1; };
     for (const Gap& gap : gaps) {
         std::size_t best = 0, bestBreak = 0;
         double dist = 1e9, distBreak = 1e9;
         for (std::size_t i = 1; i < glyphs.size(); ++i) {
-            const double d = std::abs(boundary(i) - gap.cx());
+            const double d = std::abs(boundary(i) - (gap.x2 + 1));
             if (d < dist) dist = d, best = i;
             if (wordBreak[i] && d < distBreak) distBreak = d, bestBreak = i;
         }
-        if (bestBreak > 0 && distBreak <= (gap.x2 - gap.x1) / 2.0 + 0.5 * height) best = bestBreak;
+        if (bestBreak > 0 && distBreak <= 0.5 * height) best = bestBreak;
         if (best > 0) blank[best] = 1;
     }
     std::string text;
