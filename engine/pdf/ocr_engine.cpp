@@ -218,11 +218,16 @@ void stretchContrast(GrayImage& img) {
 // least 0.3 of the text's height wide; letters, digits and signs of one word
 // stand closer (at most 0.26 on the scans measured).
 constexpr double kBlankShare = 0.3;
+// Between an ideograph and a following Latin letter or digit the line's
+// height is the ideograph's, taller than the Latin glyphs the blank was made
+// for: "平键 8×7×40" showed only 0.2 there.
+constexpr double kCjkBlankShare = 0.18;
 
 // The stretches of paper between a line's inked columns wide enough to be
 // blanks, as [first, last] pixel columns.
 struct Gap {
     int x1, x2;
+    int width() const { return x2 - x1 + 1; }
 };
 
 std::vector<Gap> blankGaps(const GrayImage& img, double& inkHeight) {
@@ -238,7 +243,7 @@ std::vector<Gap> blankGaps(const GrayImage& img, double& inkHeight) {
     std::vector<Gap> gaps;
     inkHeight = bottom >= top ? bottom - top + 1 : 0;
     if (inkHeight == 0) return gaps;
-    const double blank = kBlankShare * inkHeight;
+    const double blank = kCjkBlankShare * inkHeight;
     int lastInk = -1;
     for (int x = 0; x < img.width; ++x) {
         if (!inked[static_cast<std::size_t>(x)]) continue;
@@ -345,7 +350,11 @@ std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::
             if (wordBreak[i] && d < distBreak) distBreak = d, bestBreak = i;
         }
         if (bestBreak > 0 && distBreak <= 0.5 * height) best = bestBreak;
-        if (best > 0) blank[best] = 1;
+        if (best == 0) continue;
+        const bool wide = gap.width() >= kBlankShare * height;
+        const auto next = static_cast<unsigned char>(glyphs[best]->text[0]);
+        const bool cjkToLatin = isCjk(decodeOne(glyphs[best - 1]->text, 0)) && next < 0x80 && std::isalnum(next);
+        if (wide || cjkToLatin) blank[best] = 1;
     }
     std::string text;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {

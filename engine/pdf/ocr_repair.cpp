@@ -112,6 +112,13 @@ std::string threadSizes(const std::string& s) {
 // A cell of one digit the Chinese model took for the ideograph it resembles.
 std::string lonelyDigit(const std::string& s) { return s == "了" ? "7" : s; }
 
+// A Chinese standard's number stands a blank after its prefix ("GB/T 276");
+// the T's wide bar leaves too little paper for the blank to show.
+std::string standardNumbers(const std::string& s) {
+    static const std::regex standard(R"(\b(GB|GB/T|GB/Z|JB|JB/T|HG|HG/T)[. ]?(?=\d))");
+    return std::regex_replace(s, standard, "$1 ");
+}
+
 std::string trailingMarks(const std::string& s) {
     static const std::regex marks(R"((\d)[.:,]+$)");
     return std::regex_replace(s, marks, "$1");
@@ -120,7 +127,7 @@ std::string trailingMarks(const std::string& s) {
 }  // namespace
 
 std::string repairOcrText(const std::string& text) {
-    return lonelyDigit(trailingMarks(diameterSigns(lookAlikes(threadSizes(timesSigns(text))))));
+    return lonelyDigit(trailingMarks(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text)))))));
 }
 
 }  // namespace kovela::pdf

@@ -45,6 +45,11 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"SMILE", "SMILE"},
         {"label", "label"},
         {"OK", "OK"},
+        // a standard's number after its prefix
+        {"GB/T276", "GB/T 276"},
+        {"GB/T.93", "GB/T 93"},
+        {"GB/T 5783-2016", "GB/T 5783-2016"},
+        {"GBX", "GBX"},
         // stray marks after a number
         {"0.05.", "0.05"},
         {"2:", "2"},

@@ -71,7 +71,8 @@ TEST(ScannedPage, BomCellsWithSignsBlanksAndLoneDigitsComeBackExact) {
     const fs::path file = dir.path() / "scan.pdf";
     const std::vector<BomLine> bom{{"7", "GB/T 276", "密封圈 Φ35", "12", "06Cr19Ni10", ""},
                                    {"8", "DIN 912", "BOLT M8×20", "2", "S235JR", "外购"},
-                                   {"9", "KV-100-01-3", "垫圈 10", "4", "Q345", ""}};
+                                   {"9", "KV-100-01-3", "垫圈 10", "4", "Q345", ""},
+                                   {"10", "GB/T 276", "平键 8×7×40", "1", "45", ""}};
     FixturePage page{PageKind::Scanned, sampleTitle("KV-300-09"), bom};
     page.scanDpi = 200;
     writeFixturePdf(file, {page});
