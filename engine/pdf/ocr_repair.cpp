@@ -124,10 +124,16 @@ std::string trailingMarks(const std::string& s) {
     return std::regex_replace(s, marks, "$1");
 }
 
+// A speck before a number or code read as a mark (".2021-A-1648", ".20").
+std::string leadingMarks(const std::string& s) {
+    static const std::regex marks(R"(^[.,:;'`]+(?=[0-9A-Za-z]))");
+    return std::regex_replace(s, marks, "");
+}
+
 }  // namespace
 
 std::string repairOcrText(const std::string& text) {
-    return lonelyDigit(trailingMarks(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text)))))));
+    return lonelyDigit(leadingMarks(trailingMarks(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text))))))));
 }
 
 }  // namespace kovela::pdf

@@ -55,6 +55,9 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"2:", "2"},
         {"1:1", "1:1"},
         {"2024.03.15", "2024.03.15"},
+        {".2021-A-1648", "2021-A-1648"},
+        {".20", "20"},
+        {"(质量)", "(质量)"},
         // a lone digit the Chinese model read as an ideograph
         {"了", "7"},
         {"了解", "了解"},
