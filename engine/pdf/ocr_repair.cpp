@@ -55,15 +55,18 @@ std::string diameterSigns(const std::string& s) {
                 if (s.compare(i, sign.size(), sign) != 0) continue;
                 // A Latin letter glued to the word is part of it ("HM", "Washer").
                 if (i > 0 && s[i - 1] != ' ' && !ideographBefore(s, i) && sign.size() == 1 && sign != "@") continue;
-                const std::size_t n = sizeAt(s, i + sign.size());
+                // A sign that is no digit or letter may stand a blank off its size.
+                const bool glyphSign = sign.size() > 1 || sign == "@";
+                const std::size_t at = i + sign.size() + (glyphSign && s.compare(i + sign.size(), 1, " ") == 0 ? 1 : 0);
+                const std::size_t n = sizeAt(s, at);
                 if (n == 0) continue;
                 // A zero or an O before one digit is more likely a number
                 // ("REV 02") than a diameter.
                 if ((sign == "0" || sign == "O") && n < 2) continue;
                 if (!out.empty() && out.back() != ' ') out += ' ';
                 out += "Φ";
-                out += s.substr(i + sign.size(), n);
-                i += sign.size() + n;
+                out += s.substr(at, n);
+                i = at + n;
                 goto next;
             }
         }

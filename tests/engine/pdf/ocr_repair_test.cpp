@@ -26,6 +26,8 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"O-RING 050×3.1", "O-RING Φ50×3.1"},
         {"圆柱销 @6×30", "圆柱销 Φ6×30"},
         {"Washer Ø10", "Washer Φ10"},
+        {"圆柱销中 6×30", "圆柱销 Φ6×30"},
+        {"中 国", "中 国"},
         // ... and nowhere else
         {"02", "02"},
         {"O形圈", "O形圈"},
