@@ -101,8 +101,7 @@ bool onlyLines(const std::string& w) {
 
 // A white margin: tesseract misreads glyphs that touch the image border,
 // as they do in a tightly picked region or a cell cut inside its rules.
-GrayImage padded(const GrayImage& source) {
-    const int pad = 12;
+GrayImage padded(const GrayImage& source, int pad) {
     GrayImage img;
     img.width = source.width + 2 * pad;
     img.height = source.height + 2 * pad;
@@ -167,7 +166,7 @@ std::vector<Word> ocrWords(const GrayImage& source, const OcrOptions& options) {
     std::vector<Word> out;
     if (source.empty()) return out;
     if (!validLanguageList(options.lang)) throw PdfError("OCR 语言设置无效：" + options.lang);
-    GrayImage img = padded(source);
+    GrayImage img = padded(source, 12);
     if (options.denoise) denoise(img);
 
     tesseract::TessBaseAPI& api = recognise(img, options.lang, tesseract::PSM_SINGLE_BLOCK);
@@ -194,59 +193,272 @@ std::vector<Word> ocrWords(const GrayImage& source, const OcrOptions& options) {
     return out;
 }
 
-std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options, bool severalLines) {
-    std::vector<OcrLine> out;
-    if (source.empty()) return out;
-    if (!validLanguageList(options.lang)) throw PdfError("OCR 语言设置无效：" + options.lang);
-    GrayImage img = padded(source);
-    if (options.denoise) despeckle(img);
+namespace {
 
-    tesseract::TessBaseAPI& api =
-        recognise(img, options.lang, severalLines ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_RAW_LINE);
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    double confSum = 0;
-    int words = 0;
-    double lastRight = 0;
-    auto finishLine = [&] {
-        if (!out.empty() && words > 0) out.back().confidence = confSum / words / 100.0;
-        confSum = 0;
-        words = 0;
+// The ink of a cell darkened to black and its paper whitened: a scan's
+// grey, blurred strokes and noisy paper made the recogniser guess at faint
+// decimal points and thin strokes. The darkest percent of pixels maps to 0,
+// the level most of the paper reaches to 255.
+void stretchContrast(GrayImage& img) {
+    if (img.px.size() < 16) return;
+    std::vector<std::uint8_t> sorted(img.px);
+    auto rank = [&](double share) {
+        const auto k = static_cast<std::ptrdiff_t>(share * static_cast<double>(sorted.size() - 1));
+        std::nth_element(sorted.begin(), sorted.begin() + k, sorted.end());
+        return static_cast<int>(sorted[static_cast<std::size_t>(k)]);
     };
-    if (it) {
-        do {
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-            if (!text || text[0] == 0) continue;
-            int l, t, r, b;
-            if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
-            std::string w = text.get();
-            while (!w.empty() && std::isspace(static_cast<unsigned char>(w.back()))) w.pop_back();
-            trimQuotes(w);
-            if (w.empty() || onlyLines(w)) continue;
-            fixCapitals(w);
-            const Box box{img.originX + l / img.scale, img.originY + t / img.scale, img.originX + r / img.scale,
-                          img.originY + b / img.scale};
-            if (out.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-                lastRight = box.x2;
-                finishLine();
-                out.push_back(OcrLine{w, box, 0});
-            } else {
-                OcrLine& line = out.back();
+    const int lo = rank(0.01), hi = rank(0.6);
+    if (hi - lo < 24) return;  // no contrast to speak of: leave it
+    for (auto& v : img.px) v = static_cast<std::uint8_t>(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));
+}
+
+// Word gaps of a one-line cell, found in its pixels: tesseract's own blanks
+// come and go with the noise ("GB/T 93" as "GB/T93", "M10 X30" for
+// "M10×30"). A blank in the drawing's fonts leaves a run of paper columns at
+// least 0.3 of the text's height wide; letters, digits and signs of one word
+// stand closer (at most 0.26 on the scans measured).
+constexpr double kBlankShare = 0.3;
+// Between an ideograph and a following Latin letter or digit the line's
+// height is the ideograph's, taller than the Latin glyphs the blank was made
+// for: "平键 8×7×40" showed only 0.2 there.
+constexpr double kCjkBlankShare = 0.18;
+
+// The stretches of paper between a line's inked columns wide enough to be
+// blanks, as [first, last] pixel columns.
+struct Gap {
+    int x1, x2;
+    int width() const { return x2 - x1 + 1; }
+};
+
+std::vector<Gap> blankGaps(const GrayImage& img, double& inkHeight) {
+    std::vector<char> inked(static_cast<std::size_t>(img.width), 0);
+    int top = img.height, bottom = -1;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y) < 128) {
+                inked[static_cast<std::size_t>(x)] = 1;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    std::vector<Gap> gaps;
+    inkHeight = bottom >= top ? bottom - top + 1 : 0;
+    if (inkHeight == 0) return gaps;
+    const double blank = kCjkBlankShare * inkHeight;
+    int lastInk = -1;
+    for (int x = 0; x < img.width; ++x) {
+        if (!inked[static_cast<std::size_t>(x)]) continue;
+        if (lastInk >= 0 && x - lastInk - 1 >= blank) gaps.push_back(Gap{lastInk + 1, x - 1});
+        lastInk = x;
+    }
+    return gaps;
+}
+
+struct Glyph {
+    std::string text;
+    Box px;  // image pixels
+};
+
+// One recognised word: its glyphs in image pixels, whether it starts a
+// text line, and tesseract's confidence in it.
+struct ReadWord {
+    std::vector<Glyph> glyphs;
+    bool newLine = false;
+    double confidence = 0;
+    std::string text() const {
+        std::string t;
+        for (const auto& g : glyphs) t += g.text;
+        return t;
+    }
+};
+
+bool isQuote(const std::string& g) {
+    static const std::string_view quotes[] = {"“", "”", "‘", "’", "\"", "'", "`"};
+    return std::any_of(std::begin(quotes), std::end(quotes), [&](std::string_view q) { return g == q; });
+}
+
+// The words of the recogniser's last result, cleaned as ocrWords cleans
+// them: quote marks left by a cell wall trimmed, words of rule marks dropped,
+// capitals made consistent.
+std::vector<ReadWord> readWords(tesseract::TessBaseAPI& api) {
+    std::vector<ReadWord> words;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return words;
+    bool lineStart = true;
+    ReadWord current;
+    auto finish = [&] {
+        auto& g = current.glyphs;
+        while (!g.empty() && (isQuote(g.front().text) || g.front().text.empty())) g.erase(g.begin());
+        while (!g.empty() && (isQuote(g.back().text) || g.back().text.empty())) g.pop_back();
+        if (!g.empty() && !onlyLines(current.text())) {
+            std::string t = current.text();
+            fixCapitals(t);  // changes ASCII letters only: byte lengths stay
+            std::size_t at = 0;
+            for (auto& glyph : g) {
+                glyph.text = t.substr(at, glyph.text.size());
+                at += glyph.text.size();
+            }
+            words.push_back(std::move(current));
+        } else if (current.newLine) {
+            lineStart = true;  // the dropped word's line break carries over
+        }
+        current = ReadWord{};
+    };
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+            if (!current.glyphs.empty() || current.newLine) finish();
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) lineStart = true;
+            current.newLine = lineStart;
+            lineStart = false;
+            current.confidence = std::clamp(static_cast<double>(it->Confidence(tesseract::RIL_WORD)), 0.0, 100.0) / 100.0;
+        }
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+        int l, t, r, b;
+        if (!text || text[0] == 0 || !it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) continue;
+        std::string g = text.get();
+        while (!g.empty() && std::isspace(static_cast<unsigned char>(g.back()))) g.pop_back();
+        if (!g.empty()) current.glyphs.push_back(Glyph{g, Box{double(l), double(t), double(r), double(b)}});
+    } while (it->Next(tesseract::RIL_SYMBOL));
+    finish();
+    return words;
+}
+
+// One line's text from its words, a blank for each gap the pixels show.
+// Tesseract's glyph boxes are loose: their right edges often reach over the
+// blank, their left edges lie near the glyph's ink. So a gap goes before the
+// glyph whose left edge is nearest to where the ink resumes, tesseract's own
+// word break first when there is one close by.
+// Never a blank between two CJK characters (spaced-out labels such as
+// "名 称" are one word) nor beside a multiplication sign.
+std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::size_t to, const GrayImage& img) {
+    std::vector<const Glyph*> glyphs;
+    std::vector<char> wordBreak;  // before glyph i
+    for (std::size_t k = from; k < to; ++k)
+        for (std::size_t g = 0; g < words[k].glyphs.size(); ++g) {
+            glyphs.push_back(&words[k].glyphs[g]);
+            wordBreak.push_back(g == 0 && k > from);
+        }
+    double height = 0;
+    const std::vector<Gap> gaps = blankGaps(img, height);
+    std::vector<char> blank(glyphs.size(), 0);
+    auto boundary = [&](std::size_t i) { return glyphs[i]->px.x1; };
+    for (const Gap& gap : gaps) {
+        std::size_t best = 0, bestBreak = 0;
+        double dist = 1e9, distBreak = 1e9;
+        for (std::size_t i = 1; i < glyphs.size(); ++i) {
+            const double d = std::abs(boundary(i) - (gap.x2 + 1));
+            if (d < dist) dist = d, best = i;
+            if (wordBreak[i] && d < distBreak) distBreak = d, bestBreak = i;
+        }
+        if (bestBreak > 0 && distBreak <= 0.5 * height) best = bestBreak;
+        if (best == 0) continue;
+        const bool wide = gap.width() >= kBlankShare * height;
+        const auto next = static_cast<unsigned char>(glyphs[best]->text[0]);
+        const bool cjkToLatin = isCjk(decodeOne(glyphs[best - 1]->text, 0)) && next < 0x80 && std::isalnum(next);
+        if (wide || cjkToLatin) blank[best] = 1;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (i > 0 && blank[i]) {
+            const Glyph& a = *glyphs[i - 1];
+            const Glyph& b = *glyphs[i];
+            const bool cjkPair = isCjk(decodeOne(a.text, 0)) && isCjk(decodeOne(b.text, 0));
+            const bool times = a.text == "×" || b.text == "×";
+            if (!cjkPair && !times) text += ' ';
+        }
+        text += glyphs[i]->text;
+    }
+    return text;
+}
+
+struct CellRead {
+    std::vector<OcrLine> lines;
+    double confidence = 0;  // mean over the words
+    int words = 0;
+};
+
+// `blanksFromPixels`: one-line cells, where the image's own gaps decide the
+// blanks; otherwise tesseract's words are joined as they stand.
+CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::PageSegMode mode,
+                      bool blanksFromPixels) {
+    CellRead read;
+    tesseract::TessBaseAPI& api = recognise(img, lang, mode);
+    std::vector<ReadWord> words = readWords(api);
+    api.Clear();
+    auto toPage = [&](const Box& b) {
+        return Box{img.originX + b.x1 / img.scale, img.originY + b.y1 / img.scale, img.originX + b.x2 / img.scale,
+                   img.originY + b.y2 / img.scale};
+    };
+    double allSum = 0;
+    std::size_t i = 0;
+    while (i < words.size()) {
+        // One text line: words[i, j).
+        std::size_t j = i + 1;
+        while (j < words.size() && !words[j].newLine) ++j;
+        OcrLine line;
+        double confSum = 0;
+        Box px = words[i].glyphs.front().px;
+        for (std::size_t k = i; k < j; ++k) {
+            const ReadWord& w = words[k];
+            for (const auto& g : w.glyphs)
+                px = Box{std::min(px.x1, g.px.x1), std::min(px.y1, g.px.y1), std::max(px.x2, g.px.x2),
+                         std::max(px.y2, g.px.y2)};
+            confSum += w.confidence;
+            if (blanksFromPixels) continue;
+            const std::string t = w.text();
+            if (k > i) {
                 // Chinese puts no blank next to a CJK character; tesseract
                 // splits "8.8级" into two words all the same.
-                const bool close = box.x1 - lastRight < 0.4 * box.height();
-                if (!(close && cjkSeam(line.text, w))) line.text += ' ';
-                line.text += w;
-                lastRight = box.x2;
-                line.box = Box{std::min(line.box.x1, box.x1), std::min(line.box.y1, box.y1),
-                               std::max(line.box.x2, box.x2), std::max(line.box.y2, box.y2)};
+                const Box& prev = words[k - 1].glyphs.back().px;
+                const Box& first = w.glyphs.front().px;
+                const bool close = first.x1 - prev.x2 < 0.4 * first.height();
+                if (!(close && cjkSeam(line.text, t))) line.text += ' ';
             }
-            confSum += std::clamp(static_cast<double>(it->Confidence(tesseract::RIL_WORD)), 0.0, 100.0);
-            ++words;
-        } while (it->Next(tesseract::RIL_WORD));
+            line.text += t;
+        }
+        if (blanksFromPixels) line.text = joinLine(words, i, j, img);
+        line.box = toPage(px);
+        line.confidence = confSum / static_cast<double>(j - i);
+        allSum += confSum;
+        read.words += static_cast<int>(j - i);
+        read.lines.push_back(std::move(line));
+        i = j;
     }
-    finishLine();
-    api.Clear();
-    return out;
+    if (read.words > 0) read.confidence = allSum / read.words;
+    return read;
+}
+
+// Below this mean word confidence a one-line cell is read again in other
+// ways; the right reads of the corpus' scans sit above it, nearly every wrong
+// one ("7" as "了", "工艺" as "al Ea") below.
+constexpr double kSureLine = 0.80;
+
+}  // namespace
+
+std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options, bool severalLines) {
+    if (source.empty()) return {};
+    if (!validLanguageList(options.lang)) throw PdfError("OCR 语言设置无效：" + options.lang);
+    if (severalLines) {
+        GrayImage img = padded(source, 12);
+        if (options.denoise) despeckle(img);
+        return readCellOnce(img, options.lang, tesseract::PSM_SINGLE_BLOCK, false).lines;
+    }
+    // A single raw line is scaled whole to the recogniser's line height, so
+    // white margins shrink the glyphs: two-character CJK labels came back as
+    // Latin guesses ("件号" as "FS") with a 12 px margin, exact without it.
+    GrayImage grey = source;
+    if (options.denoise) despeckle(grey);
+    GrayImage stretched = grey;
+    stretchContrast(stretched);
+    CellRead best = readCellOnce(stretched, options.lang, tesseract::PSM_RAW_LINE, true);
+    if (best.confidence >= kSureLine) return std::move(best.lines);
+    // Unsure: the same line as tesseract's own single line (it finds the
+    // baseline itself, with a little margin), and the unstretched grey.
+    const GrayImage margin = padded(stretched, 4);
+    CellRead other[] = {readCellOnce(margin, options.lang, tesseract::PSM_SINGLE_LINE, true),
+                        readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true)};
+    for (auto& r : other)
+        if (r.words > 0 && r.confidence > best.confidence) best = std::move(r);
+    return std::move(best.lines);
 }
 
 }  // namespace kovela::pdf

@@ -5,6 +5,7 @@
 
 #include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
+#include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
 #include "pdf/text_quality.h"
 #include "recognize/bom_table.h"
@@ -61,6 +62,7 @@ const std::vector<std::string>& bomHeaderWords() {
 struct CellImage {
     GrayImage img;
     int lines = 0;
+    std::vector<std::pair<int, int>> bands;  // each text line's first and last row in img
 };
 
 // Scanner specks: small blobs of ink away from every larger one. Read with
@@ -160,6 +162,7 @@ CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCe
         }
         if (end - y + 1 >= minLine) {
             ++out.lines;
+            out.bands.emplace_back(y, end);
             iy1 = std::min(iy1, y);
             iy2 = std::max(iy2, end);
         }
@@ -174,10 +177,48 @@ CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCe
     out.img.scale = s;
     out.img.originX = table.originX + (x1 + cx1) / s;
     out.img.originY = table.originY + (y1 + cy1) / s;
+    for (auto& [top, bottom] : out.bands) top -= cy1, bottom -= cy1;
     out.img.px.resize(static_cast<std::size_t>(out.img.width) * static_cast<std::size_t>(out.img.height));
     for (int y = 0; y < out.img.height; ++y)
         std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(y + cy1) * w + cx1, out.img.width,
                     out.img.px.begin() + static_cast<std::ptrdiff_t>(y) * out.img.width);
+    return out;
+}
+
+// The text lines of a cell as images of one line each: a small label in the
+// cell's corner over its value, or a Chinese header over its English one,
+// read as one block came back as noise around the value ("; ae - 二 : ee les
+// END CAP"); read line by line, each at its own height, they come back
+// whole. Each line reaches halfway to its neighbours.
+std::vector<GrayImage> lineImages(const CellImage& cell) {
+    std::vector<GrayImage> out;
+    const GrayImage& img = cell.img;
+    const int margin = std::max(6, static_cast<int>(1.5 * img.scale));
+    for (std::size_t i = 0; i < cell.bands.size(); ++i) {
+        const auto [top, bottom] = cell.bands[i];
+        int y1 = std::max(0, top - margin), y2 = std::min(img.height - 1, bottom + margin);
+        if (i > 0) y1 = std::max(y1, (cell.bands[i - 1].second + top + 1) / 2);
+        if (i + 1 < cell.bands.size()) y2 = std::min(y2, (bottom + cell.bands[i + 1].first) / 2);
+        // Only the columns this line inks, with the margin.
+        int x1 = img.width, x2 = -1;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (img.at(x, y) < 128) x1 = std::min(x1, x), x2 = std::max(x2, x);
+        if (x2 < x1 || y2 <= y1) continue;
+        x1 = std::max(0, x1 - margin);
+        x2 = std::min(img.width - 1, x2 + margin);
+        GrayImage line;
+        line.width = x2 - x1 + 1;
+        line.height = y2 - y1 + 1;
+        line.scale = img.scale;
+        line.originX = img.originX + x1 / img.scale;
+        line.originY = img.originY + y1 / img.scale;
+        line.px.resize(static_cast<std::size_t>(line.width) * static_cast<std::size_t>(line.height));
+        for (int y = 0; y < line.height; ++y)
+            std::copy_n(img.px.begin() + static_cast<std::ptrdiff_t>(y + y1) * img.width + x1, line.width,
+                        line.px.begin() + static_cast<std::ptrdiff_t>(y) * line.width);
+        out.push_back(std::move(line));
+    }
     return out;
 }
 
@@ -260,7 +301,14 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             if (ci.lines == 0) continue;
             std::vector<OcrLine> lines;
             try {
-                lines = ocrCell(ci.img, options.ocr, ci.lines > 1);
+                if (ci.lines == 1) {
+                    lines = ocrCell(ci.img, options.ocr, false);
+                } else {
+                    for (const GrayImage& one : lineImages(ci)) {
+                        auto read = ocrCell(one, options.ocr, false);
+                        lines.insert(lines.end(), read.begin(), read.end());
+                    }
+                }
             } catch (const std::exception& e) {
                 pc.ocrError = e.what();
                 pc.logs.push_back(std::string("OCR 失败：") + e.what());
@@ -268,7 +316,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             }
             for (auto& line : lines) {
                 TextItem item;
-                item.text = snapLabel(line.text, line.confidence, synonyms, tolerant);
+                item.text = snapLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant);
                 item.box = line.box;
                 item.x = line.box.x1;
                 item.y = line.box.y2;

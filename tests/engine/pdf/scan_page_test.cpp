@@ -74,6 +74,36 @@ TEST(ScannedPage, TitleBlockAndBomComeBackExact) {
     }
 }
 
+// Cell texts tesseract gets wrong on a scan unless each one-line cell is read
+// tight, its blanks taken from the pixels and its signs repaired: blanks
+// inside codes, the multiplication and diameter signs, a lone "7", a grade
+// with look-alike letters.
+TEST(ScannedPage, BomCellsWithSignsBlanksAndLoneDigitsComeBackExact) {
+    TempDir dir;
+    const fs::path file = dir.path() / "scan.pdf";
+    const std::vector<BomLine> bom{{"7", "GB/T 276", "密封圈 Φ35", "12", "06Cr19Ni10", ""},
+                                   {"8", "DIN 912", "BOLT M8×20", "2", "S235JR", "外购"},
+                                   {"9", "KV-100-01-3", "垫圈 10", "4", "Q345", ""},
+                                   {"10", "GB/T 276", "平键 8×7×40", "1", "45", ""}};
+    FixturePage page{PageKind::Scanned, sampleTitle("KV-300-09"), bom};
+    page.scanDpi = 200;
+    writeFixturePdf(file, {page});
+    ParseOptions o;
+    o.enableBom = true;
+    auto recs = parseFile(file.string(), o);
+    ASSERT_EQ(recs.size(), 1u);
+    const Record& r = recs[0];
+    ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
+    for (std::size_t i = 0; i < bom.size(); ++i) {
+        SCOPED_TRACE(bom[i].name);
+        EXPECT_EQ(r.bom[i].seq, bom[i].seq);
+        EXPECT_EQ(cell(r.bom[i], "代号"), bom[i].code);
+        EXPECT_EQ(cell(r.bom[i], "名称"), bom[i].name);
+        EXPECT_EQ(cell(r.bom[i], "数量"), bom[i].qty);
+        EXPECT_EQ(cell(r.bom[i], "材料"), bom[i].material);
+    }
+}
+
 // A grey image with a ruled table (one merged cell), a lone rectangle, a
 // glyph-like stroke and a circle; the table is turned by `skewDeg`.
 pdf::GrayImage ruledImage(double skewDeg) {

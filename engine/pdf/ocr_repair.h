@@ -1,0 +1,21 @@
+#pragma once
+// Repairs of the characters OCR reliably gets wrong on drawings, decided by
+// the text around them: the multiplication sign read as a letter, the
+// diameter sign read as a zero or a letter, and letters and digits of mixed
+// codes swapped for their look-alikes.
+
+#include <string>
+
+namespace kovela::pdf {
+
+// One OCR'd cell line, repaired:
+//   "8X7 X40" → "8×7×40", "M10 x 30" → "M10×30" (x between digits);
+//   "密封圈O35", "Washer 010", "SEAL中35" → "密封圈 Φ35", "Washer Φ10", "SEAL Φ35"
+//     (a lone sign before a bare size that follows a word);
+//   "$235JR" → "S235JR", "06Crl9Nil0" → "06Cr19Ni10", "O6Cr19Ni10" → "06Cr19Ni10",
+//   "1SO 4017" → "ISO 4017", "AIS! 304" → "AISI 304";
+//   a number's stray trailing mark dropped ("0.05." → "0.05", "2:" → "2"), and
+//   a speck read as a mark before a number or code (".2021-A-1648" → "2021-A-1648").
+std::string repairOcrText(const std::string& text);
+
+}  // namespace kovela::pdf
