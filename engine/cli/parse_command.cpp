@@ -13,7 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/data_dir.h"
 #include "export/write_export.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 #include "templates/template_store.h"
 
 namespace kovela {

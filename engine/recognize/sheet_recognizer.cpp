@@ -5,7 +5,7 @@
 
 #include "recognize/bom_table.h"
 #include "recognize/cell_grid.h"
-#include "recognize/path_utf8.h"
+#include "common/atomic_file.h"
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/title_block.h"

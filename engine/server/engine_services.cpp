@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "export/write_export.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 
 #include "templates/template_store.h"
 

@@ -1,6 +1,5 @@
 // Preview geometry of a drawing and the texts inside a picked region.
 
-#include <algorithm>
 #include <variant>
 
 #include "common/atomic_file.h"
@@ -10,7 +9,7 @@
 #include "tasks/request_error.h"
 
 #include "dxf/dxf_reader.h"
-#include "recognize/oda_converter.h"
+#include "pipeline/read_drawing.h"
 #include "recognize/region_texts.h"
 
 namespace kovela::server {
@@ -20,38 +19,22 @@ namespace fs = std::filesystem;
 namespace {
 
 
-std::string lowerExtension(const std::string& path) {
-    std::string ext = pathToUtf8(pathFromUtf8(path).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 // Reads a DXF, or a DWG through the converter of the most recent task.
 // Returns an error text instead of a document when that is not possible.
 std::variant<dxf::Document, std::string> readDrawing(ServerContext& ctx, const std::string& path,
                                                      const dxf::ReadOptions& options) {
     std::error_code ec;
     if (!fs::is_regular_file(pathFromUtf8(path), ec)) return "文件不存在：" + path;
-    std::string ext = lowerExtension(path);
-    try {
-        if (ext == ".dxf") return dxf::readDocument(path, options);
-        if (ext == ".dwg") {
-            ParseOptions po;
-            {
-                std::lock_guard lock(ctx.odaMutex);
-                po.odaPath = ctx.odaPath;
-                po.odaVersion = ctx.odaVersion;
-                po.odaTimeout = ctx.odaTimeout;
-            }
-            if (po.odaPath.empty()) return std::string(recognize::kNoOdaPath);
-            auto conversion = recognize::convertDwg(path, po);
-            if (!conversion.ok) return conversion.error;
-            return dxf::readDocument(pathToUtf8(conversion.dxfPath), options);
-        }
-    } catch (const dxf::DxfError& e) {
-        return std::string(e.what());
+    ParseOptions conversion;
+    {
+        std::lock_guard lock(ctx.odaMutex);
+        conversion.odaPath = ctx.odaPath;
+        conversion.odaVersion = ctx.odaVersion;
+        conversion.odaTimeout = ctx.odaTimeout;
     }
-    return "仅支持 DXF/DWG 图纸：" + path;
+    pipeline::DrawingRead read = pipeline::readDrawing(path, options, conversion);
+    if (!read.document) return read.error;
+    return std::move(*read.document);
 }
 
 server::JsonText refusalText(const std::string& error) {

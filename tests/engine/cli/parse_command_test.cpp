@@ -12,7 +12,7 @@
 #include "common/data_dir.h"
 #include "dxf_builder.h"
 #include "read_back.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 #include "sample_records.h"
 #include "templates/template_store.h"
 

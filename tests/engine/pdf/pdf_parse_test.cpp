@@ -12,7 +12,7 @@
 #include "engine_fixture.h"
 #include "pdf/pdf_error.h"
 #include "pdf_fixtures.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 #include "tasks/sample_drawings.h"
 
 namespace kovela::test {

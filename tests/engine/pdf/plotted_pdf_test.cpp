@@ -8,7 +8,7 @@
 
 #include "engine_fixture.h"
 #include "plotted_pdf_fixtures.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 
 namespace kovela::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "pdf/raster_grid.h"
 #include "pdf_fixtures.h"
 #include "recognize/confidence.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 
 namespace kovela::test {
 namespace {

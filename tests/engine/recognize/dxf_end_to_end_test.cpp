@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "dxf_builder.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 
 using namespace kovela;
 using kovela::testsupport::DxfAttrib;

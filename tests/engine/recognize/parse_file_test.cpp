@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "recognize/oda_converter.h"
-#include "recognize/parse_file.h"
+#include "pipeline/oda_converter.h"
+#include "pipeline/parse_file.h"
 
 using namespace kovela;
 namespace fs = std::filesystem;
@@ -98,7 +98,7 @@ TEST(DwgConversion, PassesArgumentsAsAVectorAndCleansUp) {
 
     fs::path folder;
     {
-        auto conv = recognize::convertDwg(dwg.string(), options);
+        auto conv = pipeline::convertDwg(dwg.string(), options);
         ASSERT_TRUE(conv.ok) << conv.error;
         EXPECT_TRUE(fs::exists(conv.dxfPath));
         folder = conv.folder->path();

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/parse_options.h"
-#include "recognize/parse_file.h"
+#include "pipeline/parse_file.h"
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_recognizer.h"
 #include "sheet_builder.h"

@@ -1,4 +1,4 @@
-#include "recognize/oda_converter.h"
+#include "pipeline/oda_converter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,10 +6,10 @@
 #include <random>
 #include <system_error>
 
-#include "recognize/path_utf8.h"
-#include "recognize/process_runner.h"
+#include "common/atomic_file.h"
+#include "pipeline/process_runner.h"
 
-namespace kovela::recognize {
+namespace kovela::pipeline {
 
 namespace fs = std::filesystem;
 
@@ -125,4 +125,4 @@ DwgConversion convertDwg(const std::string& dwgPath, const ParseOptions& options
     return out;
 }
 
-}  // namespace kovela::recognize
+}  // namespace kovela::pipeline

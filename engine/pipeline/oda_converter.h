@@ -11,7 +11,7 @@
 
 #include "common/parse_options.h"
 
-namespace kovela::recognize {
+namespace kovela::pipeline {
 
 // Removes its folder, with everything in it, when destroyed.
 class TempFolder {
@@ -39,4 +39,4 @@ DwgConversion convertDwg(const std::string& dwgPath, const ParseOptions& options
 
 inline constexpr const char* kNoOdaPath = "DWG 需要 ODA File Converter：请在设置中填写 ODA 路径";
 
-}  // namespace kovela::recognize
+}  // namespace kovela::pipeline

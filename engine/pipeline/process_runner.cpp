@@ -1,4 +1,4 @@
-#include "recognize/process_runner.h"
+#include "pipeline/process_runner.h"
 
 #include <chrono>
 #include <thread>
@@ -17,7 +17,7 @@
 extern char** environ;
 #endif
 
-namespace kovela::recognize {
+namespace kovela::pipeline {
 
 #ifdef _WIN32
 
@@ -148,4 +148,4 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv, int timeoutSec, 
 
 #endif
 
-}  // namespace kovela::recognize
+}  // namespace kovela::pipeline

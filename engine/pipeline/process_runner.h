@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kovela::recognize {
+namespace kovela::pipeline {
 
 struct ProcessOutcome {
     bool started = false;
@@ -21,4 +21,4 @@ struct ProcessOutcome {
 ProcessOutcome runProcess(const std::vector<std::string>& argv, int timeoutSec,
                           const std::atomic<bool>* cancel = nullptr);
 
-}  // namespace kovela::recognize
+}  // namespace kovela::pipeline

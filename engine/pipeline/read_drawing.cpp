@@ -1,0 +1,45 @@
+#include "pipeline/read_drawing.h"
+
+#include <algorithm>
+
+#include "common/atomic_file.h"
+#include "dxf/dxf_error.h"
+#include "pipeline/oda_converter.h"
+
+namespace kovela::pipeline {
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = pathToUtf8(pathFromUtf8(path).extension());
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+DrawingRead readDrawing(const std::string& path, const dxf::ReadOptions& read, const ParseOptions& conversion) {
+    DrawingRead out;
+    const std::string ext = lowerExtension(path);
+    try {
+        if (ext == ".dxf") {
+            out.document = dxf::readDocument(path, read);
+        } else if (ext == ".dwg") {
+            if (conversion.odaPath.empty()) {
+                out.error = kNoOdaPath;
+                return out;
+            }
+            DwgConversion dwg = convertDwg(path, conversion);
+            if (!dwg.ok) {
+                out.error = dwg.error;
+                return out;
+            }
+            out.document = dxf::readDocument(pathToUtf8(dwg.dxfPath), read);
+            out.converted = true;  // the temporary folder goes with `dwg`
+        } else {
+            out.error = "仅支持 DXF/DWG 图纸：" + path;
+        }
+    } catch (const dxf::DxfError& e) {
+        out.document.reset();
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace kovela::pipeline

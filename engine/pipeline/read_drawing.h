@@ -1,0 +1,26 @@
+#pragma once
+// A CAD drawing as a document: a DXF read directly, a DWG converted to DXF
+// first by the converter the options name. The one place that knows the two
+// kinds apart, for parsing and for previews alike.
+
+#include <optional>
+#include <string>
+
+#include "common/parse_options.h"
+#include "dxf/dxf_reader.h"
+
+namespace kovela::pipeline {
+
+struct DrawingRead {
+    std::optional<dxf::Document> document;
+    std::string error;       // a reason a user can act on, when there is no document
+    bool converted = false;  // read from a DWG through the converter
+};
+
+// For paths ending in .dxf or .dwg (any letter case); anything else is an error.
+DrawingRead readDrawing(const std::string& path, const dxf::ReadOptions& read, const ParseOptions& conversion);
+
+// The extension in lower case, with its dot (".dwg").
+std::string lowerExtension(const std::string& path);
+
+}  // namespace kovela::pipeline
