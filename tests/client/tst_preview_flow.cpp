@@ -2,6 +2,7 @@
 // and pages, marking records, the region picks and the templates they make.
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -14,6 +15,7 @@
 #include "support/window_fixture.h"
 #include "ui/controllers/preview_controller.h"
 #include "ui/controllers/region_pick_controller.h"
+#include "ui/dialogs/template_manager_dialog.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
 #include "ui/snack_bar.h"
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void openPdfPage();
     void recordInPreview();
     void recordOfAPaperLayout();
+    void pageRecordTakesItsPageSize();
     void pickStarts_data();
     void pickStarts();
     void drawingConfirmation();
@@ -187,15 +190,14 @@ void TestPreviewFlow::recordInPreview() {
     QCOMPARE(f.state()->previewLoad, shown);
     QCOMPARE(*f.state()->previewHighlight, (QList<double>{1, 2, 3, 4}));
 
-    // A page record of another file: its page is rendered; the page size stays.
-    f.state()->pdfPageWidth = 77;
+    // A page record of another file: its page is rendered.
+    f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[]})"});
     f.server.route("/api/preview/pdf_page", {200, kJson, R"({"success":true,"png":"/r/p2.png"})"});
     f.server.route("/api/preview/png", {200, "image/png", "PAGE2"});
     test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/s.pdf"), QStringLiteral("pdf_ocr"), 2, {5, 6, 7, 8})));
     QCOMPARE(f.state()->previewPath, QStringLiteral("/d/s.pdf"));
     QCOMPARE(f.state()->previewPage, 2);
     QCOMPARE(*f.state()->previewLoad->png, QByteArray("PAGE2"));
-    QCOMPARE(f.state()->pdfPageWidth, 77.0);
     QCOMPARE(QJsonDocument::fromJson(f.server.requests.at(f.server.requests.size() - 2).body).object().value("page").toInt(), 2);
 
     // A failed load keeps the new mark, but the pane no longer shows the other file.
@@ -229,6 +231,41 @@ void TestPreviewFlow::recordOfAPaperLayout() {
     QCOMPARE(f.countOf("/api/drawing/entities"), asked + 1);
     QCOMPARE(layoutAsked(), QString());
     QCOMPARE(f.state()->previewLayout, QString());
+}
+
+// A page record of another PDF brings the size of its own page along, so a
+// region picked there is anchored against that page, not the one shown before.
+void TestPreviewFlow::pageRecordTakesItsPageSize() {
+    Fixture f;
+    f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[{"width":1190.55,"height":841.89}]})"});
+    f.server.route("/api/preview/pdf_page", {200, kJson, R"({"success":true,"png":"/r/p.png"})"});
+    f.server.route("/api/preview/png", {200, "image/png", "PNG"});
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a3.pdf")}));
+    QCOMPARE(f.state()->pdfPageWidth, 1190.55);
+
+    f.server.route("/api/drawing/preview",
+                   {200, kJson, R"({"pages":[{"width":1,"height":1},{"width":595.28,"height":841.89}]})"});
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/a4.pdf"), QStringLiteral("pdf_ocr"), 1, {1, 2, 3, 4})));
+    QCOMPARE(f.state()->previewPage, 1);
+    QCOMPARE(f.state()->pdfPageWidth, 595.28);
+    QCOMPARE(f.state()->pdfPageHeight, 841.89);
+
+    f.window->regionPicks()->_startOcrRegionPick();
+    f.server.route("/api/preview/region_texts", {200, kJson, R"({"texts":["图号"]})"});
+    f.server.route("/api/templates/list", {200, kJson, R"({"templates":[]})"});
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    auto picked = f.window->regionPicks()->_onRegionSelected({100, 100, 300, 200});
+    TemplateManagerDialog* manager = nullptr;
+    QTRY_VERIFY((manager = f.window->findChild<TemplateManagerDialog*>()) != nullptr);
+    const QString config = manager->editor()->toPlainText();
+    QVERIFY2(config.contains("\"page_width\": 595.0,\n  \"page_height\": 842.0,"), qPrintable(config));
+    manager->closeButton()->click();
+    test::wait(std::move(picked));
+
+    // A page the engine does not list has no known size.
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/b.pdf"), QStringLiteral("pdf_ocr"), 5, {1, 2, 3, 4})));
+    QCOMPARE(f.state()->pdfPageWidth, 0.0);
+    QCOMPARE(f.state()->pdfPageHeight, 0.0);
 }
 
 void TestPreviewFlow::pickStarts_data() {
