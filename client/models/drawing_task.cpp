@@ -1,55 +1,65 @@
 #include "drawing_task.h"
 
-#include <QJsonArray>
 #include <QRandomGenerator>
+#include <nlohmann/json.hpp>
 
-#include "ordered_json.h"
+#include "ojson.h"
 #include "services/app_config.h"
 
 namespace kovela {
 
 namespace {
-// Null when empty, the name itself when one, the list otherwise.
-QJsonValue selection(const QStringList& names) {
-    if (names.isEmpty()) return QJsonValue(QJsonValue::Null);
-    if (names.size() == 1) return names.constFirst();
-    return QJsonArray::fromStringList(names);
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+OJson textList(const QStringList& names) {
+    OJson list = OJson::array();
+    for (const QString& n : names) list.push_back(utf8(n));
+    return list;
 }
+
+// Null when empty, the name itself when one, the list otherwise.
+OJson selection(const QStringList& names) {
+    if (names.isEmpty()) return nullptr;
+    if (names.size() == 1) return utf8(names.constFirst());
+    return textList(names);
+}
+
 }  // namespace
 
 QByteArray DrawingTask::extraFrom(const AppConfig& c) {
-    return OrderedJson()
-        .add(QStringLiteral("oda_path"), c.odaPath)
-        .add(QStringLiteral("oda_version"), c.odaVersion)
-        .add(QStringLiteral("oda_timeout"), c.odaTimeout)
-        .add(QStringLiteral("oda_retries"), c.odaRetries)
-        .add(QStringLiteral("concurrency"), c.concurrency)
-        .add(QStringLiteral("corrupted_policy"), c.corruptedPolicy)
-        .add(QStringLiteral("hash_cache"), c.hashCache)
-        .add(QStringLiteral("bom_per_file_sheet"), c.bomPerFileSheet)
-        .addReal(QStringLiteral("ocr_scale"), c.ocrScale)
-        .add(QStringLiteral("ocr_lang"), c.ocrLang)
-        .add(QStringLiteral("ocr_denoise"), c.ocrDenoise)
-        .add(QStringLiteral("ocr_keep_temp"), !c.ocrAutoCleanup)
-        .add(QStringLiteral("after_task"), c.afterTask)
-        .text();
+    OJson o = OJson::object();
+    o["oda_path"] = utf8(c.odaPath);
+    o["oda_version"] = utf8(c.odaVersion);
+    o["oda_timeout"] = c.odaTimeout;
+    o["oda_retries"] = c.odaRetries;
+    o["concurrency"] = c.concurrency;
+    o["corrupted_policy"] = utf8(c.corruptedPolicy);
+    o["hash_cache"] = c.hashCache;
+    o["bom_per_file_sheet"] = c.bomPerFileSheet;
+    o["ocr_scale"] = c.ocrScale;
+    o["ocr_lang"] = utf8(c.ocrLang);
+    o["ocr_denoise"] = c.ocrDenoise;
+    o["ocr_keep_temp"] = !c.ocrAutoCleanup;
+    o["after_task"] = c.afterTask.toJson();
+    return QByteArray::fromStdString(o.dump());
 }
 
 QByteArray DrawingTask::toRequest(const QString& taskId) const {
-    return OrderedJson()
-        .add(QStringLiteral("task_id"), taskId)
-        .add(QStringLiteral("task_name"), taskName)
-        .add(QStringLiteral("files"), QJsonArray::fromStringList(files))
-        .add(QStringLiteral("output_path"), outputPath)
-        .add(QStringLiteral("source_type"), sourceType)
-        .add(QStringLiteral("parsing_mode"), parsingMode)
-        .add(QStringLiteral("enable_bom"), enableBom)
-        .add(QStringLiteral("title_bar_template"), selection(titleBarTemplate))
-        .add(QStringLiteral("dxf_bom_template"), selection(dxfBomTemplate))
-        .add(QStringLiteral("pdf_bom_template"), selection(pdfBomTemplate))
-        .add(QStringLiteral("ocr_template"), selection(ocrTemplate))
-        .addRaw(QStringLiteral("extra"), extra)
-        .text();
+    OJson o = OJson::object();
+    o["task_id"] = utf8(taskId);
+    o["task_name"] = utf8(taskName);
+    o["files"] = textList(files);
+    o["output_path"] = utf8(outputPath);
+    o["source_type"] = utf8(sourceType);
+    o["parsing_mode"] = utf8(parsingMode);
+    o["enable_bom"] = enableBom;
+    o["title_bar_template"] = selection(titleBarTemplate);
+    o["dxf_bom_template"] = selection(dxfBomTemplate);
+    o["pdf_bom_template"] = selection(pdfBomTemplate);
+    o["ocr_template"] = selection(ocrTemplate);
+    o["extra"] = OJson::parse(extra.constBegin(), extra.constEnd());
+    return QByteArray::fromStdString(o.dump());
 }
 
 QString randTaskId() {

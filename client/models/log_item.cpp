@@ -1,6 +1,7 @@
 #include "log_item.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "json_read.h"
 
@@ -12,25 +13,35 @@ LogItem LogItem::local(const QString& level, const QString& message) {
     return {QDateTime::currentDateTime(), level, message};
 }
 
-LogItem LogItem::fromJson(const QJsonObject& o) {
+// `o`[key] when it is text, `def` when it is missing or null; throws for anything else.
+static QString strictText(const OJson& o, const char* key, const QString& def = {}) {
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null()) return def;
+    if (!it->is_string()) throw JsonTypeError(QString::fromUtf8(key));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+LogItem LogItem::fromJson(const OJson& o) {
     LogItem item;
-    const QJsonValue t = o.value(QStringLiteral("time"));
-    if (json::absent(t)) {
+    const auto t = o.find("time");
+    if (t == o.end() || t->is_null()) {
         item.time = QDateTime::currentDateTime();
-    } else if (t.isDouble()) {
-        item.time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::trunc(t.toDouble()))).toLocalTime();
+    } else if (t->is_number()) {
+        item.time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::trunc(t->get<double>()))).toLocalTime();
     } else {
         throw JsonTypeError(QStringLiteral("time"));
     }
-    item.level = json::strictText(o, QStringLiteral("level"), QStringLiteral("info"));
-    item.message = json::strictText(o, QStringLiteral("message"));
+    item.level = strictText(o, "level", QStringLiteral("info"));
+    item.message = strictText(o, "message");
     return item;
 }
 
-QJsonObject LogItem::toJson() const {
-    return {{QStringLiteral("time"), static_cast<double>(time.toMSecsSinceEpoch())},
-            {QStringLiteral("level"), level},
-            {QStringLiteral("message"), message}};
+OJson LogItem::toJson() const {
+    OJson o = OJson::object();
+    o["time"] = static_cast<double>(time.toMSecsSinceEpoch());
+    o["level"] = level.toStdString();
+    o["message"] = message.toStdString();
+    return o;
 }
 
 QString LogItem::timeText() const {

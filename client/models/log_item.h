@@ -1,7 +1,8 @@
 #pragma once
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
+
+#include "ojson.h"
 
 namespace kovela {
 
@@ -13,8 +14,8 @@ struct LogItem {
 
     static LogItem local(const QString& level, const QString& message);
     // Throws JsonTypeError when a present key has the wrong JSON type.
-    static LogItem fromJson(const QJsonObject& o);
-    QJsonObject toJson() const;
+    static LogItem fromJson(const OJson& o);
+    OJson toJson() const;
 
     QString timeText() const;      // 09:05:02
     QString fileTimeText() const;  // 2024-03-07 09:05:02

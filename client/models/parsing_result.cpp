@@ -1,5 +1,7 @@
 #include "parsing_result.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <cmath>
 

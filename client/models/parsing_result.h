@@ -1,20 +1,15 @@
 #pragma once
 // Result records as read from the engine. Reading is lenient: a missing key
 // gives the default; a present key of the wrong kind throws JsonTypeError.
-#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-#include <nlohmann/json.hpp>
+#include "ojson.h"
 
 namespace kovela {
-
-// Records keep the key order of the reply ("fields", "extra"), which QJsonObject
-// would sort away; they are read from nlohmann's ordered JSON.
-using OJson = nlohmann::ordered_json;
 
 // Text pairs in reply order.
 using OrderedTextMap = QList<QPair<QString, QString>>;

@@ -1,19 +1,28 @@
 #include "preview_data.h"
 
-#include <QJsonArray>
+#include <nlohmann/json.hpp>
 
-#include "models/json_read.h"
+#include "models/engine_replies.h"
 #include "services/errors.h"
 
 namespace kovela {
 
 namespace {
 
-QList<double> numbers(const QJsonValue& v) {
+// The numbers of a list; other entries and anything but a list give none.
+QList<double> numbers(const OJson& v) {
     QList<double> out;
-    for (const QJsonValue& item : v.toArray())
-        if (item.isDouble()) out.append(item.toDouble());
+    if (!v.is_array()) return out;
+    for (const OJson& item : v)
+        if (item.is_number()) out.append(item.get<double>());
     return out;
+}
+
+const OJson& member(const OJson& o, const char* key) {
+    static const OJson null;
+    if (!o.is_object()) return null;
+    const auto it = o.find(key);
+    return it == o.end() ? null : *it;
 }
 
 // Mirrors one entity about y = flipC / 2. An arc's angles are mirrored about
@@ -35,22 +44,24 @@ void flip(PreviewEntityData& e, double flipC) {
 
 }  // namespace
 
-PreviewEntityData PreviewEntityData::fromJson(const QJsonObject& o) {
+PreviewEntityData PreviewEntityData::fromJson(const OJson& o) {
     PreviewEntityData e;
-    e.type = json::toText(o.value(QLatin1String("type")), e.type);
-    e.coords = numbers(o.value(QLatin1String("coords")));
-    e.text = json::toText(o.value(QLatin1String("text")));
+    e.type = jsonValueText(member(o, "type"), e.type);
+    e.coords = numbers(member(o, "coords"));
+    e.text = jsonValueText(member(o, "text"));
     return e;
 }
 
-PreviewData PreviewData::fromEntitiesReply(const QJsonObject& reply) {
-    const QJsonValue rawBounds = reply.value(QLatin1String("bounds"));
+PreviewData PreviewData::fromEntitiesReply(const OJson& reply) {
+    const OJson& rawBounds = member(reply, "bounds");
     std::optional<QList<double>> bounds;
-    if (!rawBounds.isUndefined() && !rawBounds.isNull()) bounds = numbers(rawBounds);
-    const QJsonArray items = reply.value(QLatin1String("entities")).toArray();
+    if (!rawBounds.is_null()) bounds = numbers(rawBounds);
+    const OJson& items = member(reply, "entities");
     QList<PreviewEntityData> entities;
-    entities.reserve(items.size());
-    for (const QJsonValue& v : items) entities.append(PreviewEntityData::fromJson(v.toObject()));
+    if (items.is_array()) {
+        entities.reserve(qsizetype(items.size()));
+        for (const OJson& v : items) entities.append(PreviewEntityData::fromJson(v));
+    }
     return fromParts(std::move(bounds), std::move(entities));
 }
 

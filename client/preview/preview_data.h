@@ -3,11 +3,12 @@
 // the rendered image of one PDF page. Loads are shared, immutable objects;
 // the pane and the image caches compare them by identity, not by contents.
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
+
+#include "models/ojson.h"
 
 namespace kovela {
 
@@ -16,7 +17,7 @@ struct PreviewEntityData {
     QList<double> coords;
     QString text;
 
-    static PreviewEntityData fromJson(const QJsonObject& o);
+    static PreviewEntityData fromJson(const OJson& o);
 };
 
 struct PreviewData {
@@ -26,7 +27,7 @@ struct PreviewData {
 
     // Builds the y-down geometry from the engine's entities reply. Throws
     // KovelaError when "bounds" has fewer than four numbers.
-    static PreviewData fromEntitiesReply(const QJsonObject& reply);
+    static PreviewData fromEntitiesReply(const OJson& reply);
     // The same from the reply's parts as read: "bounds" as its numbers (none
     // when missing or null) and the entities as sent, y pointing up.
     static PreviewData fromParts(std::optional<QList<double>> bounds, QList<PreviewEntityData> entities);

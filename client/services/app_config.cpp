@@ -1,26 +1,68 @@
 #include "app_config.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QStringDecoder>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "constants.h"
+#include "models/engine_replies.h"
 #include "models/json_read.h"
-#include "models/ordered_json.h"
 
 namespace kovela {
 
 namespace {
 
-QString str(const QJsonObject& o, const char* key, const QString& def) {
-    return json::strictText(o, QLatin1String(key), def);
+// `o`[key], or null when it is missing.
+const OJson& member(const OJson& o, const char* key) {
+    static const OJson null;
+    const auto it = o.find(key);
+    return it == o.end() ? null : *it;
 }
 
-bool boolean(const QJsonObject& o, const char* key, bool def) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (json::absent(v)) return def;
-    if (!v.isBool()) throw JsonTypeError(QLatin1String(key));
-    return v.toBool();
+QString str(const OJson& o, const char* key, const QString& def) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return def;
+    if (!v.is_string()) throw JsonTypeError(QLatin1String(key));
+    return QString::fromStdString(v.get<std::string>());
+}
+
+bool boolean(const OJson& o, const char* key, bool def) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return def;
+    if (!v.is_boolean()) throw JsonTypeError(QLatin1String(key));
+    return v.get<bool>();
+}
+
+double number(const OJson& o, const char* key, double def) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return def;
+    if (!v.is_number()) throw JsonTypeError(QLatin1String(key));
+    return v.get<double>();
+}
+
+// A whole number; fractions are cut off.
+qint64 integer(const OJson& o, const char* key, qint64 def) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return def;
+    if (!v.is_number()) throw JsonTypeError(QLatin1String(key));
+    if (v.is_number_float()) return static_cast<qint64>(std::trunc(v.get<double>()));
+    return v.get<qint64>();
+}
+
+JsonObject object(const OJson& o, const char* key) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return JsonObject();
+    if (!v.is_object()) throw JsonTypeError(QLatin1String(key));
+    return JsonObject::fromJson(v);
+}
+
+QStringList texts(const OJson& o, const char* key) {
+    const OJson& v = member(o, key);
+    QStringList out;
+    if (v.is_null()) return out;
+    if (!v.is_array()) throw JsonTypeError(QLatin1String(key));
+    for (const OJson& e : v) out << jsonValueText(e);
+    return out;
 }
 
 QByteArray xorWithKey(const QByteArray& bytes) {
@@ -32,7 +74,7 @@ QByteArray xorWithKey(const QByteArray& bytes) {
 
 }  // namespace
 
-AppConfig AppConfig::fromJson(const QJsonObject& o) {
+AppConfig AppConfig::fromJson(const OJson& o) {
     AppConfig c;
     c.themeMode = str(o, "themeMode", c.themeMode);
     c.autoExpandLogOnError = boolean(o, "autoExpandLogOnError", c.autoExpandLogOnError);
@@ -43,61 +85,70 @@ AppConfig AppConfig::fromJson(const QJsonObject& o) {
     c.bomPickLiveParse = boolean(o, "bomPickLiveParse", c.bomPickLiveParse);
     c.odaPath = str(o, "odaPath", c.odaPath);
     c.odaVersion = str(o, "odaVersion", c.odaVersion);
-    c.odaTimeout = json::integer(o, QStringLiteral("odaTimeout"), c.odaTimeout);
-    c.odaRetries = json::integer(o, QStringLiteral("odaRetries"), c.odaRetries);
-    c.ocrScale = json::number(o, QStringLiteral("ocrScale"), c.ocrScale);
+    c.odaTimeout = integer(o, "odaTimeout", c.odaTimeout);
+    c.odaRetries = integer(o, "odaRetries", c.odaRetries);
+    c.ocrScale = number(o, "ocrScale", c.ocrScale);
     c.ocrLang = str(o, "ocrLang", c.ocrLang);
     c.ocrDenoise = boolean(o, "ocrDenoise", c.ocrDenoise);
     c.ocrAutoCleanup = boolean(o, "ocrAutoCleanup", c.ocrAutoCleanup);
     c.hashCache = boolean(o, "hashCache", c.hashCache);
     c.bomPerFileSheet = boolean(o, "bomPerFileSheet", c.bomPerFileSheet);
-    c.concurrency = json::integer(o, QStringLiteral("concurrency"), c.concurrency);
+    c.concurrency = integer(o, "concurrency", c.concurrency);
     c.rememberLastPath = boolean(o, "rememberLastPath", c.rememberLastPath);
     c.lastExportPath = str(o, "lastExportPath", c.lastExportPath);
     c.aiApiKey = str(o, "aiApiKey", c.aiApiKey);
     c.aiBaseUrl = str(o, "aiBaseUrl", c.aiBaseUrl);
     c.aiModel = str(o, "aiModel", c.aiModel);
-    c.hotfolderCfg = json::object(o, QStringLiteral("hotfolderCfg"));
-    c.afterTask = json::object(o, QStringLiteral("afterTask"));
+    c.hotfolderCfg = object(o, "hotfolderCfg");
+    c.afterTask = object(o, "afterTask");
     c.shareDir = str(o, "shareDir", c.shareDir);
-    c.taskSeq = json::integer(o, QStringLiteral("taskSeq"), c.taskSeq);
-    for (const QJsonValue& v : json::array(o, QStringLiteral("taskFiles"))) c.taskFiles << json::toText(v);
+    c.taskSeq = integer(o, "taskSeq", c.taskSeq);
+    c.taskFiles = texts(o, "taskFiles");
     return c;
+}
+
+std::optional<AppConfig> AppConfig::fromJsonText(const QString& text) {
+    const OJson o = OJson::parse(text.toStdString(), nullptr, false);
+    if (!o.is_object()) return std::nullopt;
+    return fromJson(o);
 }
 
 QString AppConfig::toJsonText() const { return toJsonText(encryptText(aiApiKey)); }
 
 QString AppConfig::toJsonText(const QString& storedApiKey) const {
-    OrderedJson o;
-    o.add(QStringLiteral("themeMode"), themeMode)
-        .add(QStringLiteral("autoExpandLogOnError"), autoExpandLogOnError)
-        .add(QStringLiteral("defaultSavePath"), defaultSavePath)
-        .add(QStringLiteral("recursiveScan"), recursiveScan)
-        .add(QStringLiteral("corruptedPolicy"), corruptedPolicy)
-        .add(QStringLiteral("enableBom"), enableBom)
-        .add(QStringLiteral("bomPickLiveParse"), bomPickLiveParse)
-        .add(QStringLiteral("odaPath"), odaPath)
-        .add(QStringLiteral("odaVersion"), odaVersion)
-        .add(QStringLiteral("odaTimeout"), odaTimeout)
-        .add(QStringLiteral("odaRetries"), odaRetries)
-        .addReal(QStringLiteral("ocrScale"), ocrScale)
-        .add(QStringLiteral("ocrLang"), ocrLang)
-        .add(QStringLiteral("ocrDenoise"), ocrDenoise)
-        .add(QStringLiteral("ocrAutoCleanup"), ocrAutoCleanup)
-        .add(QStringLiteral("hashCache"), hashCache)
-        .add(QStringLiteral("bomPerFileSheet"), bomPerFileSheet)
-        .add(QStringLiteral("concurrency"), concurrency)
-        .add(QStringLiteral("rememberLastPath"), rememberLastPath)
-        .add(QStringLiteral("lastExportPath"), lastExportPath)
-        .add(QStringLiteral("aiApiKey"), storedApiKey)
-        .add(QStringLiteral("aiBaseUrl"), aiBaseUrl)
-        .add(QStringLiteral("aiModel"), aiModel)
-        .add(QStringLiteral("hotfolderCfg"), hotfolderCfg)
-        .add(QStringLiteral("afterTask"), afterTask)
-        .add(QStringLiteral("shareDir"), shareDir)
-        .add(QStringLiteral("taskSeq"), taskSeq)
-        .add(QStringLiteral("taskFiles"), QJsonArray::fromStringList(taskFiles));
-    return QString::fromUtf8(o.text());
+    auto text = [](const QString& s) { return s.toStdString(); };
+    OJson o = OJson::object();
+    o["themeMode"] = text(themeMode);
+    o["autoExpandLogOnError"] = autoExpandLogOnError;
+    o["defaultSavePath"] = text(defaultSavePath);
+    o["recursiveScan"] = recursiveScan;
+    o["corruptedPolicy"] = text(corruptedPolicy);
+    o["enableBom"] = enableBom;
+    o["bomPickLiveParse"] = bomPickLiveParse;
+    o["odaPath"] = text(odaPath);
+    o["odaVersion"] = text(odaVersion);
+    o["odaTimeout"] = odaTimeout;
+    o["odaRetries"] = odaRetries;
+    o["ocrScale"] = ocrScale;  // a real stays a real: 2 is written 2.0
+    o["ocrLang"] = text(ocrLang);
+    o["ocrDenoise"] = ocrDenoise;
+    o["ocrAutoCleanup"] = ocrAutoCleanup;
+    o["hashCache"] = hashCache;
+    o["bomPerFileSheet"] = bomPerFileSheet;
+    o["concurrency"] = concurrency;
+    o["rememberLastPath"] = rememberLastPath;
+    o["lastExportPath"] = text(lastExportPath);
+    o["aiApiKey"] = text(storedApiKey);
+    o["aiBaseUrl"] = text(aiBaseUrl);
+    o["aiModel"] = text(aiModel);
+    o["hotfolderCfg"] = hotfolderCfg.toJson();
+    o["afterTask"] = afterTask.toJson();
+    o["shareDir"] = text(shareDir);
+    o["taskSeq"] = taskSeq;
+    OJson files = OJson::array();
+    for (const QString& f : taskFiles) files.push_back(text(f));
+    o["taskFiles"] = std::move(files);
+    return QString::fromStdString(o.dump());
 }
 
 QString encryptText(const QString& text) {

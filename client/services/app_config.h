@@ -1,8 +1,10 @@
 #pragma once
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <optional>
+
+#include "models/json_object.h"
 
 namespace kovela {
 
@@ -32,15 +34,17 @@ struct AppConfig {
     QString aiApiKey;  // clear text in memory only
     QString aiBaseUrl = QStringLiteral("https://api.openai.com/v1");
     QString aiModel = QStringLiteral("gpt-4o-mini");
-    QJsonObject hotfolderCfg;
-    QJsonObject afterTask;
+    JsonObject hotfolderCfg;
+    JsonObject afterTask;
     QString shareDir;
     qint64 taskSeq = 0;
     QStringList taskFiles;
 
     // Throws JsonTypeError on a value of the wrong kind; unknown keys are ignored.
     // The "aiApiKey" value is taken as stored (still obfuscated).
-    static AppConfig fromJson(const QJsonObject& o);
+    static AppConfig fromJson(const OJson& o);
+    // None when the text is not a JSON object; throws like fromJson.
+    static std::optional<AppConfig> fromJsonText(const QString& text);
     // Compact JSON text with the keys in field order; `storedApiKey` is written
     // under "aiApiKey" (the obfuscated key, or empty when a credential store holds it).
     QString toJsonText(const QString& storedApiKey) const;

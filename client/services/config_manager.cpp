@@ -2,15 +2,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSettings>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
 #include "constants.h"
-#include "models/json_read.h"
 
 namespace kovela {
 
@@ -59,11 +56,9 @@ QCoro::Task<> ConfigManager::load() {
     bool keyFromRecord = false;
     if (stored.isValid() && stored.typeId() == QMetaType::QString) {
         try {
-            QJsonParseError err{};
-            const QJsonDocument doc = QJsonDocument::fromJson(stored.toString().toUtf8(), &err);
-            if (err.error != QJsonParseError::NoError || !doc.isObject())
-                throw std::runtime_error("stored configuration is not a JSON object");
-            AppConfig next = AppConfig::fromJson(doc.object());
+            std::optional<AppConfig> read = AppConfig::fromJsonText(stored.toString());
+            if (!read) throw std::runtime_error("stored configuration is not a JSON object");
+            AppConfig next = std::move(*read);
             // An obfuscated key: written by a build without a credential store, or a fallback.
             if (!next.aiApiKey.isEmpty()) {
                 next.aiApiKey = decryptText(next.aiApiKey);

@@ -1,11 +1,10 @@
-// One operation per engine call. Each builds its body or path, calls _get or
-// _post, and turns missing lists into empty ones.
+// One operation per engine call. Each builds its body or path, calls get or
+// post, and decodes the reply into the client's own types (models/).
 #include <QUrl>
-#include <QNetworkReply>
-#include <chrono>
+
+#include <nlohmann/json.hpp>
 
 #include "models/json_read.h"
-#include "models/ordered_json.h"
 #include "preview/preview_reply_reader.h"
 #include "process_communicator.h"
 
@@ -13,30 +12,46 @@ namespace kovela {
 
 namespace {
 
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+QByteArray bodyText(const OJson& body) { return QByteArray::fromStdString(body.dump()); }
+
 QByteArray idBody(const QString& taskId) {
-    return OrderedJson().add(QString::fromUtf8("task_id"), taskId).text();
+    OJson body = OJson::object();
+    body["task_id"] = utf8(taskId);
+    return bodyText(body);
 }
 
-QList<QJsonObject> objectList(const QJsonObject& reply, const QString& key) {
-    QList<QJsonObject> out;
-    for (const QJsonValue& v : json::array(reply, key)) {
-        if (!v.isObject()) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + key);
-        out.append(v.toObject());
-    }
-    return out;
+QByteArray oneTextBody(const char* key, const QString& value) {
+    OJson body = OJson::object();
+    body[key] = utf8(value);
+    return bodyText(body);
 }
 
-QJsonArray regionArray(const QList<double>& region) {
-    QJsonArray a;
-    for (double d : region) a.append(d);
-    return a;
+OJson numberList(const QList<double>& values) {
+    OJson list = OJson::array();
+    for (double v : values) list.push_back(v);
+    return list;
 }
 
-QByteArray aiBody(OrderedJson body, const QString& apiKey, const QString& baseUrl, const QString& model) {
-    return body.add(QString::fromUtf8("api_key"), apiKey)
-        .add(QString::fromUtf8("base_url"), baseUrl)
-        .add(QString::fromUtf8("model"), model)
-        .text();
+// The members of `reply`[key] (missing or null: none); each must be an object.
+const OJson& objectList(const OJson& reply, const char* key) {
+    static const OJson empty = OJson::array();
+    const auto it = reply.find(key);
+    if (it == reply.end() || it->is_null()) return empty;
+    if (!it->is_array()) throw JsonTypeError(QString::fromUtf8(key));
+    for (const OJson& o : *it)
+        if (!o.is_object()) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + QString::fromUtf8(key));
+    return *it;
+}
+
+// A reply whose "success" is exactly false, with its "error" in text form.
+std::optional<std::optional<QString>> refusal(const OJson& reply) {
+    const auto success = reply.find("success");
+    if (success == reply.end() || !success->is_boolean() || success->get<bool>()) return std::nullopt;
+    const auto error = reply.find("error");
+    if (error == reply.end() || error->is_null()) return std::optional<QString>();
+    return std::optional<QString>(jsonValueText(*error));
 }
 
 }  // namespace
@@ -44,23 +59,24 @@ QByteArray aiBody(OrderedJson body, const QString& apiKey, const QString& baseUr
 // ---- parsing tasks
 
 QCoro::Task<> ProcessCommunicator::startDrawing(QByteArray taskRequest) {
-    co_await _post(QString::fromUtf8("/api/drawing/start"), taskRequest);
+    co_await post(QString::fromUtf8("/api/drawing/start"), taskRequest);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::getProgress(QString taskId) {
-    co_return co_await _get(QString::fromUtf8("/api/task/progress/") + taskId);
+QCoro::Task<TaskProgress> ProcessCommunicator::getProgress(QString taskId) {
+    const OJson reply = co_await get(QString::fromUtf8("/api/task/progress/") + taskId);
+    co_return TaskProgress::fromJson(reply);
 }
 
 QCoro::Task<QList<LogItem>> ProcessCommunicator::getLogs(QString taskId, int since) {
-    const QJsonObject reply =
-        co_await _get(QString::fromUtf8("/api/task/log/") + taskId + QString::fromUtf8("?since=") + QString::number(since));
+    const OJson reply =
+        co_await get(QString::fromUtf8("/api/task/log/") + taskId + QString::fromUtf8("?since=") + QString::number(since));
     QList<LogItem> out;
-    for (const QJsonObject& o : objectList(reply, QString::fromUtf8("logs"))) out.append(LogItem::fromJson(o));
+    for (const OJson& o : objectList(reply, "logs")) out.append(LogItem::fromJson(o));
     co_return out;
 }
 
 QCoro::Task<DrawingResultData> ProcessCommunicator::getResult(QString taskId) {
-    const OJson reply = co_await _getOrdered(QString::fromUtf8("/api/task/result/") + taskId);
+    const OJson reply = co_await get(QString::fromUtf8("/api/task/result/") + taskId);
     auto it = reply.find("result");
     if (it == reply.end() || it->is_null()) co_return DrawingResultData();
     if (!it->is_object()) throw JsonTypeError(QString::fromUtf8("result"));
@@ -68,71 +84,54 @@ QCoro::Task<DrawingResultData> ProcessCommunicator::getResult(QString taskId) {
 }
 
 QCoro::Task<QList<ParsingRecord>> ProcessCommunicator::getRecords(QString taskId) {
-    const OJson reply = co_await _getOrdered(QString::fromUtf8("/api/results/") + taskId);
+    const OJson reply = co_await get(QString::fromUtf8("/api/results/") + taskId);
     co_return ParsingRecord::listFromJson(reply);
 }
 
 QCoro::Task<> ProcessCommunicator::pauseTask(QString taskId) {
-    co_await _post(QString::fromUtf8("/api/task/pause"), idBody(taskId));
+    co_await post(QString::fromUtf8("/api/task/pause"), idBody(taskId));
 }
 
 QCoro::Task<> ProcessCommunicator::continueTask(QString taskId) {
-    co_await _post(QString::fromUtf8("/api/task/continue"), idBody(taskId));
+    co_await post(QString::fromUtf8("/api/task/continue"), idBody(taskId));
 }
 
 QCoro::Task<> ProcessCommunicator::stopTask(QString taskId) {
-    co_await _post(QString::fromUtf8("/api/task/stop"), idBody(taskId));
+    co_await post(QString::fromUtf8("/api/task/stop"), idBody(taskId));
 }
 
-QCoro::Task<OJson> ProcessCommunicator::validateTask(QString taskId) {
-    co_return co_await _postOrdered(QString::fromUtf8("/api/task/validate"), idBody(taskId));
+QCoro::Task<ValidationResult> ProcessCommunicator::validateTask(QString taskId) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/task/validate"), idBody(taskId));
+    co_return ValidationResult::fromJson(reply);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::sampleFiles() {
-    co_return co_await _post(QString::fromUtf8("/api/sample_files"), QByteArrayLiteral("{}"));
-}
-
-// ---- snapshots
-
-QCoro::Task<QList<QJsonObject>> ProcessCommunicator::getSnapshots() {
-    const QJsonObject reply = co_await _get(QString::fromUtf8("/api/snapshots"));
-    co_return objectList(reply, QString::fromUtf8("snapshots"));
-}
-
-QCoro::Task<> ProcessCommunicator::resumeSnapshot(QString taskId) {
-    co_await _post(QString::fromUtf8("/api/snapshots/resume"), idBody(taskId));
-}
-
-QCoro::Task<> ProcessCommunicator::discardSnapshot(QString taskId) {
-    co_await _post(QString::fromUtf8("/api/snapshots/discard"), idBody(taskId));
+QCoro::Task<SampleFiles> ProcessCommunicator::sampleFiles() {
+    const OJson reply = co_await post(QString::fromUtf8("/api/sample_files"), QByteArrayLiteral("{}"));
+    co_return SampleFiles::fromJson(reply);
 }
 
 // ---- results and export
 
-QCoro::Task<QJsonObject> ProcessCommunicator::exportResult(QString taskId, QString format, QString path,
-                                                           QByteArray options) {
-    const QByteArray body = OrderedJson()
-                                .add(QString::fromUtf8("task_id"), taskId)
-                                .add(QString::fromUtf8("format"), format)
-                                .add(QString::fromUtf8("path"), path)
-                                .addRaw(QString::fromUtf8("options"), options.isEmpty() ? QByteArray("{}") : options)
-                                .text();
-    co_return co_await _post(QString::fromUtf8("/api/export"), body);
+QCoro::Task<OpResult> ProcessCommunicator::exportResult(QString taskId, QString format, QString path,
+                                                        ExportOptions options) {
+    OJson body = OJson::object();
+    body["task_id"] = utf8(taskId);
+    body["format"] = utf8(format);
+    body["path"] = utf8(path);
+    body["options"] = OJson::parse(options.toJsonText().toStdString());
+    const OJson reply = co_await post(QString::fromUtf8("/api/export"), bodyText(body));
+    co_return OpResult::fromJson(reply);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::importLedger(QString path) {
-    co_return co_await _post(QString::fromUtf8("/api/ledger/import"), OrderedJson().add(QString::fromUtf8("path"), path).text());
-}
-
-QCoro::Task<QJsonObject> ProcessCommunicator::exportDiagnostic(QString clientLogsDir) {
-    co_return co_await _post(QString::fromUtf8("/api/diagnostic"),
-                             OrderedJson().add(QString::fromUtf8("client_logs_dir"), clientLogsDir).text());
+QCoro::Task<OpResult> ProcessCommunicator::exportDiagnostic(QString clientLogsDir) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/diagnostic"), oneTextBody("client_logs_dir", clientLogsDir));
+    co_return OpResult::fromJson(reply);
 }
 
 // ---- templates
 
 QCoro::Task<QList<TemplateInfo>> ProcessCommunicator::getTemplates(QString type) {
-    const OJson reply = co_await _getOrdered(QString::fromUtf8("/api/templates/list?type=") + QString::fromLatin1(QUrl::toPercentEncoding(type)));
+    const OJson reply = co_await get(QString::fromUtf8("/api/templates/list?type=") + QString::fromLatin1(QUrl::toPercentEncoding(type)));
     QList<TemplateInfo> out;
     const auto list = reply.find("templates");
     if (list == reply.end() || !list->is_array()) co_return out;
@@ -142,31 +141,32 @@ QCoro::Task<QList<TemplateInfo>> ProcessCommunicator::getTemplates(QString type)
         const auto name = o.find("name");
         if (name != o.end() && name->is_string()) info.name = QString::fromStdString(name->get<std::string>());
         const auto config = o.find("config");
-        if (config != o.end() && config->is_object()) info.config = *config;
+        if (config != o.end()) info.config = TemplateConfig::fromJson(*config);
         out.append(info);
     }
     co_return out;
 }
 
-QCoro::Task<> ProcessCommunicator::saveTemplate(QString name, QString type, OJson config) {
-    co_await _post(QString::fromUtf8("/api/templates/save"), OrderedJson()
-                                                            .add(QString::fromUtf8("name"), name)
-                                                            .add(QString::fromUtf8("type"), type)
-                                                            .addRaw(QString::fromUtf8("config"), QByteArray::fromStdString(config.dump()))
-                                                            .text());
+QCoro::Task<> ProcessCommunicator::saveTemplate(QString name, QString type, TemplateConfig config) {
+    OJson body = OJson::object();
+    body["name"] = utf8(name);
+    body["type"] = utf8(type);
+    body["config"] = config.toJson();
+    co_await post(QString::fromUtf8("/api/templates/save"), bodyText(body));
 }
 
 QCoro::Task<> ProcessCommunicator::deleteTemplate(QString name) {
-    co_await _post(QString::fromUtf8("/api/templates/delete"), OrderedJson().add(QString::fromUtf8("name"), name).text());
+    co_await post(QString::fromUtf8("/api/templates/delete"), oneTextBody("name", name));
 }
 
 QCoro::Task<QString> ProcessCommunicator::templateDir() {
-    const QJsonObject reply = co_await _get(QString::fromUtf8("/api/templates/dir"));
-    co_return json::text(reply, QString::fromUtf8("dir"));
+    const OJson reply = co_await get(QString::fromUtf8("/api/templates/dir"));
+    const auto dir = reply.find("dir");
+    co_return dir == reply.end() ? QString() : jsonValueText(*dir);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::shareConfig(QString dir) {
-    co_return co_await _post(QString::fromUtf8("/api/share/config"), OrderedJson().add(QString::fromUtf8("dir"), dir).text());
+QCoro::Task<> ProcessCommunicator::shareConfig(QString dir) {
+    co_await post(QString::fromUtf8("/api/share/config"), oneTextBody("dir", dir));
 }
 
 // ---- preview and regions
@@ -177,60 +177,45 @@ KovelaError ProcessCommunicator::entitiesError(const std::optional<QString>& err
     return KovelaError(text);
 }
 
-static QByteArray entitiesRequest(const QString& filePath, const QString& layout) {
-    return OrderedJson()
-        .add(QString::fromUtf8("file_path"), filePath)
-        .add(QString::fromUtf8("layout"), layout)
-        .text();
-}
-
-QCoro::Task<QJsonObject> ProcessCommunicator::getEntities(QString filePath, QString layout) {
-    const QJsonObject reply = co_await _post(QString::fromUtf8("/api/drawing/entities"), entitiesRequest(filePath, layout));
-    const QJsonValue success = reply.value(QString::fromUtf8("success"));
-    if (success.isBool() && !success.toBool()) {
-        const QJsonValue error = reply.value(QString::fromUtf8("error"));
-        throw entitiesError(error.isUndefined() || error.isNull() ? std::nullopt : std::optional<QString>(json::toText(error)));
-    }
-    co_return reply;
-}
-
 QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, QString layout) {
     const QString path = QString::fromUtf8("/api/drawing/entities");
-    const RawReply r = co_await exchange("POST", QUrl(m_baseUrl + path), entitiesRequest(filePath, layout),
-                                         m_timings.postTimeout, path);
+    OJson body = OJson::object();
+    body["file_path"] = utf8(filePath);
+    body["layout"] = utf8(layout);
+    const RawReply r = co_await exchange("POST", QUrl(m_baseUrl + path), bodyText(body), m_timings.postTimeout, path);
     std::optional<EntitiesReply> read;
     if (r.status == 200) read = readEntitiesReply(utf8Reply(r));
     if (!read) {
         // Anything unusual takes the common path: the same checks and texts as every reply.
-        const QJsonObject reply = checkedReply(r, path).object;
-        const QJsonValue success = reply.value(QString::fromUtf8("success"));
-        if (success.isBool() && !success.toBool()) {
-            const QJsonValue error = reply.value(QString::fromUtf8("error"));
-            throw entitiesError(error.isUndefined() || error.isNull() ? std::nullopt : std::optional<QString>(json::toText(error)));
-        }
+        const OJson reply = checkedReply(r, path);
+        if (const auto refused = refusal(reply)) throw entitiesError(*refused);
         co_return PreviewData::fromEntitiesReply(reply);
     }
     if (read->refused) throw entitiesError(read->error);
     co_return std::move(read->data);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::previewParsing(QString filePath) {
-    co_return co_await _post(QString::fromUtf8("/api/drawing/preview"), OrderedJson()
-                                                                         .add(QString::fromUtf8("file_path"), filePath)
-                                                                         .add(QString::fromUtf8("mode"), QString::fromUtf8("pdf"))
-                                                                         .text());
+QCoro::Task<PdfPages> ProcessCommunicator::previewParsing(QString filePath) {
+    OJson body = OJson::object();
+    body["file_path"] = utf8(filePath);
+    body["mode"] = "pdf";
+    const OJson reply = co_await post(QString::fromUtf8("/api/drawing/preview"), bodyText(body));
+    co_return PdfPages::fromJson(reply);
 }
 
 QCoro::Task<QString> ProcessCommunicator::renderPdfPage(QString filePath, int page) {
-    const QJsonObject reply = co_await _post(QString::fromUtf8("/api/preview/pdf_page"),
-                                             OrderedJson()
-                                                 .add(QString::fromUtf8("file_path"), filePath)
-                                                 .add(QString::fromUtf8("page"), page)
-                                                 .addReal(QString::fromUtf8("scale"), 2.0)
-                                                 .text());
-    if (reply.value(QString::fromUtf8("success")) != QJsonValue(true))
-        throw KovelaError(json::text(reply, QString::fromUtf8("error"), QString::fromUtf8("渲染失败")));
-    co_return json::text(reply, QString::fromUtf8("png"));
+    OJson body = OJson::object();
+    body["file_path"] = utf8(filePath);
+    body["page"] = page;
+    body["scale"] = 2.0;
+    const OJson reply = co_await post(QString::fromUtf8("/api/preview/pdf_page"), bodyText(body));
+    const auto success = reply.find("success");
+    if (success == reply.end() || !success->is_boolean() || !success->get<bool>()) {
+        const auto error = reply.find("error");
+        throw KovelaError(error == reply.end() ? QString::fromUtf8("渲染失败") : jsonValueText(*error, QString::fromUtf8("渲染失败")));
+    }
+    const auto png = reply.find("png");
+    co_return png == reply.end() ? QString() : jsonValueText(*png);
 }
 
 QCoro::Task<QByteArray> ProcessCommunicator::getPngBytes(QString pngPath) {
@@ -242,59 +227,24 @@ QCoro::Task<QByteArray> ProcessCommunicator::getPngBytes(QString pngPath) {
     co_return r.body;
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::regionTexts(QString filePath, QList<double> region, QJsonObject fieldMap) {
-    co_return co_await _post(QString::fromUtf8("/api/drawing/region_texts"),
-                             OrderedJson()
-                                 .add(QString::fromUtf8("file_path"), filePath)
-                                 .add(QString::fromUtf8("region"), regionArray(region))
-                                 .add(QString::fromUtf8("field_map"), fieldMap)
-                                 .text());
+QCoro::Task<RegionTexts> ProcessCommunicator::regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap) {
+    OJson fields = OJson::object();
+    for (const auto& [label, field] : fieldMap) fields[utf8(label)] = utf8(field);
+    OJson body = OJson::object();
+    body["file_path"] = utf8(filePath);
+    body["region"] = numberList(region);
+    body["field_map"] = std::move(fields);
+    const OJson reply = co_await post(QString::fromUtf8("/api/drawing/region_texts"), bodyText(body));
+    co_return RegionTexts::fromJson(reply);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::previewRegionTexts(QString filePath, int page, QList<double> region) {
-    co_return co_await _post(QString::fromUtf8("/api/preview/region_texts"),
-                             OrderedJson()
-                                 .add(QString::fromUtf8("file_path"), filePath)
-                                 .add(QString::fromUtf8("page"), page)
-                                 .add(QString::fromUtf8("region"), regionArray(region))
-                                 .text());
-}
-
-// ---- desktop integration
-
-QCoro::Task<QJsonObject> ProcessCommunicator::contextmenuInstall(QString exePath) {
-    co_return co_await _post(QString::fromUtf8("/api/contextmenu/install"),
-                             OrderedJson().add(QString::fromUtf8("exe"), exePath).text());
-}
-
-QCoro::Task<QJsonObject> ProcessCommunicator::contextmenuUninstall() {
-    co_return co_await _post(QString::fromUtf8("/api/contextmenu/uninstall"), QByteArrayLiteral("{}"));
-}
-
-QCoro::Task<QJsonObject> ProcessCommunicator::hotfolderStart(QByteArray body) {
-    co_return co_await _post(QString::fromUtf8("/api/hotfolder/start"), body);
-}
-
-QCoro::Task<> ProcessCommunicator::hotfolderStop() {
-    co_await _post(QString::fromUtf8("/api/hotfolder/stop"), QByteArrayLiteral("{}"));
-}
-
-// ---- AI: the key goes to the local engine only, which calls the service.
-
-QCoro::Task<QJsonObject> ProcessCommunicator::aiTest(QString apiKey, QString baseUrl, QString model) {
-    co_return co_await _post(QString::fromUtf8("/api/ai/test"), aiBody(OrderedJson(), apiKey, baseUrl, model));
-}
-
-QCoro::Task<QJsonObject> ProcessCommunicator::aiValidate(QString taskId, QString apiKey, QString baseUrl, QString model) {
-    co_return co_await _post(QString::fromUtf8("/api/ai/validate"),
-                             aiBody(OrderedJson().add(QString::fromUtf8("task_id"), taskId), apiKey, baseUrl, model));
-}
-
-QCoro::Task<QJsonObject> ProcessCommunicator::aiGenerateTemplate(QStringList lines, QString apiKey, QString baseUrl,
-                                                                 QString model) {
-    co_return co_await _post(
-        QString::fromUtf8("/api/ai/generate-template"),
-        aiBody(OrderedJson().add(QString::fromUtf8("lines"), QJsonArray::fromStringList(lines)), apiKey, baseUrl, model));
+QCoro::Task<PageRegionTexts> ProcessCommunicator::previewRegionTexts(QString filePath, int page, QList<double> region) {
+    OJson body = OJson::object();
+    body["file_path"] = utf8(filePath);
+    body["page"] = page;
+    body["region"] = numberList(region);
+    const OJson reply = co_await post(QString::fromUtf8("/api/preview/region_texts"), bodyText(body));
+    co_return PageRegionTexts::fromJson(reply);
 }
 
 }  // namespace kovela

@@ -1,11 +1,12 @@
 #include "process_communicator.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QStringDecoder>
@@ -211,15 +212,15 @@ QCoro::Task<bool> ProcessCommunicator::_healthCheck() {
     }
 }
 
-QCoro::Task<std::optional<QJsonObject>> ProcessCommunicator::fetchHealth() {
+QCoro::Task<std::optional<HealthInfo>> ProcessCommunicator::fetchHealth() {
     if (!isStarted()) co_return std::nullopt;
     try {
         const QString path = QString::fromUtf8("/api/health");
         const RawReply r = co_await exchange("GET", QUrl(m_baseUrl + path), {}, m_timings.healthTimeout, path);
         if (r.status != 200) co_return std::nullopt;
-        const QJsonDocument doc = QJsonDocument::fromJson(decodeReplyBody(r.body, r.contentType).toUtf8());
-        if (!doc.isObject()) co_return std::nullopt;
-        co_return doc.object();
+        const OJson reply = OJson::parse(decodeReplyBody(r.body, r.contentType).toStdString(), nullptr, false);
+        if (!reply.is_object()) co_return std::nullopt;
+        co_return HealthInfo::fromJson(reply);
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
@@ -275,55 +276,30 @@ static QByteArray utf8Body(const QByteArray& body, const QByteArray& contentType
     return decodeReplyBody(body, contentType).toUtf8();
 }
 
-ProcessCommunicator::CheckedReply ProcessCommunicator::checkedReply(const RawReply& r, const QString& path) {
-    CheckedReply out{utf8Body(r.body, r.contentType), {}};
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(out.utf8, &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
-    out.object = doc.object();
-    if (r.status == 200) return out;
-    const QJsonValue detail = out.object.value(QString::fromUtf8("detail"));
-    if (detail.isUndefined() || detail.isNull()) throw StateException(QString::fromUtf8("请求失败: ") + path);
-    if (!detail.isString()) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
-    throw StateException(detail.toString());
+OJson ProcessCommunicator::checkedReply(const RawReply& r, const QString& path) {
+    const QByteArray utf8 = utf8Body(r.body, r.contentType);
+    // Without exceptions: a malformed reply is a discarded value.
+    OJson reply = OJson::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (!reply.is_object()) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
+    if (r.status == 200) return reply;
+    const auto detail = reply.find("detail");
+    if (detail == reply.end() || detail->is_null()) throw StateException(QString::fromUtf8("请求失败: ") + path);
+    if (!detail->is_string()) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
+    throw StateException(QString::fromStdString(detail->get<std::string>()));
 }
 
 QByteArray ProcessCommunicator::utf8Reply(const RawReply& r) { return utf8Body(r.body, r.contentType); }
 
-QCoro::Task<ProcessCommunicator::CheckedReply> ProcessCommunicator::replyText(QByteArray method, QString path,
-                                                                            QByteArray body, int timeoutMs) {
+QCoro::Task<OJson> ProcessCommunicator::request(QByteArray method, QString path, QByteArray body, int timeoutMs) {
     const RawReply r = co_await exchange(method, QUrl(m_baseUrl + path), body, timeoutMs, path);
     co_return checkedReply(r, path);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::request(QByteArray method, QString path, QByteArray body, int timeoutMs) {
-    CheckedReply reply = co_await replyText(method, path, body, timeoutMs);
-    co_return std::move(reply.object);
-}
-
-QCoro::Task<OJson> ProcessCommunicator::requestOrdered(QByteArray method, QString path, QByteArray body, int timeoutMs) {
-    const CheckedReply reply = co_await replyText(method, path, body, timeoutMs);
-    try {
-        co_return OJson::parse(reply.utf8.constBegin(), reply.utf8.constEnd());
-    } catch (const std::exception&) {
-        throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
-    }
-}
-
-QCoro::Task<OJson> ProcessCommunicator::_getOrdered(QString path) {
-    co_return co_await requestOrdered("GET", path, {}, m_timings.getTimeout);
-}
-
-QCoro::Task<OJson> ProcessCommunicator::_postOrdered(QString path, QByteArray jsonBody) {
-    co_return co_await requestOrdered("POST", path, jsonBody, m_timings.postTimeout);
-}
-
-QCoro::Task<QJsonObject> ProcessCommunicator::_get(QString path) {
+QCoro::Task<OJson> ProcessCommunicator::get(QString path) {
     co_return co_await request("GET", path, {}, m_timings.getTimeout);
 }
 
-QCoro::Task<QJsonObject> ProcessCommunicator::_post(QString path, QByteArray jsonBody) {
+QCoro::Task<OJson> ProcessCommunicator::post(QString path, QByteArray jsonBody) {
     co_return co_await request("POST", path, jsonBody, m_timings.postTimeout);
 }
 

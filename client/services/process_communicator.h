@@ -1,8 +1,6 @@
 #pragma once
 // The one link to the engine: finding, starting and stopping the engine
 // process, and one operation per call of the engine's HTTP protocol.
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -13,8 +11,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "errors.h"
+#include "models/engine_replies.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
+#include "models/export_options.h"
+#include "models/template_json.h"
 #include "preview/preview_data.h"
 
 namespace kovela {
@@ -38,12 +39,6 @@ struct EngineTimings {
     int pngTimeout = 20'000;
 };
 
-// A template as the engine lists it; the configuration keeps its key order.
-struct TemplateInfo {
-    QString name;
-    OJson config = OJson::object();
-};
-
 class ProcessCommunicator : public QObject {
     Q_OBJECT
 public:
@@ -53,7 +48,7 @@ public:
     // ---- lifecycle ----
     QCoro::Task<bool> startBackend();
     QCoro::Task<> stopBackend();
-    QCoro::Task<std::optional<QJsonObject>> fetchHealth();
+    QCoro::Task<std::optional<HealthInfo>> fetchHealth();
     QCoro::Task<bool> _healthCheck();
     std::optional<EngineTarget> _resolveEngine() const;
     QString _resolvePython() const;
@@ -71,66 +66,40 @@ public:
     // Points the link at an engine someone else started (tests with a scripted server).
     void attachForTesting(int port);
 
-    // ---- transport ----
-    QCoro::Task<QJsonObject> _get(QString path);
-    QCoro::Task<QJsonObject> _post(QString path, QByteArray jsonBody);
-    // The same exchanges, read with the key order of the reply kept.
-    QCoro::Task<OJson> _getOrdered(QString path);
-    QCoro::Task<OJson> _postOrdered(QString path, QByteArray jsonBody);
-
     // ---- parsing tasks ----
     QCoro::Task<> startDrawing(QByteArray taskRequest);
-    QCoro::Task<QJsonObject> getProgress(QString taskId);
+    QCoro::Task<TaskProgress> getProgress(QString taskId);
     QCoro::Task<QList<LogItem>> getLogs(QString taskId, int since);
     QCoro::Task<DrawingResultData> getResult(QString taskId);
     QCoro::Task<QList<ParsingRecord>> getRecords(QString taskId);
     QCoro::Task<> pauseTask(QString taskId);
     QCoro::Task<> continueTask(QString taskId);
     QCoro::Task<> stopTask(QString taskId);
-    // The reply: "success", and "records" / "warnings" or "error".
-    QCoro::Task<OJson> validateTask(QString taskId);
-    QCoro::Task<QJsonObject> sampleFiles();
-
-    // ---- snapshots ----
-    QCoro::Task<QList<QJsonObject>> getSnapshots();
-    QCoro::Task<> resumeSnapshot(QString taskId);
-    QCoro::Task<> discardSnapshot(QString taskId);
+    QCoro::Task<ValidationResult> validateTask(QString taskId);
+    QCoro::Task<SampleFiles> sampleFiles();
 
     // ---- results and export ----
-    QCoro::Task<QJsonObject> exportResult(QString taskId, QString format, QString path, QByteArray options);
-    QCoro::Task<QJsonObject> importLedger(QString path);
-    QCoro::Task<QJsonObject> exportDiagnostic(QString clientLogsDir);
+    QCoro::Task<OpResult> exportResult(QString taskId, QString format, QString path, ExportOptions options);
+    QCoro::Task<OpResult> exportDiagnostic(QString clientLogsDir);
 
     // ---- templates ----
     QCoro::Task<QList<TemplateInfo>> getTemplates(QString type);
-    QCoro::Task<> saveTemplate(QString name, QString type, OJson config);
+    QCoro::Task<> saveTemplate(QString name, QString type, TemplateConfig config);
     QCoro::Task<> deleteTemplate(QString name);
     QCoro::Task<QString> templateDir();
-    QCoro::Task<QJsonObject> shareConfig(QString dir);
+    QCoro::Task<> shareConfig(QString dir);
 
     // ---- preview and regions ----
+    // Drawing geometry, read straight from the reply without a JSON value tree
+    // in between: the reply of a large drawing runs to megabytes.
     // `layout`: empty for model space, else the paper layout to show.
-    QCoro::Task<QJsonObject> getEntities(QString filePath, QString layout = QString());
-    // The same request read straight into preview geometry (PreviewData's
-    // reading of the reply, with getEntities' errors), without a JSON value
-    // tree in between: the reply of a large drawing runs to megabytes.
     QCoro::Task<PreviewData> getPreviewData(QString filePath, QString layout = QString());
-    QCoro::Task<QJsonObject> previewParsing(QString filePath);
+    QCoro::Task<PdfPages> previewParsing(QString filePath);
     QCoro::Task<QString> renderPdfPage(QString filePath, int page);
     QCoro::Task<QByteArray> getPngBytes(QString pngPath);
-    QCoro::Task<QJsonObject> regionTexts(QString filePath, QList<double> region, QJsonObject fieldMap);
-    QCoro::Task<QJsonObject> previewRegionTexts(QString filePath, int page, QList<double> region);
-
-    // ---- desktop integration ----
-    QCoro::Task<QJsonObject> contextmenuInstall(QString exePath);
-    QCoro::Task<QJsonObject> contextmenuUninstall();
-    QCoro::Task<QJsonObject> hotfolderStart(QByteArray body);
-    QCoro::Task<> hotfolderStop();
-
-    // ---- AI ----
-    QCoro::Task<QJsonObject> aiTest(QString apiKey, QString baseUrl, QString model);
-    QCoro::Task<QJsonObject> aiValidate(QString taskId, QString apiKey, QString baseUrl, QString model);
-    QCoro::Task<QJsonObject> aiGenerateTemplate(QStringList lines, QString apiKey, QString baseUrl, QString model);
+    // The texts of a drawing region and the values of the labels in `fieldMap` (label → field).
+    QCoro::Task<RegionTexts> regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap);
+    QCoro::Task<PageRegionTexts> previewRegionTexts(QString filePath, int page, QList<double> region);
 
     // Public texts of start-up failures.
     static QString missingEngineMessage();
@@ -147,20 +116,15 @@ private:
         QByteArray contentType;
     };
     QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path);
-    QCoro::Task<QJsonObject> request(QByteArray method, QString path, QByteArray body, int timeoutMs);
-    QCoro::Task<OJson> requestOrdered(QByteArray method, QString path, QByteArray body, int timeoutMs);
-    // A reply parsed once: its UTF-8 text and the JSON object in it.
-    struct CheckedReply {
-        QByteArray utf8;
-        QJsonObject object;
-    };
-    // A 200 reply that holds a JSON object; throws the protocol's failures
-    // for a malformed reply or any other status.
-    static CheckedReply checkedReply(const RawReply& r, const QString& path);
+    // A 200 reply that holds a JSON object, read with its key order; throws the
+    // protocol's failures for a malformed reply or any other status.
+    static OJson checkedReply(const RawReply& r, const QString& path);
     static QByteArray utf8Reply(const RawReply& r);
-    // The error getEntities throws for a reply whose "success" is false.
+    QCoro::Task<OJson> request(QByteArray method, QString path, QByteArray body, int timeoutMs);
+    QCoro::Task<OJson> get(QString path);
+    QCoro::Task<OJson> post(QString path, QByteArray jsonBody);
+    // The error getPreviewData throws for a reply whose "success" is false.
     static KovelaError entitiesError(const std::optional<QString>& error);
-    QCoro::Task<CheckedReply> replyText(QByteArray method, QString path, QByteArray body, int timeoutMs);
     QString portFilePath() const;
 
     QPointer<QProcess> m_process;

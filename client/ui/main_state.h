@@ -1,11 +1,10 @@
 #pragma once
 // The state table of the main window: what it shows and works on during the
-// program run. Plain data plus change signals; no behaviour.
-#include <QJsonObject>
+// program run. Values plus change signals; no behaviour, no timers, no widgets.
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -15,20 +14,30 @@
 #include "models/parsing_result.h"
 #include "preview/preview_data.h"
 
-class QTimer;
-
 namespace kovela {
 
-// One task being followed by polling.
+// One task being followed by polling (the task controller owns the poll timers).
 struct ActiveTask {
     QString taskId;
     QString taskName;
-    QTimer* timer = nullptr;  // the 500 ms poll timer, owned by the task controller
     int logCount = 0;
     double percent = 0;
     bool paused = false;
     bool finishing = false;
     QString lastStatus;  // the engine's last reported status ("running", "paused", "stopped", ...)
+};
+
+// What the preview pane shows. Set whole, so a page size never outlives its page.
+struct PreviewState {
+    QString path;
+    QString layout;  // paper layout shown; empty for model space
+    std::shared_ptr<const PreviewLoad> load;
+    std::optional<QList<double>> highlight;
+    int page = 0;                              // PDF page shown
+    double pageWidth = 0, pageHeight = 0;      // its size in PDF points; 0 when unknown
+
+    // Something is drawn (not nothing, not only a failure text).
+    bool showsSomething() const { return load && (load->data || load->png); }
 };
 
 class MainState : public QObject {
@@ -40,12 +49,6 @@ public:
     bool recursive = true;
     bool enableBom = false;
     QStringList titleTemplates, dxfBomTemplates, pdfBomTemplates, ocrTemplates;
-    QString previewPath;
-    QString previewLayout;  // paper layout shown; empty for model space
-    std::shared_ptr<const PreviewLoad> previewLoad;
-    std::optional<QList<double>> previewHighlight;
-    int previewPage = 0;
-    double pdfPageWidth = 0, pdfPageHeight = 0;
     bool regionPicking = false;
     QString regionPickMode = QStringLiteral("ocr");
     QList<ParsingRecord> records;
@@ -54,12 +57,11 @@ public:
     QList<LogItem> logs;
     bool logExpanded = false;
     QMap<QString, ActiveTask> activeTasks;
-    QSet<QString> pollsInFlight;
     bool swapWarned = false;
     double progress = 0.0;
     QString statusText = QStringLiteral("空闲");
     QString resultTaskId;
-    double splitFraction = 0.6, dragStartY = 0, dragStartFraction = 0.6, splitAreaHeight = 600;
+    double splitFraction = 0.6;  // share of the work column the preview takes
 
     // Replace the file list whole and tell the views.
     void setFiles(QList<FileEntry> next) { files = std::move(next); Q_EMIT filesChanged(); }
@@ -76,8 +78,8 @@ public:
     void setResultFilter(const QString& f) { resultFilter = f; Q_EMIT resultFilterChanged(); }
     void setEnableBom(bool on) { enableBom = on; Q_EMIT enableBomChanged(); }
     void setRecursive(bool on) { recursive = on; Q_EMIT recursiveChanged(); }
-    // One change of the preview state; the fields are set by the caller first.
-    void previewUpdated() { Q_EMIT previewChanged(); }
+    const PreviewState& preview() const { return m_preview; }
+    void setPreview(PreviewState next) { m_preview = std::move(next); Q_EMIT previewChanged(); }
     void setRegionPicking(bool on) { regionPicking = on; Q_EMIT previewChanged(); }
     // Tasks were added, removed, paused or continued.
     void tasksChanged() { Q_EMIT activeTasksChanged(); }
@@ -114,6 +116,9 @@ Q_SIGNALS:
     void templateSelectionChanged();
     // The preview state changed (path, load, highlight, page, region pick).
     void previewChanged();
+
+private:
+    PreviewState m_preview;
 };
 
 inline void MainState::appendLogs(const QList<LogItem>& items) {

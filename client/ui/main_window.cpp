@@ -28,7 +28,6 @@
 #include "widgets/split_area.h"
 #include "widgets/status_strip.h"
 #include "widgets/title_bar.h"
-#include "hooks.h"
 #include "main_state.h"
 #include "menu_entry.h"
 #include "prompter.h"
@@ -38,10 +37,6 @@
 #include "widgets/log_panel.h"
 
 namespace kovela {
-
-namespace {
-constexpr int kUpdateCheckDelayMs = 3000;
-}
 
 std::function<void(int)>& MainWindow::exitHandler() {
     static std::function<void(int)> s_exit = [](int code) {
@@ -57,16 +52,18 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       m_state(new MainState(this)),
       m_communicator(std::make_unique<ProcessCommunicator>()),
-      m_prompter(std::make_unique<DialogPrompter>(this)),
-      m_logs(new LogController(this)),
-      m_files(new FilesController(this)),
-      m_tasks(new TaskController(this)),
-      m_results(new ResultsController(this)),
-      m_export(new ExportController(this)),
-      m_templates(new TemplateSelectionController(this)),
-      m_previewer(new PreviewController(this)),
-      m_regionPicks(new RegionPickController(this)),
-      m_templateManagers(new TemplateController(this)) {
+      m_prompter(std::make_unique<SwitchablePrompter>(std::make_unique<DialogPrompter>(this))) {
+    const ControllerContext context = controllerContext();
+    m_logs = new LogController(context);
+    m_files = new FilesController(context);
+    m_results = new ResultsController(context);
+    m_export = new ExportController(context);
+    m_templates = new TemplateSelectionController(context);
+    m_tasks = new TaskController(context, m_templates, m_results, m_files);
+    m_previewer = new PreviewController(context);
+    m_templateManagers = new TemplateController(context);
+    m_regionPicks = new RegionPickController(context, m_templateManagers);
+    connect(m_templateManagers, &TemplateController::regionPickRequested, m_regionPicks, &RegionPickController::startPickFor);
     setObjectName(QString::fromUtf8("mainWindow"));
     // QMainWindow makes itself a top-level window even when given a parent; the
     // frame lives inside the application's one window, so it is a child there.
@@ -80,7 +77,21 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow() { dispose(); }
 
-void MainWindow::setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter = std::move(prompter); }
+Prompter* MainWindow::prompter() const { return m_prompter.get(); }
+
+void MainWindow::setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter->replace(std::move(prompter)); }
+
+ControllerContext MainWindow::controllerContext() {
+    QPointer<MainWindow> self(this);
+    Messages messages;
+    messages.log = [self](const QString& level, const QString& message) {
+        if (self) self->_appendLocal(level, message);
+    };
+    messages.snack = [self](const QString& text) {
+        if (self) self->_snack(text);
+    };
+    return ControllerContext{m_state, m_communicator.get(), m_prompter.get(), this, messages};
+}
 
 void MainWindow::buildFrame() {
     // ---- menus
@@ -129,7 +140,6 @@ void MainWindow::buildFrame() {
     _mi(templateMenu, QString::fromUtf8("选择任务模板..."), menuIcon(SP::SP_FileDialogListView),
         [this] { m_templates->_showTaskTemplates(); });
 
-    // Only the entry whose subsystem exists so far; the rest of this menu comes with its own parts.
     auto* settingsMenu = menuBar()->addMenu(QString::fromUtf8("设置"));
     settingsMenu->setObjectName(QString::fromUtf8("settingsMenu"));
     _mi(settingsMenu, QString::fromUtf8("打开模板目录"), menuIcon(SP::SP_DirOpenIcon),
@@ -181,8 +191,8 @@ void MainWindow::buildFrame() {
     m_previewPanel->setOnRegionSelected([this](QList<double> region) { m_regionPicks->_onRegionSelected(region); });
     // The pane follows the preview state; it compares loads and marks itself.
     connect(m_state, &MainState::previewChanged, m_previewPanel, [this] {
-        m_previewPanel->setPreviewLoad(m_state->previewLoad);
-        m_previewPanel->setHighlight(m_state->previewHighlight);
+        m_previewPanel->setPreviewLoad(m_state->preview().load);
+        m_previewPanel->setHighlight(m_state->preview().highlight);
         m_previewPanel->setSelecting(m_state->regionPicking);
     });
     m_resultPanel = new ResultPanel(m_state);
@@ -217,35 +227,16 @@ void MainWindow::buildFrame() {
 void MainWindow::initState() {
     _appendLocal(QString::fromUtf8("info"), QString::fromUtf8("欢迎使用 ") + kWindowTitle);
     _appendLocal(QString::fromUtf8("info"), QString::fromUtf8("图纸数据全程本地处理，不上传云端"));
-    QPointer<MainWindow> self(this);
-    // After the first frame, in this order: launch arguments, then the update timer.
+    // After the first frame: the launch arguments.
     QTimer::singleShot(0, this, [this] { _handleLaunchArgs(QCoreApplication::arguments()); });
     m_templates->_loadTplSelection();
     m_files->_restoreTaskFiles();
-    ProcessCommunicator* link = m_communicator.get();
-    hooks::engineStop() = [link]() -> QCoro::Task<> { co_await link->stopBackend(); };
-    QTimer::singleShot(0, this, [this] {
-        QTimer::singleShot(kUpdateCheckDelayMs, this, [this] {
-            if (silentUpdateCheckHook) silentUpdateCheckHook();
-        });
-    });
 }
 
 void MainWindow::_appendLocal(const QString& level, const QString& message) { m_logs->_appendLocal(level, message); }
 
-void MainWindow::_snack(const QString& text) { m_snack->show(text); }
-
-QCoro::Task<bool> MainWindow::_ensureBackend() {
-    QPointer<MainWindow> self(this);
-    try {
-        co_await m_communicator->startBackend();
-        co_return bool(self);
-    } catch (const std::exception& e) {
-        if (!self) co_return false;
-        _appendLocal(QString::fromUtf8("error"), QString::fromUtf8("计算引擎启动失败：") + errorText(e));
-        _snack(QString::fromUtf8("计算引擎启动失败"));
-        co_return false;
-    }
+void MainWindow::_snack(const QString& text) {
+    if (m_snack) m_snack->show(text);
 }
 
 void MainWindow::_handleLaunchArgs(const QStringList& args) {
@@ -267,7 +258,6 @@ void MainWindow::dispose() {
     m_disposed = true;
     cancelTaskTimers();
     m_state->activeTasks.clear();
-    if (hooks::engineStop()) hooks::engineStop() = nullptr;
     // Stop the engine without waiting; the link deletes itself once the process is gone.
     ProcessCommunicator* link = m_communicator.release();
     link->stopBackend().then([link] { link->deleteLater(); });

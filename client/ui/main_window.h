@@ -28,6 +28,8 @@ class LogPanel;
 class MainState;
 class ProcessCommunicator;
 class Prompter;
+class SwitchablePrompter;
+struct ControllerContext;
 class SnackBar;
 
 // The frame of the working window. It owns the state of the program run, the
@@ -40,7 +42,8 @@ public:
 
     MainState* state() const { return m_state; }
     ProcessCommunicator* communicator() const { return m_communicator.get(); }
-    Prompter* prompter() const { return m_prompter.get(); }
+    Prompter* prompter() const;
+    // Replaces what answers the window's questions (every controller asks through it).
     void setPrompter(std::unique_ptr<Prompter> prompter);
     LogController* logs() const { return m_logs; }
     FilesController* files() const { return m_files; }
@@ -61,10 +64,9 @@ public:
     LogPanel* logPanel() const { return m_logPanel; }
     SnackBar* snackBar() const { return m_snack; }
 
-    // Shared helpers of every subsystem.
+    // A line in the run's log, and the transient message bar.
     void _appendLocal(const QString& level, const QString& message);
     void _snack(const QString& text);
-    QCoro::Task<bool> _ensureBackend();
 
     // Life of the window.
     void _handleLaunchArgs(const QStringList& args);
@@ -75,17 +77,15 @@ public:
     // How the process ends; tests replace it.
     static std::function<void(int)>& exitHandler();
 
-    // Steps that later subsystems plug into the window.
-    std::function<void()> silentUpdateCheckHook;
-
 private:
+    ControllerContext controllerContext();
     void initState();
     void buildFrame();
     void cancelTaskTimers();
 
     MainState* m_state;
     std::unique_ptr<ProcessCommunicator> m_communicator;
-    std::unique_ptr<Prompter> m_prompter;
+    std::unique_ptr<SwitchablePrompter> m_prompter;
     LogController* m_logs;
     FilesController* m_files;
     TaskController* m_tasks;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +43,35 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
+};
+
+// A prompter whose implementation can be replaced while others hold it (tests
+// put one that answers by script in place of the dialogs).
+class SwitchablePrompter : public Prompter {
+public:
+    explicit SwitchablePrompter(std::unique_ptr<Prompter> inner) : m_inner(std::move(inner)) {}
+    void replace(std::unique_ptr<Prompter> inner) { m_inner = std::move(inner); }
+    Prompter* inner() const { return m_inner.get(); }
+
+    QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) override {
+        return m_inner->openFiles(std::move(title), std::move(extensions), std::move(startDir));
+    }
+    QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override {
+        return m_inner->pickFolder(std::move(title), std::move(startDir));
+    }
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) override {
+        return m_inner->saveFile(std::move(title), std::move(suggestedName), std::move(extensions));
+    }
+    QCoro::Task<> message(QString title, QString text, QString button) override {
+        return m_inner->message(std::move(title), std::move(text), std::move(button));
+    }
+    QCoro::Task<bool> confirm(QString title, QString text, QString noLabel, QString yesLabel) override {
+        return m_inner->confirm(std::move(title), std::move(text), std::move(noLabel), std::move(yesLabel));
+    }
+    QCoro::Task<int> run(QDialog* dialog) override { return m_inner->run(dialog); }
+
+private:
+    std::unique_ptr<Prompter> m_inner;
 };
 
 // Where a picker opens: the last used folder when it still exists, else the

@@ -144,7 +144,7 @@ void TestAppConfig::keyOrderAndRoundTrip() {
     test::wait(cm.load());
     QCOMPARE(cm.config.taskSeq, 7);
     QCOMPARE(cm.config.taskFiles, QStringList({"/d/一.dxf", "/d/b.pdf"}));
-    QCOMPARE(cm.config.hotfolderCfg.value("a").toArray().at(0).toInt(), 2);
+    QCOMPARE(cm.config.hotfolderCfg.compactText(), QByteArray(R"({"b":1,"a":[2]})"));  // as stored, in its order
     QCOMPARE(cm.config.toJsonText(), text);
 }
 

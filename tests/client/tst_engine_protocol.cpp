@@ -64,7 +64,7 @@ void TestEngineProtocol::errorConvention() {
     QString kind;
     QCOMPARE(failureOf(link.getProgress("abc"), &kind), "任务不存在：abc");
     QCOMPARE(kind, "state");
-    QCOMPARE(failureOf(link.exportResult("t", "csv", "/x.csv", "{}"), &kind), "请求失败: /api/export");
+    QCOMPARE(failureOf(link.exportResult("t", "csv", "/x.csv", ExportOptions()), &kind), "请求失败: /api/export");
     QCOMPARE(kind, "state");
     failureOf(link.getResult("plain"), &kind);
     QCOMPARE(kind, "malformed");
@@ -109,12 +109,12 @@ void TestEngineProtocol::missingListsAreEmpty() {
     server.route("/api/templates/list", {200, "application/json", "{}"});
     server.route("/api/task/log/t", {200, "application/json", "{}"});
     server.route("/api/results/t", {200, "application/json", R"({"records":null})"});
-    server.route("/api/snapshots", {200, "application/json", R"({"snapshots":[1]})"});
     QVERIFY(test::wait(link.getTemplates("title_bar")).isEmpty());
     QVERIFY(test::wait(link.getLogs("t", 0)).isEmpty());
     QVERIFY(test::wait(link.getRecords("t")).isEmpty());
     QString kind;
-    failureOf(link.getSnapshots(), &kind);  // an element that is not an object
+    server.route("/api/task/log/t", {200, "application/json", R"({"logs":[1]})"});
+    failureOf(link.getLogs("t", 0), &kind);  // an element that is not an object
     QCOMPARE(kind, "malformed");
 }
 
@@ -124,7 +124,9 @@ void TestEngineProtocol::requestBodies() {
     link.attachForTesting(server.serverPort());
     server.route("/api/export", {200, "application/json", R"({"success":true,"path":"/o.csv"})"});
     server.route("/api/preview/pdf_page", {200, "application/json", R"({"success":true,"png":"/r/p.png"})"});
-    test::wait(link.exportResult("t1", "csv", "/o.csv", R"({"bom_per_file_sheet":false})"));
+    ExportOptions options;
+    options.bomPerFileSheet = false;
+    test::wait(link.exportResult("t1", "csv", "/o.csv", options));
     QCOMPARE(test::wait(link.renderPdfPage("/d/a.pdf", 1)), "/r/p.png");
     const auto& exp = server.requests.at(0);
     QCOMPARE(exp.method, "POST");
@@ -152,11 +154,11 @@ void TestEngineProtocol::entitiesFailureMapping() {
     ProcessCommunicator link;
     link.attachForTesting(server.serverPort());
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":false,"error":"需要 ODAFileConverter"})"});
-    QCOMPARE(failureOf(link.getEntities("/a.dwg")), ProcessCommunicator::odaPreviewMessage());
+    QCOMPARE(failureOf(link.getPreviewData("/a.dwg")), ProcessCommunicator::odaPreviewMessage());
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":false})"});
-    QCOMPARE(failureOf(link.getEntities("/a.dxf")), "预览失败");
+    QCOMPARE(failureOf(link.getPreviewData("/a.dxf")), "预览失败");
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":"no","bounds":[0,0,1,1]})"});
-    QCOMPARE(test::wait(link.getEntities("/a.dxf")).value("bounds").toArray().size(), 4);
+    QCOMPARE(test::wait(link.getPreviewData("/a.dxf")).bounds.size(), 4);
 }
 
 void TestEngineProtocol::notStarted() {

@@ -150,7 +150,7 @@ void TestEngineStart::startsAndStops() {
     QVERIFY(link.baseUrl().startsWith("http://127.0.0.1:"));
     const auto health = test::wait(link.fetchHealth());
     QVERIFY(health);
-    QCOMPARE(health->value("memory").toObject().value("swap_enabled").toBool(true), false);
+    QCOMPARE(health->swapEnabled, std::optional<bool>(false));
     QPointer<QProcess> process = link.process();
     test::wait(link.stopBackend());
     QVERIFY(!link.isStarted());

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "models/ordered_json.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "services/win_save_dialog.h"
@@ -37,7 +37,7 @@ struct Window {
         auto p = std::make_unique<test::ScriptedPrompter>();
         prompter = p.get();
         window->setPrompter(std::move(p));
-        exporter = new ExportController(window.get());
+        exporter = window->exporter();
     }
     MainState* state() const { return window->state(); }
     const QStringList& snacks() const { return window->snackBar()->history(); }
@@ -343,8 +343,8 @@ void TestExport::endToEndCsvAndSqlite() {
     QVERIFY(test::wait(link->startBackend()));
 
     QStringList drawings;
-    for (const QJsonValue& v : test::wait(link->sampleFiles()).value("files").toArray())
-        if (v.toString().endsWith(".dxf", Qt::CaseInsensitive)) drawings << v.toString();
+    for (const QString& file : test::wait(link->sampleFiles()).files)
+        if (file.endsWith(".dxf", Qt::CaseInsensitive)) drawings << file;
     QVERIFY(!drawings.isEmpty());
     QList<FileEntry> entries;
     for (const QString& d : drawings) entries << FileEntry{d};
@@ -354,31 +354,29 @@ void TestExport::endToEndCsvAndSqlite() {
     QJsonArray files;
     for (const QString& d : drawings) files << d;
     const QString id = "00112233aabbccdd";
-    const QByteArray request = OrderedJson()
-                                   .add("task_id", id)
-                                   .add("task_name", "任务1")
-                                   .add("files", files)
-                                   .add("output_path", box.path("task.xlsx"))
-                                   .add("source_type", "auto")
-                                   .add("parsing_mode", "attribute_block")
-                                   .add("enable_bom", false)
-                                   .add("title_bar_template", QJsonValue::Null)
-                                   .add("dxf_bom_template", QJsonValue::Null)
-                                   .add("pdf_bom_template", QJsonValue::Null)
-                                   .add("ocr_template", QJsonValue::Null)
-                                   .addRaw("extra", "{}")
-                                   .text();
+    const QByteArray request = QJsonDocument(QJsonObject{{"task_id", id},
+                                                         {"task_name", "任务1"},
+                                                         {"files", files},
+                                                         {"output_path", box.path("task.xlsx")},
+                                                         {"source_type", "auto"},
+                                                         {"parsing_mode", "attribute_block"},
+                                                         {"enable_bom", false},
+                                                         {"title_bar_template", QJsonValue::Null},
+                                                         {"dxf_bom_template", QJsonValue::Null},
+                                                         {"pdf_bom_template", QJsonValue::Null},
+                                                         {"ocr_template", QJsonValue::Null},
+                                                         {"extra", QJsonObject()}})
+                                   .toJson(QJsonDocument::Compact);
     test::wait(link->startDrawing(request));
     QString status = "running";
     for (int i = 0; i < 600 && (status == "running" || status == "paused"); ++i) {
         QTest::qWait(100);
-        status = test::wait(link->getProgress(id)).value("status").toString();
+        status = test::wait(link->getProgress(id)).status;
     }
     QVERIFY2(status != "running" && status != "paused", qPrintable(status));
 
     w.state()->resultTaskId = id;
-    ResultsController results(w.window.get());
-    test::wait(results._loadRecords());
+    test::wait(w.window->results()->_loadRecords());
     QVERIFY(!w.state()->records.isEmpty());
     for (const FileEntry& e : w.state()->files) QCOMPARE(e.status, "done");
     QStringList recordFiles;

@@ -1,6 +1,6 @@
 #include <QDir>
 #include <QFile>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 #include <QtTest>
 
 #include "models/json_read.h"
@@ -37,24 +37,26 @@ void TestLogs::textForms() {
     QCOMPARE(early.dailyFileName(), "20240308.log");
     const LogItem year{QDateTime(QDate(812, 1, 2), QTime(1, 2, 3)), "info", ""};
     QCOMPARE(year.fileTimeText(), "812-01-02 01:02:03");
-    QCOMPARE(item.toJson().value("time").toDouble(), double(item.time.toMSecsSinceEpoch()));
+    QCOMPARE(item.toJson()["time"].get<double>(), double(item.time.toMSecsSinceEpoch()));
 }
 
 void TestLogs::fromJson_data() {
-    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("level");
     QTest::addColumn<QString>("message");
-    QTest::newRow("full") << QJsonObject{{"time", 1709802302123.9}, {"level", "error"}, {"message", "坏"}} << true << "error" << "坏";
-    QTest::newRow("empty") << QJsonObject{} << true << "info" << "";
-    QTest::newRow("nulls") << QJsonObject{{"time", QJsonValue()}, {"level", QJsonValue()}, {"message", QJsonValue()}} << true << "info" << "";
-    QTest::newRow("time as text") << QJsonObject{{"time", "now"}} << false << "" << "";
-    QTest::newRow("level as number") << QJsonObject{{"level", 3}} << false << "" << "";
-    QTest::newRow("message as list") << QJsonObject{{"message", QJsonArray{1}}} << false << "" << "";
+    QTest::newRow("full") << QByteArray(R"({"time":1709802302123.9,"level":"error","message":"坏"})") << true << "error" << "坏";
+    QTest::newRow("whole-number time") << QByteArray(R"({"time":1709802302123})") << true << "info" << "";
+    QTest::newRow("empty") << QByteArray("{}") << true << "info" << "";
+    QTest::newRow("nulls") << QByteArray(R"({"time":null,"level":null,"message":null})") << true << "info" << "";
+    QTest::newRow("time as text") << QByteArray(R"({"time":"now"})") << false << "" << "";
+    QTest::newRow("level as number") << QByteArray(R"({"level":3})") << false << "" << "";
+    QTest::newRow("message as list") << QByteArray(R"({"message":[1]})") << false << "" << "";
 }
 
 void TestLogs::fromJson() {
-    QFETCH(QJsonObject, json);
+    QFETCH(QByteArray, text);
+    const OJson json = OJson::parse(text.toStdString());
     QFETCH(bool, ok);
     QFETCH(QString, level);
     QFETCH(QString, message);
@@ -66,7 +68,7 @@ void TestLogs::fromJson() {
     const LogItem item = LogItem::fromJson(json);
     QCOMPARE(item.level, level);
     QCOMPARE(item.message, message);
-    if (json.value("time").isDouble()) QCOMPARE(item.time.toMSecsSinceEpoch(), 1709802302123);
+    if (json.contains("time") && json["time"].is_number()) QCOMPARE(item.time.toMSecsSinceEpoch(), 1709802302123);
     else QVERIFY(item.time >= before.addMSecs(-1));
 }
 

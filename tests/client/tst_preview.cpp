@@ -2,7 +2,7 @@
 // arc rule, bounds; the paths and texts built from it; the view arithmetic
 // and the double-click rule.
 #include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 #include <QtTest>
 #include <cmath>
 
@@ -18,7 +18,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-QJsonObject json(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+OJson json(const QByteArray& text) { return OJson::parse(text.toStdString()); }
 
 bool near(const QList<double>& a, const QList<double>& b) {
     if (a.size() != b.size()) return false;
@@ -191,8 +191,7 @@ private Q_SLOTS:
     // A quarter arc at the top right of its circle in the drawing (y up) is
     // shown at the top right on screen after the flip.
     void flippedArcKeepsItsPlace() {
-        const QJsonObject reply = QJsonDocument::fromJson(
-            R"({"bounds":[0,0,100,100],"entities":[{"type":"arc","coords":[50,50,10,0.2,1.3]}]})").object();
+        const OJson reply = json(R"({"bounds":[0,0,100,100],"entities":[{"type":"arc","coords":[50,50,10,0.2,1.3]}]})");
         auto scene = PreviewScene::build(PreviewData::fromEntitiesReply(reply));
         const QRectF box = scene->strokes()[0].path.boundingRect();
         QVERIFY2(box.left() >= 50 - 1e-6 && box.bottom() <= 50 + 1e-6 && box.top() < 42,

@@ -2,6 +2,7 @@
 // and pages, marking records, the region picks and the templates they make.
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -14,6 +15,7 @@
 #include "support/window_fixture.h"
 #include "ui/controllers/preview_controller.h"
 #include "ui/controllers/region_pick_controller.h"
+#include "ui/dialogs/template_manager_dialog.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
 #include "ui/snack_bar.h"
@@ -36,6 +38,12 @@ struct Fixture : test::ScriptedWindow {
         for (const LogItem& l : state()->logs)
             if (l.message == message) return true;
         return false;
+    }
+    // Changes the preview state as the controllers do: whole.
+    void setPreview(const std::function<void(PreviewState&)>& change) {
+        PreviewState next = state()->preview();
+        change(next);
+        state()->setPreview(next);
     }
     QString lastSnack() const { const QStringList& h = window->snackBar()->history(); return h.isEmpty() ? QString() : h.last(); }
 };
@@ -75,6 +83,7 @@ private Q_SLOTS:
     void openPdfPage();
     void recordInPreview();
     void recordOfAPaperLayout();
+    void pageRecordTakesItsPageSize();
     void pickStarts_data();
     void pickStarts();
     void drawingConfirmation();
@@ -105,15 +114,15 @@ void TestPreviewFlow::anchorTable() {
 
 void TestPreviewFlow::openDrawing() {
     Fixture f;
-    f.state()->previewHighlight = QList<double>{1, 2, 3, 4};
+    f.setPreview([](PreviewState& p) { p.highlight = QList<double>{1, 2, 3, 4}; });
     test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
-    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/a.dxf"));
-    QVERIFY(f.state()->previewLoad && f.state()->previewLoad->data && !f.state()->previewLoad->png);
-    const PreviewData& data = *f.state()->previewLoad->data;
+    QCOMPARE(f.state()->preview().path, QStringLiteral("/d/a.dxf"));
+    QVERIFY(f.state()->preview().load && f.state()->preview().load->data && !f.state()->preview().load->png);
+    const PreviewData& data = *f.state()->preview().load->data;
     QCOMPARE(data.flipC, 50.0);
     QCOMPARE(data.entities[0].coords, (QList<double>{0, 50, 100, 0}));
     QCOMPARE(data.entities[1].coords, (QList<double>{5, 5, 2.5}));
-    QVERIFY(!f.state()->previewHighlight);
+    QVERIFY(!f.state()->preview().highlight);
     QVERIFY(f.logged(QStringLiteral(">>> _openPreview called: a.dxf ext=dxf")));
     QVERIFY(f.logged(QStringLiteral("DXF entities=2 bounds=[0, 0, 100, 50]")));
     const auto body = QJsonDocument::fromJson(f.server.requests.last().body).object();
@@ -124,7 +133,7 @@ void TestPreviewFlow::openDrawing() {
 void TestPreviewFlow::openDrawingFailures() {
     Fixture f;
     test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
-    const auto shown = f.state()->previewLoad;
+    const auto shown = f.state()->preview().load;
     struct Case {
         QByteArray reply;
         QString expected;
@@ -143,11 +152,11 @@ void TestPreviewFlow::openDrawingFailures() {
         QCOMPARE(f.state()->logs.last().level, QStringLiteral("debug"));
         QVERIFY(f.state()->logs.last().message.startsWith(QStringLiteral("预览堆栈：")));
         // The pane says why instead of keeping the unrelated drawing.
-        QVERIFY(f.state()->previewLoad && f.state()->previewLoad != shown);
-        QVERIFY(!f.state()->previewLoad->data && !f.state()->previewLoad->png);
-        QCOMPARE(f.state()->previewLoad->failure, line);
-        QCOMPARE(f.state()->previewPath, QStringLiteral("/d/b.dwg"));
-        QVERIFY(!f.state()->previewHighlight);
+        QVERIFY(f.state()->preview().load && f.state()->preview().load != shown);
+        QVERIFY(!f.state()->preview().load->data && !f.state()->preview().load->png);
+        QCOMPARE(f.state()->preview().load->failure, line);
+        QCOMPARE(f.state()->preview().path, QStringLiteral("/d/b.dwg"));
+        QVERIFY(!f.state()->preview().highlight);
     }
 }
 
@@ -156,19 +165,19 @@ void TestPreviewFlow::openPdfPage() {
     f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[]})"});
     f.server.route("/api/preview/pdf_page", {200, kJson, R"({"success":true,"png":"/r/p0.png"})"});
     f.server.route("/api/preview/png", {200, "image/png", "PNGDATA"});
-    f.state()->previewPage = 3;
+    f.setPreview([](PreviewState& p) { p.page = 3; });
     test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/x.PDF")}));
-    QVERIFY(f.state()->previewLoad && f.state()->previewLoad->png && !f.state()->previewLoad->data);
-    QCOMPARE(*f.state()->previewLoad->png, QByteArray("PNGDATA"));
-    QCOMPARE(f.state()->previewLoad->scaleX, 2.0);
-    QCOMPARE(f.state()->previewPage, 0);
-    QCOMPARE(f.state()->pdfPageWidth, 0.0);
+    QVERIFY(f.state()->preview().load && f.state()->preview().load->png && !f.state()->preview().load->data);
+    QCOMPARE(*f.state()->preview().load->png, QByteArray("PNGDATA"));
+    QCOMPARE(f.state()->preview().load->scaleX, 2.0);
+    QCOMPARE(f.state()->preview().page, 0);
+    QCOMPARE(f.state()->preview().pageWidth, 0.0);
     QVERIFY(f.logged(QStringLiteral("PDF preview done: png bytes=7, size=(0,0)")));
 
     f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[{"width":1190.55,"height":841.89},{"width":1,"height":1}]})"});
     test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/y.pdf")}));
-    QCOMPARE(f.state()->pdfPageWidth, 1190.55);
-    QCOMPARE(f.state()->pdfPageHeight, 841.89);
+    QCOMPARE(f.state()->preview().pageWidth, 1190.55);
+    QCOMPARE(f.state()->preview().pageHeight, 841.89);
     const auto render = QJsonDocument::fromJson(f.server.requests.at(f.server.requests.size() - 2).body).object();
     QCOMPARE(render.value("page").toInt(), 0);
     QCOMPARE(render.value("scale").toDouble(), 2.0);
@@ -179,32 +188,31 @@ void TestPreviewFlow::recordInPreview() {
     Fixture f;
     test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dxf")}));
     const int before = f.countOf("/api/drawing/entities");
-    const auto shown = f.state()->previewLoad;
+    const auto shown = f.state()->preview().load;
 
     // The drawing already shown: only the mark changes, no request.
     test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 2, 3, 4})));
     QCOMPARE(f.countOf("/api/drawing/entities"), before);
-    QCOMPARE(f.state()->previewLoad, shown);
-    QCOMPARE(*f.state()->previewHighlight, (QList<double>{1, 2, 3, 4}));
+    QCOMPARE(f.state()->preview().load, shown);
+    QCOMPARE(*f.state()->preview().highlight, (QList<double>{1, 2, 3, 4}));
 
-    // A page record of another file: its page is rendered; the page size stays.
-    f.state()->pdfPageWidth = 77;
+    // A page record of another file: its page is rendered.
+    f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[]})"});
     f.server.route("/api/preview/pdf_page", {200, kJson, R"({"success":true,"png":"/r/p2.png"})"});
     f.server.route("/api/preview/png", {200, "image/png", "PAGE2"});
     test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/s.pdf"), QStringLiteral("pdf_ocr"), 2, {5, 6, 7, 8})));
-    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/s.pdf"));
-    QCOMPARE(f.state()->previewPage, 2);
-    QCOMPARE(*f.state()->previewLoad->png, QByteArray("PAGE2"));
-    QCOMPARE(f.state()->pdfPageWidth, 77.0);
+    QCOMPARE(f.state()->preview().path, QStringLiteral("/d/s.pdf"));
+    QCOMPARE(f.state()->preview().page, 2);
+    QCOMPARE(*f.state()->preview().load->png, QByteArray("PAGE2"));
     QCOMPARE(QJsonDocument::fromJson(f.server.requests.at(f.server.requests.size() - 2).body).object().value("page").toInt(), 2);
 
     // A failed load keeps the new mark, but the pane no longer shows the other file.
     f.server.route("/api/drawing/entities", {500, kJson, "{}"});
     test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/c.dxf"), QStringLiteral("cad"), 0, {9, 9, 10, 10})));
-    QCOMPARE(*f.state()->previewHighlight, (QList<double>{9, 9, 10, 10}));
-    QCOMPARE(f.state()->previewPath, QStringLiteral("/d/c.dxf"));
+    QCOMPARE(*f.state()->preview().highlight, (QList<double>{9, 9, 10, 10}));
+    QCOMPARE(f.state()->preview().path, QStringLiteral("/d/c.dxf"));
     QVERIFY(f.state()->logs.last().message.startsWith(QStringLiteral("预览定位失败：")));
-    QCOMPARE(f.state()->previewLoad->failure, f.state()->logs.last().message);
+    QCOMPARE(f.state()->preview().load->failure, f.state()->logs.last().message);
 }
 
 void TestPreviewFlow::recordOfAPaperLayout() {
@@ -218,7 +226,7 @@ void TestPreviewFlow::recordOfAPaperLayout() {
     test::wait(f.window->previewer()->_showRecordInPreview(
         recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 2, 3, 4}, QStringLiteral("A3-Layout"))));
     QCOMPARE(layoutAsked(), QStringLiteral("A3-Layout"));
-    QCOMPARE(f.state()->previewLayout, QStringLiteral("A3-Layout"));
+    QCOMPARE(f.state()->preview().layout, QStringLiteral("A3-Layout"));
     const int asked = f.countOf("/api/drawing/entities");
     // The same layout again: only the mark changes.
     test::wait(f.window->previewer()->_showRecordInPreview(
@@ -228,7 +236,42 @@ void TestPreviewFlow::recordOfAPaperLayout() {
     test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 1, 2, 2})));
     QCOMPARE(f.countOf("/api/drawing/entities"), asked + 1);
     QCOMPARE(layoutAsked(), QString());
-    QCOMPARE(f.state()->previewLayout, QString());
+    QCOMPARE(f.state()->preview().layout, QString());
+}
+
+// A page record of another PDF brings the size of its own page along, so a
+// region picked there is anchored against that page, not the one shown before.
+void TestPreviewFlow::pageRecordTakesItsPageSize() {
+    Fixture f;
+    f.server.route("/api/drawing/preview", {200, kJson, R"({"pages":[{"width":1190.55,"height":841.89}]})"});
+    f.server.route("/api/preview/pdf_page", {200, kJson, R"({"success":true,"png":"/r/p.png"})"});
+    f.server.route("/api/preview/png", {200, "image/png", "PNG"});
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a3.pdf")}));
+    QCOMPARE(f.state()->preview().pageWidth, 1190.55);
+
+    f.server.route("/api/drawing/preview",
+                   {200, kJson, R"({"pages":[{"width":1,"height":1},{"width":595.28,"height":841.89}]})"});
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/a4.pdf"), QStringLiteral("pdf_ocr"), 1, {1, 2, 3, 4})));
+    QCOMPARE(f.state()->preview().page, 1);
+    QCOMPARE(f.state()->preview().pageWidth, 595.28);
+    QCOMPARE(f.state()->preview().pageHeight, 841.89);
+
+    f.window->regionPicks()->_startOcrRegionPick();
+    f.server.route("/api/preview/region_texts", {200, kJson, R"({"texts":["图号"]})"});
+    f.server.route("/api/templates/list", {200, kJson, R"({"templates":[]})"});
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    auto picked = f.window->regionPicks()->_onRegionSelected({100, 100, 300, 200});
+    TemplateManagerDialog* manager = nullptr;
+    QTRY_VERIFY((manager = f.window->findChild<TemplateManagerDialog*>()) != nullptr);
+    const QString config = manager->editor()->toPlainText();
+    QVERIFY2(config.contains("\"page_width\": 595.0,\n  \"page_height\": 842.0,"), qPrintable(config));
+    manager->closeButton()->click();
+    test::wait(std::move(picked));
+
+    // A page the engine does not list has no known size.
+    test::wait(f.window->previewer()->_showRecordInPreview(recordOf(QStringLiteral("/d/b.pdf"), QStringLiteral("pdf_ocr"), 5, {1, 2, 3, 4})));
+    QCOMPARE(f.state()->preview().pageWidth, 0.0);
+    QCOMPARE(f.state()->preview().pageHeight, 0.0);
 }
 
 void TestPreviewFlow::pickStarts_data() {
@@ -254,9 +297,11 @@ void TestPreviewFlow::pickStarts() {
     QFETCH(QString, message);
     QFETCH(bool, accepted);
     Fixture f;
-    if (shown.endsWith(".pdf")) f.state()->previewLoad = loadPdfPagePreview("png");
-    else if (!shown.isEmpty()) f.state()->previewLoad = loadDxfPreview(PreviewData{});
-    if (!shown.isEmpty()) f.state()->previewPath = "/d/" + shown;
+    f.setPreview([&](PreviewState& p) {
+        if (shown.endsWith(".pdf")) p.load = loadPdfPagePreview("png");
+        else if (!shown.isEmpty()) p.load = loadDxfPreview(PreviewData{});
+        if (!shown.isEmpty()) p.path = "/d/" + shown;
+    });
     RegionPickController* picks = f.window->regionPicks();
     if (pick == "title") picks->_startTitleRegionPick();
     else if (pick == "dxf_bom") picks->_startDxfBomRegionPick();
@@ -319,9 +364,11 @@ void TestPreviewFlow::drawingConfirmation() {
 
 void TestPreviewFlow::pageConfirmation() {
     Fixture f;
-    f.state()->previewLoad = loadPdfPagePreview("png");
-    f.state()->previewPath = "/d/a.pdf";
-    f.state()->previewPage = 1;
+    f.setPreview([](PreviewState& p) {
+        p.load = loadPdfPagePreview("png");
+        p.path = "/d/a.pdf";
+        p.page = 1;
+    });
     f.window->regionPicks()->_startOcrRegionPick();
 
     // No texts: the diagnosis from the debug object.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "preview/fullscreen_preview_page.h"
 #include "preview/preview_image_cache.h"
@@ -380,9 +381,8 @@ private Q_SLOTS:
     void frameShowsLinesAndHighlight() {
         Shown s(QSize(300, 236));
         // Drawing y up: a horizontal line at y = 50, highlight around (70..90, 10..30).
-        PreviewData d = PreviewData::fromEntitiesReply(QJsonObject{
-            {"bounds", QJsonArray{0, 0, 100, 100}},
-            {"entities", QJsonArray{QJsonObject{{"type", "line"}, {"coords", QJsonArray{0, 50, 100, 50}}}}}});
+        PreviewData d = PreviewData::fromEntitiesReply(OJson::parse(
+            R"({"bounds":[0,0,100,100],"entities":[{"type":"line","coords":[0,50,100,50]}]})"));
         s.load(loadDxfPreview(std::move(d)));
         s.panel->setHighlight(QList<double>{70, 10, 90, 30});
         const QImage frame = s.area()->grab().toImage();

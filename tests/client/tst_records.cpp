@@ -169,8 +169,7 @@ void TestRecords::loadRecordsMarksFilesByOutcome() {
                      FileEntry{"D:\\bad.dxf"}, FileEntry{"D:\\half.dxf"}});
     state->resultTaskId = "t1";
     QSignalSpy recordsSpy(state, &MainState::recordsChanged);
-    ResultsController results(&window);
-    test::wait(results._loadRecords());
+    test::wait(window.results()->_loadRecords());
     QCOMPARE(recordsSpy.count(), 1);
     QCOMPARE(state->records.size(), 8);
     QCOMPARE(state->records.at(2).layout, "Layout2");
@@ -206,8 +205,7 @@ void TestRecords::loadRecordsFailures() {
     state->setFiles({FileEntry{"/a.dxf"}});
     state->setRecords({record(R"({"file":"/old.dxf"})")});
     state->resultTaskId = "t1";
-    ResultsController results(&window);
-    test::wait(results._loadRecords());
+    test::wait(window.results()->_loadRecords());
     QCOMPARE(logMessages(state).constLast(), logLine);
     QCOMPARE(state->records.size(), 1);
     QCOMPARE(state->records.at(0).file, "/old.dxf");
@@ -220,8 +218,7 @@ void TestRecords::loadRecordsWithoutTaskDoesNothing() {
     MainWindow window;
     window.communicator()->attachForTesting(server.serverPort());
     const qsizetype logs = window.state()->logs.size();
-    ResultsController results(&window);
-    test::wait(results._loadRecords());
+    test::wait(window.results()->_loadRecords());
     QVERIFY(server.requests.isEmpty());
     QCOMPARE(window.state()->logs.size(), logs);
 }

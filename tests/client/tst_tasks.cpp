@@ -78,7 +78,7 @@ void TestTasks::requestBody() {
     AppConfig config;
     config.taskSeq = 41;
     config.ocrAutoCleanup = true;
-    config.afterTask = QJsonObject{{"move", true}};
+    config.afterTask = *JsonObject::fromText(R"({"move":true})");
     DrawingTask task;
     task.files = {"/d/a.dxf"};
     task.outputPath = "/o/r.xlsx";
@@ -206,8 +206,8 @@ void TestTasks::pollsToCompletion() {
 void TestTasks::aggregateTexts() {
     Fixture f;
     MainState* s = f.state();
-    s->activeTasks.insert("a", ActiveTask{"a", "A", nullptr, 0, 50, false, false});
-    s->activeTasks.insert("b", ActiveTask{"b", "B", nullptr, 0, 100, false, false});
+    s->activeTasks.insert("a", ActiveTask{"a", "A", 0, 50, false, false, {}});
+    s->activeTasks.insert("b", ActiveTask{"b", "B", 0, 100, false, false, {}});
     f.tasks()->_refreshAggregate();
     QCOMPARE(s->progress, 0.75);
     QCOMPARE(s->statusText, "解析中（2 个任务并行）...");
@@ -258,8 +258,8 @@ void TestTasks::pauseAndStop() {
     test::wait(f.tasks()->_togglePause());
     QCOMPARE(f.window->snackBar()->history().last(), "当前没有正在运行的任务");
     MainState* s = f.state();
-    s->activeTasks.insert("a", ActiveTask{"a", "A", nullptr, 0, 0, true, false});
-    s->activeTasks.insert("b", ActiveTask{"b", "B", nullptr, 0, 0, false, false});
+    s->activeTasks.insert("a", ActiveTask{"a", "A", 0, 0, true, false, {}});
+    s->activeTasks.insert("b", ActiveTask{"b", "B", 0, 0, false, false, {}});
     test::wait(f.tasks()->_togglePause());
     QCOMPARE(f.requestsTo("/api/task/continue").size(), 2);  // one paused: everything continues
     QVERIFY(!f.tasks()->anyPaused());

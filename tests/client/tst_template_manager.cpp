@@ -38,7 +38,7 @@ struct Fixture {
 
     std::unique_ptr<TemplateManagerDialog> dialog(const QString& kind, TemplateManagerOptions options = {}) {
         options.snack = [this](QString text) { snacks << text; };
-        return std::make_unique<TemplateManagerDialog>(&link, "管理", kind, std::move(options));
+        return std::make_unique<TemplateManagerDialog>(TemplateLibrary::of(&link), "管理", kind, std::move(options));
     }
     QList<QByteArray> targets() const {
         QList<QByteArray> out;
@@ -171,7 +171,7 @@ void TestTemplateManager::newPutsTheKindsDefaultText() {
     // Every kind's default text is valid JSON; only the region kinds need a region before saving.
     const QStringList kinds{"title_bar", "dxf_bom", "ocr", "bom", "synonym"};
     for (const QString& kind : kinds) {
-        QVERIFY2(parseJsonText(defaultTemplateText(kind)).value, qPrintable(kind));
+        QVERIFY2(reformatTemplateText(defaultTemplateText(kind)).text, qPrintable(kind));
         QCOMPARE(checkTemplateConfig(kind, defaultTemplateText(kind)).config.has_value(), !isRegionKind(kind) || kind == "title_bar");
     }
     QCOMPARE(defaultTemplateText("other"), defaultTemplateText("synonym"));
@@ -268,7 +268,7 @@ void TestTemplateManager::saveFailureKeepsState() {
         closed.listen(QHostAddress::LocalHost, 0);
         gone.attachForTesting(closed.serverPort());
     }
-    TemplateManagerDialog offline(&gone, "管理", "synonym", {});
+    TemplateManagerDialog offline(TemplateLibrary::of(&gone), "管理", "synonym", {});
     offline.nameEdit()->setText("s");
     test::wait(offline.saveTemplate());
     QVERIFY2(offline.errorText().startsWith("保存失败：") && offline.errorText().size() > 5, qPrintable(offline.errorText()));
@@ -377,9 +377,9 @@ void TestTemplateManager::openedWithInitialConfig() {
     f.server.route("/api/templates/list", {200, "application/json", R"({"templates":[{"name":"已有","config":{}}]})"});
     QWidget window;
     TemplateManagerOptions options;
-    options.initialConfig = OJson::parse(R"({"page_index":0,"title_region":[10.5,20,30,40],"anchor":"lt_pt","field_map":{"图号":"图号"}})");
+    options.initialConfig = TemplateConfig::fromText(R"({"page_index":0,"title_region":[10.5,20,30,40],"anchor":"lt_pt","field_map":{"图号":"图号"}})");
     options.initialName = "框选模板";
-    auto running = showTemplateManagerDialog(&window, &f.link, "PDF 标题栏模板管理", "ocr", options);
+    auto running = showTemplateManagerDialog(&window, TemplateLibrary::of(&f.link), "PDF 标题栏模板管理", "ocr", options);
     auto* d = window.findChild<TemplateManagerDialog*>("templateManagerDialog");
     QVERIFY(d);
     QVERIFY(d->isVisible());
@@ -414,7 +414,7 @@ void TestTemplateManager::pickFromPreviewClosesFirst() {
         ++runs;
         visibleWhenRun = seen && seen->isVisible();
     };
-    auto running = showTemplateManagerDialog(&window, &f.link, "DXF BOM 模板管理", "dxf_bom", options);
+    auto running = showTemplateManagerDialog(&window, TemplateLibrary::of(&f.link), "DXF BOM 模板管理", "dxf_bom", options);
     seen = window.findChild<TemplateManagerDialog*>();
     QVERIFY(seen);
     QVERIFY(seen->pickButton());
@@ -432,7 +432,7 @@ void TestTemplateManager::focusAloneSelectsNothing() {
     Fixture f;
     f.server.route("/api/templates/list", {200, "application/json", kTwoTemplates});
     TemplateManagerOptions options;
-    options.initialConfig = OJson::parse(R"({"title_region":[1,2,3,4]})");
+    options.initialConfig = TemplateConfig::fromText(R"({"title_region":[1,2,3,4]})");
     options.initialName = "框选模板";
     auto d = f.dialog("ocr", options);
     d->show();
@@ -483,7 +483,7 @@ void TestTemplateManager::pickButtonOnlyFromTheMenu() {
     QTRY_VERIFY(!w.window->findChild<TemplateManagerDialog*>());
 
     auto fromRegion = w.window->templateManagers()->openManager("PDF 标题栏模板（已填入框选区域）", "ocr",
-                                                                OJson::parse(R"({"title_region":[1,2,3,4]})"), "ocr_1");
+                                                                TemplateConfig::fromText(R"({"title_region":[1,2,3,4]})"), "ocr_1");
     d = managerShown();
     QVERIFY(d);
     QVERIFY(!d->pickButton());
@@ -528,7 +528,7 @@ void TestTemplateManager::savedThroughTheRealEngine() {
     QStringList snacks;
     TemplateManagerOptions options;
     options.snack = [&](QString text) { snacks << text; };
-    TemplateManagerDialog d(&link, "PDF BOM 模板管理", "bom", options);
+    TemplateManagerDialog d(TemplateLibrary::of(&link), "PDF BOM 模板管理", "bom", options);
     d.nameEdit()->setText(" 明细表 ");
     d.editor()->setPlainText(R"({"page_index":1,"bom_region":[5,6,7,8],"anchor":"rb_pt","field_map":{"序号":"序号"}})");
     test::wait(d.saveTemplate());

@@ -138,9 +138,9 @@ void TestPreviewTemplates::regionTemplateEndToEnd() {
     // A click on the file shows its geometry.
     f.window->fileListPanel()->toggleEntry(0);
     if (!f.state()->files.first().selected) f.window->fileListPanel()->toggleEntry(0);
-    QTRY_VERIFY_WITH_TIMEOUT(f.state()->previewLoad && f.state()->previewLoad->data, 30000);
-    QCOMPARE(f.state()->previewPath, drawing);
-    QVERIFY(f.state()->previewLoad->data->entities.size() >= 50);
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->preview().load && f.state()->preview().load->data, 30000);
+    QCOMPARE(f.state()->preview().path, drawing);
+    QVERIFY(f.state()->preview().load->data->entities.size() >= 50);
     PreviewPanel* panel = f.window->previewPanel();
     QTRY_VERIFY(panel->viewTransform().m11() > 0.5);  // fitted to the area
 
@@ -151,12 +151,12 @@ void TestPreviewTemplates::regionTemplateEndToEnd() {
     const ParsingRecord record = f.state()->records.first();
     QCOMPARE(record.field("图号"), QStringLiteral("KV-4711"));
     QVERIFY(record.highlight);
-    const auto shown = f.state()->previewLoad;
+    const auto shown = f.state()->preview().load;
     f.window->resultPanel()->onSelect(record);
-    QTRY_VERIFY(f.state()->previewHighlight.has_value());
+    QTRY_VERIFY(f.state()->preview().highlight.has_value());
     QTest::qWait(200);
-    QCOMPARE(f.state()->previewLoad, shown);
-    QCOMPARE(*f.state()->previewHighlight, *record.highlight);
+    QCOMPARE(f.state()->preview().load, shown);
+    QCOMPARE(*f.state()->preview().highlight, *record.highlight);
 
     if (const QByteArray shot = qgetenv("KOVELA_PREVIEW_SCREENSHOT"); !shot.isEmpty()) {
         QTest::qWait(300);
@@ -209,16 +209,16 @@ void TestPreviewTemplates::regionTemplateEndToEnd() {
 void TestPreviewTemplates::pdfPageRegion() {
     Fixture f;
     test::wait(f.window->communicator()->startBackend());
-    const QJsonObject samples = test::wait(f.window->communicator()->sampleFiles());
+    const SampleFiles samples = test::wait(f.window->communicator()->sampleFiles());
     QString pdf;
-    for (const QJsonValue& v : samples.value("files").toArray())
-        if (v.toString().endsWith(".pdf")) pdf = v.toString();
+    for (const QString& file : samples.files)
+        if (file.endsWith(".pdf")) pdf = file;
     QVERIFY(!pdf.isEmpty());
     f.window->files()->_addFromPaths({pdf});
     f.window->fileListPanel()->toggleEntry(0);
-    QTRY_VERIFY_WITH_TIMEOUT(f.state()->previewLoad && f.state()->previewLoad->png, 30000);
-    QCOMPARE(f.state()->pdfPageWidth, 842.0);
-    QCOMPARE(f.state()->pdfPageHeight, 595.0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->preview().load && f.state()->preview().load->png, 30000);
+    QCOMPARE(f.state()->preview().pageWidth, 842.0);
+    QCOMPARE(f.state()->preview().pageHeight, 595.0);
     PreviewPanel* panel = f.window->previewPanel();
     QTRY_VERIFY_WITH_TIMEOUT(panel->imageSize().has_value(), 10000);
     QCOMPARE(*panel->imageSize(), QSizeF(1684, 1190));  // rendered at scale 2
@@ -269,9 +269,9 @@ void TestPreviewTemplates::paperLayoutRecordsAndABrokenFile() {
     for (const ParsingRecord& record : f.state()->records) {
         if (!record.highlight || record.layout == "Model") continue;
         f.window->resultPanel()->onSelect(record);
-        QTRY_VERIFY_WITH_TIMEOUT(f.state()->previewLayout == record.layout && f.state()->previewLoad &&
-                                     f.state()->previewLoad->data, 30000);
-        const PreviewData& data = *f.state()->previewLoad->data;
+        QTRY_VERIFY_WITH_TIMEOUT(f.state()->preview().layout == record.layout && f.state()->preview().load &&
+                                     f.state()->preview().load->data, 30000);
+        const PreviewData& data = *f.state()->preview().load->data;
         // The layout's sheet, not model space: its extents and its own drawing number.
         QCOMPARE(data.bounds, (QList<double>{0, 0, 420, 297}));
         QStringList texts;
@@ -288,9 +288,9 @@ void TestPreviewTemplates::paperLayoutRecordsAndABrokenFile() {
     const QString broken = f.box.write("drawings/broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
     f.window->files()->_addFromPaths({broken});
     test::wait(f.window->previewer()->_openPreview(FileEntry{broken}));
-    QVERIFY(f.state()->previewLoad && !f.state()->previewLoad->data && !f.state()->previewLoad->png);
-    QVERIFY2(f.state()->previewLoad->failure.startsWith(QStringLiteral("预览失败：broken.dxf - ")),
-             qPrintable(f.state()->previewLoad->failure));
+    QVERIFY(f.state()->preview().load && !f.state()->preview().load->data && !f.state()->preview().load->png);
+    QVERIFY2(f.state()->preview().load->failure.startsWith(QStringLiteral("预览失败：broken.dxf - ")),
+             qPrintable(f.state()->preview().load->failure));
     QVERIFY(!f.window->previewPanel()->showsDrawing());
     shots(f.window.get(), "broken-file");
 }

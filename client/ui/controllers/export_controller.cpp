@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
-#include "models/ordered_json.h"
 #include "services/config_manager.h"
+#include "services/engine_ops.h"
 #include "services/process_communicator.h"
 #include "services/win_save_dialog.h"
 #include "ui/dialogs/excel_template_export_dialog.h"
@@ -16,15 +16,14 @@
 #include "ui/dialogs/split_field_dialog.h"
 #include "ui/main_state.h"
 #include "ui/menu_entry.h"
-#include "ui/main_window.h"
 #include "ui/prompter.h"
 
 namespace kovela {
 
-ExportController::ExportController(MainWindow* window) : QObject(window), m_window(window) {}
+ExportController::ExportController(const ControllerContext& context) : ControllerBase(context) {}
 
 bool ExportController::_canExport() const {
-    const MainState* state = m_window->state();
+    const MainState* state = m_state;
     return !state->resultTaskId.isEmpty() && state->activeTasks.isEmpty();
 }
 
@@ -36,57 +35,58 @@ QString ExportController::extensionOf(const QString& format) {
 }
 
 QCoro::Task<std::optional<QString>> ExportController::askSplitField() {
-    DialogOwner<SplitFieldDialog> dialog(new SplitFieldDialog(m_window));
+    DialogOwner<SplitFieldDialog> dialog(new SplitFieldDialog(m_parent));
     const int result = co_await openAndWait(dialog.get());
     if (!dialog || result != QDialog::Accepted) co_return std::nullopt;
     co_return std::optional<QString>(dialog->fieldEdit()->text().trimmed());
 }
 
 QCoro::Task<> ExportController::_exportAs(QString format) {
-    QPointer<MainWindow> window(m_window);
+    QPointer<ExportController> self(this);
     if (!_canExport()) {
-        m_window->_snack(QString::fromUtf8("请先完成一次解析任务"));
+        snack(QString::fromUtf8("请先完成一次解析任务"));
         co_return;
     }
     QString splitField;
     const bool split = format == QLatin1String("split_excel");
     if (split) {
         const auto field = co_await askSplitField();
-        if (!window || !field || field->isEmpty()) co_return;
+        if (!self || !field || field->isEmpty()) co_return;
         splitField = *field;
     }
     const QString extension = extensionOf(format);
     QStringList extensions;
     extensions << extension;
     const auto chosen = co_await WinSaveDialog::instance().show(extensions, QString::fromUtf8("解析结果.") + extension,
-                                                                QString::fromUtf8("另存为"), window ? window->prompter() : nullptr);
-    if (!window || !chosen || chosen->isEmpty()) co_return;
+                                                                QString::fromUtf8("另存为"), self ? m_prompter : nullptr);
+    if (!self || !chosen || chosen->isEmpty()) co_return;
     const QString path = *chosen;
 
-    OrderedJson options;
-    if (split) options.add(QString::fromUtf8("split_field"), splitField);
-    options.add(QString::fromUtf8("bom_per_file_sheet"), ConfigManager::instance().config.bomPerFileSheet);
-    const QString taskId = window->state()->resultTaskId;
+    ExportOptions options;
+    if (split) options.splitField = splitField;
+    options.bomPerFileSheet = ConfigManager::instance().config.bomPerFileSheet;
+    const QString taskId = m_state->resultTaskId;
 
-    QJsonObject reply;
+    OpResult reply;
     try {
-        reply = co_await window->communicator()->exportResult(taskId, format, path, options.text());
+        reply = co_await m_link->exportResult(taskId, format, path, options);
     } catch (const std::exception& e) {
-        if (window) window->_snack(QString::fromUtf8("导出失败：") + errorText(e));
+        if (self) snack(QString::fromUtf8("导出失败：") + errorText(e));
         co_return;
     }
-    if (!window) co_return;
+    if (!self) co_return;
     const ExportOutcome outcome = exportOutcome(reply, path, /*usePaths=*/true);
-    window->_snack(outcome.text);
-    if (outcome.success) window->_appendLocal(QString::fromUtf8("info"), outcome.text);
+    snack(outcome.text);
+    if (outcome.success) log(QString::fromUtf8("info"), outcome.text);
 }
 
 QCoro::Task<> ExportController::_exportByTemplate() {
     if (!_canExport()) {
-        m_window->_snack(QString::fromUtf8("请先完成一次解析任务"));
+        snack(QString::fromUtf8("请先完成一次解析任务"));
         co_return;
     }
-    co_await showExcelTemplateExportDialog(m_window, m_window->communicator(), m_window->state()->resultTaskId);
+    co_await showExcelTemplateExportDialog(m_parent, exportOperationOf(m_link), m_prompter, m_state->resultTaskId,
+                                           m_messages.snack);
 }
 
 QMenu* ExportController::buildExportMenu(bool statusBarLabels, QWidget* parent) {

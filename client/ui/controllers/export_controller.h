@@ -4,19 +4,19 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "controller_base.h"
+
 class QMenu;
 class QWidget;
 
 namespace kovela {
 
-class MainWindow;
-
 // Export of the last finished task's results: the engine writes the file, the
 // client picks the format, the output path and the options.
-class ExportController : public QObject {
+class ExportController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit ExportController(MainWindow* window);
+    explicit ExportController(const ControllerContext& context);
 
     // A task has finished and none is running.
     bool _canExport() const;
@@ -34,7 +34,6 @@ public:
 private:
     QCoro::Task<std::optional<QString>> askSplitField();
 
-    MainWindow* m_window;
 };
 
 }  // namespace kovela

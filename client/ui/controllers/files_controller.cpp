@@ -6,7 +6,6 @@
 #include "services/config_manager.h"
 #include "services/desktop.h"
 #include "ui/main_state.h"
-#include "ui/main_window.h"
 #include "ui/prompter.h"
 
 namespace kovela {
@@ -15,7 +14,7 @@ namespace {
 const QString kNothingFound = QString::fromUtf8("未找到匹配的图纸文件（dxf/dwg/pdf）");
 }
 
-FilesController::FilesController(MainWindow* window) : QObject(window), m_window(window) {}
+FilesController::FilesController(const ControllerContext& context) : ControllerBase(context) {}
 
 QString& FilesController::lastPickerFolder() {
     static QString s_folder;
@@ -40,7 +39,7 @@ QString FilesController::pickedFolder(const QString& folder, QChar separator) {
 }
 
 bool FilesController::addNew(const QStringList& paths) {
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     const QList<FileEntry> added = collectNewEntries(paths, state->files, state->recursive);
     if (added.isEmpty()) return false;
     state->setFiles(state->files + added);
@@ -49,13 +48,13 @@ bool FilesController::addNew(const QStringList& paths) {
 }
 
 void FilesController::_addFromPaths(const QStringList& paths) {
-    if (!addNew(paths)) m_window->_snack(kNothingFound);
+    if (!addNew(paths)) snack(kNothingFound);
 }
 
 QCoro::Task<> FilesController::_persistFiles() {
     AppConfig& config = ConfigManager::instance().config;
     config.taskFiles.clear();
-    for (const FileEntry& e : m_window->state()->files) config.taskFiles << e.path;
+    for (const FileEntry& e : m_state->files) config.taskFiles << e.path;
     try {
         co_await ConfigManager::instance().save();
     } catch (const std::exception&) {
@@ -64,7 +63,7 @@ QCoro::Task<> FilesController::_persistFiles() {
 }
 
 void FilesController::_restoreTaskFiles() {
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     const QStringList& stored = ConfigManager::instance().config.taskFiles;
     if (stored.isEmpty() || !state->files.isEmpty()) return;
     QList<FileEntry> restored;
@@ -79,21 +78,21 @@ QCoro::Task<> FilesController::_menuAddFiles() {
     QStringList extensions;
     extensions << QString::fromUtf8("dxf") << QString::fromUtf8("dwg") << QString::fromUtf8("pdf");
     const auto picked =
-        co_await m_window->prompter()->openFiles(QString::fromUtf8("添加文件"), extensions, lastPickerFolder());
+        co_await m_prompter->openFiles(QString::fromUtf8("添加文件"), extensions, lastPickerFolder());
     if (!self || !picked) co_return;
     _addFromPaths(pickedPaths(*picked));
 }
 
 QCoro::Task<> FilesController::_menuAddFolder() {
     QPointer<FilesController> self(this);
-    const auto folder = co_await m_window->prompter()->pickFolder(QString::fromUtf8("添加文件夹"), lastPickerFolder());
+    const auto folder = co_await m_prompter->pickFolder(QString::fromUtf8("添加文件夹"), lastPickerFolder());
     if (!self || !folder) co_return;
     // No braced lists inside coroutines: GCC 12 miscompiles their backing arrays.
     _addFromPaths(QStringList(pickedFolder(*folder)));
 }
 
 void FilesController::_menuClearFiles() {
-    m_window->state()->setFiles({});
+    m_state->setFiles({});
     _persistFiles();
 }
 

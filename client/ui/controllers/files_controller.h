@@ -4,16 +4,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/desktop.h"
+#include "controller_base.h"
 
 namespace kovela {
 
-class MainWindow;
-
 // The task file list outside its pane: adding, clearing, saving, restoring.
-class FilesController : public QObject {
+class FilesController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit FilesController(MainWindow* window);
+    explicit FilesController(const ControllerContext& context);
 
     // Appends the new drawings found in `paths`; false when none was found
     // (then the caller decides what to say).
@@ -35,7 +34,6 @@ public:
     static QString pickedFolder(const QString& folder, QChar separator = desktop::separator());
 
 private:
-    MainWindow* m_window;
 };
 
 }  // namespace kovela

@@ -3,17 +3,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "models/log_item.h"
+#include "controller_base.h"
 
 namespace kovela {
 
-class MainWindow;
-
 // The log of the program run: local lines, the daily log file, saving the log
 // and the diagnostic bundle.
-class LogController : public QObject {
+class LogController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit LogController(MainWindow* window);
+    explicit LogController(const ControllerContext& context);
 
     void _appendLocal(const QString& level, const QString& message);
     // Appends one line to the daily file; failures are silent.
@@ -25,7 +24,6 @@ public:
     static QString suggestedLogName(const QDateTime& now);
 
 private:
-    MainWindow* m_window;
 };
 
 }  // namespace kovela

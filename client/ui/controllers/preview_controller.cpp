@@ -6,7 +6,6 @@
 #include "preview/preview_data.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
-#include "ui/main_window.h"
 
 namespace kovela {
 
@@ -25,16 +24,9 @@ QString layoutOf(const ParsingRecord& record) {
     return record.layout;
 }
 
-bool showsSomething(const std::shared_ptr<const PreviewLoad>& load) { return load && (load->data || load->png); }
-
-double pageNumber(const QJsonObject& page, const char* key) {
-    const QJsonValue v = page.value(QLatin1String(key));
-    return v.isDouble() ? v.toDouble() : 0.0;
-}
-
 }  // namespace
 
-PreviewController::PreviewController(MainWindow* window) : QObject(window), m_window(window) {}
+PreviewController::PreviewController(const ControllerContext& context) : ControllerBase(context) {}
 
 bool PreviewController::showsPageImage(const ParsingRecord& record) {
     // Records read from a PDF's text layer say "pdf"; they have no drawing
@@ -43,115 +35,104 @@ bool PreviewController::showsPageImage(const ParsingRecord& record) {
 }
 
 QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
-    QPointer<MainWindow> window(m_window);
+    QPointer<PreviewController> self(this);
     const QString name = entry.name();
     const QString ext = entry.ext();
-    m_window->_appendLocal(QString::fromUtf8("debug"),
-                           QString::fromUtf8(">>> _openPreview called: ") + name + QString::fromUtf8(" ext=") + ext);
+    log(QString::fromUtf8("debug"), QString::fromUtf8(">>> _openPreview called: ") + name + QString::fromUtf8(" ext=") + ext);
     try {
-        ProcessCommunicator* link = m_window->communicator();
-        co_await link->startBackend();
-        if (!window) co_return;
+        co_await m_link->startBackend();
+        if (!self) co_return;
         if (ext == QLatin1String("pdf")) {
-            const QJsonObject info = co_await link->previewParsing(entry.path);
-            if (!window) co_return;
-            const QJsonArray pages = info.value(QString::fromUtf8("pages")).toArray();
-            double width = 0, height = 0;
-            if (!pages.isEmpty()) {
-                const QJsonObject first = pages.first().toObject();
-                width = pageNumber(first, "width");
-                height = pageNumber(first, "height");
-            }
-            const QString pngPath = co_await link->renderPdfPage(entry.path, 0);
-            if (!window) co_return;
-            QByteArray png = co_await link->getPngBytes(pngPath);
-            if (!window) co_return;
-            window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("PDF preview done: png bytes=") +
-                                                                 QString::number(png.size()) + QString::fromUtf8(", size=(") +
-                                                                 QString::number(width) + QLatin1Char(',') +
-                                                                 QString::number(height) + QLatin1Char(')'));
-            MainState* state = window->state();
-            state->previewPath = entry.path;
-            state->previewLayout.clear();
-            state->previewPage = 0;
-            state->pdfPageWidth = width;
-            state->pdfPageHeight = height;
-            state->previewLoad = loadPdfPagePreview(std::move(png));
-            state->previewHighlight.reset();
-            state->previewUpdated();
+            const PdfPages pages = co_await m_link->previewParsing(entry.path);
+            if (!self) co_return;
+            const PdfPageSize size = pages.page(0);
+            const QString pngPath = co_await m_link->renderPdfPage(entry.path, 0);
+            if (!self) co_return;
+            QByteArray png = co_await m_link->getPngBytes(pngPath);
+            if (!self) co_return;
+            log(QString::fromUtf8("debug"), QString::fromUtf8("PDF preview done: png bytes=") + QString::number(png.size()) +
+                                                QString::fromUtf8(", size=(") + QString::number(size.width) +
+                                                QLatin1Char(',') + QString::number(size.height) + QLatin1Char(')'));
+            PreviewState next;
+            next.path = entry.path;
+            next.page = 0;
+            next.pageWidth = size.width;
+            next.pageHeight = size.height;
+            next.load = loadPdfPagePreview(std::move(png));
+            m_state->setPreview(std::move(next));
         } else {
-            PreviewData data = co_await link->getPreviewData(entry.path);
-            if (!window) co_return;
-            window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("DXF entities=") +
-                                                                 QString::number(data.entities.size()) +
-                                                                 QString::fromUtf8(" bounds=") + boundsText(data.bounds));
-            MainState* state = window->state();
-            state->previewPath = entry.path;
-            state->previewLayout.clear();
-            state->previewLoad = loadDxfPreview(std::move(data));
-            state->previewHighlight.reset();
-            state->previewUpdated();
+            PreviewData data = co_await m_link->getPreviewData(entry.path);
+            if (!self) co_return;
+            log(QString::fromUtf8("debug"), QString::fromUtf8("DXF entities=") + QString::number(data.entities.size()) +
+                                                QString::fromUtf8(" bounds=") + boundsText(data.bounds));
+            PreviewState next;
+            next.path = entry.path;
+            next.load = loadDxfPreview(std::move(data));
+            m_state->setPreview(std::move(next));
         }
     } catch (const std::exception& e) {
-        if (!window) co_return;
+        if (!self) co_return;
         const QString message = QString::fromUtf8("预览失败：") + name + QString::fromUtf8(" - ") + errorText(e);
-        window->_appendLocal(QString::fromUtf8("error"), message);
+        log(QString::fromUtf8("error"), message);
         // No call stack is kept with C++ exceptions; the error's kind stands in for it.
-        window->_appendLocal(QString::fromUtf8("debug"),
-                             QString::fromUtf8("预览堆栈：") + QString::fromLatin1(typeid(e).name()));
+        log(QString::fromUtf8("debug"), QString::fromUtf8("预览堆栈：") + QString::fromLatin1(typeid(e).name()));
         // The pane says what went wrong instead of keeping an unrelated drawing.
-        MainState* state = window->state();
-        state->previewPath = entry.path;
-        state->previewLayout.clear();
-        state->previewLoad = loadPreviewFailure(message);
-        state->previewHighlight.reset();
-        state->previewUpdated();
+        PreviewState next;
+        next.path = entry.path;
+        next.load = loadPreviewFailure(message);
+        m_state->setPreview(std::move(next));
     }
 }
 
 QCoro::Task<> PreviewController::_showRecordInPreview(ParsingRecord record) {
-    QPointer<MainWindow> window(m_window);
-    MainState* state = m_window->state();
-    state->previewHighlight = record.highlight;
-    state->previewUpdated();
+    QPointer<PreviewController> self(this);
+    PreviewState marked = m_state->preview();
+    marked.highlight = record.highlight;
+    m_state->setPreview(marked);
     // A record of a paper layout is shown on that layout, where its highlight lies.
     const QString layout = layoutOf(record);
-    if (record.file == state->previewPath && layout == state->previewLayout && showsSomething(state->previewLoad))
-        co_return;
+    if (record.file == marked.path && layout == marked.layout && marked.showsSomething()) co_return;
     try {
-        ProcessCommunicator* link = m_window->communicator();
-        co_await link->startBackend();
-        if (!window) co_return;
+        co_await m_link->startBackend();
+        if (!self) co_return;
         if (showsPageImage(record)) {
-            const QString pngPath = co_await link->renderPdfPage(record.file, record.pageIndex);
-            if (!window) co_return;
-            QByteArray png = co_await link->getPngBytes(pngPath);
-            if (!window) co_return;
-            MainState* s = window->state();
-            s->previewPath = record.file;
-            s->previewLayout.clear();
-            s->previewPage = record.pageIndex;
-            s->previewLoad = loadPdfPagePreview(std::move(png));
-            s->previewUpdated();
+            // The page's own size: a region picked on it is anchored against this page.
+            const PdfPages pages = co_await m_link->previewParsing(record.file);
+            if (!self) co_return;
+            const QString pngPath = co_await m_link->renderPdfPage(record.file, record.pageIndex);
+            if (!self) co_return;
+            QByteArray png = co_await m_link->getPngBytes(pngPath);
+            if (!self) co_return;
+            const PdfPageSize size = pages.page(record.pageIndex);
+            PreviewState next;
+            next.path = record.file;
+            next.highlight = m_state->preview().highlight;
+            next.page = record.pageIndex;
+            next.pageWidth = size.width;
+            next.pageHeight = size.height;
+            next.load = loadPdfPagePreview(std::move(png));
+            m_state->setPreview(std::move(next));
         } else {
-            PreviewData data = co_await link->getPreviewData(record.file, layout);
-            if (!window) co_return;
-            MainState* s = window->state();
-            s->previewPath = record.file;
-            s->previewLayout = layout;
-            s->previewLoad = loadDxfPreview(std::move(data));
-            s->previewUpdated();
+            PreviewData data = co_await m_link->getPreviewData(record.file, layout);
+            if (!self) co_return;
+            PreviewState next;
+            next.path = record.file;
+            next.layout = layout;
+            next.highlight = m_state->preview().highlight;
+            next.load = loadDxfPreview(std::move(data));
+            m_state->setPreview(std::move(next));
         }
     } catch (const std::exception& e) {
-        if (!window) co_return;
+        if (!self) co_return;
         const QString message = QString::fromUtf8("预览定位失败：") + errorText(e);
-        window->_appendLocal(QString::fromUtf8("debug"), message);
+        log(QString::fromUtf8("debug"), message);
         // The mark stays set, but not over a drawing it does not belong to.
-        MainState* s = window->state();
-        s->previewPath = record.file;
-        s->previewLayout = layout;
-        s->previewLoad = loadPreviewFailure(message);
-        s->previewUpdated();
+        PreviewState next;
+        next.path = record.file;
+        next.layout = layout;
+        next.highlight = m_state->preview().highlight;
+        next.load = loadPreviewFailure(message);
+        m_state->setPreview(std::move(next));
     }
 }
 

@@ -4,17 +4,16 @@
 
 #include "models/file_entry.h"
 #include "models/parsing_result.h"
+#include "controller_base.h"
 
 namespace kovela {
 
-class MainWindow;
-
 // Loads what the preview pane shows: a drawing's geometry or one PDF page
 // image, from a click in the file list or on a result row.
-class PreviewController : public QObject {
+class PreviewController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit PreviewController(MainWindow* window);
+    explicit PreviewController(const ControllerContext& context);
 
     // Shows the drawing or the first PDF page of a file-list entry and clears
     // the highlight. Failures are logged; the preview keeps what it showed.
@@ -27,7 +26,6 @@ public:
     static bool showsPageImage(const ParsingRecord& record);
 
 private:
-    MainWindow* m_window;
 };
 
 }  // namespace kovela

@@ -7,18 +7,23 @@
 #include <qcoro/qcorotask.h>
 
 #include "ui/dialogs/region_dialogs.h"
+#include "controller_base.h"
 
 namespace kovela {
 
-class MainWindow;
+class TemplateController;
 
 // Templates from a rectangle dragged over the preview: the four pick starts,
 // the confirmation of what the region holds, the anchor choice and the
 // template handed to the manager.
-class RegionPickController : public QObject {
+class RegionPickController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit RegionPickController(MainWindow* window);
+    // Templates made from a region are opened in the manager of `templates`.
+    RegionPickController(const ControllerContext& context, TemplateController* templates);
+
+    // The pick that fills a template of `kind` ("ocr", "bom", "title_bar", "dxf_bom"); nothing for other kinds.
+    void startPickFor(const QString& kind);
 
     void _startTitleRegionPick();
     void _startDxfBomRegionPick();
@@ -51,7 +56,8 @@ private:
     QCoro::Task<> createPdfTemplate(QList<double> points, bool bom);
     std::pair<double, double> drawingSize() const;
 
-    MainWindow* m_window;
+    TemplateController* m_templates;
+
 };
 
 }  // namespace kovela

@@ -7,27 +7,26 @@
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
-#include "ui/main_window.h"
 
 namespace kovela {
 
-ResultsController::ResultsController(MainWindow* window) : QObject(window), m_window(window) {}
+ResultsController::ResultsController(const ControllerContext& context) : ControllerBase(context) {}
 
 QCoro::Task<> ResultsController::_loadRecords() {
-    const QString taskId = m_window->state()->resultTaskId;
+    const QString taskId = m_state->resultTaskId;
     if (taskId.isEmpty()) co_return;
-    QPointer<MainWindow> window(m_window);
+    QPointer<ResultsController> self(this);
     QList<ParsingRecord> records;
     try {
-        records = co_await m_window->communicator()->getRecords(taskId);
+        records = co_await m_link->getRecords(taskId);
     } catch (const std::exception& e) {
-        if (!window) co_return;
-        window->_appendLocal(QString::fromUtf8("error"), QString::fromUtf8("结果获取失败：") + errorText(e));
+        if (!self) co_return;
+        log(QString::fromUtf8("error"), QString::fromUtf8("结果获取失败：") + errorText(e));
         co_return;
     }
-    if (!window) co_return;
+    if (!self) co_return;
     const QHash<QString, QString> statuses = finishedFileStatuses(records);
-    MainState* state = window->state();
+    MainState* state = m_state;
     state->setRecords(std::move(records));
     state->markFilesFinished(statuses);
 }
@@ -35,7 +34,7 @@ QCoro::Task<> ResultsController::_loadRecords() {
 void ResultsController::_openRecordFile(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
     if (!desktop::openPath(path))
-        m_window->_appendLocal(QStringLiteral("debug"),
+        log(QStringLiteral("debug"),
                                QStringLiteral("打开源文件失败：") + QStringLiteral("系统未能用关联程序打开 ") + path);
 }
 

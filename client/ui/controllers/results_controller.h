@@ -3,16 +3,16 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-namespace kovela {
+#include "controller_base.h"
 
-class MainWindow;
+namespace kovela {
 
 // The records of the last finished task: fetching them into the state and
 // opening a record's source drawing.
-class ResultsController : public QObject {
+class ResultsController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit ResultsController(MainWindow* window);
+    explicit ResultsController(const ControllerContext& context);
 
     // Replaces the record list with the records of the last finished task and
     // marks the file entries they came from as done, or as failed when every
@@ -22,7 +22,6 @@ public:
     void _openRecordFile(const QString& path);
 
 private:
-    MainWindow* m_window;
 };
 
 }  // namespace kovela

@@ -12,7 +12,6 @@
 
 #include "models/drawing_task.h"
 #include "models/file_entry.h"
-#include "models/json_read.h"
 #include "services/config_manager.h"
 #include "services/win_save_dialog.h"
 #include "services/desktop.h"
@@ -22,7 +21,6 @@
 #include "ui/controllers/template_selection_controller.h"
 #include "ui/dialogs/info_row.h"
 #include "ui/main_state.h"
-#include "ui/main_window.h"
 #include "ui/prompter.h"
 
 namespace kovela {
@@ -35,12 +33,14 @@ QString ext(const QString& path) {
 }
 }  // namespace
 
-TaskController::TaskController(MainWindow* window) : QObject(window), m_window(window) {}
+TaskController::TaskController(const ControllerContext& context, TemplateSelectionController* templates,
+                               ResultsController* results, FilesController* files)
+    : ControllerBase(context), m_templates(templates), m_results(results), m_files(files) {}
 
-bool TaskController::running() const { return !m_window->state()->activeTasks.isEmpty(); }
+bool TaskController::running() const { return !m_state->activeTasks.isEmpty(); }
 
 bool TaskController::anyPaused() const {
-    for (const ActiveTask& t : m_window->state()->activeTasks)
+    for (const ActiveTask& t : m_state->activeTasks)
         if (t.paused) return true;
     return false;
 }
@@ -50,28 +50,28 @@ QString TaskController::suggestedOutputName(const QDateTime& now) {
 }
 
 QCoro::Task<> TaskController::_abortTask(QString message) {
-    m_window->_appendLocal(QString::fromUtf8("error"), message);
+    log(QString::fromUtf8("error"), message);
     // A start that ended here leaves no "正在检查环境..." behind while nothing runs.
-    if (!running()) m_window->state()->setStatus(QString::fromUtf8("空闲"));
-    co_await m_window->prompter()->message(QString::fromUtf8("执行出错"), message, QString::fromUtf8("知道了"));
+    if (!running()) m_state->setStatus(QString::fromUtf8("空闲"));
+    co_await m_prompter->message(QString::fromUtf8("执行出错"), message, QString::fromUtf8("知道了"));
 }
 
 QCoro::Task<QString> TaskController::_pickOutputPath() {
     QStringList extensions;
     extensions << QString::fromUtf8("xlsx");
     const auto path = co_await WinSaveDialog::instance().show(extensions, suggestedOutputName(QDateTime::currentDateTime()),
-                                                              QString::fromUtf8("导出到 Excel"), m_window->prompter());
+                                                              QString::fromUtf8("导出到 Excel"), m_prompter);
     co_return path.value_or(QString());
 }
 
 QCoro::Task<> TaskController::_startParsing() {
     QPointer<TaskController> self(this);
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     if (running()) co_return;
     state->setStatus(QString::fromUtf8("正在检查环境..."));
-    m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("准备开始解析..."));
+    log(QString::fromUtf8("info"), QString::fromUtf8("准备开始解析..."));
     AppConfig& config = ConfigManager::instance().config;
-    ProcessCommunicator* link = m_window->communicator();
+    ProcessCommunicator* link = m_link;
 
     if (!config.shareDir.isEmpty()) {
         try {
@@ -99,11 +99,9 @@ QCoro::Task<> TaskController::_startParsing() {
     if (hasPdf && !state->swapWarned) {
         const auto health = co_await link->fetchHealth();
         if (!self) co_return;
-        const QJsonValue swap = health ? health->value(QString::fromUtf8("memory")).toObject().value(QString::fromUtf8("swap_enabled"))
-                                       : QJsonValue();
-        if (swap.isBool() && !swap.toBool()) {
+        if (health && health->swapEnabled == false) {
             state->swapWarned = true;
-            const bool go = co_await m_window->prompter()->confirm(QString::fromUtf8("系统内存预检提示"), desktop::swapWarningText(),
+            const bool go = co_await m_prompter->confirm(QString::fromUtf8("系统内存预检提示"), desktop::swapWarningText(),
                                                                    QString::fromUtf8("取消"), QString::fromUtf8("继续处理"));
             if (!self) co_return;
             if (!go) {
@@ -114,8 +112,8 @@ QCoro::Task<> TaskController::_startParsing() {
     }
 
     if (hasPdf && state->ocrTemplates.isEmpty()) {
-        m_window->_snack(QString::fromUtf8("PDF 解析需要先选择 PDF 标题栏模板"));
-        co_await m_window->templates()->_showTaskTemplates();
+        snack(QString::fromUtf8("PDF 解析需要先选择 PDF 标题栏模板"));
+        co_await m_templates->_showTaskTemplates();
         if (!self) co_return;
         if (state->ocrTemplates.isEmpty()) {
             co_await _abortTask(QString::fromUtf8("未选择 PDF 标题栏模板，任务已取消"));
@@ -144,7 +142,7 @@ QCoro::Task<> TaskController::_startParsing() {
 
     if (!running()) {
         state->setStatus(QString::fromUtf8("正在启动计算引擎..."));
-        m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("启动计算引擎..."));
+        log(QString::fromUtf8("info"), QString::fromUtf8("启动计算引擎..."));
     }
     QString failure;
     try {
@@ -163,7 +161,7 @@ QCoro::Task<> TaskController::_startParsing() {
         config.taskSeq += 1;
         co_await ConfigManager::instance().save();
         if (!self) co_return;
-        m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("任务 ") + task.taskName
+        log(QString::fromUtf8("info"), QString::fromUtf8("任务 ") + task.taskName
                                    + QString::fromUtf8(" 已提交（ID ") + taskId + QString::fromUtf8("），共 ")
                                    + QString::number(files.size()) + QString::fromUtf8(" 个文件"));
         follow(taskId, task.taskName);
@@ -174,38 +172,36 @@ QCoro::Task<> TaskController::_startParsing() {
 }
 
 void TaskController::follow(const QString& taskId, const QString& taskName) {
-    MainState* state = m_window->state();
-    if (state->activeTasks.contains(taskId) && state->activeTasks[taskId].timer)
-        state->activeTasks[taskId].timer->deleteLater();
+    MainState* state = m_state;
+    if (QTimer* old = m_pollTimers.take(taskId)) old->deleteLater();
     ActiveTask task;
     task.taskId = taskId;
     task.taskName = taskName;
-    task.timer = new QTimer(this);
     state->activeTasks.insert(taskId, task);
-    connect(task.timer, &QTimer::timeout, this, [this, taskId] { _onPollTask(taskId); });
-    task.timer->start(pollIntervalMs);
+    auto* timer = new QTimer(this);
+    m_pollTimers.insert(taskId, timer);
+    connect(timer, &QTimer::timeout, this, [this, taskId] { _onPollTask(taskId); });
+    timer->start(pollIntervalMs);
     state->tasksChanged();
     _refreshAggregate();
 }
 
 QCoro::Task<> TaskController::_onPollTask(QString taskId) {
     QPointer<TaskController> self(this);
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     auto it = state->activeTasks.find(taskId);
     if (it == state->activeTasks.end() || it->finishing) co_return;
-    if (state->pollsInFlight.contains(taskId)) co_return;
-    state->pollsInFlight.insert(taskId);
+    if (m_pollsInFlight.contains(taskId)) co_return;
+    m_pollsInFlight.insert(taskId);
     try {
-        const QJsonObject progress = co_await m_window->communicator()->getProgress(taskId);
+        const TaskProgress progress = co_await m_link->getProgress(taskId);
         if (!self) co_return;
-        const double percent = json::number(progress, QString::fromUtf8("progress"), -1);
-        const QString message = json::strictText(progress, QString::fromUtf8("message"));
-        const QString status = json::text(progress, QString::fromUtf8("status"));
+        const QString& message = progress.message;
+        const QString& status = progress.status;
         auto task = state->activeTasks.find(taskId);
         if (task == state->activeTasks.end()) throw KovelaError(QString::fromUtf8("任务已结束"));
-        if (progress.contains(QString::fromUtf8("progress")) && !progress.value(QString::fromUtf8("progress")).isNull())
-            task->percent = percent;
-        const QList<LogItem> lines = co_await m_window->communicator()->getLogs(taskId, task->logCount);
+        if (progress.percent) task->percent = *progress.percent;
+        const QList<LogItem> lines = co_await m_link->getLogs(taskId, task->logCount);
         if (!self) co_return;
         task = state->activeTasks.find(taskId);
         if (task == state->activeTasks.end()) throw KovelaError(QString::fromUtf8("任务已结束"));
@@ -217,13 +213,13 @@ QCoro::Task<> TaskController::_onPollTask(QString taskId) {
         state->tasksChanged();
         if (status != QLatin1String("running") && status != QLatin1String("paused")) co_await _finishTask(taskId);
     } catch (const std::exception& e) {
-        if (self) m_window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("轮询异常：") + errorText(e));
+        if (self) log(QString::fromUtf8("debug"), QString::fromUtf8("轮询异常：") + errorText(e));
     }
-    if (self) state->pollsInFlight.remove(taskId);
+    if (self) m_pollsInFlight.remove(taskId);
 }
 
 void TaskController::_refreshAggregate(const QString& singleMsg) {
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     const auto& tasks = state->activeTasks;
     if (tasks.isEmpty()) return;
     const int n = int(tasks.size());
@@ -249,44 +245,43 @@ void TaskController::_refreshAggregate(const QString& singleMsg) {
 
 QCoro::Task<> TaskController::_finishTask(QString taskId) {
     QPointer<TaskController> self(this);
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     auto it = state->activeTasks.find(taskId);
     if (it == state->activeTasks.end() || it->finishing) co_return;
     it->finishing = true;
-    if (it->timer) {
-        it->timer->stop();
-        it->timer->deleteLater();
-        it->timer = nullptr;
+    if (QTimer* timer = m_pollTimers.take(taskId)) {
+        timer->stop();
+        timer->deleteLater();
     }
     const QString name = it->taskName;
     const bool stopped = it->lastStatus == QLatin1String("stopped");
     try {
-        const DrawingResultData result = co_await m_window->communicator()->getResult(taskId);
+        const DrawingResultData result = co_await m_link->getResult(taskId);
         if (!self) co_return;
         state->resultTaskId = taskId;
         if (result.success) {
-            m_window->_appendLocal(QString::fromUtf8("info"),
+            log(QString::fromUtf8("info"),
                                    QString::fromUtf8("[") + name
                                        + (stopped ? QString::fromUtf8("] 任务已停止：共 ") : QString::fromUtf8("] 解析完成：共 "))
                                        + QString::number(result.fileCount) + QString::fromUtf8(" 个文件，成功 ")
                                        + QString::number(result.successCount) + QString::fromUtf8(" 个，失败 ")
                                        + QString::number(result.failCount) + QString::fromUtf8(" 个"));
-            m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("输出文件：") + result.outputPath);
+            log(QString::fromUtf8("info"), QString::fromUtf8("输出文件：") + result.outputPath);
             if (!result.outputPath.isEmpty() && QFileInfo::exists(result.outputPath)
                 && !desktop::openPath(result.outputPath))
-                m_window->_appendLocal(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：")
+                log(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：")
                                                                        + desktop::openFailureReason(result.outputPath));
-            co_await m_window->results()->_loadRecords();
+            co_await m_results->_loadRecords();
             if (!self) co_return;
             co_await showCompletion(result, int(state->records.size()), stopped);
         } else {
-            m_window->_appendLocal(QString::fromUtf8("error"),
+            log(QString::fromUtf8("error"),
                                    QString::fromUtf8("[") + name + QString::fromUtf8("] 任务失败：") + result.error);
-            co_await m_window->prompter()->message(QString::fromUtf8("执行出错"), result.error, QString::fromUtf8("知道了"));
+            co_await m_prompter->message(QString::fromUtf8("执行出错"), result.error, QString::fromUtf8("知道了"));
         }
     } catch (const std::exception& e) {
         if (self)
-            m_window->_appendLocal(QString::fromUtf8("error"),
+            log(QString::fromUtf8("error"),
                                    QString::fromUtf8("[") + name + QString::fromUtf8("] 获取任务结果失败：") + errorText(e));
     }
     if (!self) co_return;
@@ -301,7 +296,7 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
 }
 
 QCoro::Task<> TaskController::showCompletion(DrawingResultData result, int recordCount, bool stopped) {
-    auto* dialog = new QDialog(m_window);
+    auto* dialog = new QDialog(m_parent);
     dialog->setObjectName(QString::fromUtf8("completionDialog"));
     dialog->setWindowTitle(stopped ? QString::fromUtf8("任务已停止") : QString::fromUtf8("任务完成"));
     auto* layout = new QVBoxLayout(dialog);
@@ -329,22 +324,22 @@ QCoro::Task<> TaskController::showCompletion(DrawingResultData result, int recor
     buttons->addButton(QString::fromUtf8("关 闭"), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    co_await m_window->prompter()->run(dialog);
+    co_await m_prompter->run(dialog);
 }
 
 QCoro::Task<> TaskController::_togglePause() {
     QPointer<TaskController> self(this);
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     if (!running()) {
-        m_window->_snack(QString::fromUtf8("当前没有正在运行的任务"));
+        snack(QString::fromUtf8("当前没有正在运行的任务"));
         co_return;
     }
     const bool resume = anyPaused();
     const QStringList ids = state->activeTasks.keys();
     for (const QString& id : ids) {
         try {
-            if (resume) co_await m_window->communicator()->continueTask(id);
-            else co_await m_window->communicator()->pauseTask(id);
+            if (resume) co_await m_link->continueTask(id);
+            else co_await m_link->pauseTask(id);
             if (!self) co_return;
             auto it = state->activeTasks.find(id);
             if (it != state->activeTasks.end()) it->paused = !resume;
@@ -353,7 +348,7 @@ QCoro::Task<> TaskController::_togglePause() {
         }
         if (!self) co_return;
     }
-    m_window->_appendLocal(QString::fromUtf8("info"), resume ? QString::fromUtf8("全部任务已继续") : QString::fromUtf8("全部任务已暂停"));
+    log(QString::fromUtf8("info"), resume ? QString::fromUtf8("全部任务已继续") : QString::fromUtf8("全部任务已暂停"));
     _refreshAggregate();
     state->tasksChanged();
 }
@@ -361,65 +356,58 @@ QCoro::Task<> TaskController::_togglePause() {
 QCoro::Task<> TaskController::_stopTask() {
     QPointer<TaskController> self(this);
     if (!running()) co_return;
-    const QStringList ids = m_window->state()->activeTasks.keys();
+    const QStringList ids = m_state->activeTasks.keys();
     for (const QString& id : ids) {
         try {
-            co_await m_window->communicator()->stopTask(id);
+            co_await m_link->stopTask(id);
         } catch (const std::exception&) {
         }
         if (!self) co_return;
     }
-    m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("已发送停止指令，等待任务终止..."));
+    log(QString::fromUtf8("info"), QString::fromUtf8("已发送停止指令，等待任务终止..."));
 }
 
 QCoro::Task<> TaskController::_onValidate() {
     QPointer<TaskController> self(this);
-    MainState* state = m_window->state();
+    MainState* state = m_state;
     if (state->resultTaskId.isEmpty() || state->records.isEmpty()) {
-        m_window->_snack(QString::fromUtf8("暂无解析结果可校验"));
+        snack(QString::fromUtf8("暂无解析结果可校验"));
         co_return;
     }
     state->setValidating(true);
     QString problem;
     try {
-        const OJson reply = co_await m_window->communicator()->validateTask(state->resultTaskId);
+        ValidationResult reply = co_await m_link->validateTask(state->resultTaskId);
         if (!self) co_return;
-        auto success = reply.find("success");
-        if (success != reply.end() && success->is_boolean() && success->get<bool>()) {
-            state->setRecords(ParsingRecord::listFromJson(reply));
-            auto warnings = reply.find("warnings");
-            const QString count = warnings == reply.end() ? QString::fromUtf8("0")
-                                                          : QString::fromStdString(warnings->is_string() ? warnings->get<std::string>() : warnings->dump());
-            m_window->_appendLocal(QString::fromUtf8("info"), QString::fromUtf8("校验完成，告警 ") + count + QString::fromUtf8(" 处"));
+        if (reply.success) {
+            state->setRecords(std::move(reply.records));
+            log(QString::fromUtf8("info"), QString::fromUtf8("校验完成，告警 ") + reply.warnings + QString::fromUtf8(" 处"));
         } else {
-            auto error = reply.find("error");
-            problem = QString::fromUtf8("校验失败：")
-                + (error != reply.end() && error->is_string() ? QString::fromStdString(error->get<std::string>())
-                                                               : QString::fromUtf8("未知错误"));
+            problem = QString::fromUtf8("校验失败：") + reply.error.value_or(QString::fromUtf8("未知错误"));
         }
     } catch (const std::exception& e) {
         problem = QString::fromUtf8("校验失败：") + errorText(e);
     }
     if (!self) co_return;
     state->setValidating(false);
-    if (!problem.isEmpty()) m_window->_snack(problem);
+    if (!problem.isEmpty()) snack(problem);
 }
 
 QCoro::Task<> TaskController::_runSampleDemo() {
     QPointer<TaskController> self(this);
-    if (!co_await m_window->_ensureBackend() || !self) co_return;
+    if (!co_await ensureEngine() || !self) co_return;
     QString problem;
     try {
-        const QJsonObject reply = co_await m_window->communicator()->sampleFiles();
+        const SampleFiles reply = co_await m_link->sampleFiles();
         if (!self) co_return;
-        if (reply.value(QString::fromUtf8("success")) != QJsonValue(true)) {
-            problem = QString::fromUtf8("样例生成失败：") + json::text(reply, QString::fromUtf8("error"));
+        if (!reply.success) {
+            problem = QString::fromUtf8("样例生成失败：") + reply.error;
         } else {
             QStringList dxf;
-            for (const QJsonValue& v : json::array(reply, QString::fromUtf8("files")))
-                if (json::toText(v).toLower().endsWith(QLatin1String(".dxf"))) dxf << json::toText(v);
-            m_window->files()->addNew(dxf);
-            m_window->_appendLocal(
+            for (const QString& file : reply.files)
+                if (file.toLower().endsWith(QLatin1String(".dxf"))) dxf << file;
+            m_files->addNew(dxf);
+            log(
                 QString::fromUtf8("info"),
                 QString::fromUtf8("样例图纸已生成到临时目录（DXF 零件图/PDF 端盖图/样例OCR模板已入模板库），正在演示解析 DXF 样例；PDF 样例请添加 PDF 文件并在「模板→选择任务模板」勾选「样例OCR模板」后解析"));
             co_await _startParsing();
@@ -427,12 +415,11 @@ QCoro::Task<> TaskController::_runSampleDemo() {
     } catch (const std::exception& e) {
         problem = QString::fromUtf8("样例演示失败：") + errorText(e);
     }
-    if (self && !problem.isEmpty()) m_window->_snack(problem);
+    if (self && !problem.isEmpty()) snack(problem);
 }
 
 void TaskController::cancelTimers() {
-    for (ActiveTask& t : m_window->state()->activeTasks)
-        if (t.timer) t.timer->stop();
+    for (QTimer* timer : std::as_const(m_pollTimers)) timer->stop();
 }
 
 }  // namespace kovela

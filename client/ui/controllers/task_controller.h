@@ -1,21 +1,31 @@
 #pragma once
 #include <QObject>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "models/parsing_result.h"
+#include "controller_base.h"
+
+class QTimer;
 
 namespace kovela {
 
-class MainWindow;
+class FilesController;
+class ResultsController;
+class TemplateSelectionController;
 
 // Submitting parsing tasks and following them to their end: progress, logs,
 // pause/continue/stop, the completion dialog and the data check.
-class TaskController : public QObject {
+class TaskController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit TaskController(MainWindow* window);
+    // `templates` asks for the PDF template a PDF task needs, `results` loads a
+    // finished task's records, `files` takes the sample drawings.
+    TaskController(const ControllerContext& context, TemplateSelectionController* templates, ResultsController* results,
+                   FilesController* files);
 
     // ---- submission
     QCoro::Task<> _startParsing();
@@ -46,7 +56,12 @@ private:
     // The completion dialog; a task the user stopped says so and counts what is left.
     QCoro::Task<> showCompletion(DrawingResultData result, int recordCount, bool stopped);
 
-    MainWindow* m_window;
+    TemplateSelectionController* m_templates;
+    ResultsController* m_results;
+    FilesController* m_files;
+    QHash<QString, QTimer*> m_pollTimers;  // one poll timer per followed task
+    QSet<QString> m_pollsInFlight;         // tasks whose poll has not answered yet
+
 };
 
 }  // namespace kovela

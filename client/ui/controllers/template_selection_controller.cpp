@@ -1,16 +1,13 @@
 #include "template_selection_controller.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSettings>
 
-#include "models/json_read.h"
+#include "models/template_selection.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "ui/dialogs/task_template_dialog.h"
 #include "ui/main_state.h"
-#include "ui/main_window.h"
 #include "ui/prompter.h"
 
 namespace kovela {
@@ -20,16 +17,10 @@ namespace {
 const char* const kKeys[] = {"tpl_title", "tpl_dxf_bom", "tpl_pdf_bom", "tpl_ocr"};
 }
 
-TemplateSelectionController::TemplateSelectionController(MainWindow* window) : QObject(window), m_window(window) {}
+TemplateSelectionController::TemplateSelectionController(const ControllerContext& context) : ControllerBase(context) {}
 
 QStringList TemplateSelectionController::decodeSelection(const QString& stored) {
-    if (stored.isEmpty()) return {};
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isArray()) return {stored};
-    QStringList out;
-    for (const QJsonValue& v : doc.array()) out << json::toText(v);
-    return out;
+    return decodeTemplateSelection(stored);
 }
 
 QString TemplateSelectionController::summary(const QStringList& title, const QStringList& dxfBom,
@@ -52,17 +43,16 @@ QCoro::Task<> TemplateSelectionController::_loadTplSelection() {
     QStringList values[4];
     auto prefs = ConfigManager::instance().preferences();
     for (int i = 0; i < 4; ++i) values[i] = decodeSelection(prefs->value(QLatin1String(kKeys[i])).toString());
-    m_window->state()->setTemplateSelections(values[0], values[1], values[2], values[3]);
+    m_state->setTemplateSelections(values[0], values[1], values[2], values[3]);
     co_return;
 }
 
 QCoro::Task<> TemplateSelectionController::_saveTplSelection() {
-    const MainState* s = m_window->state();
+    const MainState* s = m_state;
     const QStringList* lists[4] = {&s->titleTemplates, &s->dxfBomTemplates, &s->pdfBomTemplates, &s->ocrTemplates};
     auto prefs = ConfigManager::instance().preferences();
     for (int i = 0; i < 4; ++i)
-        prefs->setValue(QLatin1String(kKeys[i]),
-                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(*lists[i])).toJson(QJsonDocument::Compact)));
+        prefs->setValue(QLatin1String(kKeys[i]), encodeTemplateSelection(*lists[i]));
     prefs->sync();  // a failing store is ignored
     co_return;
 }
@@ -70,13 +60,13 @@ QCoro::Task<> TemplateSelectionController::_saveTplSelection() {
 QCoro::Task<> TemplateSelectionController::_showTaskTemplates() {
     QPointer<TemplateSelectionController> self(this);
     try {
-        co_await m_window->communicator()->startBackend();
+        co_await m_link->startBackend();
     } catch (const std::exception& e) {
-        if (self) m_window->_appendLocal(QString::fromUtf8("error"), QString::fromUtf8("计算引擎启动失败：") + errorText(e));
+        if (self) log(QString::fromUtf8("error"), QString::fromUtf8("计算引擎启动失败：") + errorText(e));
         co_return;
     }
     if (!self) co_return;
-    MainState* s = m_window->state();
+    MainState* s = m_state;
     QList<TemplateKind> kinds;
     kinds.append(TemplateKind{QString::fromUtf8("title_bar"), QString::fromUtf8("DXF 标题栏模板"), QStringList(), s->titleTemplates});
     kinds.append(TemplateKind{QString::fromUtf8("dxf_bom"), QString::fromUtf8("DXF BOM 模板"), QStringList(), s->dxfBomTemplates});
@@ -86,21 +76,21 @@ QCoro::Task<> TemplateSelectionController::_showTaskTemplates() {
     const int fetchOrder[4] = {0, 1, 3, 2};
     try {
         for (int k : fetchOrder) {
-            const QList<TemplateInfo> listed = co_await m_window->communicator()->getTemplates(kinds[k].type);
+            const QList<TemplateInfo> listed = co_await m_link->getTemplates(kinds[k].type);
             if (!self) co_return;
             for (const TemplateInfo& t : listed) kinds[k].available << t.name;
         }
     } catch (const std::exception& e) {
-        if (self) m_window->_appendLocal(QString::fromUtf8("error"), QString::fromUtf8("模板列表获取失败：") + errorText(e));
+        if (self) log(QString::fromUtf8("error"), QString::fromUtf8("模板列表获取失败：") + errorText(e));
         co_return;
     }
-    auto* dialog = new TaskTemplateDialog(kinds, m_window);
+    auto* dialog = new TaskTemplateDialog(kinds, m_parent);
     QPointer<TaskTemplateDialog> guard(dialog);
     QList<TemplateKind> chosen;
     connect(dialog, &QDialog::accepted, this, [&chosen, dialog] { chosen = dialog->kinds(); });
-    const int result = co_await m_window->prompter()->run(dialog);
+    const int result = co_await m_prompter->run(dialog);
     if (!self || result != QDialog::Accepted || chosen.isEmpty()) co_return;
-    m_window->state()->setTemplateSelections(chosen[0].selected, chosen[1].selected, chosen[3].selected, chosen[2].selected);
+    m_state->setTemplateSelections(chosen[0].selected, chosen[1].selected, chosen[3].selected, chosen[2].selected);
     _saveTplSelection();
 }
 

@@ -3,16 +3,16 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-namespace kovela {
+#include "controller_base.h"
 
-class MainWindow;
+namespace kovela {
 
 // Which templates of each kind the next task tries, in which order, and
 // remembering that choice in the preference store.
-class TemplateSelectionController : public QObject {
+class TemplateSelectionController : public ControllerBase {
     Q_OBJECT
 public:
-    explicit TemplateSelectionController(MainWindow* window);
+    explicit TemplateSelectionController(const ControllerContext& context);
 
     QCoro::Task<> _loadTplSelection();
     QCoro::Task<> _saveTplSelection();
@@ -25,7 +25,6 @@ public:
                            const QStringList& ocr);
 
 private:
-    MainWindow* m_window;
 };
 
 }  // namespace kovela

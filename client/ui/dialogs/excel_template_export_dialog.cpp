@@ -14,17 +14,15 @@
 
 #include "dialog_blocks.h"
 #include "export_reply.h"
-#include "models/ordered_json.h"
-#include "services/process_communicator.h"
+#include "services/errors.h"
 #include "services/win_save_dialog.h"
-#include "ui/main_window.h"
 
 namespace kovela {
 
-ExcelTemplateExportDialog::ExcelTemplateExportDialog(ProcessCommunicator* link, Prompter* prompter, QString taskId,
+ExcelTemplateExportDialog::ExcelTemplateExportDialog(ExportOperation exportResult, Prompter* prompter, QString taskId,
                                                      std::function<void(QString)> snack, QWidget* parent)
     : QDialog(parent),
-      m_link(link),
+      m_exportResult(std::move(exportResult)),
       m_prompter(prompter),
       m_taskId(std::move(taskId)),
       m_snack(std::move(snack)),
@@ -99,15 +97,14 @@ QCoro::Task<> ExcelTemplateExportDialog::exportNow() {
         setError(QString::fromUtf8("请选择模板文件与输出路径"));
         co_return;
     }
-    const QByteArray options = OrderedJson()
-                                   .add(QString::fromUtf8("template_path"), templatePath)
-                                   .add(QString::fromUtf8("with_bom_sheet"), m_withBom->isChecked())
-                                   .text();
+    ExportOptions options;
+    options.templatePath = templatePath;
+    options.withBomSheet = m_withBom->isChecked();
     // Kept outside the dialog: the answer is shown even if the dialog went away.
     const std::function<void(QString)> snack = m_snack;
-    QJsonObject reply;
+    OpResult reply;
     try {
-        reply = co_await m_link->exportResult(m_taskId, QString::fromUtf8("excel_template"), outputPath, options);
+        reply = co_await m_exportResult(m_taskId, QString::fromUtf8("excel_template"), outputPath, options);
     } catch (const std::exception& e) {
         if (self) setError(QString::fromUtf8("导出失败：") + kovela::errorText(e));
         co_return;
@@ -116,12 +113,10 @@ QCoro::Task<> ExcelTemplateExportDialog::exportNow() {
     if (snack) snack(exportOutcome(reply, outputPath, /*usePaths=*/false).text);
 }
 
-QCoro::Task<> showExcelTemplateExportDialog(MainWindow* window, ProcessCommunicator* link, QString taskId) {
-    QPointer<MainWindow> guard(window);
-    auto snack = [guard](QString text) {
-        if (guard) guard->_snack(text);
-    };
-    DialogOwner<ExcelTemplateExportDialog> dialog(new ExcelTemplateExportDialog(link, window->prompter(), taskId, snack, window));
+QCoro::Task<> showExcelTemplateExportDialog(QWidget* parent, ExportOperation exportResult, Prompter* prompter,
+                                            QString taskId, std::function<void(QString)> snack) {
+    DialogOwner<ExcelTemplateExportDialog> dialog(
+        new ExcelTemplateExportDialog(std::move(exportResult), prompter, taskId, std::move(snack), parent));
     co_await openAndWait(dialog.get());
 }
 

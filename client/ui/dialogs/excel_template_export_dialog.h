@@ -3,6 +3,8 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+#include "services/engine_ops.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -10,8 +12,6 @@ class QPushButton;
 
 namespace kovela {
 
-class MainWindow;
-class ProcessCommunicator;
 class Prompter;
 
 // "按 Excel 模板导出": the user's template workbook, the output file and whether
@@ -20,7 +20,7 @@ class Prompter;
 class ExcelTemplateExportDialog : public QDialog {
     Q_OBJECT
 public:
-    ExcelTemplateExportDialog(ProcessCommunicator* link, Prompter* prompter, QString taskId,
+    ExcelTemplateExportDialog(ExportOperation exportResult, Prompter* prompter, QString taskId,
                               std::function<void(QString)> snack, QWidget* parent = nullptr);
 
     QLineEdit* templateEdit() const { return m_template; }
@@ -34,7 +34,7 @@ public:
 private:
     void setError(const QString& text);
 
-    ProcessCommunicator* m_link;
+    ExportOperation m_exportResult;
     Prompter* m_prompter;
     QString m_taskId;
     std::function<void(QString)> m_snack;
@@ -44,7 +44,9 @@ private:
     QLabel* m_error;
 };
 
-// Opens the dialog over the window for the given task and completes when it closes.
-QCoro::Task<> showExcelTemplateExportDialog(MainWindow* window, ProcessCommunicator* link, QString taskId);
+// Opens the dialog over `parent` for the given task and completes when it closes;
+// the outcome is announced through `snack`.
+QCoro::Task<> showExcelTemplateExportDialog(QWidget* parent, ExportOperation exportResult, Prompter* prompter,
+                                            QString taskId, std::function<void(QString)> snack);
 
 }  // namespace kovela

@@ -1,6 +1,7 @@
 #pragma once
-#include <QJsonObject>
 #include <QString>
+
+#include "models/engine_replies.h"
 
 namespace kovela {
 
@@ -12,6 +13,6 @@ struct ExportOutcome {
 // The user-facing text of an export reply. Success needs "success" to be the
 // literal true; the written files are "paths" joined with ", " (when `usePaths`),
 // else "path", else the path the user chose.
-ExportOutcome exportOutcome(const QJsonObject& reply, const QString& chosenPath, bool usePaths);
+ExportOutcome exportOutcome(const OpResult& reply, const QString& chosenPath, bool usePaths);
 
 }  // namespace kovela

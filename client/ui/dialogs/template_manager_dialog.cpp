@@ -55,9 +55,9 @@ QCoro::Task<> saveLiveParseSetting(bool on) {
 
 }  // namespace
 
-TemplateManagerDialog::TemplateManagerDialog(ProcessCommunicator* link, QString title, QString kind,
+TemplateManagerDialog::TemplateManagerDialog(TemplateLibrary library, QString title, QString kind,
                                              TemplateManagerOptions options, QWidget* parent)
-    : QDialog(parent), m_link(link), m_kind(std::move(kind)), m_options(std::move(options)) {
+    : QDialog(parent), m_library(std::move(library)), m_kind(std::move(kind)), m_options(std::move(options)) {
     setObjectName(QStringLiteral("templateManagerDialog"));
     setWindowTitle(title);
     resize(560, 430);  // grown below when its content needs more height
@@ -114,7 +114,7 @@ TemplateManagerDialog::TemplateManagerDialog(ProcessCommunicator* link, QString 
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, [this] { saveTemplate(); });
 
-    m_editor->setPlainText(m_options.initialConfig ? prettyJson(*m_options.initialConfig) : defaultTemplateText(m_kind));
+    m_editor->setPlainText(m_options.initialConfig ? m_options.initialConfig->prettyText() : defaultTemplateText(m_kind));
     refreshList();
     refreshAnchor();
     refreshButtons();
@@ -256,7 +256,7 @@ QCoro::Task<> TemplateManagerDialog::reload() {
     QPointer<TemplateManagerDialog> self(this);
     QList<TemplateInfo> list;
     try {
-        list = co_await m_link->getTemplates(m_kind);
+        list = co_await m_library.list(m_kind);
     } catch (const std::exception& e) {
         // The old list stays.
         if (self) self->setError(QString::fromUtf8("加载模板失败：") + kovela::errorText(e));
@@ -271,7 +271,7 @@ void TemplateManagerDialog::selectTemplate(int row) {
     if (row < 0 || row >= m_templates.size()) return;
     const TemplateInfo& t = m_templates.at(row);
     m_name->setText(t.name);
-    m_editor->setPlainText(prettyJson(t.config.is_null() ? OJson::object() : t.config));
+    m_editor->setPlainText(t.config.prettyText());
     m_selected = t.name;
     m_list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     refreshButtons();
@@ -292,14 +292,11 @@ void TemplateManagerDialog::startRegionPick() {
 }
 
 void TemplateManagerDialog::applyOcrAnchor(const QString& anchor) {
-    JsonParse parsed = parseJsonText(m_editor->toPlainText());
-    if (!parsed.value) {
-        setError(QStringLiteral("JSON 格式错误，无法写入 anchor：") + parsed.error);
-    } else if (!parsed.value->is_object()) {
-        setError(QStringLiteral("JSON 根节点必须是对象，无法写入 anchor"));
+    const TemplateText changed = withAnchor(m_editor->toPlainText(), anchor);
+    if (!changed.text) {
+        setError(changed.error);
     } else {
-        (*parsed.value)["anchor"] = anchor.toStdString();
-        m_editor->setPlainText(prettyJson(*parsed.value));
+        m_editor->setPlainText(*changed.text);
         setError({});
     }
     refreshAnchor();  // the drop-down always shows what the text says
@@ -320,7 +317,7 @@ QCoro::Task<> TemplateManagerDialog::saveTemplate() {
     // Kept outside the dialog: a template saved after the dialog closed is still announced.
     const std::function<void(QString)> snack = m_options.snack;
     try {
-        co_await m_link->saveTemplate(name, m_kind, *checked.config);
+        co_await m_library.save(name, m_kind, *checked.config);
     } catch (const std::exception& e) {
         if (self) self->setError(QString::fromUtf8("保存失败：") + kovela::errorText(e));
         co_return;
@@ -337,7 +334,7 @@ QCoro::Task<> TemplateManagerDialog::deleteSelected() {
     QPointer<TemplateManagerDialog> self(this);
     if (m_selected.isEmpty()) co_return;
     try {
-        co_await m_link->deleteTemplate(m_selected);
+        co_await m_library.remove(m_selected);
     } catch (const std::exception&) {
         co_return;  // the list still shows the template; nothing in the dialog changes
     }
@@ -348,9 +345,9 @@ QCoro::Task<> TemplateManagerDialog::deleteSelected() {
     co_await reload();
 }
 
-QCoro::Task<> showTemplateManagerDialog(QWidget* context, ProcessCommunicator* link, QString title, QString kind,
+QCoro::Task<> showTemplateManagerDialog(QWidget* context, TemplateLibrary library, QString title, QString kind,
                                         TemplateManagerOptions options) {
-    DialogOwner<TemplateManagerDialog> dialog(new TemplateManagerDialog(link, title, kind, std::move(options), context));
+    DialogOwner<TemplateManagerDialog> dialog(new TemplateManagerDialog(std::move(library), title, kind, std::move(options), context));
     co_await openAndWait(dialog.get());
 }
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "services/process_communicator.h"
+#include "services/engine_ops.h"
 #include "template_config.h"
 
 class QCheckBox;
@@ -22,7 +22,7 @@ class QPushButton;
 namespace kovela {
 
 struct TemplateManagerOptions {
-    std::optional<OJson> initialConfig;       // shown as two-space JSON, keys in order, non-ASCII as is
+    std::optional<TemplateConfig> initialConfig;  // shown as two-space JSON, keys in order, non-ASCII as is
     QString initialName;
     std::function<void()> onStartRegionPick;  // "从预览框选" (only for the region kinds when set)
     std::function<void(QString)> snack;       // transient message ("模板\"name\"已保存")
@@ -31,7 +31,7 @@ struct TemplateManagerOptions {
 class TemplateManagerDialog : public QDialog {
     Q_OBJECT
 public:
-    TemplateManagerDialog(ProcessCommunicator* link, QString title, QString kind, TemplateManagerOptions options,
+    TemplateManagerDialog(TemplateLibrary library, QString title, QString kind, TemplateManagerOptions options,
                           QWidget* parent = nullptr);
 
     const QString& kind() const { return m_kind; }
@@ -77,7 +77,7 @@ private:
     void refreshAnchor();
     void refreshButtons();
 
-    ProcessCommunicator* m_link;
+    TemplateLibrary m_library;
     QString m_kind;
     TemplateManagerOptions m_options;
     QList<TemplateInfo> m_templates;
@@ -101,7 +101,7 @@ private:
 };
 
 // Shows the manager for one kind over `context` and completes when it closes.
-QCoro::Task<> showTemplateManagerDialog(QWidget* context, ProcessCommunicator* link, QString title, QString kind,
+QCoro::Task<> showTemplateManagerDialog(QWidget* context, TemplateLibrary library, QString title, QString kind,
                                         TemplateManagerOptions options = {});
 
 }  // namespace kovela

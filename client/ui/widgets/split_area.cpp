@@ -80,7 +80,6 @@ void SplitArea::resizeEvent(QResizeEvent*) {
 
 void SplitArea::place() {
     const double h = height();
-    m_state->splitAreaHeight = h;
     const SplitLayout s = SplitLayout::compute(h, m_state->splitFraction);
     m_preview->setGeometry(0, 0, width(), s.preview);
     m_handle->setGeometry(0, s.preview, width(), kHandle);
@@ -92,17 +91,17 @@ bool SplitArea::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_handle) return false;
     if (event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
-        m_state->dragStartY = m_handle->mapTo(this, e->position().toPoint()).y();
-        m_state->dragStartFraction = m_state->splitFraction;
+        m_dragStartY = m_handle->mapTo(this, e->position().toPoint()).y();
+        m_dragStartFraction = m_state->splitFraction;
         return true;
     }
     if (event->type() == QEvent::MouseMove) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (!(e->buttons() & Qt::LeftButton)) return false;
         const double y = m_handle->mapTo(this, e->position().toPoint()).y();
-        const SplitLayout s = SplitLayout::compute(m_state->splitAreaHeight, m_state->splitFraction);
-        m_state->splitFraction =
-            std::clamp(m_state->dragStartFraction + (y - m_state->dragStartY) / m_state->splitAreaHeight, s.lo, s.hi);
+        const double h = height();
+        const SplitLayout s = SplitLayout::compute(h, m_state->splitFraction);
+        m_state->splitFraction = std::clamp(m_dragStartFraction + (y - m_dragStartY) / h, s.lo, s.hi);
         place();
         return true;
     }

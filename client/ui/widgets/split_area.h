@@ -36,6 +36,9 @@ private:
     // Preview height to keep through the resize that opening or closing the log
     // strip causes, so the preview and the handle stay where they are; -1: none.
     int m_keepPreview = -1;
+    // Where a drag of the handle started: its y in this widget and the fraction then.
+    double m_dragStartY = 0;
+    double m_dragStartFraction = 0.6;
 };
 
 }  // namespace kovela

@@ -1,0 +1,14 @@
+#pragma once
+// How a choice of template names is kept in the preference store.
+#include <QString>
+#include <QStringList>
+
+namespace kovela {
+
+// A JSON array of the names.
+QString encodeTemplateSelection(const QStringList& names);
+// A stored text: a JSON array of names (each entry in its text form), or a
+// plain name; nothing for the empty text.
+QStringList decodeTemplateSelection(const QString& stored);
+
+}  // namespace kovela
