@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdf/ocr_repair.h"
 #include "recognize/text_utils.h"
 #include "recognize/value_kinds.h"
 
@@ -40,7 +41,17 @@ void weighOcrEvidence(Record& record, const Sheet& sheet, const recognize::Synon
         const std::string* value = record.field(name);
         if (!value || recognize::trim(*value).empty()) continue;
         bool failed = false;
-        record.confidence = std::min(record.confidence, evidenceOf(name, *value, sheet, synonyms, &failed));
+        const double evidence = evidenceOf(name, *value, sheet, synonyms, &failed);
+        if (failed && recognize::kindOf(name, synonyms) == recognize::ValueKind::Revision) {
+            // Weighed as read: the repair makes the shape right, not the read surer.
+            const std::string repaired = repairRevision(*value);
+            if (recognize::fitsKind(recognize::ValueKind::Revision, repaired)) {
+                record.confidence = std::min(record.confidence, ocrConfidenceOf(*value, sheet));
+                record.setField(name, repaired);
+                continue;
+            }
+        }
+        record.confidence = std::min(record.confidence, evidence);
         if (failed) record.warnings.push_back("OCR 结果待核对：" + name + "「" + *value + "」");
     }
     for (auto& row : record.bom) {

@@ -15,6 +15,7 @@ inline constexpr double kFailedCheckConfidence = 0.5;
 
 // Lowers record.confidence and the BOM rows' confidences to the OCR evidence
 // of their values; adds a warning per title-block value that fails its check.
+// A revision that fails only for a look-alike of a one ("Al") is repaired.
 void weighOcrEvidence(Record& record, const Sheet& sheet, const recognize::SynonymLibrary& synonyms);
 
 }  // namespace kovela::pdf

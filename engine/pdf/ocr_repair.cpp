@@ -82,6 +82,8 @@ std::string lookAlikes(std::string s) {
         const bool tokenStart = i == 0 || s[i - 1] == ' ';
         const char prev = i > 0 ? s[i - 1] : ' ', next = i + 1 < s.size() ? s[i + 1] : ' ';
         if (s[i] == '$' && (digit(next) || upper(next))) s[i] = 'S';
+        // "${REV}": a template field's dollar read as an S.
+        else if (tokenStart && s[i] == 'S' && next == '{' && s.find('}', i) != std::string::npos) s[i] = '$';
         else if (s[i] == 'l' && (digit(prev) || digit(next))) s[i] = '1';
         else if (s[i] == '!' && upper(prev) && (next == ' ' || upper(next))) s[i] = 'I';
         else if (tokenStart && s[i] == 'O' && digit(next)) {
@@ -127,13 +129,22 @@ std::string trailingMarks(const std::string& s) {
     return std::regex_replace(s, marks, "$1");
 }
 
-// A speck before a number or code read as a mark (".2021-A-1648", ".20").
+// A speck before a number or code read as a mark (".2021-A-1648", ".20",
+// ". 2021-A-1648" when the speck stands apart).
 std::string leadingMarks(const std::string& s) {
-    static const std::regex marks(R"(^[.,:;'`]+(?=[0-9A-Za-z]))");
+    static const std::regex marks(R"(^[.,:;'`]+ *(?=[0-9A-Za-z]))");
     return std::regex_replace(s, marks, "");
 }
 
 }  // namespace
+
+std::string repairRevision(const std::string& value) {
+    // Revisions are capitals and digits; a small l is a one.
+    std::string out = value;
+    for (char& c : out)
+        if (c == 'l') c = '1';
+    return out;
+}
 
 std::string repairOcrText(const std::string& text) {
     return lonelyDigit(leadingMarks(trailingMarks(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text))))))));

@@ -14,8 +14,13 @@ namespace kovela::pdf {
 //     (a lone sign before a bare size that follows a word);
 //   "$235JR" → "S235JR", "06Crl9Nil0" → "06Cr19Ni10", "O6Cr19Ni10" → "06Cr19Ni10",
 //   "1SO 4017" → "ISO 4017", "AIS! 304" → "AISI 304";
-//   a number's stray trailing mark dropped ("0.05." → "0.05", "2:" → "2"), and
-//   a speck read as a mark before a number or code (".2021-A-1648" → "2021-A-1648").
+//   a number's stray trailing mark dropped ("0.05." → "0.05", "2:" → "2"),
+//   a speck read as a mark before a number or code (".2021-A-1648", ". 2021-A-1648"
+//   → "2021-A-1648"), and a template field's "$" read as S ("S{REV}" → "${REV}").
 std::string repairOcrText(const std::string& text);
+
+// A revision value read with a one's look-alike ("Al" → "A1"); callers keep
+// the repair only when it gives the revision its shape.
+std::string repairRevision(const std::string& value);
 
 }  // namespace kovela::pdf

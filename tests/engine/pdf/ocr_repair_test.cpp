@@ -45,6 +45,9 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"油杯ML0×1", "油杯M10×1"},
         {"HEX BOLT ML10×30", "HEX BOLT M10×30"},
         {"SMILE", "SMILE"},
+        {"S{REV}", "${REV}"},
+        {"S{", "S{"},
+        {"SKF 6205", "SKF 6205"},
         {"label", "label"},
         {"OK", "OK"},
         // a standard's number after its prefix
@@ -59,6 +62,8 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"2024.03.15", "2024.03.15"},
         {".2021-A-1648", "2021-A-1648"},
         {".20", "20"},
+        {". 2021-A-1648", "2021-A-1648"},
+        {". ", ". "},
         {"(质量)", "(质量)"},
         // a lone digit the Chinese model read as an ideograph
         {"了", "7"},

@@ -206,5 +206,33 @@ TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
     }
 }
 
+TEST(ScanPage, RevisionReadWithALookAlikeOfOneIsRepairedOnlyWhereThatGivesItsShape) {
+    recognize::SynonymLibrary synonyms;
+    struct Case {
+        std::string read, kept;
+        bool warned;
+    } cases[] = {
+        {"Al", "A1", false},
+        {"B", "B", false},
+        {"all", "all", true},  // still no revision once repaired: kept as read, flagged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        Sheet s;
+        TextItem t;
+        t.text = c.read;
+        t.source = TextSource::Ocr;
+        t.confidence = 0.9;
+        s.texts.push_back(t);
+        Record r;
+        r.setField("版本", c.read);
+        r.confidence = recognize::kTableCellConfidence;
+        pdf::weighOcrEvidence(r, s, synonyms);
+        ASSERT_NE(r.field("版本"), nullptr);
+        EXPECT_EQ(*r.field("版本"), c.kept);
+        EXPECT_EQ(!r.warnings.empty(), c.warned);
+    }
+}
+
 }  // namespace
 }  // namespace kovela::test
