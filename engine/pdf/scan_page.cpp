@@ -5,6 +5,7 @@
 
 #include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
+#include "pdf/ocr_labels.h"
 #include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
 #include "pdf/text_quality.h"
@@ -220,22 +221,6 @@ std::vector<GrayImage> lineImages(const CellImage& cell) {
         out.push_back(std::move(line));
     }
     return out;
-}
-
-// A misread label becomes the label; in "label：value" only the label part.
-std::string snapLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
-                      const recognize::TolerantLabels& tolerant) {
-    std::size_t colon = text.find("：");
-    std::size_t colonLen = 3;
-    if (colon == std::string::npos) {
-        colon = text.find(':');
-        colonLen = 1;
-    }
-    const std::string head = colon == std::string::npos ? text : text.substr(0, colon);
-    if (synonyms.isLabel(head) || recognize::BomRecognizer::isKeyword(head)) return text;
-    auto label = tolerant.match(head, confidence);
-    if (!label || !(synonyms.isLabel(*label) || recognize::BomRecognizer::isKeyword(*label))) return text;
-    return colon == std::string::npos ? *label : *label + text.substr(colon, colonLen) + text.substr(colon + colonLen);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+// OCR'd labels put back to the library's words, and only labels.
+
+#include <gtest/gtest.h>
+
+#include "pdf/ocr_labels.h"
+
+namespace kovela::test {
+namespace {
+
+TEST(OcrLabels, ColonReadAsACommaIsAColonOnlyAfterALabel) {
+    recognize::SynonymLibrary synonyms;
+    recognize::TolerantLabels tolerant(synonyms, {});
+    struct Case {
+        const char* read;
+        const char* snapped;
+    } cases[] = {
+        {"图号，KV-8916-013", "图号：KV-8916-013"},
+        {"材料；Q235-A", "材料：Q235-A"},
+        {"DRAWING NO, HM380-65-C8", "DRAWING NO: HM380-65-C8"},
+        {"图号：KV-8916-013", "图号：KV-8916-013"},
+        {"MATERIAL: C45E", "MATERIAL: C45E"},
+        {"M10, 8.8", "M10, 8.8"},
+        {"深沟球轴承，6205", "深沟球轴承，6205"},
+        {"图号", "图号"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pdf::snapLabel(c.read, 0.9, synonyms, tolerant), c.snapped) << c.read;
+}
+
+}  // namespace
+}  // namespace kovela::test
