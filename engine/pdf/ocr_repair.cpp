@@ -130,10 +130,11 @@ std::string trailingMarks(const std::string& s) {
 }
 
 // A speck before a number or code read as a mark (".2021-A-1648", ".20",
-// ". 2021-A-1648" when the speck stands apart).
+// ". 2021-A-1648" when the speck stands apart), also after a label's colon.
 std::string leadingMarks(const std::string& s) {
     static const std::regex marks(R"(^[.,:;'`]+ *(?=[0-9A-Za-z]))");
-    return std::regex_replace(s, marks, "");
+    static const std::regex afterColon(R"((:|：) *[.,;'`]+ *(?=[0-9A-Za-z]))");
+    return std::regex_replace(std::regex_replace(s, marks, ""), afterColon, "$1 ");
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {".20", "20"},
         {". 2021-A-1648", "2021-A-1648"},
         {". ", ". "},
+        {"DRAWING NO: . 2021-A-1648", "DRAWING NO: 2021-A-1648"},
+        {"图号：.KV-8916", "图号： KV-8916"},
+        {"比例 1:1", "比例 1:1"},
         {"(质量)", "(质量)"},
         // a lone digit the Chinese model read as an ideograph
         {"了", "7"},
