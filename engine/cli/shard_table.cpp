@@ -6,19 +6,14 @@
 #include <stdexcept>
 
 #include "common/atomic_file.h"
+#include "export/sqlite_handles.h"
 
 namespace kovela::cli {
 
 namespace {
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using sqlite::Db;
+using sqlite::Stmt;
 
 [[noreturn]] void fail(const std::filesystem::path& file, sqlite3* db, const std::string& what) {
     throw std::runtime_error(pathToUtf8(file) + "：" + what + (db ? std::string("（") + sqlite3_errmsg(db) + "）" : ""));

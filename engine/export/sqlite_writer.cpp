@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/atomic_file.h"
+#include "export/sqlite_handles.h"
 #include "export_options.h"
 
 namespace kovela {
@@ -39,14 +40,8 @@ constexpr const char* kInsertRecord =
 constexpr const char* kInsertBom =
     "INSERT INTO bom (record_id, seq, extra_json, confidence, warnings_json) VALUES (?1, ?2, ?3, ?4, ?5)";
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using sqlite::Db;
+using sqlite::Stmt;
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
     throw ExportError("SQLite 写入失败（" + what + "）：" + (db ? sqlite3_errmsg(db) : "无法打开数据库"));
