@@ -6,15 +6,9 @@
 
 namespace kovela {
 
-namespace {
+using json::member;
 
-// The member `key` of an object; null for anything else or a missing member.
-const OJson& member(const OJson& o, const char* key) {
-    static const OJson null;
-    if (!o.is_object()) return null;
-    const auto it = o.find(key);
-    return it == o.end() ? null : *it;
-}
+namespace {
 
 bool isTrue(const OJson& v) { return v.is_boolean() && v.get<bool>(); }
 

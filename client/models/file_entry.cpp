@@ -1,8 +1,11 @@
 #include "file_entry.h"
 
-#include <QDirIterator>
+#include <QCollator>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
+#include <functional>
 
 #include "services/desktop.h"
 
@@ -18,6 +21,27 @@ QString FileEntry::ext() const {
     return i < 0 ? QString() : path.mid(i + 1).toLower();
 }
 
+namespace {
+
+// A folder's regular files in name order (as a file manager shows them: case
+// ignored, numbers by value), then, when `recursive`, each sub-folder the same
+// way. Symbolic links are neither followed nor listed. The platform's own
+// listing order is arbitrary on most Linux file systems.
+void listFolder(const QString& folder, bool recursive, const QCollator& order, const std::function<void(const QString&)>& onFile) {
+    const QDir dir(folder);
+    const auto byName = [&order](const QFileInfo& a, const QFileInfo& b) { return order.compare(a.fileName(), b.fileName()) < 0; };
+    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System, QDir::Unsorted);
+    std::sort(files.begin(), files.end(), byName);
+    // Keep the caller's spelling of the folder; QDir joins with '/'.
+    for (const QFileInfo& f : files) onFile(QDir::toNativeSeparators(dir.filePath(f.fileName())));
+    if (!recursive) return;
+    QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden | QDir::System, QDir::Unsorted);
+    std::sort(folders.begin(), folders.end(), byName);
+    for (const QFileInfo& d : folders) listFolder(dir.filePath(d.fileName()), true, order, onFile);
+}
+
+}  // namespace
+
 bool isAcceptedDrawing(const QString& path) {
     const QString lower = path.toLower();
     return lower.endsWith(QLatin1String(".dxf")) || lower.endsWith(QLatin1String(".dwg"))
@@ -30,8 +54,11 @@ QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEnt
     known.reserve(existing.size());
     for (const FileEntry& e : existing) known.insert(e.path.toLower());
 
+    QCollator order;
+    order.setNumericMode(true);
+    order.setCaseSensitivity(Qt::CaseInsensitive);
     QList<FileEntry> added;
-    auto addFile = [&](const QString& path) {
+    std::function<void(const QString&)> addFile = [&](const QString& path) {
         const QString lower = path.toLower();
         if (!isAcceptedDrawing(lower) || known.contains(lower)) return;
         known.insert(lower);
@@ -42,14 +69,7 @@ QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEnt
         if (p.isEmpty()) continue;
         const QFileInfo info(p);
         if (info.isDir()) {
-            // Symbolic links are neither followed nor listed.
-            QDirIterator it(p, QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System,
-                            recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-            while (it.hasNext()) {
-                const QString item = it.next();
-                // Keep the caller's spelling of the folder; QDirIterator joins with '/'.
-                addFile(QDir::toNativeSeparators(item));
-            }
+            listFolder(p, recursive, order, addFile);
         } else if (info.isFile()) {
             addFile(p);
         }

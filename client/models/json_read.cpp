@@ -2,12 +2,20 @@
 
 #include <QLocale>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace kovela::json {
 
 QString numberText(double d) {
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(static_cast<qint64>(d));
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+const OJson& member(const OJson& o, const char* key) {
+    static const OJson null;
+    if (!o.is_object()) return null;
+    const auto it = o.find(key);
+    return it == o.end() ? null : *it;
 }
 
 }  // namespace kovela::json

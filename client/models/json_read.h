@@ -4,6 +4,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "ojson.h"
+
 namespace kovela {
 
 class JsonTypeError : public std::runtime_error {
@@ -17,6 +19,9 @@ namespace json {
 // A JSON number as text: whole numbers without a fraction, others in the
 // shortest form that reads back as the same double (0.1 -> "0.1").
 QString numberText(double d);
+
+// The member `key` of an object; null when it is missing or `o` is no object.
+const OJson& member(const OJson& o, const char* key);
 
 }  // namespace json
 }  // namespace kovela

@@ -10,14 +10,9 @@
 
 namespace kovela {
 
-namespace {
+using json::member;
 
-// `o`[key], or null when it is missing.
-const OJson& member(const OJson& o, const char* key) {
-    static const OJson null;
-    const auto it = o.find(key);
-    return it == o.end() ? null : *it;
-}
+namespace {
 
 QString str(const OJson& o, const char* key, const QString& def) {
     const OJson& v = member(o, key);

@@ -61,6 +61,14 @@ QString windowsSelectArguments(const QString& path) {
     return QStringLiteral("/select,") + quotedWindowsPath(path);
 }
 
+bool programsHaveExtension() {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
 QString engineExecutableName() {
 #ifdef Q_OS_WIN
     return QStringLiteral("kovela_core.exe");

@@ -28,6 +28,10 @@ QString windowsStartArguments(const QString& path);
 // What `explorer.exe` is given to show a file selected: /select,"<path>".
 QString windowsSelectArguments(const QString& path);
 
+// Whether programs are recognised by their ".exe" extension (Windows) rather than
+// by the executable permission.
+bool programsHaveExtension();
+
 // Name of the packaged engine executable ("kovela_core.exe" on Windows, "kovela_core" elsewhere).
 QString engineExecutableName();
 

@@ -165,8 +165,38 @@ QCoro::Task<QString> ProcessCommunicator::templateDir() {
     co_return dir == reply.end() ? QString() : jsonValueText(*dir);
 }
 
-QCoro::Task<> ProcessCommunicator::shareConfig(QString dir) {
-    co_await post(QString::fromUtf8("/api/share/config"), oneTextBody("dir", dir));
+QCoro::Task<OpResult> ProcessCommunicator::shareConfig(QString dir) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/share/config"), oneTextBody("dir", dir));
+    co_return OpResult::fromJson(reply);
+}
+
+// ---- unfinished tasks, ledgers and the hot folder
+
+QCoro::Task<QList<SnapshotInfo>> ProcessCommunicator::getSnapshots() {
+    const OJson reply = co_await get(QString::fromUtf8("/api/snapshots"));
+    co_return snapshotListFromJson(reply);
+}
+
+QCoro::Task<> ProcessCommunicator::resumeSnapshot(QString taskId) {
+    co_await post(QString::fromUtf8("/api/snapshots/resume"), idBody(taskId));
+}
+
+QCoro::Task<> ProcessCommunicator::discardSnapshot(QString taskId) {
+    co_await post(QString::fromUtf8("/api/snapshots/discard"), idBody(taskId));
+}
+
+QCoro::Task<LedgerImport> ProcessCommunicator::importLedger(QString path) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/ledger/import"), oneTextBody("path", path));
+    co_return LedgerImport::fromJson(reply);
+}
+
+QCoro::Task<OpResult> ProcessCommunicator::hotfolderStart(HotFolderConfig config) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/hotfolder/start"), config.toJson().compactText());
+    co_return OpResult::fromJson(reply);
+}
+
+QCoro::Task<> ProcessCommunicator::hotfolderStop() {
+    co_await post(QString::fromUtf8("/api/hotfolder/stop"), QByteArrayLiteral("{}"));
 }
 
 // ---- preview and regions

@@ -11,6 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "errors.h"
+#include "models/automation_replies.h"
+#include "models/automation_settings.h"
 #include "models/engine_replies.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
@@ -87,7 +89,16 @@ public:
     QCoro::Task<> saveTemplate(QString name, QString type, TemplateConfig config);
     QCoro::Task<> deleteTemplate(QString name);
     QCoro::Task<QString> templateDir();
-    QCoro::Task<> shareConfig(QString dir);
+    // Tells the engine the shared template folder (empty: sharing off).
+    QCoro::Task<OpResult> shareConfig(QString dir);
+
+    // ---- unfinished tasks, ledgers and the hot folder
+    QCoro::Task<QList<SnapshotInfo>> getSnapshots();
+    QCoro::Task<> resumeSnapshot(QString taskId);
+    QCoro::Task<> discardSnapshot(QString taskId);
+    QCoro::Task<LedgerImport> importLedger(QString path);
+    QCoro::Task<OpResult> hotfolderStart(HotFolderConfig config);
+    QCoro::Task<> hotfolderStop();
 
     // ---- preview and regions ----
     // Drawing geometry, read straight from the reply without a JSON value tree

@@ -65,6 +65,12 @@ public:
 
     // Replace the file list whole and tell the views.
     void setFiles(QList<FileEntry> next) { files = std::move(next); Q_EMIT filesChanged(); }
+    // Ticks or clears one entry (not part of the stored list) and tells the views which row changed.
+    void setFileSelected(int row, bool on) {
+        if (row < 0 || row >= files.size() || files[row].selected == on) return;
+        files[row].selected = on;
+        Q_EMIT fileRowChanged(row);
+    }
     void appendLog(const LogItem& item) { logs.append(item); Q_EMIT logsAppended(int(logs.size()) - 1, 1); }
     void appendLogs(const QList<LogItem>& items);
     void clearLogs() { logs.clear(); Q_EMIT logsReset(); }
@@ -102,6 +108,7 @@ public:
 
 Q_SIGNALS:
     void filesChanged();
+    void fileRowChanged(int row);
     void logsAppended(int first, int count);
     void logsReset();
     void logExpandedChanged(bool expanded);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,6 +20,8 @@
 #include "controllers/region_pick_controller.h"
 #include "controllers/template_controller.h"
 #include "controllers/results_controller.h"
+#include "controllers/settings_controller.h"
+#include "controllers/snapshot_controller.h"
 #include "controllers/task_controller.h"
 #include "controllers/template_selection_controller.h"
 #include "preview/preview_panel.h"
@@ -34,6 +37,7 @@
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "snack_bar.h"
+#include "dialogs/dialog_blocks.h"
 #include "widgets/log_panel.h"
 
 namespace kovela {
@@ -63,6 +67,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_previewer = new PreviewController(context);
     m_templateManagers = new TemplateController(context);
     m_regionPicks = new RegionPickController(context, m_templateManagers);
+    m_snapshots = new SnapshotController(context, m_tasks);
+    m_settingsDialogs = new SettingsController(context);
     connect(m_templateManagers, &TemplateController::regionPickRequested, m_regionPicks, &RegionPickController::startPickFor);
     setObjectName(QString::fromUtf8("mainWindow"));
     // QMainWindow makes itself a top-level window even when given a parent; the
@@ -90,6 +96,9 @@ ControllerContext MainWindow::controllerContext() {
     messages.snack = [self](const QString& text) {
         if (self) self->_snack(text);
     };
+    messages.confirmSaved = [self] {
+        if (self) dlgConfirmSaved(self->m_snack);
+    };
     return ControllerContext{m_state, m_communicator.get(), m_prompter.get(), this, messages};
 }
 
@@ -110,6 +119,7 @@ void MainWindow::buildFrame() {
         _mi(taskMenu, QString::fromUtf8("暂停任务"), menuIcon(SP::SP_MediaPause), [this] { m_tasks->_togglePause(); });
     _mi(taskMenu, QString::fromUtf8("停止任务"), menuIcon(SP::SP_MediaStop), [this] { m_tasks->_stopTask(); });
     taskMenu->addSeparator();
+    _mi(taskMenu, QString::fromUtf8("断点续跑..."), menuIcon(SP::SP_BrowserReload), [this] { m_snapshots->_showSnapshots(); });
     _mi(taskMenu, QString::fromUtf8("校验数据"), menuIcon(SP::SP_DialogApplyButton), [this] { m_tasks->_onValidate(); });
     connect(taskMenu, &QMenu::aboutToShow, this, [this, pause] {
         pause->setText(m_tasks->anyPaused() ? QString::fromUtf8("继续任务") : QString::fromUtf8("暂停任务"));
@@ -142,8 +152,17 @@ void MainWindow::buildFrame() {
 
     auto* settingsMenu = menuBar()->addMenu(QString::fromUtf8("设置"));
     settingsMenu->setObjectName(QString::fromUtf8("settingsMenu"));
+    _mi(settingsMenu, QString::fromUtf8("全局设置..."), menuIcon(SP::SP_FileDialogInfoView),
+        [this] { m_settingsDialogs->_openSettings(); });
+    _mi(settingsMenu, QString::fromUtf8("热文件夹监听..."), menuIcon(SP::SP_DirLinkIcon),
+        [this] { m_settingsDialogs->_openHotfolder(); });
+    _mi(settingsMenu, QString::fromUtf8("任务完成后动作..."), menuIcon(SP::SP_DialogApplyButton),
+        [this] { m_settingsDialogs->_openAfterTask(); });
+    settingsMenu->addSeparator();
     _mi(settingsMenu, QString::fromUtf8("打开模板目录"), menuIcon(SP::SP_DirOpenIcon),
         [this] { m_templateManagers->_openTemplateDir(); });
+    _mi(settingsMenu, QString::fromUtf8("局域网共享模板库设置..."), menuIcon(SP::SP_DriveNetIcon),
+        [this] { m_settingsDialogs->_openShareSettings(); });
 
     auto* helpMenu = menuBar()->addMenu(QString::fromUtf8("帮助"));
     helpMenu->setObjectName(QString::fromUtf8("helpMenu"));
@@ -156,6 +175,25 @@ void MainWindow::buildFrame() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_titleBar = new TitleBar(central);
+    auto* settingsButton = new QToolButton(m_titleBar);
+    settingsButton->setObjectName(QString::fromUtf8("settingsButton"));
+    settingsButton->setIcon(QIcon(QString::fromUtf8(":/icons/settings.svg")));
+    settingsButton->setToolTip(QString::fromUtf8("设置"));
+    settingsButton->setAutoRaise(true);
+    connect(settingsButton, &QToolButton::clicked, this, [this] { m_settingsDialogs->_openSettings(); });
+    m_titleBar->addRightButton(settingsButton);
+    auto* moreButton = new QToolButton(m_titleBar);
+    moreButton->setObjectName(QString::fromUtf8("moreButton"));
+    moreButton->setIcon(QIcon(QString::fromUtf8(":/icons/more.svg")));
+    moreButton->setToolTip(QString::fromUtf8("更多"));
+    moreButton->setAutoRaise(true);
+    moreButton->setPopupMode(QToolButton::InstantPopup);
+    auto* moreMenu = new QMenu(moreButton);
+    moreMenu->setObjectName(QString::fromUtf8("moreMenu"));
+    _mi(moreMenu, QString::fromUtf8("历史记录"), menuIcon(SP::SP_BrowserReload), [this] { m_snapshots->_showSnapshots(); });
+    applyMenuEntryFont(moreMenu);
+    moreButton->setMenu(moreMenu);
+    m_titleBar->addRightButton(moreButton);
     layout->addWidget(m_titleBar);
 
     auto* work = new QWidget(central);
@@ -215,6 +253,7 @@ void MainWindow::buildFrame() {
     m_status->onStart = [this] { m_tasks->_startParsing(); };
     m_status->onTogglePause = [this] { m_tasks->_togglePause(); };
     m_status->onStop = [this] { m_tasks->_stopTask(); };
+    m_status->onImportLedger = [this] { m_files->_importLedger(); };
     QMenu* statusExport = m_export->buildExportMenu(true, m_status);
     applyMenuEntryFont(statusExport);
     m_status->setExportMenu(statusExport);

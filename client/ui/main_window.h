@@ -18,7 +18,9 @@ class FilesController;
 class ResultPanel;
 class ResultsController;
 class LogController;
+class SettingsController;
 class SettingsPanel;
+class SnapshotController;
 class SplitArea;
 class StatusStrip;
 class TaskController;
@@ -56,6 +58,8 @@ public:
     PreviewController* previewer() const { return m_previewer; }
     RegionPickController* regionPicks() const { return m_regionPicks; }
     TemplateController* templateManagers() const { return m_templateManagers; }
+    SnapshotController* snapshots() const { return m_snapshots; }
+    SettingsController* settings() const { return m_settingsDialogs; }
     PreviewPanel* previewPanel() const { return m_previewPanel; }
     StatusStrip* statusStrip() const { return m_status; }
     SettingsPanel* settingsPanel() const { return m_settings; }
@@ -97,6 +101,8 @@ private:
     PreviewController* m_previewer;
     RegionPickController* m_regionPicks;
     TemplateController* m_templateManagers;
+    SnapshotController* m_snapshots;
+    SettingsController* m_settingsDialogs;
     PreviewPanel* m_previewPanel = nullptr;
     TitleBar* m_titleBar = nullptr;
     SettingsPanel* m_settings = nullptr;

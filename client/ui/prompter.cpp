@@ -45,6 +45,20 @@ QCoro::Task<std::optional<QStringList>> DialogPrompter::openFiles(QString title,
     co_return chosen;
 }
 
+QCoro::Task<std::optional<QString>> DialogPrompter::openFile(QString title, QStringList extensions, QString startDir) {
+    const bool programs = extensions == QStringList{QStringLiteral("exe")} && !desktop::programsHaveExtension();
+    DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, pickerStartFolder(startDir),
+                                                 programs ? QString() : extensionFilter(extensions)));
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    // Programs carry no extension here: offer the executable files and the folders to reach them.
+    if (programs) dlg->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    const int result = co_await openAndWait(dlg.get());
+    if (!dlg || result != QDialog::Accepted || dlg->selectedFiles().isEmpty()) co_return std::nullopt;
+    const QString chosen = dlg->selectedFiles().constFirst();
+    if (chosen.isEmpty() || (programs && !QFileInfo(chosen).isExecutable())) co_return std::nullopt;
+    co_return desktop::nativePath(chosen);
+}
+
 QCoro::Task<std::optional<QString>> DialogPrompter::pickFolder(QString title, QString startDir) {
     DialogOwner<QFileDialog> dlg(new QFileDialog(m_parent, title, pickerStartFolder(startDir)));
     dlg->setFileMode(QFileDialog::Directory);

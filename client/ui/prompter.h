@@ -18,6 +18,9 @@ public:
     virtual ~Prompter() = default;
     // Multi-file open dialog; nullopt when cancelled.
     virtual QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) = 0;
+    // Single-file open dialog; nullopt when cancelled. The extension "exe" stands
+    // for programs: elsewhere than on Windows any executable file is offered.
+    virtual QCoro::Task<std::optional<QString>> openFile(QString title, QStringList extensions, QString startDir) = 0;
     // Folder picker; nullopt when cancelled.
     virtual QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) = 0;
     // Save-file dialog with an overwrite prompt; nullopt when cancelled.
@@ -35,6 +38,7 @@ class DialogPrompter : public Prompter {
 public:
     explicit DialogPrompter(QWidget* parent) : m_parent(parent) {}
     QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) override;
+    QCoro::Task<std::optional<QString>> openFile(QString title, QStringList extensions, QString startDir) override;
     QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override;
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) override;
     QCoro::Task<> message(QString title, QString text, QString button) override;
@@ -55,6 +59,9 @@ public:
 
     QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) override {
         return m_inner->openFiles(std::move(title), std::move(extensions), std::move(startDir));
+    }
+    QCoro::Task<std::optional<QString>> openFile(QString title, QStringList extensions, QString startDir) override {
+        return m_inner->openFile(std::move(title), std::move(extensions), std::move(startDir));
     }
     QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override {
         return m_inner->pickFolder(std::move(title), std::move(startDir));

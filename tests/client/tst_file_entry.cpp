@@ -15,6 +15,7 @@ private Q_SLOTS:
     void derivedNames_data();
     void derivedNames();
     void scanning();
+    void folderInNameOrder();
     void duplicatesIgnoreCase();
     void windowsCommandLines_data();
     void windowsCommandLines();
@@ -71,6 +72,17 @@ void TestFileEntry::scanning() {
     const QList<FileEntry> twice = collectNewEntries({box.path("f/a.dxf"), box.path("f/a.dxf")}, {});
     QCOMPARE(twice.size(), 1);
     QCOMPARE(twice.first().path, box.path("f/a.dxf"));
+}
+
+void TestFileEntry::folderInNameOrder() {
+    test::Sandbox box;
+    // Written out of order: the file system's own listing order is not the one users expect.
+    for (const char* name : {"f/sheet10.dxf", "f/b/z.dxf", "f/Sheet2.pdf", "f/a/y.dxf", "f/sheet1.dwg", "f/A0.dxf"})
+        box.write(name);
+    QStringList names;
+    for (const FileEntry& e : collectNewEntries({box.path("f")}, {}, true))
+        names << QDir(box.path("f")).relativeFilePath(e.path);
+    QCOMPARE(names, (QStringList{"A0.dxf", "sheet1.dwg", "Sheet2.pdf", "sheet10.dxf", "a/y.dxf", "b/z.dxf"}));
 }
 
 void TestFileEntry::duplicatesIgnoreCase() {

@@ -20,6 +20,7 @@ class Prompter;
 struct Messages {
     std::function<void(const QString& level, const QString& message)> log;  // a line in the run's log
     std::function<void(const QString& text)> snack;                         // the transient message bar
+    std::function<void()> confirmSaved;                                      // "设置已保存" on the message bar
 };
 
 struct ControllerContext {

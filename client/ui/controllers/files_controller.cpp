@@ -5,6 +5,8 @@
 #include "models/file_entry.h"
 #include "services/config_manager.h"
 #include "services/desktop.h"
+#include "services/errors.h"
+#include "services/process_communicator.h"
 #include "ui/main_state.h"
 #include "ui/prompter.h"
 
@@ -89,6 +91,39 @@ QCoro::Task<> FilesController::_menuAddFolder() {
     if (!self || !folder) co_return;
     // No braced lists inside coroutines: GCC 12 miscompiles their backing arrays.
     _addFromPaths(QStringList(pickedFolder(*folder)));
+}
+
+QCoro::Task<> FilesController::_importLedger() {
+    QPointer<FilesController> self(this);
+    if (!co_await ensureEngine()) co_return;
+    QStringList extensions;
+    // xls as well: the engine reads the older workbook format too.
+    extensions << QString::fromUtf8("xlsx") << QString::fromUtf8("csv") << QString::fromUtf8("xls");
+    const auto picked = co_await m_prompter->openFile(QString::fromUtf8("导入台账清单"), extensions, lastPickerFolder());
+    if (!self || !picked || picked->isEmpty()) co_return;
+
+    const QString failed = QString::fromUtf8("台账导入失败：");
+    LedgerImport reply;
+    QString failure;
+    try {
+        reply = co_await m_link->importLedger(*picked);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        snack(failed + failure);
+        co_return;
+    }
+    if (!reply.success) {
+        snack(failed + reply.error.value_or(QString::fromUtf8("未知错误")));
+        co_return;
+    }
+    // The count is what the engine named, not what was new to the list.
+    const QString count = QString::number(reply.files.size());
+    _addFromPaths(reply.files);
+    snack(QString::fromUtf8("台账导入完成：") + count + QString::fromUtf8(" 个图纸文件已加入任务列表"));
+    log(QString::fromUtf8("info"), QString::fromUtf8("导入台账清单：") + count + QString::fromUtf8(" 个文件"));
 }
 
 void FilesController::_menuClearFiles() {

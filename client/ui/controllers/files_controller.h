@@ -23,6 +23,8 @@ public:
     QCoro::Task<> _menuAddFiles();
     QCoro::Task<> _menuAddFolder();
     void _menuClearFiles();
+    // Drawings named by a ledger workbook or CSV the user picks, read by the engine.
+    QCoro::Task<> _importLedger();
 
     // Shared by the menu pickers and the list pane's pickers; never saved.
     static QString& lastPickerFolder();

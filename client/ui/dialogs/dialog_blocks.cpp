@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,9 +33,8 @@ QCoro::Task<> browseFolder(QPointer<QLineEdit> edit, Prompter* prompter, QString
 }
 
 QCoro::Task<> browseFile(QPointer<QLineEdit> edit, Prompter* prompter, QString title, QStringList extensions) {
-    const auto files = co_await prompter->openFiles(title, extensions, QString());
-    if (!edit || !files || files->isEmpty() || files->constFirst().isEmpty()) co_return;
-    edit->setText(files->constFirst());
+    const auto file = co_await prompter->openFile(title, extensions, edit ? edit->text() : QString());
+    if (edit && file && !file->isEmpty()) edit->setText(*file);
 }
 
 QWidget* withBrowse(QWidget* field, QLineEdit* edit, std::function<void()> onBrowse) {
@@ -118,6 +120,40 @@ QWidget* _drop(const QString& label, const KeyLabels& items, const QString& valu
 }
 
 QString dropKey(const QComboBox* combo) { return combo->currentData().toString(); }
+
+QPushButton* filledButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("primaryButton"));
+    button->setDefault(true);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
+        " border-radius: 4px; padding: 5px 16px; }"
+        "QPushButton:disabled { background: palette(mid); color: palette(window); }"));
+    return button;
+}
+
+QDialogButtonBox* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    QPushButton* save = filledButton(QStringLiteral("保 存"));
+    save->setObjectName(QStringLiteral("saveButton"));
+    buttons->addButton(save, QDialogButtonBox::ActionRole);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (onSave)
+        QObject::connect(save, &QPushButton::clicked, dialog, [onSave = std::move(onSave)] { onSave(); });
+    else
+        QObject::connect(save, &QPushButton::clicked, dialog, &QDialog::accept);
+    return buttons;
+}
+
+QFont monospaceFont(qreal points) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setFamilies({QStringLiteral("Consolas"), f.family()});
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSizeF(points);
+    return f;
+}
 
 void dlgConfirmSaved(SnackBar* bar) {
     if (bar) bar->show(QStringLiteral("设置已保存"), 4000);

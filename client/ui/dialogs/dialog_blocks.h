@@ -1,6 +1,7 @@
 #pragma once
 // Building blocks shared by the dialogs: outlined text fields with a caption,
 // browse fields, check rows, labelled drop-downs and the "saved" notice.
+#include <QFont>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -9,7 +10,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QDialogButtonBox;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace kovela {
@@ -36,6 +40,15 @@ using KeyLabels = QList<QPair<QString, QString>>;
 // first key when `value` is none of them. The selected key is the item data.
 QWidget* _drop(const QString& label, const KeyLabels& items, const QString& value, QComboBox** combo);
 QString dropKey(const QComboBox* combo);
+
+// The filled main button of a dialog (the default button).
+QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
+// "取消" and the filled "保 存": rejecting closes the dialog; `onSave` runs on
+// "保 存" (none: the dialog is accepted).
+QDialogButtonBox* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave = {});
+
+// "Consolas" where it exists, otherwise the system's fixed-pitch font.
+QFont monospaceFont(qreal points);
 
 // Shows "设置已保存" in the message bar for 4 seconds.
 void dlgConfirmSaved(SnackBar* bar);

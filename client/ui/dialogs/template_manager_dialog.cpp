@@ -1,4 +1,5 @@
 #include "template_manager_dialog.h"
+#include "dialog_blocks.h"
 
 #include "dialog_await.h"
 
@@ -35,14 +36,7 @@ QFont sizedFont(const QWidget* w, qreal points) {
     return f;
 }
 
-// "Consolas" where it exists, otherwise the system's fixed-pitch font.
-QFont editorFont() {
-    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setFamilies({QStringLiteral("Consolas"), f.family()});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPointSizeF(11.5);
-    return f;
-}
+QFont editorFont() { return monospaceFont(11.5); }
 
 QCoro::Task<> saveLiveParseSetting(bool on) {
     ConfigManager::instance().config.bomPickLiveParse = on;

@@ -120,6 +120,10 @@ FileListPanel::FileListPanel(MainState* state, Prompter* prompter, QWidget* pare
     layout->addWidget(m_body, 1);
 
     connect(state, &MainState::filesChanged, this, &FileListPanel::refresh);
+    connect(state, &MainState::fileRowChanged, this, [this](int row) {
+        m_model->rowChanged(row);
+        m_remove->setText(removeButtonText());
+    });
     connect(state, &MainState::recursiveChanged, this, [this] {
         const QSignalBlocker block(m_recursive);
         m_recursive->setChecked(m_state->recursive);
@@ -148,10 +152,7 @@ void FileListPanel::emitChanged(QList<FileEntry> list) {
 
 void FileListPanel::setSelected(int row, bool on) {
     if (row < 0 || row >= m_state->files.size()) return;
-    // The tick lives on the entry itself; it is not part of the stored form.
-    m_state->files[row].selected = on;
-    m_model->rowChanged(row);
-    m_remove->setText(removeButtonText());
+    m_state->setFileSelected(row, on);
 }
 
 void FileListPanel::toggleEntry(int row) {

@@ -62,6 +62,11 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
     m_start->setObjectName(QStringLiteral("startButton"));
     m_start->setStyleSheet(QStringLiteral("QPushButton#startButton { background: #2E7D32; color: white; padding: 6px 18px; border-radius: 4px; }"
                                           "QPushButton#startButton:disabled { background: #81C784; }"));
+    m_ledger = new QToolButton(this);
+    m_ledger->setObjectName(QStringLiteral("ledgerButton"));
+    m_ledger->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_ledger->setToolTip(QStringLiteral("导入台账清单（从 Excel 导入文件清单作为任务）"));
+    connect(m_ledger, &QToolButton::clicked, this, [this] { if (onImportLedger) onImportLedger(); });
     m_export = new QToolButton(this);
     m_export->setObjectName(QStringLiteral("exportButton"));
     m_export->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
@@ -69,7 +74,7 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
     m_export->setVisible(false);
     connect(m_export, &QToolButton::clicked, this, &StatusStrip::openExportMenu);
     for (QWidget* w : {static_cast<QWidget*>(m_pause), static_cast<QWidget*>(m_stop), static_cast<QWidget*>(m_start),
-                       static_cast<QWidget*>(m_export)})
+                       static_cast<QWidget*>(m_ledger), static_cast<QWidget*>(m_export)})
         h->addWidget(w);
 
     connect(m_pause, &QPushButton::clicked, this, [this] { if (onTogglePause) onTogglePause(); });

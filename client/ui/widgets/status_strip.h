@@ -20,7 +20,7 @@ class StatusStrip : public QWidget {
 public:
     StatusStrip(MainState* state, QWidget* parent = nullptr);
 
-    std::function<void()> onStart, onTogglePause, onStop;
+    std::function<void()> onStart, onTogglePause, onStop, onImportLedger;
     void setExportMenu(QMenu* menu);
 
     // The line under the progress bar while tasks run.
@@ -51,6 +51,7 @@ private:
     QPushButton* m_pause;
     QPushButton* m_stop;
     QPushButton* m_start;
+    QToolButton* m_ledger;
     QToolButton* m_export;
     QMenu* m_exportMenu = nullptr;
 };

@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QStandardPaths>
 
 #include "services/config_manager.h"
+#include "ui/theme.h"
 
 namespace kovela::test {
 
@@ -41,6 +46,12 @@ QCoro::Task<std::optional<QStringList>> ScriptedPrompter::openFiles(QString titl
     co_return std::optional<QStringList>(filesAnswer);
 }
 
+QCoro::Task<std::optional<QString>> ScriptedPrompter::openFile(QString title, QStringList extensions, QString startDir) {
+    asked << title + '|' + extensions.join(',') + '|' + startDir;
+    if (!filesAnswer || filesAnswer->isEmpty()) co_return std::nullopt;
+    co_return std::optional<QString>(filesAnswer->constFirst());
+}
+
 QCoro::Task<std::optional<QString>> ScriptedPrompter::pickFolder(QString title, QString startDir) {
     asked << title + '|' + startDir;
     co_return std::optional<QString>(folderAnswer);
@@ -66,6 +77,21 @@ QCoro::Task<int> ScriptedPrompter::run(QDialog* dialog) {
     const int result = onDialog ? onDialog(dialog) : int(QDialog::Rejected);
     delete dialog;
     co_return result;
+}
+
+void screenshotIfAsked(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("KOVELA_DIALOG_SHOTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    // The application root sets the palette in the program; here the script asks for it.
+    QApplication::setPalette(theme::palette(qEnvironmentVariable("KOVELA_THEME") == QLatin1String("dark")));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QTest::qWait(600);  // mapped, framed by the window manager and drawn
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(folder + '/' + name + ".png"))
+        qWarning("screenshot %s not saved", qPrintable(name));
 }
 
 QString labelTexts(const QWidget* root) {

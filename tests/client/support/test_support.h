@@ -42,6 +42,8 @@ public:
     QStringList asked;  // "title|detail" of every question, in order
 
     QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) override;
+    // Answers with the first of filesAnswer.
+    QCoro::Task<std::optional<QString>> openFile(QString title, QStringList extensions, QString startDir) override;
     QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override;
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) override;
     QCoro::Task<> message(QString title, QString text, QString button) override;
@@ -51,6 +53,11 @@ public:
 
 // Every label text of a widget tree, in creation order, joined by "\n".
 QString labelTexts(const QWidget* root);
+
+// With KOVELA_DIALOG_SHOTS naming a folder (scripts/dialog-screenshots sets it,
+// on a virtual display with a window manager): shows `window`, lets it draw and
+// saves the whole screen as <folder>/<name>.png. Does nothing otherwise.
+void screenshotIfAsked(QWidget* window, const QString& name);
 
 }  // namespace kovela::test
 

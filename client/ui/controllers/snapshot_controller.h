@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "controller_base.h"
+
+namespace kovela {
+
+class TaskController;
+
+// Unfinished tasks the engine kept: listing them, continuing one, discarding one.
+class SnapshotController : public ControllerBase {
+    Q_OBJECT
+public:
+    // `tasks` follows a resumed task like a new one and reports a failed resume.
+    SnapshotController(const ControllerContext& context, TaskController* tasks);
+
+    QCoro::Task<> _showSnapshots();
+    QCoro::Task<> _resumeTask(QString taskId);
+
+private:
+    TaskController* m_tasks;
+};
+
+}  // namespace kovela

@@ -1,0 +1,154 @@
+#include "hot_folder_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "dialog_blocks.h"
+#include "services/config_manager.h"
+#include "services/errors.h"
+#include "ui/prompter.h"
+
+namespace kovela {
+
+namespace {
+
+const KeyLabels kFormats = {{QStringLiteral("excel"), QStringLiteral("Excel")},
+                            {QStringLiteral("csv"), QStringLiteral("CSV")},
+                            {QStringLiteral("json"), QStringLiteral("JSON")},
+                            {QStringLiteral("sqlite"), QStringLiteral("SQLite")}};
+const KeyLabels kModes = {{QStringLiteral("attribute_block"), QStringLiteral("属性块解析")},
+                          {QStringLiteral("region_text"), QStringLiteral("区域文本解析")}};
+
+QLineEdit* namedEdit(const char* name, const QString& text) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+}  // namespace
+
+HotFolderDialog::HotFolderDialog(const HotFolderConfig& c, HotFolderOps ops, Prompter* prompter, QWidget* parent)
+    : QDialog(parent), m_ops(std::move(ops)) {
+    setObjectName(QStringLiteral("hotFolderDialog"));
+    setWindowTitle(QStringLiteral("热文件夹配置"));
+    setMinimumWidth(480);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(10);
+    m_folder = namedEdit("folder", c.folder);
+    column->addWidget(dlgDirField(m_folder, QStringLiteral("监听文件夹"), prompter));
+    m_outputDir = namedEdit("outputDir", c.outputDir);
+    column->addWidget(dlgDirField(m_outputDir, QStringLiteral("结果输出目录（空=监听目录）"), prompter));
+    m_successDir = namedEdit("successDir", c.successDir);
+    column->addWidget(dlgDirField(m_successDir, QStringLiteral("成功后移动到（空=不移动）"), prompter));
+    m_failDir = namedEdit("failDir", c.failDir);
+    column->addWidget(dlgDirField(m_failDir, QStringLiteral("失败移动到（空=不移动）"), prompter));
+    column->addWidget(_drop(QStringLiteral("导出格式"), kFormats, c.exportFormat, &m_format));
+    m_format->setObjectName(QStringLiteral("exportFormat"));
+    column->addWidget(_drop(QStringLiteral("解析模式"), kModes, c.parsingMode, &m_mode));
+    m_mode->setObjectName(QStringLiteral("parsingMode"));
+    m_recursive = dlgCheck(QStringLiteral("递归监听子文件夹"), c.recursive);
+    m_recursive->setObjectName(QStringLiteral("recursive"));
+    column->addWidget(m_recursive);
+    m_enableBom = dlgCheck(QStringLiteral("启用 BOM 明细栏解析"), c.enableBom);
+    m_enableBom->setObjectName(QStringLiteral("enableBom"));
+    column->addWidget(m_enableBom);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    auto* stopButton = buttons->addButton(QStringLiteral("停止监听"), QDialogButtonBox::ActionRole);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    stopButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    stopButton->setFlat(true);
+    auto* close = buttons->addButton(QStringLiteral("关 闭"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("closeButton"));
+    m_main = filledButton(QString());
+    m_main->setObjectName(QStringLiteral("startButton"));
+    buttons->addButton(m_main, QDialogButtonBox::ActionRole);
+    connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_main, &QPushButton::clicked, this, [this] { start(); });
+    column->addWidget(buttons);
+    redraw();
+}
+
+HotFolderConfig HotFolderDialog::edited() const {
+    HotFolderConfig c;
+    c.folder = m_folder->text().trimmed();
+    c.recursive = m_recursive->isChecked();
+    c.outputDir = m_outputDir->text().trimmed();
+    c.successDir = m_successDir->text().trimmed();
+    c.failDir = m_failDir->text().trimmed();
+    c.exportFormat = dropKey(m_format);
+    c.enableBom = m_enableBom->isChecked();
+    c.parsingMode = dropKey(m_mode);
+    return c;
+}
+
+void HotFolderDialog::redraw() {
+    m_main->setText(m_watching ? QStringLiteral("监听中") : QStringLiteral("启动监听"));
+    m_main->setIcon(style()->standardIcon(m_watching ? QStyle::SP_DialogApplyButton : QStyle::SP_MediaPlay));
+    m_main->setEnabled(!m_watching);
+    m_errorLabel->setText(m_error);
+    m_errorLabel->setVisible(!m_error.isEmpty());
+}
+
+QCoro::Task<> HotFolderDialog::start() {
+    QPointer<HotFolderDialog> self(this);
+    if (m_folder->text().trimmed().isEmpty()) {
+        m_error = QStringLiteral("请填写监听文件夹");
+        redraw();
+        co_return;
+    }
+    const HotFolderConfig config = edited();
+    QString failure;
+    try {
+        const OpResult reply = co_await m_ops.start(config);
+        if (!self) co_return;
+        m_watching = reply.success;
+        m_error = reply.success ? QString() : reply.error.value_or(QStringLiteral("启动失败"));
+        redraw();
+        // Stored whether or not the engine took it: the next opening shows what was last tried.
+        ConfigManager::instance().config.hotfolderCfg = config.toJson();
+        co_await ConfigManager::instance().save();
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("启动失败：") + kovela::errorText(e);
+    }
+    if (!self || failure.isEmpty()) co_return;
+    m_error = failure;
+    redraw();
+}
+
+QCoro::Task<> HotFolderDialog::stop() {
+    QPointer<HotFolderDialog> self(this);
+    QString failure;
+    try {
+        co_await m_ops.stop();
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("停止失败：") + kovela::errorText(e);
+    }
+    if (!self) co_return;
+    if (failure.isEmpty()) m_watching = false;
+    m_error = failure;
+    redraw();
+}
+
+QCoro::Task<> showHotfolderDialog(Prompter* prompter, HotFolderOps ops) {
+    auto* dialog = new HotFolderDialog(HotFolderConfig::fromStored(ConfigManager::instance().config.hotfolderCfg),
+                                       std::move(ops), prompter);
+    co_await prompter->run(dialog);
+}
+
+}  // namespace kovela

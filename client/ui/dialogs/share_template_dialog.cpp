@@ -1,0 +1,114 @@
+#include "share_template_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "dialog_blocks.h"
+#include "services/config_manager.h"
+#include "services/errors.h"
+#include "ui/prompter.h"
+
+namespace kovela {
+
+ShareTemplateDialog::ShareTemplateDialog(const QString& shareDir, ShareConfigOp shareConfig, Prompter* prompter,
+                                         QWidget* parent)
+    : QDialog(parent), m_shareConfig(std::move(shareConfig)), m_prompter(prompter) {
+    setObjectName(QStringLiteral("shareTemplateDialog"));
+    setWindowTitle(QStringLiteral("局域网共享模板库"));
+    setMinimumWidth(480);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(10);
+    auto* note = new QLabel(
+        QStringLiteral("启用后，本目录下的模板将与本地模板合并使用（同名以本地优先）。目录可为局域网共享路径，如 \\\\server\\templates"),
+        this);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    column->addWidget(note);
+    m_enabled = dlgCheck(QStringLiteral("启用共享模板库"), !shareDir.isEmpty(), [this](bool) { redraw(); });
+    m_enabled->setObjectName(QStringLiteral("enabled"));
+    column->addWidget(m_enabled);
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    m_dir = new QLineEdit(shareDir);
+    m_dir->setObjectName(QStringLiteral("shareDir"));
+    h->addWidget(dlgField(m_dir, QStringLiteral("共享目录")), 1);
+    m_browse = new QPushButton(QStringLiteral("浏览"), row);
+    m_browse->setObjectName(QStringLiteral("browse"));
+    connect(m_browse, &QPushButton::clicked, this, [this] { browse(); });
+    h->addWidget(m_browse, 0, Qt::AlignBottom);
+    column->addWidget(row);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+    column->addWidget(cancelSaveButtons(this, [this] { save(); }));
+    redraw();
+}
+
+void ShareTemplateDialog::redraw() {
+    const bool on = m_enabled->isChecked();
+    m_dir->setEnabled(on);
+    m_browse->setEnabled(on);
+    m_errorLabel->setText(m_error);
+    m_errorLabel->setVisible(!m_error.isEmpty());
+}
+
+QCoro::Task<> ShareTemplateDialog::browse() {
+    QPointer<ShareTemplateDialog> self(this);
+    const auto folder = co_await m_prompter->pickFolder(QStringLiteral("选择共享模板目录"), m_dir->text());
+    if (self && folder) m_dir->setText(*folder);
+}
+
+QCoro::Task<> ShareTemplateDialog::save() {
+    QPointer<ShareTemplateDialog> self(this);
+    const bool on = m_enabled->isChecked();
+    const QString folder = on ? m_dir->text().trimmed() : QString();
+    if (on && folder.isEmpty()) {
+        m_error = QStringLiteral("请填写共享目录路径，或取消启用");
+        redraw();
+        co_return;
+    }
+    QString failure;
+    try {
+        const OpResult reply = co_await m_shareConfig(folder);
+        if (!reply.success) failure = QStringLiteral("设置失败：") + reply.error.value_or(QStringLiteral("未知错误"));
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("设置失败：") + kovela::errorText(e);
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        m_error = failure;
+        redraw();
+        co_return;
+    }
+    ConfigManager::instance().config.shareDir = folder;
+    try {
+        co_await ConfigManager::instance().save();
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("设置失败：") + kovela::errorText(e);
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        m_error = failure;
+        redraw();
+        co_return;
+    }
+    accept();
+}
+
+QCoro::Task<> showShareTemplateDialog(Prompter* prompter, ShareConfigOp shareConfig, std::function<void()> confirmSaved) {
+    auto* dialog = new ShareTemplateDialog(ConfigManager::instance().config.shareDir, std::move(shareConfig), prompter);
+    const int result = co_await prompter->run(dialog);
+    if (result == QDialog::Accepted && confirmSaved) confirmSaved();
+}
+
+}  // namespace kovela

@@ -1,0 +1,399 @@
+// The settings dialogs of the 设置 menu and the title bar, opened through the
+// main window against a scripted engine: what a fresh configuration shows,
+// what saving stores (trimmed, in its keys), refusals and failures.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "services/config_manager.h"
+#include "support/test_support.h"
+#include "support/window_fixture.h"
+#include "ui/controllers/settings_controller.h"
+#include "ui/dialogs/after_task_dialog.h"
+#include "ui/dialogs/global_settings_dialog.h"
+#include "ui/dialogs/hot_folder_dialog.h"
+#include "ui/dialogs/share_template_dialog.h"
+#include "ui/snack_bar.h"
+
+using namespace kovela;
+
+namespace {
+
+const QByteArray kJson = "application/json";
+
+QJsonObject stored() { return QJsonDocument::fromJson(ConfigManager::instance().storedText().toUtf8()).object(); }
+
+template <typename W>
+W* child(QWidget* root, const char* name) {
+    W* w = root->findChild<W*>(QString::fromLatin1(name));
+    if (!w) qFatal("no child %s", name);
+    return w;
+}
+
+void click(QWidget* root, const char* name) { child<QPushButton>(root, name)->click(); }
+
+QString comboText(QWidget* root, const char* name) { return child<QComboBox>(root, name)->currentText(); }
+
+QCheckBox* checkLabelled(QWidget* root, const QString& label) {
+    for (QCheckBox* box : root->findChildren<QCheckBox*>())
+        if (box->text() == label) return box;
+    qFatal("no check box %s", qPrintable(label));
+}
+
+QList<test::RecordedRequest> requestsTo(const test::ScriptedServer& server, const QByteArray& path) {
+    QList<test::RecordedRequest> out;
+    for (const auto& r : server.requests)
+        if (r.target == path) out << r;
+    return out;
+}
+
+}  // namespace
+
+class TestSettingsDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void globalSettingsFreshAndSaved();
+    void globalSettingsUnknownStoredValues();
+    void globalSettingsNumbers_data();
+    void globalSettingsNumbers();
+    void globalSettingsCancelKeepsEverything();
+    void darkThemeAppliesAtOnce();
+    void hotFolderFreshAndStart();
+    void hotFolderRefusedStillStored_data();
+    void hotFolderRefusedStillStored();
+    void hotFolderStopAndUnknownFormat();
+    void afterTaskKeepsOtherMembers();
+    void shareLibrary_data();
+    void shareLibrary();
+};
+
+void TestSettingsDialogs::globalSettingsFreshAndSaved() {
+    test::ScriptedWindow f;
+    QString shown;
+    f.prompter->onDialog = [&](QDialog* d) {
+        shown = test::labelTexts(d);
+        auto* tabs = d->findChild<QTabWidget*>();
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
+        if (titles != QStringList{"界面", "解析", "ODA", "OCR", "高级"}) return int(QDialog::Rejected);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            test::screenshotIfAsked(d, QString("global-settings-%1").arg(i + 1));
+        }
+        if (comboText(d, "themeMode") != "浅色" || comboText(d, "corruptedPolicy").isEmpty() ||
+            comboText(d, "odaVersion") != "ACAD2018")
+            return int(QDialog::Rejected);
+        if (child<QLineEdit>(d, "ocrScale")->text() != "2.0" || child<QLineEdit>(d, "ocrLang")->text() != "chi_sim+eng" ||
+            child<QLineEdit>(d, "odaTimeout")->text() != "120" || child<QLineEdit>(d, "concurrency")->text() != "1")
+            return int(QDialog::Rejected);
+        child<QLineEdit>(d, "defaultSavePath")->setText("  /home/u/out  ");
+        child<QLineEdit>(d, "odaPath")->setText(" /opt/conv/conv ");
+        child<QLineEdit>(d, "ocrLang")->setText(" eng ");
+        child<QLineEdit>(d, "concurrency")->setText(" 4 ");
+        checkLabelled(d, "哈希缓存（跳过未修改文件）")->setChecked(true);
+        checkLabelled(d, "启用降噪预处理")->setChecked(false);
+        click(d, "saveButton");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openSettings());
+    QVERIFY(shown.contains("主题"));
+    QVERIFY(shown.contains("ODA FileConverter 路径"));
+    const QJsonObject s = stored();
+    QCOMPARE(s["defaultSavePath"].toString(), "/home/u/out");
+    QCOMPARE(s["odaPath"].toString(), "/opt/conv/conv");
+    QCOMPARE(s["ocrLang"].toString(), "eng");
+    QCOMPARE(s["concurrency"].toInt(), 4);
+    QCOMPARE(s["hashCache"].toBool(), true);
+    QCOMPARE(s["ocrDenoise"].toBool(), false);
+    QCOMPARE(s["themeMode"].toString(), "light");
+    QCOMPARE(f.window->snackBar()->history().last(), "设置已保存");
+}
+
+void TestSettingsDialogs::globalSettingsUnknownStoredValues() {
+    test::ScriptedWindow f;
+    AppConfig& c = ConfigManager::instance().config;
+    c.themeMode = "sepia";
+    c.odaVersion = "ACAD1999";
+    c.corruptedPolicy = "explode";
+    f.prompter->onDialog = [&](QDialog* d) {
+        QCOMPARE(comboText(d, "themeMode"), QString("浅色"));
+        QCOMPARE(child<QComboBox>(d, "odaVersion")->currentIndex(), 0);
+        QCOMPARE(child<QComboBox>(d, "corruptedPolicy")->currentIndex(), 0);
+        click(d, "saveButton");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openSettings());
+    QCOMPARE(stored()["themeMode"].toString(), "light");
+    QCOMPARE(stored()["odaVersion"].toString(), ConfigManager::instance().config.odaVersion);
+    QVERIFY(stored()["odaVersion"].toString() != "ACAD1999");
+}
+
+void TestSettingsDialogs::globalSettingsNumbers_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QString>("shownAgain");
+    QTest::newRow("decimal") << " 1.5 " << 1.5 << "1.5";
+    QTest::newRow("whole number keeps its point") << "3" << 3.0 << "3.0";
+    QTest::newRow("not a number falls back") << "abc" << 2.0 << "2.0";
+    QTest::newRow("empty falls back") << "" << 2.0 << "2.0";
+}
+
+void TestSettingsDialogs::globalSettingsNumbers() {
+    QFETCH(QString, typed);
+    QFETCH(double, scale);
+    QFETCH(QString, shownAgain);
+    test::ScriptedWindow f;
+    f.prompter->onDialog = [&](QDialog* d) {
+        child<QLineEdit>(d, "ocrScale")->setText(typed);
+        child<QLineEdit>(d, "odaTimeout")->setText("x");
+        click(d, "saveButton");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openSettings());
+    QCOMPARE(ConfigManager::instance().config.ocrScale, scale);
+    QCOMPARE(stored()["odaTimeout"].toInt(), 120);
+    QString again;
+    f.prompter->onDialog = [&](QDialog* d) {
+        again = child<QLineEdit>(d, "ocrScale")->text();
+        return int(QDialog::Rejected);
+    };
+    test::wait(f.window->settings()->_openSettings());
+    QCOMPARE(again, shownAgain);
+}
+
+void TestSettingsDialogs::globalSettingsCancelKeepsEverything() {
+    test::ScriptedWindow f;
+    ConfigManager::instance().config.concurrency = 3;
+    f.prompter->onDialog = [&](QDialog* d) {
+        child<QLineEdit>(d, "concurrency")->setText("8");
+        click(d, "cancelButton");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openSettings());
+    QCOMPARE(ConfigManager::instance().config.concurrency, 3);
+    QVERIFY(f.window->snackBar()->history().isEmpty() || f.window->snackBar()->history().last() != "设置已保存");
+}
+
+void TestSettingsDialogs::darkThemeAppliesAtOnce() {
+    test::ScriptedWindow f;
+    QSignalSpy changed(&ConfigManager::instance(), &ConfigManager::changed);
+    f.prompter->onDialog = [&](QDialog* d) {
+        auto* theme = child<QComboBox>(d, "themeMode");
+        theme->setCurrentIndex(theme->findText("深色"));
+        click(d, "saveButton");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openSettings());
+    QVERIFY(ConfigManager::instance().isDark());
+    // Listeners (the application root) hear of it after the next frame.
+    QVERIFY(changed.count() > 0 || changed.wait(2000));
+}
+
+void TestSettingsDialogs::hotFolderFreshAndStart() {
+    test::ScriptedWindow f;
+    f.server.route("/api/hotfolder/start", {200, kJson, R"({"success":true})"});
+    const QString folder = f.box.path("in");
+    bool emptyRefused = false, watchingShown = false;
+    f.prompter->onDialog = [&](QDialog* d) {
+        auto* dialog = static_cast<HotFolderDialog*>(d);
+        QCOMPARE(dialog->windowTitle(), QString("热文件夹配置"));
+        QCOMPARE(comboText(d, "exportFormat"), QString("Excel"));
+        QCOMPARE(comboText(d, "parsingMode"), QString("属性块解析"));
+        QVERIFY(!child<QCheckBox>(d, "recursive")->isChecked());
+        QVERIFY(!child<QCheckBox>(d, "enableBom")->isChecked());
+        QCOMPARE(child<QPushButton>(d, "startButton")->text(), QString("启动监听"));
+        test::screenshotIfAsked(d, "hot-folder");
+        child<QLineEdit>(d, "folder")->setText("   ");
+        test::wait(dialog->start());
+        emptyRefused = dialog->errorText() == "请填写监听文件夹" && f.server.requests.size() <= 1;
+        child<QLineEdit>(d, "folder")->setText("  " + folder + " ");
+        child<QLineEdit>(d, "outputDir")->setText(" /out ");
+        auto* format = child<QComboBox>(d, "exportFormat");
+        format->setCurrentIndex(format->findText("CSV"));
+        child<QCheckBox>(d, "enableBom")->setChecked(true);
+        test::wait(dialog->start());
+        auto* main = child<QPushButton>(d, "startButton");
+        watchingShown = dialog->watching() && main->text() == "监听中" && !main->isEnabled() && dialog->errorText().isEmpty();
+        test::screenshotIfAsked(d, "hot-folder-watching");
+        return int(QDialog::Rejected);
+    };
+    test::wait(f.window->settings()->_openHotfolder());
+    QVERIFY(emptyRefused);
+    QVERIFY(watchingShown);
+    const auto starts = requestsTo(f.server, "/api/hotfolder/start");
+    QCOMPARE(starts.size(), 1);
+    const QByteArray expected = R"({"folder":")" + folder.toUtf8() +
+                                R"(","recursive":false,"output_dir":"/out","success_dir":"","fail_dir":"","export_format":"csv","enable_bom":true,"parsing_mode":"attribute_block"})";
+    QCOMPARE(starts[0].body, expected);
+    QCOMPARE(QJsonDocument(stored()["hotfolderCfg"].toObject()).toJson(QJsonDocument::Compact),
+             QJsonDocument::fromJson(expected).toJson(QJsonDocument::Compact));
+}
+
+void TestSettingsDialogs::hotFolderRefusedStillStored_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("storedAfter");
+    QTest::newRow("refused with reason") << 200 << QByteArray(R"({"success":false,"error":"文件夹不存在"})") << "文件夹不存在" << true;
+    QTest::newRow("refused without reason") << 200 << QByteArray(R"({"success":"yes"})") << "启动失败" << true;
+    QTest::newRow("request fails") << 500 << QByteArray(R"({"detail":"boom"})") << "启动失败：" << false;
+}
+
+void TestSettingsDialogs::hotFolderRefusedStillStored() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, error);
+    QFETCH(bool, storedAfter);
+    test::ScriptedWindow f;
+    f.server.route("/api/hotfolder/start", {status, kJson, reply});
+    QString shownError;
+    bool watching = true;
+    f.prompter->onDialog = [&](QDialog* d) {
+        auto* dialog = static_cast<HotFolderDialog*>(d);
+        child<QLineEdit>(d, "folder")->setText("/watched");
+        test::wait(dialog->start());
+        shownError = dialog->errorText();
+        watching = dialog->watching();
+        return int(QDialog::Rejected);
+    };
+    test::wait(f.window->settings()->_openHotfolder());
+    QVERIFY2(error.endsWith("：") ? shownError.startsWith(error) && shownError.size() > error.size() : shownError == error,
+             qPrintable(shownError));
+    QVERIFY(!watching);
+    QCOMPARE(stored()["hotfolderCfg"].toObject()["folder"].toString() == "/watched", storedAfter);
+    if (storedAfter) {
+        // The next opening shows the values last tried.
+        QString folderShown;
+        f.prompter->onDialog = [&](QDialog* d) {
+            folderShown = child<QLineEdit>(d, "folder")->text();
+            return int(QDialog::Rejected);
+        };
+        test::wait(f.window->settings()->_openHotfolder());
+        QCOMPARE(folderShown, QString("/watched"));
+    }
+}
+
+void TestSettingsDialogs::hotFolderStopAndUnknownFormat() {
+    test::ScriptedWindow f;
+    ConfigManager::instance().config.hotfolderCfg =
+        *JsonObject::fromText(R"({"folder":"/w","export_format":"pdf","parsing_mode":"ocr","recursive":"yes"})");
+    f.server.route("/api/hotfolder/start", {200, kJson, R"({"success":true})"});
+    f.server.route("/api/hotfolder/stop", {200, kJson, R"({"success":true})"});
+    QString stopError = "unset", failedStop;
+    f.prompter->onDialog = [&](QDialog* d) {
+        auto* dialog = static_cast<HotFolderDialog*>(d);
+        QCOMPARE(comboText(d, "exportFormat"), QString("Excel"));
+        QCOMPARE(comboText(d, "parsingMode"), QString("属性块解析"));
+        QVERIFY(!child<QCheckBox>(d, "recursive")->isChecked());
+        test::wait(dialog->start());
+        test::wait(dialog->stop());
+        stopError = dialog->errorText();
+        QCOMPARE(child<QPushButton>(d, "startButton")->text(), QString("启动监听"));
+        f.server.route("/api/hotfolder/stop", {500, kJson, R"({"detail":"gone"})"});
+        test::wait(dialog->stop());
+        failedStop = dialog->errorText();
+        return int(QDialog::Rejected);
+    };
+    test::wait(f.window->settings()->_openHotfolder());
+    QCOMPARE(stopError, QString());
+    QVERIFY2(failedStop.startsWith("停止失败："), qPrintable(failedStop));
+    const auto starts = requestsTo(f.server, "/api/hotfolder/start");
+    QCOMPARE(starts.size(), 1);
+    const QJsonObject sent = QJsonDocument::fromJson(starts[0].body).object();
+    QCOMPARE(sent["export_format"].toString(), "excel");
+    QCOMPARE(sent["parsing_mode"].toString(), "attribute_block");
+    QCOMPARE(requestsTo(f.server, "/api/hotfolder/stop").size(), 2);
+}
+
+void TestSettingsDialogs::afterTaskKeepsOtherMembers() {
+    test::ScriptedWindow f;
+    ConfigManager::instance().config.afterTask = *JsonObject::fromText(R"({"notify":"mail","rename_by_drawing":true})");
+    QString shown;
+    f.prompter->onDialog = [&](QDialog* d) {
+        QCOMPARE(d->windowTitle(), QString("任务完成后动作"));
+        QVERIFY(child<QLineEdit>(d, "copySuccessDir")->text().isEmpty());
+        QVERIFY(checkLabelled(d, "按图号重命名源文件")->isChecked());
+        test::screenshotIfAsked(d, "after-task");
+        child<QLineEdit>(d, "copySuccessDir")->setText(" /done ");
+        child<QLineEdit>(d, "moveFailDir")->setText("/bad  ");
+        checkLabelled(d, "按图号重命名源文件")->setChecked(false);
+        click(d, "saveButton");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openAfterTask());
+    const QJsonObject after = stored()["afterTask"].toObject();
+    QCOMPARE(after["notify"].toString(), "mail");
+    QCOMPARE(after["copy_success_dir"].toString(), "/done");
+    QCOMPARE(after["move_fail_dir"].toString(), "/bad");
+    QCOMPARE(after["rename_by_drawing"].toBool(), false);
+    QCOMPARE(f.window->snackBar()->history().last(), "设置已保存");
+}
+
+void TestSettingsDialogs::shareLibrary_data() {
+    QTest::addColumn<bool>("enable");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("error");    // shown in the dialog; empty: saved and closed
+    QTest::addColumn<QString>("sentDir");  // "-": nothing sent
+    QTest::newRow("saved, trimmed") << true << "  /srv/tpl " << 200 << QByteArray(R"({"success":true})") << "" << "/srv/tpl";
+    QTest::newRow("enabled without folder") << true << "   " << 200 << QByteArray(R"({"success":true})")
+                                            << "请填写共享目录路径，或取消启用" << "-";
+    QTest::newRow("switched off sends empty") << false << "/srv/tpl" << 200 << QByteArray(R"({"success":true})") << "" << "";
+    QTest::newRow("engine refuses") << true << "/nope" << 200 << QByteArray(R"({"success":false,"error":"目录不存在"})")
+                                    << "设置失败：目录不存在" << "/nope";
+    QTest::newRow("request fails") << true << "/x" << 500 << QByteArray(R"({"detail":"boom"})") << "设置失败：" << "/x";
+}
+
+void TestSettingsDialogs::shareLibrary() {
+    QFETCH(bool, enable);
+    QFETCH(QString, typed);
+    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, error);
+    QFETCH(QString, sentDir);
+    test::ScriptedWindow f;
+    ConfigManager::instance().config.shareDir = "/old";
+    f.server.route("/api/share/config", {status, kJson, reply});
+    QString shownError;
+    f.prompter->onDialog = [&](QDialog* d) {
+        auto* dialog = static_cast<ShareTemplateDialog*>(d);
+        if (QByteArray(QTest::currentDataTag()) == "saved, trimmed") test::screenshotIfAsked(d, "share-library");
+        QVERIFY(child<QCheckBox>(d, "enabled")->isChecked());
+        QCOMPARE(child<QLineEdit>(d, "shareDir")->text(), QString("/old"));
+        child<QCheckBox>(d, "enabled")->setChecked(enable);
+        QCOMPARE(child<QLineEdit>(d, "shareDir")->isEnabled(), enable);
+        child<QLineEdit>(d, "shareDir")->setText(typed);
+        test::wait(dialog->save());
+        shownError = dialog->errorText();
+        if (QByteArray(QTest::currentDataTag()) == "engine refuses") test::screenshotIfAsked(d, "share-library-refused");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openShareSettings());
+    const auto sent = requestsTo(f.server, "/api/share/config");
+    if (sentDir == "-") {
+        QVERIFY(sent.isEmpty());
+    } else {
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(sent[0].body).object()["dir"].toString(), sentDir);
+    }
+    if (error.isEmpty()) {
+        QCOMPARE(shownError, QString());
+        QCOMPARE(ConfigManager::instance().config.shareDir, sentDir);
+        QCOMPARE(stored()["shareDir"].toString(), sentDir);
+        QCOMPARE(f.window->snackBar()->history().last(), "设置已保存");
+    } else {
+        QVERIFY2(error.endsWith("：") ? shownError.startsWith(error) : shownError == error, qPrintable(shownError));
+        QCOMPARE(ConfigManager::instance().config.shareDir, "/old");
+    }
+}
+
+QTEST_MAIN(TestSettingsDialogs)
+#include "tst_settings_dialogs.moc"
