@@ -23,13 +23,45 @@ QString FileEntry::ext() const {
 
 namespace {
 
-// A folder's regular files in name order (as a file manager shows them: case
-// ignored, numbers by value), then, when `recursive`, each sub-folder the same
-// way. Symbolic links are neither followed nor listed. The platform's own
-// listing order is arbitrary on most Linux file systems.
+// Name order as a file manager shows it: runs of digits compare by value
+// ("sheet2" before "sheet10"), the rest by the collator with case ignored.
+// Written out because the collator's numeric mode is missing where Qt is built
+// without ICU.
+int compareNames(const QString& a, const QString& b, const QCollator& order) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool da = a[i].isDigit(), db = b[j].isDigit();
+        qsizetype ei = i, ej = j;
+        while (ei < a.size() && a[ei].isDigit() == da) ++ei;
+        while (ej < b.size() && b[ej].isDigit() == db) ++ej;
+        const QStringView pa = QStringView(a).mid(i, ei - i), pb = QStringView(b).mid(j, ej - j);
+        int c = 0;
+        if (da && db) {
+            // By value: fewer significant digits is smaller; leading zeros break ties last.
+            qsizetype za = 0, zb = 0;
+            while (za < pa.size() - 1 && pa[za] == u'0') ++za;
+            while (zb < pb.size() - 1 && pb[zb] == u'0') ++zb;
+            const QStringView va = pa.mid(za), vb = pb.mid(zb);
+            c = va.size() != vb.size() ? (va.size() < vb.size() ? -1 : 1) : va.compare(vb);
+        } else {
+            c = order.compare(pa, pb);
+        }
+        if (c != 0) return c;
+        i = ei;
+        j = ej;
+    }
+    if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+    return order.compare(a, b) != 0 ? order.compare(a, b) : a.compare(b);
+}
+
+// A folder's regular files in name order, then, when `recursive`, each
+// sub-folder the same way. Symbolic links are neither followed nor listed.
+// The platform's own listing order is arbitrary on most Linux file systems.
 void listFolder(const QString& folder, bool recursive, const QCollator& order, const std::function<void(const QString&)>& onFile) {
     const QDir dir(folder);
-    const auto byName = [&order](const QFileInfo& a, const QFileInfo& b) { return order.compare(a.fileName(), b.fileName()) < 0; };
+    const auto byName = [&order](const QFileInfo& a, const QFileInfo& b) {
+        return compareNames(a.fileName(), b.fileName(), order) < 0;
+    };
     QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System, QDir::Unsorted);
     std::sort(files.begin(), files.end(), byName);
     // Keep the caller's spelling of the folder; QDir joins with '/'.
@@ -55,7 +87,6 @@ QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEnt
     for (const FileEntry& e : existing) known.insert(e.path.toLower());
 
     QCollator order;
-    order.setNumericMode(true);
     order.setCaseSensitivity(Qt::CaseInsensitive);
     QList<FileEntry> added;
     std::function<void(const QString&)> addFile = [&](const QString& path) {

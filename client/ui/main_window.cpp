@@ -37,7 +37,7 @@
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "snack_bar.h"
-#include "dialogs/dialog_blocks.h"
+#include "ui/dialogs/dialog_blocks.h"
 #include "widgets/log_panel.h"
 
 namespace kovela {

@@ -47,6 +47,12 @@ QCheckBox* checkLabelled(QWidget* root, const QString& label) {
     qFatal("no check box %s", qPrintable(label));
 }
 
+// Checks inside dialog callbacks, which cannot end the test: collected, then reported.
+#define EXPECT(cond) \
+    do { \
+        if (!(cond)) problems << QStringLiteral(#cond); \
+    } while (0)
+
 QList<test::RecordedRequest> requestsTo(const test::ScriptedServer& server, const QByteArray& path) {
     QList<test::RecordedRequest> out;
     for (const auto& r : server.requests)
@@ -76,23 +82,25 @@ private Q_SLOTS:
 
 void TestSettingsDialogs::globalSettingsFreshAndSaved() {
     test::ScriptedWindow f;
+    QStringList problems;
     QString shown;
     f.prompter->onDialog = [&](QDialog* d) {
         shown = test::labelTexts(d);
         auto* tabs = d->findChild<QTabWidget*>();
         QStringList titles;
         for (int i = 0; i < tabs->count(); ++i) titles << tabs->tabText(i);
-        if (titles != QStringList{"界面", "解析", "ODA", "OCR", "高级"}) return int(QDialog::Rejected);
+        EXPECT((titles) == (QStringList{"界面", "解析", "ODA", "OCR", "高级"}));
         for (int i = 0; i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             test::screenshotIfAsked(d, QString("global-settings-%1").arg(i + 1));
         }
-        if (comboText(d, "themeMode") != "浅色" || comboText(d, "corruptedPolicy").isEmpty() ||
-            comboText(d, "odaVersion") != "ACAD2018")
-            return int(QDialog::Rejected);
-        if (child<QLineEdit>(d, "ocrScale")->text() != "2.0" || child<QLineEdit>(d, "ocrLang")->text() != "chi_sim+eng" ||
-            child<QLineEdit>(d, "odaTimeout")->text() != "120" || child<QLineEdit>(d, "concurrency")->text() != "1")
-            return int(QDialog::Rejected);
+        EXPECT(comboText(d, "themeMode") == "浅色");
+        EXPECT(!comboText(d, "corruptedPolicy").isEmpty());
+        EXPECT(comboText(d, "odaVersion") == "AutoCAD 2018");
+        EXPECT(child<QLineEdit>(d, "ocrScale")->text() == "2.0");
+        EXPECT(child<QLineEdit>(d, "ocrLang")->text() == "chi_sim+eng");
+        EXPECT(child<QLineEdit>(d, "odaTimeout")->text() == "120");
+        EXPECT(child<QLineEdit>(d, "concurrency")->text() == "1");
         child<QLineEdit>(d, "defaultSavePath")->setText("  /home/u/out  ");
         child<QLineEdit>(d, "odaPath")->setText(" /opt/conv/conv ");
         child<QLineEdit>(d, "ocrLang")->setText(" eng ");
@@ -103,6 +111,7 @@ void TestSettingsDialogs::globalSettingsFreshAndSaved() {
         return d->result();
     };
     test::wait(f.window->settings()->_openSettings());
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
     QVERIFY(shown.contains("主题"));
     QVERIFY(shown.contains("ODA FileConverter 路径"));
     const QJsonObject s = stored();
@@ -117,15 +126,16 @@ void TestSettingsDialogs::globalSettingsFreshAndSaved() {
 }
 
 void TestSettingsDialogs::globalSettingsUnknownStoredValues() {
+    QStringList problems;
     test::ScriptedWindow f;
     AppConfig& c = ConfigManager::instance().config;
     c.themeMode = "sepia";
     c.odaVersion = "ACAD1999";
     c.corruptedPolicy = "explode";
     f.prompter->onDialog = [&](QDialog* d) {
-        QCOMPARE(comboText(d, "themeMode"), QString("浅色"));
-        QCOMPARE(child<QComboBox>(d, "odaVersion")->currentIndex(), 0);
-        QCOMPARE(child<QComboBox>(d, "corruptedPolicy")->currentIndex(), 0);
+        EXPECT((comboText(d, "themeMode")) == (QString("浅色")));
+        EXPECT((child<QComboBox>(d, "odaVersion")->currentIndex()) == (0));
+        EXPECT((child<QComboBox>(d, "corruptedPolicy")->currentIndex()) == (0));
         click(d, "saveButton");
         return d->result();
     };
@@ -133,6 +143,7 @@ void TestSettingsDialogs::globalSettingsUnknownStoredValues() {
     QCOMPARE(stored()["themeMode"].toString(), "light");
     QCOMPARE(stored()["odaVersion"].toString(), ConfigManager::instance().config.odaVersion);
     QVERIFY(stored()["odaVersion"].toString() != "ACAD1999");
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 void TestSettingsDialogs::globalSettingsNumbers_data() {
@@ -197,18 +208,19 @@ void TestSettingsDialogs::darkThemeAppliesAtOnce() {
 }
 
 void TestSettingsDialogs::hotFolderFreshAndStart() {
+    QStringList problems;
     test::ScriptedWindow f;
     f.server.route("/api/hotfolder/start", {200, kJson, R"({"success":true})"});
     const QString folder = f.box.path("in");
     bool emptyRefused = false, watchingShown = false;
     f.prompter->onDialog = [&](QDialog* d) {
         auto* dialog = static_cast<HotFolderDialog*>(d);
-        QCOMPARE(dialog->windowTitle(), QString("热文件夹配置"));
-        QCOMPARE(comboText(d, "exportFormat"), QString("Excel"));
-        QCOMPARE(comboText(d, "parsingMode"), QString("属性块解析"));
-        QVERIFY(!child<QCheckBox>(d, "recursive")->isChecked());
-        QVERIFY(!child<QCheckBox>(d, "enableBom")->isChecked());
-        QCOMPARE(child<QPushButton>(d, "startButton")->text(), QString("启动监听"));
+        EXPECT((dialog->windowTitle()) == (QString("热文件夹配置")));
+        EXPECT((comboText(d, "exportFormat")) == (QString("Excel")));
+        EXPECT((comboText(d, "parsingMode")) == (QString("属性块解析")));
+        EXPECT(!child<QCheckBox>(d, "recursive")->isChecked());
+        EXPECT(!child<QCheckBox>(d, "enableBom")->isChecked());
+        EXPECT((child<QPushButton>(d, "startButton")->text()) == (QString("启动监听")));
         test::screenshotIfAsked(d, "hot-folder");
         child<QLineEdit>(d, "folder")->setText("   ");
         test::wait(dialog->start());
@@ -234,6 +246,7 @@ void TestSettingsDialogs::hotFolderFreshAndStart() {
     QCOMPARE(starts[0].body, expected);
     QCOMPARE(QJsonDocument(stored()["hotfolderCfg"].toObject()).toJson(QJsonDocument::Compact),
              QJsonDocument::fromJson(expected).toJson(QJsonDocument::Compact));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 void TestSettingsDialogs::hotFolderRefusedStillStored_data() {
@@ -247,6 +260,7 @@ void TestSettingsDialogs::hotFolderRefusedStillStored_data() {
 }
 
 void TestSettingsDialogs::hotFolderRefusedStillStored() {
+    QStringList problems;
     QFETCH(int, status);
     QFETCH(QByteArray, reply);
     QFETCH(QString, error);
@@ -276,11 +290,13 @@ void TestSettingsDialogs::hotFolderRefusedStillStored() {
             return int(QDialog::Rejected);
         };
         test::wait(f.window->settings()->_openHotfolder());
-        QCOMPARE(folderShown, QString("/watched"));
+        EXPECT((folderShown) == (QString("/watched")));
     }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 void TestSettingsDialogs::hotFolderStopAndUnknownFormat() {
+    QStringList problems;
     test::ScriptedWindow f;
     ConfigManager::instance().config.hotfolderCfg =
         *JsonObject::fromText(R"({"folder":"/w","export_format":"pdf","parsing_mode":"ocr","recursive":"yes"})");
@@ -289,13 +305,13 @@ void TestSettingsDialogs::hotFolderStopAndUnknownFormat() {
     QString stopError = "unset", failedStop;
     f.prompter->onDialog = [&](QDialog* d) {
         auto* dialog = static_cast<HotFolderDialog*>(d);
-        QCOMPARE(comboText(d, "exportFormat"), QString("Excel"));
-        QCOMPARE(comboText(d, "parsingMode"), QString("属性块解析"));
-        QVERIFY(!child<QCheckBox>(d, "recursive")->isChecked());
+        EXPECT((comboText(d, "exportFormat")) == (QString("Excel")));
+        EXPECT((comboText(d, "parsingMode")) == (QString("属性块解析")));
+        EXPECT(!child<QCheckBox>(d, "recursive")->isChecked());
         test::wait(dialog->start());
         test::wait(dialog->stop());
         stopError = dialog->errorText();
-        QCOMPARE(child<QPushButton>(d, "startButton")->text(), QString("启动监听"));
+        EXPECT((child<QPushButton>(d, "startButton")->text()) == (QString("启动监听")));
         f.server.route("/api/hotfolder/stop", {500, kJson, R"({"detail":"gone"})"});
         test::wait(dialog->stop());
         failedStop = dialog->errorText();
@@ -310,16 +326,18 @@ void TestSettingsDialogs::hotFolderStopAndUnknownFormat() {
     QCOMPARE(sent["export_format"].toString(), "excel");
     QCOMPARE(sent["parsing_mode"].toString(), "attribute_block");
     QCOMPARE(requestsTo(f.server, "/api/hotfolder/stop").size(), 2);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 void TestSettingsDialogs::afterTaskKeepsOtherMembers() {
+    QStringList problems;
     test::ScriptedWindow f;
     ConfigManager::instance().config.afterTask = *JsonObject::fromText(R"({"notify":"mail","rename_by_drawing":true})");
     QString shown;
     f.prompter->onDialog = [&](QDialog* d) {
-        QCOMPARE(d->windowTitle(), QString("任务完成后动作"));
-        QVERIFY(child<QLineEdit>(d, "copySuccessDir")->text().isEmpty());
-        QVERIFY(checkLabelled(d, "按图号重命名源文件")->isChecked());
+        EXPECT((d->windowTitle()) == (QString("任务完成后动作")));
+        EXPECT(child<QLineEdit>(d, "copySuccessDir")->text().isEmpty());
+        EXPECT(checkLabelled(d, "按图号重命名源文件")->isChecked());
         test::screenshotIfAsked(d, "after-task");
         child<QLineEdit>(d, "copySuccessDir")->setText(" /done ");
         child<QLineEdit>(d, "moveFailDir")->setText("/bad  ");
@@ -334,6 +352,7 @@ void TestSettingsDialogs::afterTaskKeepsOtherMembers() {
     QCOMPARE(after["move_fail_dir"].toString(), "/bad");
     QCOMPARE(after["rename_by_drawing"].toBool(), false);
     QCOMPARE(f.window->snackBar()->history().last(), "设置已保存");
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 void TestSettingsDialogs::shareLibrary_data() {
@@ -353,6 +372,7 @@ void TestSettingsDialogs::shareLibrary_data() {
 }
 
 void TestSettingsDialogs::shareLibrary() {
+    QStringList problems;
     QFETCH(bool, enable);
     QFETCH(QString, typed);
     QFETCH(int, status);
@@ -366,10 +386,10 @@ void TestSettingsDialogs::shareLibrary() {
     f.prompter->onDialog = [&](QDialog* d) {
         auto* dialog = static_cast<ShareTemplateDialog*>(d);
         if (QByteArray(QTest::currentDataTag()) == "saved, trimmed") test::screenshotIfAsked(d, "share-library");
-        QVERIFY(child<QCheckBox>(d, "enabled")->isChecked());
-        QCOMPARE(child<QLineEdit>(d, "shareDir")->text(), QString("/old"));
+        EXPECT(child<QCheckBox>(d, "enabled")->isChecked());
+        EXPECT((child<QLineEdit>(d, "shareDir")->text()) == (QString("/old")));
         child<QCheckBox>(d, "enabled")->setChecked(enable);
-        QCOMPARE(child<QLineEdit>(d, "shareDir")->isEnabled(), enable);
+        EXPECT((child<QLineEdit>(d, "shareDir")->isEnabled()) == (enable));
         child<QLineEdit>(d, "shareDir")->setText(typed);
         test::wait(dialog->save());
         shownError = dialog->errorText();
@@ -393,6 +413,7 @@ void TestSettingsDialogs::shareLibrary() {
         QVERIFY2(error.endsWith("：") ? shownError.startsWith(error) : shownError == error, qPrintable(shownError));
         QCOMPARE(ConfigManager::instance().config.shareDir, "/old");
     }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 QTEST_MAIN(TestSettingsDialogs)

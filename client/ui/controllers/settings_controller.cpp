@@ -2,10 +2,10 @@
 
 #include <QPointer>
 
-#include "dialogs/after_task_dialog.h"
-#include "dialogs/global_settings_dialog.h"
-#include "dialogs/hot_folder_dialog.h"
-#include "dialogs/share_template_dialog.h"
+#include "ui/dialogs/after_task_dialog.h"
+#include "ui/dialogs/global_settings_dialog.h"
+#include "ui/dialogs/hot_folder_dialog.h"
+#include "ui/dialogs/share_template_dialog.h"
 #include "services/errors.h"
 #include "services/process_communicator.h"
 
@@ -23,15 +23,21 @@ void SettingsController::saveFailed(const std::exception& e) const {
     snack(text);
 }
 
-QCoro::Task<> SettingsController::_openSettings() {
+// Temporaries inside a co_await expression are destroyed twice by GCC 12:
+// every callback handed to a dialog is a named local first.
+std::function<void()> SettingsController::confirmSavedCallback() {
     QPointer<SettingsController> self(this);
-    co_await showGlobalSettingsDialog(m_prompter, [self] {
+    return [self] {
         if (self) self->confirmSaved();
-    });
+    };
+}
+
+QCoro::Task<> SettingsController::_openSettings() {
+    const std::function<void()> confirm = confirmSavedCallback();
+    co_await showGlobalSettingsDialog(m_prompter, confirm);
 }
 
 QCoro::Task<> SettingsController::_openHotfolder() {
-    QPointer<SettingsController> self(this);
     ProcessCommunicator* link = m_link;
     HotFolderOps ops;
     // Both start the engine when it is not running; a failure reaches the dialog as an error.
@@ -43,29 +49,27 @@ QCoro::Task<> SettingsController::_openHotfolder() {
         co_await link->startBackend();
         co_await link->hotfolderStop();
     };
-    co_await showHotfolderDialog(m_prompter, std::move(ops));
+    co_await showHotfolderDialog(m_prompter, ops);
 }
 
 QCoro::Task<> SettingsController::_openAfterTask() {
     QPointer<SettingsController> self(this);
+    const std::function<void()> confirm = confirmSavedCallback();
     try {
-        co_await showAfterTaskDialog(m_prompter, [self] {
-            if (self) self->confirmSaved();
-        });
+        co_await showAfterTaskDialog(m_prompter, confirm);
     } catch (const std::exception& e) {
         if (self) saveFailed(e);
     }
 }
 
 QCoro::Task<> SettingsController::_openShareSettings() {
-    QPointer<SettingsController> self(this);
     if (!co_await ensureEngine()) co_return;
     ProcessCommunicator* link = m_link;
-    co_await showShareTemplateDialog(
-        m_prompter, [link](QString dir) -> QCoro::Task<OpResult> { co_return co_await link->shareConfig(std::move(dir)); },
-        [self] {
-            if (self) self->confirmSaved();
-        });
+    const ShareConfigOp shareConfig = [link](QString dir) -> QCoro::Task<OpResult> {
+        co_return co_await link->shareConfig(std::move(dir));
+    };
+    const std::function<void()> confirm = confirmSavedCallback();
+    co_await showShareTemplateDialog(m_prompter, shareConfig, confirm);
 }
 
 }  // namespace kovela

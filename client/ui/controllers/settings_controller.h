@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 #include "controller_base.h"
@@ -19,6 +20,7 @@ public:
 
 private:
     void confirmSaved() const;
+    std::function<void()> confirmSavedCallback();
     // A configuration that could not be written: the values stay in memory and the user is told.
     void saveFailed(const std::exception& e) const;
 };

@@ -3,12 +3,12 @@
 #include <QPointer>
 #include <memory>
 
-#include "dialogs/snapshot_dialog.h"
-#include "main_state.h"
-#include "prompter.h"
+#include "ui/dialogs/snapshot_dialog.h"
+#include "ui/main_state.h"
+#include "ui/prompter.h"
 #include "services/errors.h"
 #include "services/process_communicator.h"
-#include "task_controller.h"
+#include "ui/controllers/task_controller.h"
 
 namespace kovela {
 
