@@ -132,13 +132,21 @@ QPushButton* filledButton(const QString& text, QWidget* parent) {
     return button;
 }
 
-QDialogButtonBox* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave) {
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+QWidget* buttonRow(const QList<QPushButton*>& buttons) {
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addStretch(1);
+    for (QPushButton* b : buttons) h->addWidget(b);
+    return row;
+}
+
+QWidget* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave) {
+    auto* cancel = new QPushButton(QStringLiteral("取消"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     QPushButton* save = filledButton(QStringLiteral("保 存"));
     save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addButton(save, QDialogButtonBox::ActionRole);
+    QWidget* buttons = buttonRow({cancel, save});
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     if (onSave)
         QObject::connect(save, &QPushButton::clicked, dialog, [onSave = std::move(onSave)] { onSave(); });

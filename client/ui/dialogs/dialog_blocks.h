@@ -45,7 +45,10 @@ QString dropKey(const QComboBox* combo);
 QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
 // "取消" and the filled "保 存": rejecting closes the dialog; `onSave` runs on
 // "保 存" (none: the dialog is accepted).
-QDialogButtonBox* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave = {});
+QWidget* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave = {});
+// A row of buttons at the right edge, in the order given on every platform
+// (a button box would reorder them by the desktop's convention).
+QWidget* buttonRow(const QList<QPushButton*>& buttons);
 
 // "Consolas" where it exists, otherwise the system's fixed-pitch font.
 QFont monospaceFont(qreal points);

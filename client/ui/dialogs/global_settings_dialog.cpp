@@ -34,6 +34,8 @@ QVBoxLayout* addPage(QTabWidget* tabs, const QString& title) {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Controls follow the dialog's width; only a column taller than the dialog scrolls.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
@@ -72,7 +74,7 @@ double GlobalSettingsDialog::realOr(const QString& text, double fallback) {
 GlobalSettingsDialog::GlobalSettingsDialog(const AppConfig& c, Prompter* prompter, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("globalSettingsDialog"));
     setWindowTitle(QStringLiteral("全局设置"));
-    resize(480, 420);
+    resize(600, 440);
     auto* outer = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
     m_tabs->tabBar()->setUsesScrollButtons(true);

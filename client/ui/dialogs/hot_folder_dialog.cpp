@@ -67,20 +67,18 @@ HotFolderDialog::HotFolderDialog(const HotFolderConfig& c, HotFolderOps ops, Pro
     column->addWidget(m_errorLabel);
     column->addStretch(1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* stopButton = buttons->addButton(QStringLiteral("停止监听"), QDialogButtonBox::ActionRole);
+    auto* stopButton = new QPushButton(QStringLiteral("停止监听"));
     stopButton->setObjectName(QStringLiteral("stopButton"));
     stopButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     stopButton->setFlat(true);
-    auto* close = buttons->addButton(QStringLiteral("关 闭"), QDialogButtonBox::RejectRole);
+    auto* close = new QPushButton(QStringLiteral("关 闭"));
     close->setObjectName(QStringLiteral("closeButton"));
     m_main = filledButton(QString());
     m_main->setObjectName(QStringLiteral("startButton"));
-    buttons->addButton(m_main, QDialogButtonBox::ActionRole);
     connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_main, &QPushButton::clicked, this, [this] { start(); });
-    column->addWidget(buttons);
+    column->addWidget(buttonRow({stopButton, close, m_main}));
     redraw();
 }
 

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include "services/config_manager.h"
+#include "ui/app_style.h"
 #include "ui/theme.h"
 
 namespace kovela::test {
@@ -84,6 +85,7 @@ void screenshotIfAsked(QWidget* window, const QString& name) {
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
     // The application root sets the palette in the program; here the script asks for it.
+    installAppStyle();
     QApplication::setPalette(theme::palette(qEnvironmentVariable("KOVELA_THEME") == QLatin1String("dark")));
     window->show();
     window->raise();
