@@ -2,6 +2,8 @@
 // main window against a scripted engine: what a fresh configuration shows,
 // what saving stores (trimmed, in its keys), refusals and failures.
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,7 @@
 
 #include "services/config_manager.h"
 #include "support/test_support.h"
+#include "ui/prompter.h"
 #include "support/window_fixture.h"
 #include "ui/controllers/settings_controller.h"
 #include "ui/dialogs/after_task_dialog.h"
@@ -78,6 +81,7 @@ private Q_SLOTS:
     void afterTaskKeepsOtherMembers();
     void shareLibrary_data();
     void shareLibrary();
+    void programPickerTakesExecutables();
 };
 
 void TestSettingsDialogs::globalSettingsFreshAndSaved() {
@@ -414,6 +418,36 @@ void TestSettingsDialogs::shareLibrary() {
         QCOMPARE(ConfigManager::instance().config.shareDir, "/old");
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+}
+
+// The converter's picker asks for "exe"; here programs have no extension, so
+// any executable file is offered and taken, and a plain file is refused.
+void TestSettingsDialogs::programPickerTakesExecutables() {
+    test::Sandbox box;
+    const QString tool = box.write("bin/converter", "#!/bin/sh\n");
+    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString notes = box.write("bin/notes.txt", "x");
+    QWidget parent;
+    DialogPrompter prompter(&parent);
+    auto pick = [&](const QString& file) {
+        // Answers the picker once it is on screen.
+        auto* answer = new QTimer(&parent);
+        QObject::connect(answer, &QTimer::timeout, answer, [answer, file] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    // Typed into the name field and confirmed, as a user would.
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    name->setText(file);
+                    QTest::keyClick(name, Qt::Key_Return);
+                    answer->deleteLater();
+                    return;
+                }
+        });
+        answer->start(50);
+        return test::wait(prompter.openFile("选择程序", {"exe"}, box.path("bin")));
+    };
+    QCOMPARE(pick(tool), std::optional<QString>(tool));
+    QCOMPARE(pick(notes), std::optional<QString>());
 }
 
 QTEST_MAIN(TestSettingsDialogs)
