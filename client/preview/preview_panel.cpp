@@ -82,6 +82,17 @@ PreviewPanel::~PreviewPanel() {
     }
 }
 
+void PreviewPanel::recolorIcons() {
+    const QColor text = palette().color(QPalette::ButtonText);
+    for (const auto& [button, icon] : m_iconButtons) button->setIcon(previewIcon(icon, text));
+    m_eye->setPixmap(previewIcon(PreviewIcon::Eye, palette().color(QPalette::WindowText)).pixmap(15, 15));
+}
+
+void PreviewPanel::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && m_eye) recolorIcons();
+}
+
 void PreviewPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -98,22 +109,23 @@ void PreviewPanel::buildToolbar() {
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(4);
 
-    auto* eye = new QLabel(bar);
-    eye->setPixmap(previewIcon(PreviewIcon::Eye, palette().color(QPalette::WindowText)).pixmap(15, 15));
-    row->addWidget(eye);
+    m_eye = new QLabel(bar);
+    row->addWidget(m_eye);
     auto* title = new QLabel(QStringLiteral("预览视图"), bar);
     title->setObjectName(QStringLiteral("previewTitle"));
     row->addWidget(title);
     row->addSpacing(6);
-    row->addWidget(_toolBtn(bar, PreviewIcon::ZoomIn, QStringLiteral("放大"), QStringLiteral("previewZoomIn"),
-                            [this] { _zoom(1.25); }));
-    row->addWidget(_toolBtn(bar, PreviewIcon::ZoomOut, QStringLiteral("缩小"), QStringLiteral("previewZoomOut"),
-                            [this] { _zoom(0.8); }));
-    row->addWidget(_toolBtn(bar, PreviewIcon::Reset, QStringLiteral("重置视图"), QStringLiteral("previewReset"),
-                            [this] { _fitBounds(); }));
-    m_fullscreenButton = _toolBtn(bar, PreviewIcon::Fullscreen, QStringLiteral("全屏显示"),
-                                  QStringLiteral("previewFullscreen"), [this] { _openFullscreen(); });
-    row->addWidget(m_fullscreenButton);
+    auto addTool = [&](PreviewIcon icon, const QString& label, const QString& name, std::function<void()> action) {
+        QToolButton* b = _toolBtn(bar, icon, label, name, std::move(action));
+        m_iconButtons.append({b, icon});
+        row->addWidget(b);
+        return b;
+    };
+    addTool(PreviewIcon::ZoomIn, QStringLiteral("放大"), QStringLiteral("previewZoomIn"), [this] { _zoom(1.25); });
+    addTool(PreviewIcon::ZoomOut, QStringLiteral("缩小"), QStringLiteral("previewZoomOut"), [this] { _zoom(0.8); });
+    addTool(PreviewIcon::Reset, QStringLiteral("重置视图"), QStringLiteral("previewReset"), [this] { _fitBounds(); });
+    m_fullscreenButton = addTool(PreviewIcon::Fullscreen, QStringLiteral("全屏显示"), QStringLiteral("previewFullscreen"),
+                                 [this] { _openFullscreen(); });
     row->addStretch(1);
 
     m_exitButton = new QPushButton(previewIcon(PreviewIcon::ExitFullscreen, palette().color(QPalette::ButtonText)),
@@ -124,6 +136,8 @@ void PreviewPanel::buildToolbar() {
         if (const auto exit = m_onExitFullscreen) exit();
     });
     row->addWidget(m_exitButton);
+    m_iconButtons.append({m_exitButton, PreviewIcon::ExitFullscreen});
+    recolorIcons();
     m_hintLabel = new QLabel(bar);
     m_hintLabel->setObjectName(QStringLiteral("previewHint"));
     QFont small = m_hintLabel->font();

@@ -13,8 +13,10 @@
 #include <optional>
 
 #include "preview_data.h"
+#include "preview_icons.h"
 #include "preview_view.h"
 
+class QAbstractButton;
 class QLabel;
 class QToolButton;
 class QPushButton;
@@ -81,10 +83,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // The toolbar's drawn icons take the text colour of a new palette (theme switched).
+    void changeEvent(QEvent* e) override;
 
 private:
     friend class PreviewCanvas;
 
+    void recolorIcons();
     void buildToolbar();
     void updateToolbar();
     void setView(const QTransform& view);
@@ -104,6 +109,8 @@ private:
     QToolButton* m_fullscreenButton = nullptr;
     QLabel* m_hintLabel = nullptr;
     QPushButton* m_exitButton = nullptr;
+    QLabel* m_eye = nullptr;
+    QList<QPair<QAbstractButton*, PreviewIcon>> m_iconButtons;  // recoloured with the palette
 
     std::shared_ptr<const PreviewLoad> m_load;
     std::shared_ptr<const PreviewScene> m_scene;

@@ -1,6 +1,7 @@
 // The settings dialogs of the 设置 menu and the title bar, opened through the
 // main window against a scripted engine: what a fresh configuration shows,
 // what saving stores (trimmed, in its keys), refusals and failures.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QTimer>
@@ -24,6 +25,9 @@
 #include "ui/dialogs/hot_folder_dialog.h"
 #include "ui/dialogs/share_template_dialog.h"
 #include "ui/snack_bar.h"
+#include "ui/theme.h"
+#include "ui/widgets/result_panel.h"
+#include "ui/widgets/settings_panel.h"
 
 using namespace kovela;
 
@@ -209,6 +213,19 @@ void TestSettingsDialogs::darkThemeAppliesAtOnce() {
     QVERIFY(ConfigManager::instance().isDark());
     // Listeners (the application root) hear of it after the next frame.
     QVERIFY(changed.count() > 0 || changed.wait(2000));
+
+    // The root then sets the dark palette; every pane's texts must follow it
+    // (a style sheet on a pane froze its texts in the light colours).
+    f.window->resize(1200, 780);
+    f.window->show();
+    QApplication::setPalette(theme::palette(true));
+    QCoreApplication::processEvents();
+    const QColor text = theme::palette(true).color(QPalette::WindowText);
+    for (QLabel* label : f.window->settingsPanel()->findChildren<QLabel*>())
+        QCOMPARE(label->palette().color(QPalette::WindowText), text);
+    for (QPushButton* chip : f.window->resultPanel()->findChildren<QPushButton*>())
+        QVERIFY2(!chip->styleSheet().contains(theme::palette(false).color(QPalette::Mid).name()), qPrintable(chip->text()));
+    QApplication::setPalette(theme::palette(false));
 }
 
 void TestSettingsDialogs::hotFolderFreshAndStart() {

@@ -188,6 +188,11 @@ void ResultPanel::refresh() {
     refreshChips();
 }
 
+void ResultPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_chips.isEmpty()) refreshChips();
+}
+
 void ResultPanel::refreshChips() {
     const QPalette& pal = palette();
     for (int i = 0; i < m_chips.size(); ++i) {

@@ -47,6 +47,8 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    // The chips' colours are baked into their style sheets: made again for a new palette.
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -13,8 +14,9 @@ namespace kovela {
 
 SettingsPanel::SettingsPanel(MainState* state, QWidget* parent) : QFrame(parent), m_state(state) {
     setObjectName(QStringLiteral("settingsPanel"));
-    setFrameShape(QFrame::StyledPanel);
-    setStyleSheet(QStringLiteral("QFrame#settingsPanel { border: 1px solid palette(mid); border-radius: 8px; }"));
+    // The rounded outline is painted, not set by a style sheet: a style sheet
+    // freezes the palette its texts got and they miss a theme switch.
+    setFrameShape(QFrame::NoFrame);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(12, 8, 12, 8);
     auto* top = new QHBoxLayout;
@@ -52,6 +54,14 @@ void SettingsPanel::refresh() {
     else
         m_summary->setText(QStringLiteral("<a href=\"#\" style=\"text-decoration:none\">%1</a>").arg(text.toHtmlEscaped()));
     m_bom->setChecked(m_state->enableBom);
+}
+
+void SettingsPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
 }  // namespace kovela

@@ -18,6 +18,9 @@ public:
     std::function<void(bool)> onEnableBom;
     QString summaryText() const;
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void refresh();
     MainState* m_state;
