@@ -86,7 +86,9 @@ void TestExport::refusedWithoutFinishedTask() {
     test::wait(w.exporter->_exportByTemplate());
     // An earlier task finished, but one is running now.
     w.state()->resultTaskId = "t1";
-    w.state()->activeTasks.insert("t2", ActiveTask{"t2"});
+    ActiveTask running;
+    running.taskId = "t2";
+    w.state()->activeTasks.insert("t2", running);
     QVERIFY(!w.exporter->_canExport());
     test::wait(w.exporter->_exportAs("csv"));
     QCOMPARE(w.snacks(), QStringList(7, "请先完成一次解析任务"));

@@ -54,7 +54,7 @@ struct Harness {
     // Opens the menu a right click at the given row (or below the rows, for -1) opens.
     QList<QMenu*> rightClick(int row) {
         // A closed menu deletes itself on the next turn of the event loop.
-        QTest::qWaitFor([this] { return panel.findChildren<QMenu*>().isEmpty(); });
+        (void)QTest::qWaitFor([this] { return panel.findChildren<QMenu*>().isEmpty(); });
         QListView* view = panel.listView();
         const QPoint pos = row >= 0 ? view->visualRect(view->model()->index(row, 0)).center()
                                     : QPoint(10, view->viewport()->height() - 5);
