@@ -2,10 +2,10 @@
 
 #include <QPointer>
 
-#include "dialogs/after_task_dialog.h"
-#include "dialogs/global_settings_dialog.h"
-#include "dialogs/hot_folder_dialog.h"
-#include "dialogs/share_template_dialog.h"
+#include "ui/dialogs/after_task_dialog.h"
+#include "ui/dialogs/global_settings_dialog.h"
+#include "ui/dialogs/hot_folder_dialog.h"
+#include "ui/dialogs/share_template_dialog.h"
 #include "services/errors.h"
 #include "services/process_communicator.h"
 

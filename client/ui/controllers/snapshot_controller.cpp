@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "dialogs/snapshot_dialog.h"
+#include "ui/dialogs/snapshot_dialog.h"
 #include "main_state.h"
 #include "prompter.h"
 #include "services/errors.h"

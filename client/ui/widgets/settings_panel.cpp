@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -34,7 +35,16 @@ SettingsPanel::SettingsPanel(MainState* state, QWidget* parent) : QFrame(parent)
     m_bom = new QCheckBox(QStringLiteral("启用 BOM 明细栏解析"), this);
     m_bom->setObjectName(QStringLiteral("enableBom"));
     connect(m_bom, &QCheckBox::clicked, this, [this](bool on) { if (onEnableBom) onEnableBom(on); });
-    v->addWidget(m_bom);
+    auto* second = new QHBoxLayout;
+    second->addWidget(m_bom);
+    second->addStretch(1);
+    auto* wizard = new QPushButton(QStringLiteral("新手向导"), this);
+    wizard->setObjectName(QStringLiteral("wizardButton"));
+    wizard->setFlat(true);
+    wizard->setCursor(Qt::PointingHandCursor);
+    connect(wizard, &QPushButton::clicked, this, [this] { if (onWizard) onWizard(); });
+    second->addWidget(wizard);
+    v->addLayout(second);
     connect(state, &MainState::templateSelectionChanged, this, &SettingsPanel::refresh);
     connect(state, &MainState::enableBomChanged, this, &SettingsPanel::refresh);
     refresh();
