@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "ui/dialogs/snapshot_dialog.h"
-#include "main_state.h"
-#include "prompter.h"
+#include "ui/main_state.h"
+#include "ui/prompter.h"
 #include "services/errors.h"
 #include "services/process_communicator.h"
 #include "task_controller.h"
