@@ -110,7 +110,7 @@ QString windowsBrowserArguments() {
 QString browserUrlVariable() { return QStringLiteral("KOVELA_BROWSER_URL"); }
 
 void openInBrowser(const QString& url) {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url.trimmed());
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
     // The encoded form: blanks, quotes and other characters a shell might read are percent-escaped.

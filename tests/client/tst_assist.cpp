@@ -148,7 +148,7 @@ void TestAssist::settingsTestsFieldValues_data() {
     QTest::newRow("refused") << test::ScriptedReply{200, kJson, R"({"success":false,"error":"401 密钥无效"})"}
                              << "连接失败：401 密钥无效";
     QTest::newRow("refused, no error") << test::ScriptedReply{200, kJson, R"({"success":false})"} << "连接失败：未知错误";
-    QTest::newRow("engine error") << test::ScriptedReply{500, "text/plain", "boom"} << "连接失败：boom";
+    QTest::newRow("engine error") << test::ScriptedReply{404, kJson, R"({"detail":"未找到"})"} << "连接失败：未找到";
 }
 
 void TestAssist::settingsTestsFieldValues() {
@@ -421,7 +421,8 @@ void TestAssist::folderEntry_data() {
     QTest::newRow("removed") << false << test::ScriptedReply{200, kJson, R"({"success":true})"} << "右键菜单已移除";
     QTest::newRow("remove refused") << false << test::ScriptedReply{200, kJson, R"({"success":"yes","error":"x"})"}
                                     << "移除失败：x";
-    QTest::newRow("remove request failed") << false << test::ScriptedReply{500, "text/plain", "oops"} << "移除失败：oops";
+    QTest::newRow("remove request failed") << false << test::ScriptedReply{404, kJson, R"({"detail":"未找到"})"}
+                                           << "移除失败：未找到";
 }
 
 void TestAssist::folderEntry() {
@@ -436,8 +437,8 @@ void TestAssist::folderEntry() {
     QCOMPARE(f.snacks(), QStringList{snack});
     const auto sent = f.requestsTo(path);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(),
-             install ? QJsonObject{{"exe", "/opt/kovela/cadkovela"}} : QJsonObject{});
+    const QJsonObject expected = install ? QJsonObject{{"exe", "/opt/kovela/cadkovela"}} : QJsonObject();
+    QCOMPARE(QJsonDocument::fromJson(sent.first().body).object(), expected);
 }
 
 void TestAssist::folderEntryWithoutEngine() {

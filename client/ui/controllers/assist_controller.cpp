@@ -155,7 +155,10 @@ QCoro::Task<> AssistController::folderEntry(bool install) {
     try {
         const QString exe = m_clientExe.isEmpty() ? QDir::toNativeSeparators(QCoreApplication::applicationFilePath())
                                                   : m_clientExe;
-        const OpResult reply = install ? co_await m_link->contextMenuInstall(exe) : co_await m_link->contextMenuUninstall();
+        // Two statements: GCC 12 miscompiles co_await inside a conditional expression.
+        OpResult reply;
+        if (install) reply = co_await m_link->contextMenuInstall(exe);
+        else reply = co_await m_link->contextMenuUninstall();
         if (reply.success)
             text = install ? QStringLiteral("右键菜单已注册（资源管理器文件夹右键可见）") : QStringLiteral("右键菜单已移除");
         else
