@@ -190,14 +190,14 @@ std::optional<QString> desktopEntryText(const QString& exe, const QString& worki
     if (hasControlCharacter(exe) || hasControlCharacter(workingDir)) return std::nullopt;
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
-                          "Version=1.5\n"
+                          "Version=1.4\n"
                           "Name=%1\n"
                           "Comment=%2\n"
                           "Exec=%3\n"
                           "Path=%4\n"
                           "Icon=%5\n"
                           "Terminal=false\n"
-                          "Categories=Graphics;Office;\n"
+                          "Categories=Graphics;\n"
                           "StartupNotify=true\n")
         .arg(QString::fromUtf8(kShortcutName), QString::fromUtf8(kShortcutDescription), desktopExecArgument(exe),
              entryString(workingDir), QString::fromUtf8(kIconName));

@@ -175,9 +175,9 @@ QCoro::Task<> AssistController::_notifyShortcutCreated() {
     if (!pending) co_return;
     const bool created = co_await pending->result();
     if (!created || !self || !m_parent || !m_parent->isVisible()) co_return;
-    co_await m_prompter->message(QStringLiteral("桌面快捷方式已创建"),
-                                 QStringLiteral("已在桌面创建「CADKovela」快捷方式，下次运行该快捷方式即可启动程序。"),
-                                 QStringLiteral("知道了"));
+    co_await m_prompter->run(buildNoticeDialog(QStringLiteral("桌面快捷方式已创建"),
+                                               QStringLiteral("已在桌面创建「CADKovela」快捷方式，下次运行该快捷方式即可启动程序。"),
+                                               m_parent));
 }
 
 // ---- help

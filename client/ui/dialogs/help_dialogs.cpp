@@ -121,6 +121,19 @@ QDialog* buildUsageGuide(QWidget* parent) {
     return dialog;
 }
 
+QDialog* buildNoticeDialog(const QString& title, const QString& text, QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("noticeDialog"));
+    dialog->setWindowTitle(title);
+    auto* column = new QVBoxLayout(dialog);
+    column->setSpacing(12);
+    auto* label = plainLabel(text, dialog);
+    label->setObjectName(QStringLiteral("noticeText"));
+    column->addWidget(label);
+    column->addWidget(closeButton(dialog, QStringLiteral("知道了")));
+    return dialog;
+}
+
 QDialog* buildAboutBox(QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("aboutBox"));

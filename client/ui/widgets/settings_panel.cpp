@@ -42,6 +42,9 @@ SettingsPanel::SettingsPanel(MainState* state, QWidget* parent) : QFrame(parent)
     wizard->setObjectName(QStringLiteral("wizardButton"));
     wizard->setFlat(true);
     wizard->setCursor(Qt::PointingHandCursor);
+    // A small button: the row keeps the check box's height.
+    wizard->setStyleSheet(QStringLiteral("QPushButton { padding: 0 6px; color: palette(link); }"));
+    wizard->setFixedHeight(m_bom->sizeHint().height());
     connect(wizard, &QPushButton::clicked, this, [this] { if (onWizard) onWizard(); });
     second->addWidget(wizard);
     v->addLayout(second);
