@@ -27,3 +27,10 @@ inline constexpr auto kSeedDark = "#64B5F6";
 inline const QString kWebsite = QStringLiteral("https://cadkovela.example.com");
 
 }  // namespace kovela
+
+namespace kovela {
+
+// Where the drawing converter for DWG files is published (named in the usage guide).
+inline const QString kOdaPublisherUrl = QStringLiteral("https://www.opendesign.com/guestfiles/oda_file_converter");
+
+}  // namespace kovela

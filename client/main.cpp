@@ -6,6 +6,7 @@
 
 #include "constants.h"
 #include "services/config_manager.h"
+#include "services/shortcut_checker.h"
 #include "ui/app_style.h"
 #include "ui/kovela_app.h"
 #include "ui/ui_locale.h"
@@ -14,6 +15,8 @@ namespace {
 
 QCoro::Task<> startUp() {
     co_await kovela::ConfigManager::instance().load();
+    // The desktop shortcut is made in parallel; the main window reads the result once.
+    kovela::shortcut_slot::start();
     // Built after the settings are read so that the first frame already has the right theme.
     kovela::openApplicationWindow();
 }

@@ -103,6 +103,33 @@ bool openPath(const QString& pathOrUrl) {
 #endif
 }
 
+QString windowsBrowserArguments() {
+    return QStringLiteral("/d /v:on /c start \"\" \"!") + browserUrlVariable() + QStringLiteral("!\"");
+}
+
+QString browserUrlVariable() { return QStringLiteral("KOVELA_BROWSER_URL"); }
+
+void openInBrowser(const QString& url) {
+    const QUrl parsed(url.trimmed());
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) return;
+    // The encoded form: blanks, quotes and other characters a shell might read are percent-escaped.
+    const QString encoded = QString::fromLatin1(parsed.toEncoded());
+    if (launcher()) { launcher()(QStringLiteral("browser"), encoded); return; }
+#ifdef Q_OS_WIN
+    QProcess cmd;
+    cmd.setProgram(QStringLiteral("cmd.exe"));
+    cmd.setNativeArguments(windowsBrowserArguments());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(browserUrlVariable(), encoded);
+    cmd.setProcessEnvironment(env);
+    cmd.start();
+    if (cmd.waitForStarted(5000)) cmd.waitForFinished(10000);
+#else
+    QDesktopServices::openUrl(QUrl::fromEncoded(encoded.toLatin1()));
+#endif
+}
+
 QString openFailureReason(const QString& pathOrUrl) {
 #ifdef Q_OS_WIN
     return QStringLiteral("系统未能启动关联程序打开 ") + pathOrUrl;

@@ -51,6 +51,15 @@ bool openPath(const QString& pathOrUrl);
 // without an opener program the missing program is named.
 QString openFailureReason(const QString& pathOrUrl);
 
+// Opens a web address (http or https) in the default browser and waits for the
+// opener to return; anything else, and every failure, is ignored.
+void openInBrowser(const QString& url);
+// What `cmd.exe` is given to open an address: start with an empty title and the
+// address read from the environment variable named by browserUrlVariable() with
+// delayed expansion, so that no character of the address is parsed by cmd.
+QString windowsBrowserArguments();
+QString browserUrlVariable();
+
 // Shows the file selected in the file manager, or opens its folder when the
 // file manager cannot select it.
 void revealFile(const QString& path);
@@ -59,7 +68,7 @@ void revealFile(const QString& path);
 bool openFolder(const QString& folder);
 
 // Tests record what would be opened instead of starting programs:
-// the recorder gets ("open" | "reveal" | "folder", path).
+// the recorder gets ("open" | "reveal" | "folder" | "browser", path).
 void setLauncherForTesting(std::function<void(const QString&, const QString&)> recorder);
 
 // The warning shown before a PDF task when the machine has no swap space, with

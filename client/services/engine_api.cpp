@@ -199,6 +199,45 @@ QCoro::Task<> ProcessCommunicator::hotfolderStop() {
     co_await post(QString::fromUtf8("/api/hotfolder/stop"), QByteArrayLiteral("{}"));
 }
 
+// ---- AI
+
+QCoro::Task<AiTestReply> ProcessCommunicator::aiTest(AiSettings settings) {
+    OJson body = OJson::object();
+    settings.addTo(body);
+    const OJson reply = co_await post(QString::fromUtf8("/api/ai/test"), bodyText(body));
+    co_return AiTestReply::fromJson(reply);
+}
+
+QCoro::Task<AiValidateReply> ProcessCommunicator::aiValidate(QString taskId, AiSettings settings) {
+    OJson body = OJson::object();
+    body["task_id"] = utf8(taskId);
+    settings.addTo(body);
+    const OJson reply = co_await post(QString::fromUtf8("/api/ai/validate"), bodyText(body));
+    co_return AiValidateReply::fromJson(reply);
+}
+
+QCoro::Task<AiTemplateReply> ProcessCommunicator::aiGenerateTemplate(QStringList lines, AiSettings settings) {
+    OJson list = OJson::array();
+    for (const QString& line : lines) list.push_back(utf8(line));
+    OJson body = OJson::object();
+    body["lines"] = std::move(list);
+    settings.addTo(body);
+    const OJson reply = co_await post(QString::fromUtf8("/api/ai/generate-template"), bodyText(body));
+    co_return AiTemplateReply::fromJson(reply);
+}
+
+// ---- the file manager's folder entry
+
+QCoro::Task<OpResult> ProcessCommunicator::contextMenuInstall(QString exe) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/contextmenu/install"), oneTextBody("exe", exe));
+    co_return OpResult::fromJson(reply);
+}
+
+QCoro::Task<OpResult> ProcessCommunicator::contextMenuUninstall() {
+    const OJson reply = co_await post(QString::fromUtf8("/api/contextmenu/uninstall"), QByteArrayLiteral("{}"));
+    co_return OpResult::fromJson(reply);
+}
+
 // ---- preview and regions
 
 KovelaError ProcessCommunicator::entitiesError(const std::optional<QString>& error) {

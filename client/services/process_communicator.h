@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "errors.h"
+#include "models/ai_replies.h"
 #include "models/automation_replies.h"
 #include "models/automation_settings.h"
 #include "models/engine_replies.h"
@@ -99,6 +100,15 @@ public:
     QCoro::Task<LedgerImport> importLedger(QString path);
     QCoro::Task<OpResult> hotfolderStart(HotFolderConfig config);
     QCoro::Task<> hotfolderStop();
+
+    // ---- AI (the engine calls the chat-model service with the settings given)
+    QCoro::Task<AiTestReply> aiTest(AiSettings settings);
+    QCoro::Task<AiValidateReply> aiValidate(QString taskId, AiSettings settings);
+    QCoro::Task<AiTemplateReply> aiGenerateTemplate(QStringList lines, AiSettings settings);
+
+    // ---- the file manager's folder entry that opens a folder in `exe`
+    QCoro::Task<OpResult> contextMenuInstall(QString exe);
+    QCoro::Task<OpResult> contextMenuUninstall();
 
     // ---- preview and regions ----
     // Drawing geometry, read straight from the reply without a JSON value tree

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "constants.h"
+#include "controllers/assist_controller.h"
 #include "controllers/files_controller.h"
 #include "controllers/export_controller.h"
 #include "controllers/log_controller.h"
@@ -69,6 +70,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_regionPicks = new RegionPickController(context, m_templateManagers);
     m_snapshots = new SnapshotController(context, m_tasks);
     m_settingsDialogs = new SettingsController(context);
+    m_assist = new AssistController(context, m_templateManagers, [tasks = m_tasks] { return tasks->_runSampleDemo(); });
     connect(m_templateManagers, &TemplateController::regionPickRequested, m_regionPicks, &RegionPickController::startPickFor);
     setObjectName(QString::fromUtf8("mainWindow"));
     // QMainWindow makes itself a top-level window even when given a parent; the
@@ -150,6 +152,13 @@ void MainWindow::buildFrame() {
     _mi(templateMenu, QString::fromUtf8("选择任务模板..."), menuIcon(SP::SP_FileDialogListView),
         [this] { m_templates->_showTaskTemplates(); });
 
+    auto* aiMenu = menuBar()->addMenu(QString::fromUtf8("AI"));
+    aiMenu->setObjectName(QString::fromUtf8("aiMenu"));
+    _mi(aiMenu, QString::fromUtf8("AI 设置..."), menuIcon(SP::SP_ComputerIcon), [this] { m_assist->_openAiSettings(); });
+    _mi(aiMenu, QString::fromUtf8("AI 校验当前结果"), menuIcon(SP::SP_DialogApplyButton), [this] { m_assist->_aiValidate(); });
+    _mi(aiMenu, QString::fromUtf8("AI 生成标题栏模板..."), menuIcon(SP::SP_FileDialogNewFolder),
+        [this] { m_assist->_aiGenerateTemplate(); });
+
     auto* settingsMenu = menuBar()->addMenu(QString::fromUtf8("设置"));
     settingsMenu->setObjectName(QString::fromUtf8("settingsMenu"));
     _mi(settingsMenu, QString::fromUtf8("全局设置..."), menuIcon(SP::SP_FileDialogInfoView),
@@ -163,10 +172,16 @@ void MainWindow::buildFrame() {
         [this] { m_templateManagers->_openTemplateDir(); });
     _mi(settingsMenu, QString::fromUtf8("局域网共享模板库设置..."), menuIcon(SP::SP_DriveNetIcon),
         [this] { m_settingsDialogs->_openShareSettings(); });
+    _mi(settingsMenu, QString::fromUtf8("注册资源管理器右键菜单"), menuIcon(SP::SP_DirIcon), [this] { m_assist->_ctxMenuInstall(); });
+    _mi(settingsMenu, QString::fromUtf8("移除资源管理器右键菜单"), menuIcon(SP::SP_TrashIcon), [this] { m_assist->_ctxMenuUninstall(); });
+    settingsMenu->addSeparator();
+    _mi(settingsMenu, QString::fromUtf8("新手向导..."), menuIcon(SP::SP_DialogHelpButton), [this] { m_assist->_showWizard(); });
 
     auto* helpMenu = menuBar()->addMenu(QString::fromUtf8("帮助"));
     helpMenu->setObjectName(QString::fromUtf8("helpMenu"));
+    _mi(helpMenu, QString::fromUtf8("使用说明"), menuIcon(SP::SP_DialogHelpButton), [this] { m_assist->_showHelp(); });
     _mi(helpMenu, QString::fromUtf8("导出诊断包"), menuIcon(SP::SP_DriveHDIcon), [this] { m_logs->_exportDiagnostic(); });
+    _mi(helpMenu, QString::fromUtf8("关于"), menuIcon(SP::SP_MessageBoxInformation), [this] { m_assist->_showAbout(); });
     applyMenuFonts(menuBar());
 
     // ---- body: title bar, work area, log strip, status bar
@@ -216,6 +231,7 @@ void MainWindow::buildFrame() {
     column->setSpacing(10);
     m_settings = new SettingsPanel(m_state, right);
     m_settings->onChooseTemplates = [this] { m_templates->_showTaskTemplates(); };
+    m_settings->onWizard = [this] { m_assist->_showWizard(); };
     m_settings->onEnableBom = [this](bool on) {
         m_state->setEnableBom(on);
         ConfigManager::instance().config.enableBom = on;
@@ -267,7 +283,10 @@ void MainWindow::initState() {
     _appendLocal(QString::fromUtf8("info"), QString::fromUtf8("欢迎使用 ") + kWindowTitle);
     _appendLocal(QString::fromUtf8("info"), QString::fromUtf8("图纸数据全程本地处理，不上传云端"));
     // After the first frame: the launch arguments.
-    QTimer::singleShot(0, this, [this] { _handleLaunchArgs(QCoreApplication::arguments()); });
+    QTimer::singleShot(0, this, [this] {
+        _handleLaunchArgs(QCoreApplication::arguments());
+        m_assist->_notifyShortcutCreated();
+    });
     m_templates->_loadTplSelection();
     m_files->_restoreTaskFiles();
 }

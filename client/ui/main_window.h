@@ -8,6 +8,7 @@
 
 namespace kovela {
 
+class AssistController;
 class ExportController;
 class PreviewController;
 class PreviewPanel;
@@ -60,6 +61,7 @@ public:
     TemplateController* templateManagers() const { return m_templateManagers; }
     SnapshotController* snapshots() const { return m_snapshots; }
     SettingsController* settings() const { return m_settingsDialogs; }
+    AssistController* assist() const { return m_assist; }
     PreviewPanel* previewPanel() const { return m_previewPanel; }
     StatusStrip* statusStrip() const { return m_status; }
     SettingsPanel* settingsPanel() const { return m_settings; }
@@ -103,6 +105,7 @@ private:
     TemplateController* m_templateManagers;
     SnapshotController* m_snapshots;
     SettingsController* m_settingsDialogs;
+    AssistController* m_assist;
     PreviewPanel* m_previewPanel = nullptr;
     TitleBar* m_titleBar = nullptr;
     SettingsPanel* m_settings = nullptr;

@@ -46,6 +46,7 @@ std::string desktopEntry(const std::string& exec) {
       << "Comment=解析文件夹中的 DXF、DWG、PDF 图纸\n"
       << "Exec=" << exec << " --open %f\n"
       << "MimeType=inode/directory;\n"
+      << "Icon=" << kFolderMenuIcon << "\n"
       << "NoDisplay=true\n"
       << "Terminal=false\n"
       << "X-Kovela-Marker=" << kMarker << "\n";
@@ -62,6 +63,7 @@ std::string kdeServiceMenu(const std::string& exec) {
       << "X-Kovela-Marker=" << kMarker << "\n\n"
       << "[Desktop Action kovelaOpenFolder]\n"
       << "Name=" << kFolderMenuTitle << "\n"
+      << "Icon=" << kFolderMenuIcon << "\n"
       << "Exec=" << exec << " --open %f\n";
     return o.str();
 }
@@ -82,6 +84,7 @@ std::string nemoAction(const std::string& exec) {
       << "Name=" << kFolderMenuTitle << "\n"
       << "Comment=解析文件夹中的 DXF、DWG、PDF 图纸\n"
       << "Exec=" << exec << " --open %F\n"
+      << "Icon-Name=" << kFolderMenuIcon << "\n"
       << "Selection=s\n"
       << "Extensions=dir;\n"
       << "X-Kovela-Marker=" << kMarker << "\n";

@@ -20,6 +20,8 @@ public:
 };
 
 inline constexpr const char* kFolderMenuTitle = "用 CADKovela 解析";
+// The client's icon in the user's icon theme (the client installs it at start-up).
+inline constexpr const char* kFolderMenuIcon = "cadkovela";
 
 // The user's data folder: $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path userDataHome();

@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <nlohmann/json.hpp>
 
+#include "models/ai_replies.h"
 #include "models/engine_replies.h"
 #include "models/json_read.h"
 #include "models/template_json.h"
@@ -32,6 +33,14 @@ private Q_SLOTS:
     void pageRegionTexts();
     void health_data();
     void health();
+    void aiTest_data();
+    void aiTest();
+    void aiValidate_data();
+    void aiValidate();
+    void aiTemplate_data();
+    void aiTemplate();
+    void titleBlockLines_data();
+    void titleBlockLines();
     void valueText();
     void templateConfigKeepsOrder();
 };
@@ -241,6 +250,105 @@ void TestEngineReplies::pageRegionTexts() {
 }
 
 // ---- HealthInfo: the swap flag only when it is a boolean
+
+// "-" in an optional column stands for none.
+namespace {
+QString shown(const std::optional<QString>& v) { return v ? *v : QStringLiteral("-"); }
+}  // namespace
+
+void TestEngineReplies::aiTest_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("reached") << QByteArray(R"({"success":true,"reply":"pong"})") << true << "pong" << "-";
+    QTest::newRow("reached, no reply") << QByteArray(R"({"success":true})") << true << "-" << "-";
+    QTest::newRow("refused") << QByteArray(R"({"success":false,"error":"401 无效的密钥"})") << false << "-" << "401 无效的密钥";
+    QTest::newRow("success as text") << QByteArray(R"({"success":"true","reply":1})") << false << "1" << "-";
+    QTest::newRow("null error") << QByteArray(R"({"success":false,"error":null})") << false << "-" << "-";
+}
+
+void TestEngineReplies::aiTest() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, success);
+    QFETCH(QString, reply);
+    QFETCH(QString, error);
+    const AiTestReply r = AiTestReply::fromJson(parse(json));
+    QCOMPARE(r.success, success);
+    QCOMPARE(shown(r.reply), reply);
+    QCOMPARE(shown(r.error), error);
+}
+
+void TestEngineReplies::aiValidate_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QStringList>("issues");  // "field|value|reason"
+    QTest::addColumn<QString>("error");
+    QTest::newRow("two issues") << QByteArray(R"({"success":true,"issues":[{"field":"数量","value":"两","reason":"不是数字"},)"
+                                              R"({"field":"图号","value":12,"reason":"格式异常"}]})")
+                                << true << QStringList{"数量|两|不是数字", "图号|12|格式异常"} << "-";
+    QTest::newRow("missing members read empty")
+        << QByteArray(R"({"success":true,"issues":[{"reason":"字段错位"},"not an object"]})") << true
+        << QStringList{"||字段错位"} << "-";
+    QTest::newRow("no issues member") << QByteArray(R"({"success":true})") << true << QStringList{} << "-";
+    QTest::newRow("issues not a list") << QByteArray(R"({"success":true,"issues":{"field":"x"}})") << true << QStringList{} << "-";
+    QTest::newRow("refused") << QByteArray(R"({"success":false,"error":"暂无解析结果可校验"})") << false << QStringList{}
+                             << "暂无解析结果可校验";
+}
+
+void TestEngineReplies::aiValidate() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, success);
+    QFETCH(QStringList, issues);
+    QFETCH(QString, error);
+    const AiValidateReply r = AiValidateReply::fromJson(parse(json));
+    QCOMPARE(r.success, success);
+    QStringList read;
+    for (const AiIssue& i : r.issues) read << i.field + '|' + i.value + '|' + i.reason;
+    QCOMPARE(read, issues);
+    QCOMPARE(shown(r.error), error);
+}
+
+void TestEngineReplies::aiTemplate_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("config");  // compact text, "-" for none
+    QTest::addColumn<QString>("error");
+    QTest::newRow("template") << QByteArray(R"({"template":{"field_map":{"图号":["图号"]},"anchor":"lt_pt"},"success":true})")
+                              << true << R"({"field_map":{"图号":["图号"]},"anchor":"lt_pt"})" << "-";
+    QTest::newRow("success without template") << QByteArray(R"({"success":true})") << true << "-" << "-";
+    QTest::newRow("template not an object") << QByteArray(R"({"success":true,"template":"x"})") << true << "-" << "-";
+    QTest::newRow("refused") << QByteArray(R"({"success":false,"error":"AI 回复不是有效的 JSON"})") << false << "-"
+                             << "AI 回复不是有效的 JSON";
+}
+
+void TestEngineReplies::aiTemplate() {
+    QFETCH(QByteArray, json);
+    QFETCH(bool, success);
+    QFETCH(QString, config);
+    QFETCH(QString, error);
+    const AiTemplateReply r = AiTemplateReply::fromJson(parse(json));
+    QCOMPARE(r.success, success);
+    QCOMPARE(r.templateConfig ? QString::fromUtf8(r.templateConfig->compactText()) : QString("-"), config);
+    QCOMPARE(shown(r.error), error);
+}
+
+void TestEngineReplies::titleBlockLines_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("full-width and doubled ASCII semicolons")
+        << QString("图号：ABC-001；名称：支架;;材料：Q235") << QStringList{"图号：ABC-001", "名称：支架", "材料：Q235"};
+    QTest::newRow("runs of line breaks, blanks trimmed")
+        << QString("  图号：A \r\n\r\n\n 数量：2\n") << QStringList{"图号：A", "数量：2"};
+    QTest::newRow("only separators") << QString(" ;；\n ; ") << QStringList{};
+    QTest::newRow("colon does not split") << QString("重量(kg)：1.5") << QStringList{"重量(kg)：1.5"};
+}
+
+void TestEngineReplies::titleBlockLines() {
+    QFETCH(QString, pasted);
+    QFETCH(QStringList, lines);
+    QCOMPARE(kovela::titleBlockLines(pasted), lines);
+}
 
 void TestEngineReplies::health_data() {
     QTest::addColumn<QByteArray>("reply");

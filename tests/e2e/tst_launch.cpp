@@ -28,6 +28,7 @@ void TestLaunch::openFolderFromCommandLine() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");  // the launcher and icon written at start stay here
     env.remove("XDG_DOCUMENTS_DIR");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KOVELA_NO_KEYCHAIN", "1");

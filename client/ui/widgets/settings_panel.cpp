@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -36,7 +37,19 @@ SettingsPanel::SettingsPanel(MainState* state, QWidget* parent) : QFrame(parent)
     m_bom = new QCheckBox(QStringLiteral("启用 BOM 明细栏解析"), this);
     m_bom->setObjectName(QStringLiteral("enableBom"));
     connect(m_bom, &QCheckBox::clicked, this, [this](bool on) { if (onEnableBom) onEnableBom(on); });
-    v->addWidget(m_bom);
+    auto* second = new QHBoxLayout;
+    second->addWidget(m_bom);
+    second->addStretch(1);
+    auto* wizard = new QPushButton(QStringLiteral("新手向导"), this);
+    wizard->setObjectName(QStringLiteral("wizardButton"));
+    wizard->setFlat(true);
+    wizard->setCursor(Qt::PointingHandCursor);
+    // A small button: the row keeps the check box's height.
+    wizard->setStyleSheet(QStringLiteral("QPushButton { padding: 0 6px; color: palette(link); }"));
+    wizard->setFixedHeight(m_bom->sizeHint().height());
+    connect(wizard, &QPushButton::clicked, this, [this] { if (onWizard) onWizard(); });
+    second->addWidget(wizard);
+    v->addLayout(second);
     connect(state, &MainState::templateSelectionChanged, this, &SettingsPanel::refresh);
     connect(state, &MainState::enableBomChanged, this, &SettingsPanel::refresh);
     refresh();

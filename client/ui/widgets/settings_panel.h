@@ -16,6 +16,7 @@ public:
     SettingsPanel(MainState* state, QWidget* parent = nullptr);
     std::function<void()> onChooseTemplates;
     std::function<void(bool)> onEnableBom;
+    std::function<void()> onWizard;  // "新手向导"
     QString summaryText() const;
 
 protected:

@@ -29,7 +29,7 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
     m_link->setObjectName(QStringLiteral("websiteLink"));
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(m_link, &QLabel::linkActivated, this, [](const QString& url) { desktop::openPath(url); });
+    connect(m_link, &QLabel::linkActivated, this, [](const QString& url) { desktop::openInBrowser(url); });
     updateLink();
     h->addWidget(m_link);
     h->addSpacing(16);
