@@ -13,9 +13,8 @@ BOM_ROWS=${BOM_ROWS:-10}
 RUNS=${RUNS:-5}
 BUILD=${BUILD:-build-bench}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVELA_BUILD_CLIENT=OFF \
-      -DKOVELA_BUILD_TESTS=OFF -DKOVELA_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target bench_export >/dev/null
+source bench/engine_bench_build.sh
+engine_bench_build bench_export
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -13,39 +13,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-RUNS=${RUNS:-5}
-PAGES=${PAGES:-20}
-SCALE_PAGES=${SCALE_PAGES:-100}
-BUILD=${BUILD:-build-bench}
-WORK=${TMPDIR:-/tmp}/kovela_bench_pdf
-command -v pdftotext >/dev/null && command -v pdftoppm >/dev/null || {
-  echo "pdf_bench: install poppler-utils first" >&2; exit 1; }
-
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVELA_BUILD_CLIENT=OFF \
-      -DKOVELA_BUILD_TESTS=OFF -DKOVELA_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target bench_pdf bench_pdf_text >/dev/null
-B="$BUILD/bin/bench_pdf"
+source bench/pdf_bench_setup.sh
+PDF_BENCH_TARGETS=bench_pdf_text pdf_bench_setup pdf_bench pdftotext pdftoppm
 T="$BUILD/bin/bench_pdf_text"
 
-mkdir -p "$WORK"
-VEC="$WORK/drawings_${PAGES}p.pdf"
-BIG="$WORK/drawings_${SCALE_PAGES}p.pdf"
 SCAN="$WORK/scan_a3.pdf"
 A3SCAN="$WORK/scan_a3_200dpi.pdf"
-[ -f "$VEC" ] || "$B" make "$VEC" "$PAGES"
-[ -f "$BIG" ] || "$B" make "$BIG" "$SCALE_PAGES"
 [ -f "$SCAN" ] || "$B" make-scan "$SCAN" 1
 [ -f "$A3SCAN" ] || "$B" make-a3-scan "$A3SCAN" 3 200
 echo "file: $VEC ($PAGES A3 pages, $("$T" text "$VEC"))"
 echo "scale file: $BIG ($SCALE_PAGES A3 pages, $("$T" text "$BIG"))"
 
-compare() {
-  /usr/bin/python3 bench/compare_runs.py "$RUNS" "$WORK/out" "$@"
-}
-
-read -r t_txt c_txt t_ptt c_ptt < <(compare "$T" text "$VEC" -- pdftotext -bbox-layout "$VEC" "$WORK/out/words.html")
-read -r t_big c_big t_bigp c_bigp < <(compare "$T" text "$BIG" -- pdftotext -bbox-layout "$BIG" "$WORK/out/words.html")
-read -r t_ren c_ren t_ppm c_ppm < <(compare "$B" render "$VEC" "$WORK/out" -- pdftoppm -r 144 -png "$VEC" "$WORK/out/page")
+read -r t_txt c_txt t_ptt c_ptt < <(compare_runs "$T" text "$VEC" -- pdftotext -bbox-layout "$VEC" "$WORK/out/words.html")
+read -r t_big c_big t_bigp c_bigp < <(compare_runs "$T" text "$BIG" -- pdftotext -bbox-layout "$BIG" "$WORK/out/words.html")
+read -r t_ren c_ren t_ppm c_ppm < <(compare_runs "$B" render "$VEC" "$WORK/out" -- pdftoppm -r 144 -png "$VEC" "$WORK/out/page")
 echo "medians of $RUNS runs; wall / cpu seconds"
 awk -v a="$t_txt" -v ac="$c_txt" -v b="$t_ptt" -v bc="$c_ptt" -v r="$t_ren" -v rc="$c_ren" -v p="$t_ppm" -v pc="$c_ppm" \
     -v g="$t_big" -v gc="$c_big" -v h="$t_bigp" -v hc="$c_bigp" -v n="$PAGES" -v m="$SCALE_PAGES" '

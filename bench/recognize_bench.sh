@@ -14,9 +14,8 @@ SIZE_MB=${SIZE_MB:-30}
 BUILD=${BUILD:-build-bench}
 FILE=${1:-${TMPDIR:-/tmp}/kovela_bench/dxf_bench_${SIZE_MB}mb.dxf}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVELA_BUILD_CLIENT=OFF \
-      -DKOVELA_BUILD_TESTS=OFF -DKOVELA_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target bench_recognize >/dev/null
+source bench/engine_bench_build.sh
+engine_bench_build bench_recognize
 
 if [ ! -f "$FILE" ]; then
   mkdir -p "$(dirname "$FILE")"

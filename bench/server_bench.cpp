@@ -24,8 +24,8 @@
 
 #include "common/atomic_file.h"
 #include "server/engine_server.h"
-#include "tasks/dxf_writer.h"
-#include "tasks/sample_drawings.h"
+#include "samples/dxf_writer.h"
+#include "samples/sample_drawings.h"
 
 namespace fs = std::filesystem;
 using kovela::ojson;

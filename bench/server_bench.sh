@@ -16,9 +16,8 @@ ENTITIES=${ENTITIES:-200000}
 RUNS=${RUNS:-3}
 BUILD=${BUILD:-build-bench}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOVELA_BUILD_CLIENT=OFF \
-      -DKOVELA_BUILD_TESTS=OFF -DKOVELA_BUILD_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target bench_server >/dev/null
+source bench/engine_bench_build.sh
+engine_bench_build bench_server
 
 echo "== tasks: $FILES drawings, 1 vs 2 workers, 20 pollers =="
 "$BUILD/bin/bench_server" tasks "$FILES" "$RUNS"

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+#include "common/plain_text.h"
+
 namespace kovela {
 
 namespace {
@@ -50,10 +52,7 @@ AiSettings aiSettingsFromJson(const ojson& body) {
     auto text = [&](const char* key) {
         auto it = body.find(key);
         if (it == body.end() || !it->is_string()) return std::string();
-        std::string s = it->get<std::string>();
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
-        std::size_t a = s.find_first_not_of(" \t\r\n");
-        return a == std::string::npos ? std::string() : s.substr(a);
+        return trimBlank(it->get<std::string>());
     };
     AiSettings s;
     s.apiKey = text("api_key");

@@ -1,11 +1,11 @@
 #include "input_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <set>
 
 #include "common/atomic_file.h"
+#include "common/drawing_files.h"
 
 namespace kovela::cli {
 
@@ -13,19 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isDrawing(const fs::path& p) {
-    std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".dxf" || ext == ".dwg" || ext == ".pdf";
-}
-
 std::vector<fs::path> drawingsUnder(const fs::path& folder) {
     std::vector<fs::path> found;
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code fileEc;
-        if (it->is_regular_file(fileEc) && isDrawing(it->path())) found.push_back(it->path());
+        if (it->is_regular_file(fileEc) && isDrawingFile(it->path())) found.push_back(it->path());
     }
     std::sort(found.begin(), found.end());
     return found;

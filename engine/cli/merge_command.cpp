@@ -6,6 +6,7 @@
 
 #include "cli/shard_table.h"
 #include "common/atomic_file.h"
+#include "common/drawing_files.h"
 #include "export/write_export.h"
 
 namespace kovela::cli {
@@ -37,8 +38,7 @@ int runMerge(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return 2;
     }
     if (format.empty()) {
-        std::string ext = pathToUtf8(pathFromUtf8(output).extension());
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::string ext = lowerExtension(pathFromUtf8(output));
         format = ext == ".csv" ? "csv" : ext == ".json" ? "json" : (ext == ".db" || ext == ".sqlite") ? "sqlite" : "excel";
     }
 

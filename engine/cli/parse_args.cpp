@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/atomic_file.h"
+#include "common/drawing_files.h"
+
 namespace kovela::cli {
 
 const char* const kParseUsage =
@@ -29,13 +32,8 @@ const char* const kParseUsage =
 
 namespace {
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 std::string formatForOutput(const std::string& output) {
-    const std::string ext = lower(std::filesystem::path(output).extension().string());
+    const std::string ext = lowerExtension(pathFromUtf8(output));
     if (ext == ".csv") return "csv";
     if (ext == ".json") return "json";
     if (ext == ".db" || ext == ".sqlite" || ext == ".sqlite3") return "sqlite";

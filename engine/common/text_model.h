@@ -19,7 +19,6 @@ struct Box {
     double cx() const { return (x1 + x2) / 2; }
     double cy() const { return (y1 + y2) / 2; }
     bool contains(double x, double y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-    bool containsBox(const Box& b) const { return b.x1 >= x1 && b.x2 <= x2 && b.y1 >= y1 && b.y2 <= y2; }
 };
 
 enum class TextSource : std::uint8_t { Text, MText, Attrib, AttDef, Dimension, PdfVector, Ocr };

@@ -1,12 +1,11 @@
 #include "dxf/codepage_guess.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+
+#include "common/charset_converter.h"
 
 namespace kovela::dxf {
 
@@ -199,36 +198,6 @@ long singleByteScore(const std::vector<char32_t>& cps) {
     return score;
 }
 
-class Converter {
-public:
-    explicit Converter(const std::string& page) : m_cd(iconv_open("UTF-8", page.c_str())) {}
-    ~Converter() {
-        if (ok()) iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    // Strict: false at the first byte the page cannot read.
-    bool decode(std::string_view raw, std::string& out) {
-        out.clear();
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(raw.data());
-        std::size_t inLeft = raw.size();
-        char buf[512];
-        while (inLeft > 0) {
-            char* o = buf;
-            std::size_t oLeft = sizeof buf;
-            const std::size_t r = iconv(m_cd, &in, &inLeft, &o, &oLeft);
-            out.append(buf, static_cast<std::size_t>(o - buf));
-            if (r == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
-        }
-        return true;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
 std::size_t nonAsciiBytes(std::string_view s) {
     return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return c & 0x80; }));
 }
@@ -240,7 +209,7 @@ struct Verdict {
 
 Verdict judge(const std::vector<std::string_view>& lines, const std::string& page) {
     Verdict v;
-    Converter conv(page);
+    CharsetConverter conv(page);
     if (!conv.ok()) {
         v.score = -1'000'000;
         v.invalidLines = lines.size();
@@ -249,7 +218,8 @@ Verdict judge(const std::vector<std::string_view>& lines, const std::string& pag
     const Family f = familyOf(page);
     std::string utf8;
     for (auto line : lines) {
-        if (!conv.decode(line, utf8)) {
+        utf8.clear();
+        if (!conv.append(line, utf8, true)) {
             ++v.invalidLines;
             v.score -= 3 * static_cast<long>(nonAsciiBytes(line));
             continue;
@@ -328,10 +298,6 @@ std::vector<std::string_view> nonAsciiLines(const char* data, std::size_t size, 
         i = end;
     }
     return out;
-}
-
-long codePageScore(const std::vector<std::string_view>& lines, const std::string& page) {
-    return judge(lines, page).score;
 }
 
 std::string guessCodePage(const std::vector<std::string_view>& lines, const std::string& declared) {

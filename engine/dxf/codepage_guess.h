@@ -23,10 +23,6 @@ namespace kovela::dxf {
 // to about maxBytes in all. Views into `data`.
 std::vector<std::string_view> nonAsciiLines(const char* data, std::size_t size, std::size_t maxBytes = 16 * 1024);
 
-// How plausibly `page` (an iconv name) reads the lines; higher is better,
-// below zero means mojibake or invalid bytes.
-long codePageScore(const std::vector<std::string_view>& lines, const std::string& page);
-
 // The iconv name of the page to read the lines with. `declared` is the
 // header's page (iconv name), empty when the header names none: it stands
 // while it reads the lines validly and plausibly; otherwise the best

@@ -2,10 +2,7 @@
 
 #include "dxf/codepage_guess.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace kovela::dxf {
@@ -105,8 +102,7 @@ TextDecoder::~TextDecoder() {
 }
 
 void TextDecoder::close(Converter& c) {
-    if (c.cd) iconv_close(static_cast<iconv_t>(c.cd));
-    c.cd = nullptr;
+    c.conv.reset();
     c.name.clear();
 }
 
@@ -136,39 +132,13 @@ bool TextDecoder::readsUtf8() {
 }
 
 bool TextDecoder::convert(Converter& c, std::string_view raw, std::string& out, bool strict) {
-    if (!c.cd) {
-        iconv_t cd = iconv_open("UTF-8", c.name.c_str());
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            cd = iconv_open("UTF-8", "CP1252");
-            if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-        }
-        c.cd = cd;
+    if (!c.conv) {
+        auto conv = std::make_unique<CharsetConverter>(c.name);
+        if (!conv->ok()) conv = std::make_unique<CharsetConverter>("CP1252");
+        if (!conv->ok()) return false;
+        c.conv = std::move(conv);
     }
-    auto cd = static_cast<iconv_t>(c.cd);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(raw.data());
-    std::size_t inLeft = raw.size();
-    const std::size_t start = out.size();
-    char buf[1024];
-    while (inLeft > 0) {
-        char* o = buf;
-        std::size_t oLeft = sizeof buf;
-        const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buf, static_cast<std::size_t>(o - buf));
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            if (strict) {
-                out.resize(start);
-                return false;
-            }
-            // EILSEQ / EINVAL: mark the byte and go on.
-            out += kReplacement;
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return true;
+    return c.conv->append(raw, out, strict);
 }
 
 void TextDecoder::decode(std::string_view raw, std::string& out) {

@@ -10,9 +10,11 @@
 // Output is always valid UTF-8 (undecodable bytes become U+FFFD).
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/charset_converter.h"
 #include "common/utf8_text.h"
 
 namespace kovela::dxf {
@@ -50,7 +52,7 @@ public:
 
 private:
     struct Converter {
-        void* cd = nullptr;  // iconv_t
+        std::unique_ptr<CharsetConverter> conv;  // opened on first use
         std::string name;
     };
     bool convert(Converter& c, std::string_view raw, std::string& out, bool strict);

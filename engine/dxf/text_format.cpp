@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/mtext_codes.h"
 #include "dxf/text_decoder.h"
 
 namespace kovela::dxf {
@@ -97,34 +98,6 @@ std::string controlCodes(std::string_view s) {
     return out;
 }
 
-// The parts of a \S stack: "a^b", "a/b", "a#b" (delimiters may be escaped).
-std::string stacked(std::string_view body) {
-    std::string upper, lower;
-    bool inLower = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        char c = body[i];
-        if (c == '\\' && i + 1 < body.size()) {
-            (inLower ? lower : upper) += body[++i];
-            continue;
-        }
-        if (!inLower && (c == '^' || c == '/' || c == '#')) {
-            inLower = true;
-            continue;
-        }
-        (inLower ? lower : upper) += c;
-    }
-    auto trimmed = [](std::string s) {
-        while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    };
-    upper = trimmed(upper);
-    lower = trimmed(lower);
-    if (lower.empty()) return upper;
-    if (upper.empty()) return lower;
-    return upper + "/" + lower;
-}
-
 }  // namespace
 
 std::string resolveText(std::string_view s, TextDecoder& decoder) {
@@ -144,61 +117,11 @@ std::string resolveText(std::string_view s, TextDecoder& decoder) {
 }
 
 std::string resolveMText(std::string_view s, TextDecoder& decoder) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        if (c == '{' || c == '}') {
-            ++i;
-            continue;
-        }
-        if (c != '\\' || i + 1 >= s.size()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (const std::size_t used = unicodeEscape(s, i, decoder, out)) {
-            i += used;
-            continue;
-        }
-        const char k = s[i + 1];
-        switch (k) {
-            case 'P': case 'N': case 'X':
-                out += '\n';
-                i += 2;
-                break;
-            case '~':
-                out += ' ';
-                i += 2;
-                break;
-            case '\\': case '{': case '}':
-                out += k;
-                i += 2;
-                break;
-            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k':
-                i += 2;
-                break;
-            case 'f': case 'F': case 'H': case 'h': case 'W': case 'w': case 'Q': case 'q':
-            case 'T': case 't': case 'A': case 'a': case 'C': case 'c': case 'p': {
-                // Parameterised code up to ';' (to the end when it is missing).
-                const std::size_t semi = s.find(';', i + 2);
-                i = semi == std::string_view::npos ? s.size() : semi + 1;
-                break;
-            }
-            case 'S': {
-                std::size_t j = i + 2;
-                while (j < s.size() && s[j] != ';') j += (s[j] == '\\' && j + 1 < s.size()) ? 2 : 1;
-                out += stacked(s.substr(i + 2, std::min(j, s.size()) - (i + 2)));
-                i = j < s.size() ? j + 1 : s.size();
-                break;
-            }
-            default:
-                out += k;
-                i += 2;
-                break;
-        }
-    }
-    return controlCodes(out);
+    MTextCodeRules rules;
+    rules.escape = [&decoder](std::string_view text, std::size_t i, std::string& out) {
+        return unicodeEscape(text, i, decoder, out);
+    };
+    return controlCodes(walkMTextCodes(s, rules));
 }
 
 double estimateTextWidth(std::string_view s, double height, double widthFactor) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/plain_text.h"
 #include "common/utf8_text.h"
 #include "result_table.h"
 #include "sheet_names.h"
@@ -59,12 +60,6 @@ std::string columnName(int col) {
     std::string name;
     for (; col > 0; col = (col - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (col - 1) % 26));
     return name;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The text of a rich or plain string item: its <t> runs, phonetic hints left out.
@@ -189,7 +184,7 @@ HeaderRow findHeaderRow(pugi::xml_node sheetData, const std::vector<std::string>
         if (r > kHeaderSearchRows) break;
         HeaderRow header{r, {}};
         for (pugi::xml_node c : row.children("c")) {
-            auto it = known.find(trimmed(cellText(c, shared)));
+            auto it = known.find(trimBlank(cellText(c, shared)));
             if (it != known.end()) header.columns.emplace(parseRef(c.attribute("r").value()).first, it->second);
         }
         if (!header.columns.empty()) return header;

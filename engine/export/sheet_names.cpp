@@ -1,7 +1,7 @@
 #include "sheet_names.h"
 
-#include <cctype>
 
+#include "common/plain_text.h"
 #include "common/utf8_text.h"
 
 namespace kovela {
@@ -23,25 +23,20 @@ std::string clean(const std::string& wanted) {
     return s.empty() ? std::string("Sheet") : s;
 }
 
-std::string folded(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 }  // namespace
 
-void SheetNamer::reserve(const std::string& existing) { m_taken.insert(folded(existing)); }
+void SheetNamer::reserve(const std::string& existing) { m_taken.insert(asciiLower(existing)); }
 
 std::string SheetNamer::take(const std::string& wanted) {
     const std::string base = clean(wanted);
     std::string name = base;
     // "History" is reserved by Excel itself.
-    for (int n = 2; m_taken.count(folded(name)) || folded(name) == "history"; ++n) {
+    for (int n = 2; m_taken.count(asciiLower(name)) || asciiLower(name) == "history"; ++n) {
         const std::string suffix = "(" + std::to_string(n) + ")";
         name = truncateUtf16(base, kMaxSheetName - suffix.size()) + suffix;
     }
-    m_taken.insert(folded(name));
+    m_taken.insert(asciiLower(name));
     return name;
 }
 

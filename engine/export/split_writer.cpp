@@ -1,28 +1,16 @@
 #include "split_writer.h"
 
-#include <cctype>
 #include <map>
 #include <set>
 
 #include "common/atomic_file.h"
+#include "common/plain_text.h"
 #include "common/utf8_text.h"
 #include "xlsx_writer.h"
 
 namespace kovela {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string folded(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 void writeOne(const std::filesystem::path& target, const std::vector<Record>& records, const ExportOptions& options) {
     AtomicFile file(target);
@@ -37,7 +25,7 @@ void writeOne(const std::filesystem::path& target, const std::vector<Record>& re
 }  // namespace
 
 std::string fileNamePart(const std::string& value) {
-    std::string s = toValidUtf8(trimmed(value));
+    std::string s = toValidUtf8(trimBlank(value));
     for (char& c : s) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) c = '_';
@@ -50,7 +38,7 @@ std::string fileNamePart(const std::string& value) {
 
 std::vector<std::string> writeSplitExcel(const std::filesystem::path& path, const std::vector<Record>& records,
                                          const ExportOptions& options) {
-    const std::string field = trimmed(options.splitField);
+    const std::string field = trimBlank(options.splitField);
     if (field.empty()) throw ExportError("拆分导出需要填写拆分字段名");
 
     // One group per trimmed value, in order of first appearance.
@@ -58,7 +46,7 @@ std::vector<std::string> writeSplitExcel(const std::filesystem::path& path, cons
     std::map<std::string, std::vector<Record>> groups;
     for (const auto& r : records) {
         const std::string* v = r.field(field);
-        const std::string value = trimmed(v ? *v : std::string());
+        const std::string value = trimBlank(v ? *v : std::string());
         auto [it, fresh] = groups.try_emplace(value);
         if (fresh) order.push_back(value);
         it->second.push_back(r);
@@ -78,8 +66,8 @@ std::vector<std::string> writeSplitExcel(const std::filesystem::path& path, cons
     for (const auto& value : order) {
         const std::string part = fileNamePart(value);
         std::string name = stem + "_" + part;
-        for (int n = 2; used.count(folded(name)); ++n) name = stem + "_" + part + "_" + std::to_string(n);
-        used.insert(folded(name));
+        for (int n = 2; used.count(asciiLower(name)); ++n) name = stem + "_" + part + "_" + std::to_string(n);
+        used.insert(asciiLower(name));
         const std::filesystem::path target = path.parent_path() / pathFromUtf8(name + ext);
         writeOne(target, groups[value], options);
         written.push_back(pathToUtf8(target));

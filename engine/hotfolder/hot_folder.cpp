@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/drawing_files.h"
 #include "common/file_moves.h"
 
 namespace kovela {
@@ -17,12 +18,6 @@ namespace {
 
 constexpr auto kScanInterval = std::chrono::milliseconds(500);
 constexpr std::size_t kRecentLogLines = 1000;
-
-bool isDrawing(const fs::path& p) {
-    std::string ext = pathToUtf8(p.extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".dxf" || ext == ".dwg" || ext == ".pdf";
-}
 
 bool isInside(const fs::path& child, const fs::path& parent) {
     if (parent.empty()) return false;
@@ -145,14 +140,14 @@ std::vector<fs::path> HotFolder::scan(const HotFolderConfig& config) {
                 if (excluded(it->path())) it.disable_recursion_pending();
                 continue;
             }
-            if (it->is_regular_file(e2) && isDrawing(it->path()) && !excluded(it->path().parent_path()))
+            if (it->is_regular_file(e2) && isDrawingFile(it->path()) && !excluded(it->path().parent_path()))
                 files.push_back(it->path());
         }
     } else {
         fs::directory_iterator it(config.folder, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             std::error_code e2;
-            if (it->is_regular_file(e2) && isDrawing(it->path())) files.push_back(it->path());
+            if (it->is_regular_file(e2) && isDrawingFile(it->path())) files.push_back(it->path());
         }
     }
     if (ec) note("warning", "热文件夹读取失败：" + pathToUtf8(config.folder) + "（" + ec.message() + "）");

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/plain_text.h"
 
 namespace kovela {
 
@@ -11,19 +12,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trimmed(std::string s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.back())) s.pop_back();
-    std::size_t start = 0;
-    while (start < s.size() && blank(s[start])) ++start;
-    return s.substr(start);
-}
-
 std::string text(const ojson& body, const char* key) {
     auto it = body.find(key);
     if (it == body.end() || it->is_null()) return {};
     if (!it->is_string()) throw HotFolderError(std::string("配置项 \"") + key + "\" 类型错误：应为文本");
-    return trimmed(it->get<std::string>());
+    return trimBlank(it->get<std::string>());
 }
 
 bool flag(const ojson& body, const char* key) {

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/drawing_files.h"
+#include "common/plain_text.h"
 
 namespace kovela {
 
@@ -19,19 +21,8 @@ constexpr std::size_t kHeaderSearchRows = 20;
 // A bare name is searched below the ledger's folder; this bounds the walk.
 constexpr std::size_t kMaxIndexedFiles = 200000;
 
-const char* const kDrawingExtensions[] = {".dxf", ".dwg", ".pdf"};
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 std::string trimmed(const std::string& s) {
-    auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    std::size_t a = 0, b = s.size();
-    while (a < b && blank(s[a])) ++a;
-    while (b > a && blank(s[b - 1])) --b;
-    std::string out = s.substr(a, b - a);
+    std::string out = trimBlank(s);
     // Full-width blanks around Chinese headers.
     while (out.rfind("\xE3\x80\x80", 0) == 0) out.erase(0, 3);
     while (out.size() >= 3 && out.compare(out.size() - 3, 3, "\xE3\x80\x80") == 0) out.resize(out.size() - 3);
@@ -41,7 +32,7 @@ std::string trimmed(const std::string& s) {
 // Header text folded for matching: lower case, no blanks, underscores or colons.
 std::string headerKey(const std::string& s) {
     std::string out;
-    for (unsigned char c : lower(trimmed(s)))
+    for (unsigned char c : asciiLower(trimmed(s)))
         if (c != ' ' && c != '_' && c != '-' && c != ':' && c != '.') out.push_back(static_cast<char>(c));
     for (const char* colon : {"\xEF\xBC\x9A"}) {  // full-width colon
         for (std::size_t at; (at = out.find(colon)) != std::string::npos;) out.erase(at, 3);
@@ -62,13 +53,7 @@ bool isNumberHeader(const std::string& cell) {
     return keys.count(headerKey(cell)) != 0;
 }
 
-bool hasDrawingExtension(const std::string& s) {
-    std::string l = lower(trimmed(s));
-    return std::any_of(std::begin(kDrawingExtensions), std::end(kDrawingExtensions), [&](const char* e) {
-        std::size_t n = std::char_traits<char>::length(e);
-        return l.size() > n && l.compare(l.size() - n, n, e) == 0;
-    });
-}
+bool hasDrawingExtension(const std::string& s) { return isDrawingFile(pathFromUtf8(trimmed(s))); }
 
 struct Columns {
     std::size_t firstDataRow = 0;
@@ -122,7 +107,7 @@ private:
                 it.disable_recursion_pending();  // hidden folders hold no ledger drawings
                 continue;
             }
-            if (it->is_regular_file(e2)) m_byName.emplace(lower(pathToUtf8(it->path().filename())), it->path());
+            if (it->is_regular_file(e2)) m_byName.emplace(asciiLower(pathToUtf8(it->path().filename())), it->path());
         }
     }
 
@@ -154,7 +139,7 @@ std::vector<fs::path> resolvePathCell(const std::string& cell, const fs::path& f
     // A bare name: the first file of that name below the ledger's folder.
     if (!p.has_parent_path()) {
         for (const std::string& n : names) {
-            auto range = index.byName().equal_range(lower(n));
+            auto range = index.byName().equal_range(asciiLower(n));
             if (range.first != range.second) return {range.first->second};
         }
     }
@@ -163,7 +148,7 @@ std::vector<fs::path> resolvePathCell(const std::string& cell, const fs::path& f
 
 // Drawings whose file name is the number, or starts with it and a separator.
 std::vector<fs::path> drawingsNamedAfter(const std::string& number, FolderIndex& index) {
-    std::string key = lower(number);
+    std::string key = asciiLower(number);
     std::vector<fs::path> found;
     const auto& byName = index.byName();
     for (auto it = byName.lower_bound(key); it != byName.end() && it->first.compare(0, key.size(), key) == 0; ++it) {

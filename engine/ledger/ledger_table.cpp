@@ -1,7 +1,6 @@
 #include "ledger/ledger_table.h"
 
 #include <freexl.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,8 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/charset_converter.h"
+#include "common/drawing_files.h"
 #include "common/utf8_text.h"
 #include "export/export_options.h"
 #include "export/xlsx_package.h"
@@ -24,12 +25,6 @@ namespace {
 
 // An encrypted OOXML workbook is not a zip but a compound file, like .xls.
 constexpr char kCompoundFileMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-
-std::string lowerExtension(const fs::path& p) {
-    std::string ext = pathToUtf8(p.extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -210,34 +205,10 @@ std::vector<LedgerSheet> readXls(const fs::path& file) {
 // ---- csv -------------------------------------------------------------------
 
 std::string gbkToUtf8(const std::string& bytes) {
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
-    std::string out(bytes.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) {
-                std::size_t used = o - out.data();
-                out.resize(out.size() * 2);
-                o = out.data() + used;
-                outLeft = out.size() - used;
-                continue;
-            }
-            // A byte GB18030 cannot read: keep a replacement and go on.
-            ++in;
-            --inLeft;
-            if (outLeft < 3) continue;
-            *o++ = '\xEF';
-            *o++ = '\xBF';
-            *o++ = '\xBD';
-            outLeft -= 3;
-        }
-    }
-    out.resize(o - out.data());
-    iconv_close(cd);
+    CharsetConverter gb18030("GB18030");
+    if (!gb18030.ok()) return bytes;
+    std::string out;
+    gb18030.append(bytes, out, false);
     return out;
 }
 

@@ -48,25 +48,6 @@ GrayImage renderGray(const poppler::page& page, double scale, bool antialias, co
     return out;
 }
 
-void denoise(GrayImage& img) {
-    for (auto& v : img.px) v = v < 128 ? 0 : 255;
-    if (img.width < 3 || img.height < 3) return;
-    std::vector<std::uint8_t> out(img.px);
-    const int w = img.width;
-    for (int y = 1; y + 1 < img.height; ++y) {
-        const std::uint8_t* r0 = &img.px[static_cast<std::size_t>(y - 1) * w];
-        const std::uint8_t* r1 = r0 + w;
-        const std::uint8_t* r2 = r1 + w;
-        std::uint8_t* o = &out[static_cast<std::size_t>(y) * w];
-        for (int x = 1; x + 1 < w; ++x) {
-            if (r1[x]) continue;
-            int dark = !r0[x - 1] + !r0[x] + !r0[x + 1] + !r1[x - 1] + !r1[x + 1] + !r2[x - 1] + !r2[x] + !r2[x + 1];
-            if (dark <= 1) o[x] = 255;
-        }
-    }
-    img.px.swap(out);
-}
-
 void despeckle(GrayImage& img) {
     if (img.width < 3 || img.height < 3) return;
     std::vector<std::uint8_t> out(img.px);
@@ -85,6 +66,11 @@ void despeckle(GrayImage& img) {
         }
     }
     img.px.swap(out);
+}
+
+void denoise(GrayImage& img) {
+    for (auto& v : img.px) v = v < 128 ? 0 : 255;
+    despeckle(img);
 }
 
 double inkShare(const GrayImage& img) {

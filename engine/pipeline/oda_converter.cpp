@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/drawing_files.h"
 #include "pipeline/process_runner.h"
 
 namespace kovela::pipeline {
@@ -18,9 +19,7 @@ namespace {
 fs::path findDxf(const fs::path& folder) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
-        std::string ext = pathToUtf8(e.path().extension());
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (ext == ".dxf" && e.is_regular_file(ec)) return e.path();
+        if (lowerExtension(e.path()) == ".dxf" && e.is_regular_file(ec)) return e.path();
     }
     return {};
 }

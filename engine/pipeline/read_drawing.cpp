@@ -3,20 +3,15 @@
 #include <algorithm>
 
 #include "common/atomic_file.h"
+#include "common/drawing_files.h"
 #include "dxf/dxf_error.h"
 #include "pipeline/oda_converter.h"
 
 namespace kovela::pipeline {
 
-std::string lowerExtension(const std::string& path) {
-    std::string ext = pathToUtf8(pathFromUtf8(path).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 DrawingRead readDrawing(const std::string& path, const dxf::ReadOptions& read, const ParseOptions& conversion) {
     DrawingRead out;
-    const std::string ext = lowerExtension(path);
+    const std::string ext = lowerExtension(pathFromUtf8(path));
     try {
         if (ext == ".dxf") {
             out.document = dxf::readDocument(path, read);

@@ -20,7 +20,4 @@ struct DrawingRead {
 // For paths ending in .dxf or .dwg (any letter case); anything else is an error.
 DrawingRead readDrawing(const std::string& path, const dxf::ReadOptions& read, const ParseOptions& conversion);
 
-// The extension in lower case, with its dot (".dwg").
-std::string lowerExtension(const std::string& path);
-
 }  // namespace kovela::pipeline

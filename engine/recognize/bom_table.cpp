@@ -97,7 +97,7 @@ bool BomRecognizer::stopsTable(const std::string& text) const {
 void checkBomRow(BomRow& row, const SynonymLibrary& synonyms) {
     for (const auto& [name, value] : row.extra) {
         if (!value.empty() && synonyms.names(name, "数量") && !isNumber(value)) {
-            row.warnings.push_back("数量不是数字");
+            row.warnings.emplace_back("数量不是数字");
             break;
         }
     }

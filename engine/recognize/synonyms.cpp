@@ -85,12 +85,6 @@ bool SynonymLibrary::names(const std::string& label, const std::string& field) c
     return f && *f == field;
 }
 
-std::vector<std::string> SynonymLibrary::labelsOf(const std::string& field) const {
-    auto it = m_labelsByField.find(field);
-    if (it == m_labelsByField.end()) return {field};
-    return it->second;
-}
-
 std::vector<std::string> SynonymLibrary::allLabels() const {
     std::vector<std::string> out;
     for (const auto& [field, labels] : m_labelsByField) out.insert(out.end(), labels.begin(), labels.end());

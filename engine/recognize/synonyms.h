@@ -29,9 +29,6 @@ public:
     // True when label is a name of that field (the field's own name included).
     bool names(const std::string& label, const std::string& field) const;
 
-    // Labels of a field, as given (the field's own name first).
-    std::vector<std::string> labelsOf(const std::string& field) const;
-
     // Every label of every field, as given.
     std::vector<std::string> allLabels() const;
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "common/mtext_codes.h"
+
 namespace kovela::recognize {
 
 namespace {
@@ -17,63 +19,13 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
         s.replace(pos, from.size(), to);
 }
 
-// Parameterised MTEXT codes run to a ';'; one that has none within this many
-// bytes is no code but a literal backslash ("C:\\fig").
-constexpr std::size_t kMaxCodeLength = 64;
-
-std::string stacked(std::string_view body) {
-    std::string upper, lower;
-    bool inLower = false;
-    for (char c : body) {
-        if (!inLower && (c == '^' || c == '/' || c == '#')) {
-            inLower = true;
-            continue;
-        }
-        (inLower ? lower : upper) += c;
-    }
-    upper = trim(upper);
-    lower = trim(lower);
-    if (lower.empty() || upper.empty()) return upper + lower;
-    return upper + "/" + lower;
-}
-
 }  // namespace
 
 std::string stripFormatCodes(std::string_view s) {
     if (s.find('\\') == std::string_view::npos) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        if (c == '{' || c == '}') {
-            ++i;
-            continue;
-        }
-        if (c != '\\' || i + 1 >= s.size()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        const char k = s[i + 1];
-        switch (k) {
-            case 'P': case 'N': case 'X': out += '\n'; i += 2; continue;
-            case '~': out += ' '; i += 2; continue;
-            case '\\': case '{': case '}': out += k; i += 2; continue;
-            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': i += 2; continue;
-            case 'f': case 'F': case 'H': case 'h': case 'W': case 'w': case 'Q': case 'q':
-            case 'T': case 't': case 'A': case 'a': case 'C': case 'c': case 'p': case 'S': {
-                const std::size_t semi = s.find(';', i + 2);
-                if (semi == std::string_view::npos || semi - i > kMaxCodeLength) break;
-                if (k == 'S') out += stacked(s.substr(i + 2, semi - i - 2));
-                i = semi + 1;
-                continue;
-            }
-            default: break;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+    MTextCodeRules rules;
+    rules.keepUnknownCodes = true;
+    return walkMTextCodes(s, rules);
 }
 
 std::string foldWidth(std::string_view s) {
@@ -101,19 +53,6 @@ std::string foldWidth(std::string_view s) {
     return out;
 }
 
-std::string trim(std::string_view s) {
-    for (;;) {
-        if (!s.empty() && isAsciiBlank(s.front())) s.remove_prefix(1);
-        else if (s.starts_with(kIdeoSpace)) s.remove_prefix(kIdeoSpace.size());
-        else break;
-    }
-    for (;;) {
-        if (!s.empty() && isAsciiBlank(s.back())) s.remove_suffix(1);
-        else if (s.ends_with(kIdeoSpace)) s.remove_suffix(kIdeoSpace.size());
-        else break;
-    }
-    return std::string(s);
-}
 
 std::string normalizeLabel(std::string_view in) {
     std::string s = trim(foldWidth(stripFormatCodes(in)));

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/plain_text.h"
+
 namespace kovela::recognize {
 
 // Trims ASCII white space and the ideographic space from both ends.
-std::string trim(std::string_view s);
+inline std::string trim(std::string_view s) { return trimSpaces(s); }
 
 // The form under which labels are compared: formatting codes and full-width
 // forms folded (see plainText), white space (also inside, since title blocks

@@ -52,7 +52,7 @@ std::optional<TitleBlock> TitleBlockRecognizer::attributeTemplate(const Sheet& s
             std::string value = trim(restoreDiameter(sheet.texts[i].text));
             if (value.empty()) return;
             if (std::any_of(hits.begin(), hits.end(), [&](const FieldHit& h) { return h.field == field; })) return;
-            hits.push_back(FieldHit{field, value, kTemplateConfidence, boxOf(sheet.texts[i]), i});
+            hits.push_back(FieldHit{field, value, kTemplateConfidence, boxOf(sheet.texts[i]), i, Box{}});
         };
         for (const auto& [field, labels] : fieldMap) {
             for (auto i : attrs) {

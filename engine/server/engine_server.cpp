@@ -6,6 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "common/plain_text.h"
 #include "server/engine_services.h"
 #include "server/http_json.h"
 #include "server/routes.h"
@@ -27,11 +28,6 @@ constexpr std::size_t kServerThreads = 32;
 // a full second for the kernel's retry; so the socket is made to listen again
 // with the system's largest backlog once it is bound.
 thread_local int t_listeningSocket = -1;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 }  // namespace
 
@@ -82,7 +78,7 @@ void EngineServer::installGuards() {
             return httplib::Server::HandlerResponse::Handled;
         }
         // DNS rebinding: a foreign name resolving to 127.0.0.1 arrives with its own Host.
-        std::string host = lower(req.get_header_value("Host"));
+        std::string host = asciiLower(req.get_header_value("Host"));
         std::string port = std::to_string(m_ctx.port.load());
         if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
             sendDetail(res, 403, "拒绝的 Host：只接受 127.0.0.1 或 localhost 上本机端口的请求");

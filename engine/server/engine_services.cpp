@@ -4,6 +4,7 @@
 
 #include "export/write_export.h"
 #include "pipeline/parse_file.h"
+#include "server/task_request_reader.h"
 
 #include "templates/template_store.h"
 
@@ -13,6 +14,7 @@ void wireServices(ServerContext& ctx) {
     ctx.templates = std::make_shared<TemplateStore>(ctx.dataDir / "templates");
     TaskServices services;
     services.version = ctx.version;
+    services.readRequest = readTaskRequest;
     services.parse = [](const std::string& path, const ParseOptions& options) { return parseFile(path, options); };
     services.writeWorkbook = [](const std::string& path, const std::vector<Record>& records, bool bomPerFileSheet) {
         ExportOptions options;
@@ -24,8 +26,8 @@ void wireServices(ServerContext& ctx) {
     // those are skipped with a warning in the task log, the rest still apply.
     services.resolveTemplates = [store](ParseOptions& options, const TaskRequest& request) {
         std::vector<std::string> warnings;
-        auto resolve = [&](const ojson& selection, const char* type, std::vector<TemplateRef>& into) {
-            for (const auto& name : selectionNames(selection)) {
+        auto resolve = [&](const std::vector<std::string>& selection, const char* type, std::vector<TemplateRef>& into) {
+            for (const auto& name : selection) {
                 if (std::any_of(into.begin(), into.end(), [&](const TemplateRef& t) { return t.name == name; }))
                     continue;
                 try {

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "tasks/request_error.h"
+#include "server/request_error.h"
+#include "tasks/task_errors.h"
 
 namespace kovela::server {
 
@@ -55,6 +56,10 @@ void guarded(httplib::Response& res, Fn&& fn) {
         send(res, fn());
     } catch (const RequestError& e) {
         sendDetail(res, e.status(), e.what());
+    } catch (const NotFoundError& e) {
+        sendDetail(res, 404, e.what());
+    } catch (const TaskStateError& e) {
+        sendDetail(res, 400, e.what());
     } catch (const std::exception& e) {
         // The reason goes to the engine's own error stream, never to the caller.
         std::fprintf(stderr, "kovela_core: internal error: %s\n", e.what());

@@ -4,9 +4,10 @@
 
 #include "ai/ai_tasks.h"
 #include "server/http_json.h"
+#include "server/request_error.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
-#include "tasks/request_error.h"
+#include "tasks/task_errors.h"
 
 namespace kovela::server {
 
@@ -29,7 +30,7 @@ void registerAiRoutes(httplib::Server& svr, ServerContext& ctx) {
             std::shared_ptr<Task> task;
             try {
                 task = ctx.tasks->require(id);
-            } catch (const RequestError& e) {
+            } catch (const NotFoundError& e) {
                 return refusal(e.what());
             }
             std::vector<Record> records = task->records();

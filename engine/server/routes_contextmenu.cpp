@@ -4,8 +4,8 @@
 #include "common/atomic_file.h"
 #include "platform/folder_menu.h"
 #include "server/http_json.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
 
 namespace kovela::server {
 

@@ -4,9 +4,9 @@
 
 #include "common/atomic_file.h"
 #include "server/http_json.h"
+#include "server/request_error.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
-#include "tasks/request_error.h"
 
 #include "dxf/dxf_reader.h"
 #include "pipeline/read_drawing.h"

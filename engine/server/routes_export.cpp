@@ -3,9 +3,10 @@
 #include "export/export_options.h"
 #include "export/write_export.h"
 #include "server/http_json.h"
+#include "server/request_error.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
-#include "tasks/request_error.h"
+#include "tasks/task_errors.h"
 
 namespace kovela::server {
 
@@ -28,7 +29,7 @@ void registerExportRoutes(httplib::Server& svr, ServerContext& ctx) {
         std::shared_ptr<Task> task;
         try {
             task = ctx.tasks->require(id);
-        } catch (const RequestError& e) {
+        } catch (const NotFoundError& e) {
             return refusal(e.what());
         }
         if (task->isLive()) return refusal("任务尚未结束，请等待解析完成后再导出");

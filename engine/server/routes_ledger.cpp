@@ -3,8 +3,8 @@
 #include "common/atomic_file.h"
 #include "ledger/ledger_paths.h"
 #include "server/http_json.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
 
 namespace kovela::server {
 

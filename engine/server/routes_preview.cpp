@@ -10,8 +10,8 @@
 #include "pdf/pdf_preview.h"
 #include "pdf/png_store.h"
 #include "server/http_json.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
 
 namespace kovela::server {
 

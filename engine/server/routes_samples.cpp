@@ -2,9 +2,9 @@
 // template that fits the PDF sample, saved into the template library.
 
 #include "common/atomic_file.h"
+#include "samples/sample_drawings.h"
 #include "server/http_json.h"
 #include "server/routes.h"
-#include "tasks/sample_drawings.h"
 
 #include "templates/template_store.h"
 

@@ -1,6 +1,6 @@
 #include "server/http_json.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
 
 namespace kovela::server {
 

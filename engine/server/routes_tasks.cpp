@@ -3,11 +3,12 @@
 #include <charconv>
 
 #include "server/http_json.h"
+#include "server/request_error.h"
+#include "server/request_fields.h"
 #include "server/routes.h"
-#include "tasks/json_fields.h"
+#include "server/task_request_reader.h"
 #include "tasks/record_checks.h"
-#include "tasks/request_error.h"
-#include "tasks/task_request.h"
+#include "tasks/task_errors.h"
 
 #include "recognize/validation.h"
 
@@ -35,7 +36,7 @@ std::size_t sinceParam(const httplib::Request& req) {
 
 void registerTaskRoutes(httplib::Server& svr, ServerContext& ctx) {
     post(svr, "/api/drawing/start", [&ctx](const httplib::Request&, const ojson& body) {
-        TaskRequest request = parseTaskRequest(body);
+        TaskRequest request = readTaskRequest(body);
         {
             std::lock_guard lock(ctx.odaMutex);
             ctx.odaPath = request.extra.odaPath;
@@ -89,7 +90,7 @@ void registerTaskRoutes(httplib::Server& svr, ServerContext& ctx) {
         std::shared_ptr<Task> task;
         try {
             task = ctx.tasks->require(id);
-        } catch (const RequestError& e) {
+        } catch (const NotFoundError& e) {
             ojson j;
             j["success"] = false;
             j["error"] = e.what();

@@ -12,17 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trimmedString(const ojson& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return {};
-    std::string s = it->get<std::string>();
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.back())) s.pop_back();
-    std::size_t start = 0;
-    while (start < s.size() && blank(s[start])) ++start;
-    return s.substr(start);
-}
-
 // Renames the source in its own folder after its drawing number, keeping the
 // extension. Answers the new path, or the old one when nothing changed.
 fs::path renameByNumber(const fs::path& source, const std::string& number, const AfterTaskLog& log) {
@@ -39,16 +28,6 @@ fs::path renameByNumber(const fs::path& source, const std::string& number, const
 }
 
 }  // namespace
-
-AfterTaskConfig afterTaskFromJson(const ojson& j) {
-    AfterTaskConfig c;
-    if (!j.is_object()) return c;
-    c.copySuccessDir = trimmedString(j, "copy_success_dir");
-    c.moveFailDir = trimmedString(j, "move_fail_dir");
-    auto r = j.find("rename_by_drawing");
-    c.renameByDrawing = r != j.end() && r->is_boolean() && r->get<bool>();
-    return c;
-}
 
 std::vector<std::string> runAfterTask(const AfterTaskConfig& config, const std::vector<SourceOutcome>& sources,
                                       const AfterTaskLog& log) {

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/records.h"
-
 namespace kovela {
 
 struct AfterTaskConfig {
@@ -19,10 +17,6 @@ struct AfterTaskConfig {
 
     bool any() const { return !copySuccessDir.empty() || !moveFailDir.empty() || renameByDrawing; }
 };
-
-// Reads the task option "after_task". Members of another type read as unset
-// (only the JSON value true switches renaming on); unknown members are ignored.
-AfterTaskConfig afterTaskFromJson(const ojson& j);
 
 struct SourceOutcome {
     std::string path;           // where the source is now

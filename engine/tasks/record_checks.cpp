@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "common/plain_text.h"
+
 namespace kovela {
 
 namespace {
@@ -17,13 +19,6 @@ constexpr double kLowConfidence = 0.6;
 
 void addWarning(std::vector<std::string>& list, const std::string& w) {
     if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
-}
-
-std::string trimmed(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 // Drawing numbers are compared without blanks, separators and letter case:
@@ -43,7 +38,7 @@ std::string stemOf(const std::string& fileName) {
 }
 
 std::optional<double> number(const std::string& text) {
-    std::string t = trimmed(text);
+    std::string t = trimBlank(text);
     if (t.empty()) return std::nullopt;
     // Weights are often written with a unit ("3.5kg"); read the leading number.
     try {
@@ -99,16 +94,16 @@ CheckedRecords checkRecords(std::vector<Record> records, const std::function<voi
     for (const auto& r : records) {
         if (r.status == "failed") continue;
         const std::string* dn = r.field("图号");
-        if (dn && !trimmed(*dn).empty()) filesByNumber[normalized(*dn)].insert(r.file);
+        if (dn && !trimBlank(*dn).empty()) filesByNumber[normalized(*dn)].insert(r.file);
     }
 
     CheckedRecords out;
     for (auto& r : records) {
         if (r.status != "failed") {
             const std::string* partName = r.field("零件名称");
-            if (!partName || trimmed(*partName).empty()) addWarning(r.warnings, "缺少零件名称");
+            if (!partName || trimBlank(*partName).empty()) addWarning(r.warnings, "缺少零件名称");
             const std::string* dn = r.field("图号");
-            if (dn && !trimmed(*dn).empty()) {
+            if (dn && !trimBlank(*dn).empty()) {
                 std::string key = normalized(*dn);
                 const auto& files = filesByNumber[key];
                 if (files.size() > 1) {
@@ -119,10 +114,10 @@ CheckedRecords checkRecords(std::vector<Record> records, const std::function<voi
                         if (!others.empty()) others += "、";
                         others += slash == std::string::npos ? f : f.substr(slash + 1);
                     }
-                    addWarning(r.warnings, "图号重复：" + trimmed(*dn) + "（另见 " + others + "）");
+                    addWarning(r.warnings, "图号重复：" + trimBlank(*dn) + "（另见 " + others + "）");
                 }
                 if (!key.empty() && normalized(stemOf(r.fileName)).find(key) == std::string::npos)
-                    addWarning(r.warnings, "图号与文件名不一致：图号 " + trimmed(*dn) + "，文件名 " + r.fileName);
+                    addWarning(r.warnings, "图号与文件名不一致：图号 " + trimBlank(*dn) + "，文件名 " + r.fileName);
             }
             for (auto& row : r.bom) checkBomRow(row);
         }

@@ -55,7 +55,8 @@ std::optional<FileEntry> readFileEntry(const fs::path& p, const std::string& exp
 
 }  // namespace
 
-SnapshotStore::SnapshotStore(fs::path root) : m_root(std::move(root)) {}
+SnapshotStore::SnapshotStore(fs::path root, TaskRequestReader readRequest)
+    : m_root(std::move(root)), m_readRequest(std::move(readRequest)) {}
 
 fs::path SnapshotStore::dirOf(const std::string& taskId) const {
     // Ids are checked by isSafeTaskId before they reach the store.
@@ -108,7 +109,7 @@ std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
     if (!head || !head->is_object()) return std::nullopt;
     Snapshot s;
     try {
-        s.request = parseTaskRequest((*head)["request"]);
+        s.request = m_readRequest((*head)["request"]);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 // saving stays cheap for tasks of thousands of files.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "tasks/task_request.h"
 
 namespace kovela {
+
+// A snapshot keeps the request exactly as it arrived, so resuming it passes
+// the same checks as a new request; this reads it back or throws.
+using TaskRequestReader = std::function<TaskRequest(const ojson& request)>;
 
 struct Snapshot {
     TaskRequest request;
@@ -31,7 +36,7 @@ struct Snapshot {
 
 class SnapshotStore {
 public:
-    explicit SnapshotStore(std::filesystem::path root);  // <data>/snapshots
+    SnapshotStore(std::filesystem::path root, TaskRequestReader readRequest);  // <data>/snapshots
 
     // All throw std::runtime_error when the disk refuses the write.
     void begin(const TaskRequest& request, double startTime);
@@ -51,6 +56,7 @@ private:
     std::filesystem::path dirOf(const std::string& taskId) const;
 
     std::filesystem::path m_root;
+    TaskRequestReader m_readRequest;
 };
 
 }  // namespace kovela

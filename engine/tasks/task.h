@@ -56,7 +56,7 @@ public:
     void resume();
     void stop();
 
-    // Guarded state, used by the runner (task_runner.cpp).
+    // Guarded state, used by the runner (TaskManager's workers).
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::vector<FileState> fileStates;

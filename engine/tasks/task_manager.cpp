@@ -7,7 +7,7 @@
 #include "common/atomic_file.h"
 #include "platform/allocator_tuning.h"
 #include "tasks/after_task.h"
-#include "tasks/request_error.h"
+#include "tasks/task_errors.h"
 
 namespace kovela {
 
@@ -25,7 +25,7 @@ std::string seconds(double s) {
 
 TaskManager::TaskManager(std::filesystem::path dataDir, TaskServices services)
     : m_services(std::move(services)),
-      m_snapshots(dataDir / "snapshots"),
+      m_snapshots(dataDir / "snapshots", m_services.readRequest),
       m_cache(dataDir / "hash_cache", m_services.version) {}
 
 TaskManager::~TaskManager() {
@@ -50,7 +50,7 @@ void TaskManager::replaceTask(const std::shared_ptr<Task>& task) {
 void TaskManager::start(TaskRequest request) {
     std::lock_guard lock(m_mutex);
     if (auto it = m_tasks.find(request.taskId); it != m_tasks.end() && it->second->isLive())
-        throw RequestError("任务正在运行：" + request.taskId);
+        throw TaskStateError("任务正在运行：" + request.taskId);
     auto task = std::make_shared<Task>(std::move(request), nowSeconds());
     try {
         m_snapshots.begin(task->request(), task->startTime);
@@ -64,7 +64,7 @@ void TaskManager::start(TaskRequest request) {
 std::shared_ptr<Task> TaskManager::require(const std::string& id) const {
     std::lock_guard lock(m_mutex);
     auto it = m_tasks.find(id);
-    if (it == m_tasks.end()) throw RequestError("任务不存在：" + id, 404);
+    if (it == m_tasks.end()) throw NotFoundError("任务不存在：" + id);
     return it->second;
 }
 
@@ -288,7 +288,7 @@ void TaskManager::finish(const std::shared_ptr<Task>& task) {
 }
 
 void TaskManager::runSourceActions(const std::shared_ptr<Task>& task) {
-    AfterTaskConfig config = afterTaskFromJson(task->request().extra.afterTask);
+    const AfterTaskConfig& config = task->request().extra.afterTask;
     if (!config.any()) return;
     std::vector<SourceOutcome> sources;
     {
@@ -340,9 +340,9 @@ ojson TaskManager::listSnapshots() const {
 void TaskManager::resumeSnapshot(const std::string& id) {
     std::lock_guard lock(m_mutex);
     if (auto it = m_tasks.find(id); it != m_tasks.end() && it->second->isLive())
-        throw RequestError("任务正在运行：" + id);
+        throw TaskStateError("任务正在运行：" + id);
     auto snap = m_snapshots.load(id);
-    if (!snap) throw RequestError("快照不存在：" + id, 404);
+    if (!snap) throw NotFoundError("快照不存在：" + id);
     auto task = std::make_shared<Task>(snap->request, snap->startTime);
     std::size_t finished = 0;
     for (std::size_t i = 0; i < snap->fileStates.size(); ++i) {
@@ -360,8 +360,8 @@ void TaskManager::resumeSnapshot(const std::string& id) {
 void TaskManager::discardSnapshot(const std::string& id) {
     std::lock_guard lock(m_mutex);
     if (auto it = m_tasks.find(id); it != m_tasks.end() && it->second->isLive())
-        throw RequestError("任务正在运行，无法丢弃：" + id);
-    if (!m_snapshots.exists(id)) throw RequestError("快照不存在：" + id, 404);
+        throw TaskStateError("任务正在运行，无法丢弃：" + id);
+    if (!m_snapshots.exists(id)) throw NotFoundError("快照不存在：" + id);
     m_snapshots.remove(id);
 }
 

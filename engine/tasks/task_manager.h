@@ -31,6 +31,8 @@ struct TaskServices {
     std::function<std::vector<std::string>(ParseOptions&, const TaskRequest&)> resolveTemplates;
     // Writes the result workbook; throws with a message a user can read.
     std::function<void(const std::string& path, const std::vector<Record>&, bool bomPerFileSheet)> writeWorkbook;
+    // Checks a snapshot's stored request again before the task resumes.
+    TaskRequestReader readRequest;
     std::string version;
 };
 
@@ -41,15 +43,16 @@ public:
     TaskManager(const TaskManager&) = delete;
     TaskManager& operator=(const TaskManager&) = delete;
 
-    // Throws RequestError when a task with this id is still running.
+    // Throws TaskStateError when a task with this id is still running.
     void start(TaskRequest request);
-    // Throws RequestError 404 "任务不存在：<id>".
+    // Throws NotFoundError "任务不存在：<id>".
     std::shared_ptr<Task> require(const std::string& id) const;
     std::vector<std::shared_ptr<Task>> all() const;
 
     // Unfinished tasks on disk that are not running now, oldest first.
     ojson listSnapshots() const;
-    // Carries on with the unfinished files under the same id. Throws RequestError.
+    // Carries on with the unfinished files under the same id. Both throw
+    // NotFoundError for a missing snapshot, TaskStateError while the task runs.
     void resumeSnapshot(const std::string& id);
     void discardSnapshot(const std::string& id);
 

@@ -1,12 +1,13 @@
 #pragma once
-// The body of POST /api/drawing/start, checked key by key. A request that
-// passes parseTaskRequest is safe to run: every value has its type and range.
+// A parsing task as the runtime takes it: every value already has its type
+// and range (the server's request reader checks them key by key).
 
 #include <string>
 #include <vector>
 
 #include "common/parse_options.h"
 #include "common/records.h"
+#include "tasks/after_task.h"
 
 namespace kovela {
 
@@ -25,7 +26,7 @@ struct TaskExtra {
     std::string ocrLang = "chi_sim+eng";
     bool ocrDenoise = true;
     bool ocrKeepTemp = false;
-    ojson afterTask = ojson::object();  // kept for the after-task actions
+    AfterTaskConfig afterTask;
 };
 
 struct TaskRequest {
@@ -36,25 +37,18 @@ struct TaskRequest {
     std::string sourceType = "auto";
     std::string parsingMode = "attribute_block";
     bool enableBom = false;
-    // Template selections as sent: null, one name, or names in priority order.
-    ojson titleBarTemplate;
-    ojson dxfBomTemplate;
-    ojson pdfBomTemplate;
-    ojson ocrTemplate;
+    // Template selections: names in priority order, none when empty.
+    std::vector<std::string> titleBarTemplate;
+    std::vector<std::string> dxfBomTemplate;
+    std::vector<std::string> pdfBomTemplate;
+    std::vector<std::string> ocrTemplate;
     TaskExtra extra;
     ojson raw;  // the request as received; snapshots keep it to resume the task
 };
 
-// Throws RequestError (status 400) naming the first key that is missing,
-// has the wrong type or an impossible value.
-TaskRequest parseTaskRequest(const ojson& body);
-
 // Task ids name files in the data folder, so only letters, digits, "-" and "_"
 // (1 to 64 of them) are accepted.
 bool isSafeTaskId(const std::string& id);
-
-// The template names of a selection (null, a name, or a list of names).
-std::vector<std::string> selectionNames(const ojson& selection);
 
 // ParseOptions for the request, without templates (the caller resolves those).
 ParseOptions baseParseOptions(const TaskRequest& request);

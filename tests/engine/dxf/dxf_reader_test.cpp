@@ -398,10 +398,10 @@ TEST(DxfReader, OptionsChooseWhatIsBuilt) {
     DxfBuilder b;
     b.line(0, 0, 1, 1).text(0, 0, 1, "x");
     const std::string s = b.str();
-    const Document onlyPreview = readDocumentBytes(s.data(), s.size(), ReadOptions{false, true});
+    const Document onlyPreview = readDocumentBytes(s.data(), s.size(), ReadOptions{false, true, {}});
     EXPECT_TRUE(onlyPreview.sheets.empty());
     EXPECT_EQ(onlyPreview.previewEntities.size(), 2u);
-    const Document onlySheets = readDocumentBytes(s.data(), s.size(), ReadOptions{true, false});
+    const Document onlySheets = readDocumentBytes(s.data(), s.size(), ReadOptions{true, false, {}});
     EXPECT_EQ(onlySheets.sheets.size(), 1u);
     EXPECT_TRUE(onlySheets.previewEntities.empty());
 }

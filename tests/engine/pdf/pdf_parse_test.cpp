@@ -13,7 +13,7 @@
 #include "pdf/pdf_error.h"
 #include "pdf_fixtures.h"
 #include "pipeline/parse_file.h"
-#include "tasks/sample_drawings.h"
+#include "samples/sample_drawings.h"
 
 namespace kovela::test {
 namespace {

@@ -157,7 +157,6 @@ TEST(BomLayouts, TitleBlocksAndLabelValueRowsAreNoList) {
     // Title blocks alone: their rows of labels (材料, 数量, 名称, 序号 …) are no header,
     // and their label/value texts are no rows.
     for (Title style : {Title::LabelValueTexts, Title::LabelAndValueCells}) {
-        Layout l{"title only", true, true, false, style};
         SheetBuilder b;
         b.extents(0, 0, 420, 297);
         b.rect(Box{25, 5, 415, 292});

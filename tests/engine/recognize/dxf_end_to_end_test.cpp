@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(KOVELA_HAVE_DXF)
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -185,4 +183,3 @@ TEST(DxfEndToEnd, DwgThroughAStandInConverter) {
     EXPECT_EQ(*records[0].field("图号"), "KV-2024-07");
 }
 #endif
-#endif  // KOVELA_HAVE_DXF

@@ -101,7 +101,6 @@ TEST(SheetFrames, ABoxedListAndABoxedTitleBlockOfOneSizeInOneFrameStayOneRecord)
     EXPECT_EQ(records[0].bom.size(), 3u);
 }
 
-#if defined(KOVELA_HAVE_DXF)
 TEST(SheetFrames, SixInsertsOfOneFrameBlockThroughTheReader) {
     const std::string path = std::string(KOVELA_TEST_FIXTURES) + "/dxf/ezdxf_six_sheets.dxf";
     auto records = parseFile(path, ParseOptions{});
@@ -119,7 +118,6 @@ TEST(SheetFrames, SixInsertsOfOneFrameBlockThroughTheReader) {
         EXPECT_TRUE(within(*r.highlight, frame)) << i;
     }
 }
-#endif
 
 struct MarkCase {
     const char* name;

@@ -20,6 +20,9 @@ constexpr const char* kKey = "sk-test-SECRET-0123456789";
 class ScriptedModel {
 public:
     struct Step {
+        Step() = default;
+        Step(int status, std::string content, std::string rawBody = {}, int delayMs = 0)
+            : status(status), content(std::move(content)), rawBody(std::move(rawBody)), delayMs(delayMs) {}
         int status = 200;
         std::string content;  // the model's answer, wrapped as a completion
         std::string rawBody;  // sent as is when not empty

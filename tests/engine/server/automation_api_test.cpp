@@ -10,7 +10,7 @@
 
 #include "engine_fixture.h"
 #include "platform/folder_menu.h"
-#include "tasks/sample_drawings.h"
+#include "samples/sample_drawings.h"
 
 namespace kovela::test {
 namespace {
@@ -27,12 +27,6 @@ std::string slurp(const fs::path& p) {
 fs::path writeDrawing(const fs::path& p, const std::string& number) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << samplePartDxf(number, "零件");
-    return p;
-}
-
-fs::path writeBroken(const fs::path& p) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot-a-number\n";
     return p;
 }
 
@@ -54,7 +48,7 @@ TEST_F(Automation, AfterTaskRenamesCopiesAndQuarantinesWithoutOverwriting) {
         writeDrawing(src / "one.dxf", "DN-7").string(),
         writeDrawing(src / "two.dxf", "../../etc/x").string(),
         writeDrawing(src / "three.dxf", "CON").string(),
-        writeBroken(src / "broken.dxf").string(),
+        writeBrokenDxf(src / "broken.dxf").string(),
     };
     fs::path ok = work.path() / "ok";
     fs::path quarantine = work.path() / "隔离";
@@ -162,7 +156,7 @@ TEST_F(HotFolderApi, ParsesExportsAndMovesWhatArrives) {
     ASSERT_EQ(r.body["success"], true) << r.body.dump();
 
     writeDrawing(watched() / "sub" / "a.dxf", "HF-1");
-    writeBroken(watched() / "b.dxf");
+    writeBrokenDxf(watched() / "b.dxf");
     ASSERT_TRUE(waitFor([&] { return handled() == 2; }, 30000)) << status().dump();
 
     // Sources moved, keeping their sub-folder; results written into the watched folder.

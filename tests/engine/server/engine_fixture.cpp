@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tasks/sample_drawings.h"
+#include "samples/sample_drawings.h"
 
 #ifndef KOVELA_CORE_EXE
 #error "KOVELA_CORE_EXE must name the engine executable"
@@ -155,6 +155,12 @@ std::vector<std::string> writePartDrawings(const fs::path& dir, const std::strin
         files.push_back(p.string());
     }
     return files;
+}
+
+fs::path writeBrokenDxf(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot-a-number\n";
+    return file;
 }
 
 ojson taskRequest(const std::string& id, const std::vector<std::string>& files, const std::string& outputPath) {

@@ -86,6 +86,10 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs = 20000);
 // Writes n small part drawings "<prefix>_<i>.dxf" (drawing number DN-<prefix>-<i>) into dir.
 std::vector<std::string> writePartDrawings(const std::filesystem::path& dir, const std::string& prefix, int n);
 
+// A DXF the reader refuses (a coordinate that is no number), its folder made
+// when missing; answers the path.
+std::filesystem::path writeBrokenDxf(const std::filesystem::path& file);
+
 // A task request with the client's keys and defaults.
 ojson taskRequest(const std::string& id, const std::vector<std::string>& files, const std::string& outputPath);
 

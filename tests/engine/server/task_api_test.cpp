@@ -8,7 +8,7 @@
 
 #include "engine_fixture.h"
 #include "read_back.h"
-#include "tasks/sample_drawings.h"
+#include "samples/sample_drawings.h"
 
 namespace kovela::test {
 namespace {
@@ -21,17 +21,11 @@ protected:
     TempDir work;
     EngineInProcess engine{data.path()};
     EngineClient client = engine.client();
-
-    std::string writeBroken(const std::string& name) {
-        fs::path p = work.path() / name;
-        std::ofstream(p) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot-a-number\n";
-        return p.string();
-    }
 };
 
 TEST_F(TaskApi, RunsTaskFromStartToRecordsAndWorkbook) {
     auto files = writePartDrawings(work.path(), "a", 3);
-    files.insert(files.begin() + 1, writeBroken("broken.dxf"));
+    files.insert(files.begin() + 1, writeBrokenDxf(work.path() / "broken.dxf").string());
     std::string out = (work.path() / "结果.xlsx").string();
 
     Reply start = client.post("/api/drawing/start", taskRequest("00112233aabbccdd", files, out));
@@ -110,7 +104,7 @@ TEST_F(TaskApi, CorruptedPolicyDecidesWhatHappensToABrokenFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.policy);
         auto files = writePartDrawings(work.path(), std::string("p") + std::to_string(n), 2);
-        files.insert(files.begin() + 1, writeBroken("broken.dxf"));
+        files.insert(files.begin() + 1, writeBrokenDxf(work.path() / "broken.dxf").string());
         std::string id = "policy" + std::to_string(n++);
         ojson req = taskRequest(id, files, "");
         req["extra"]["corrupted_policy"] = c.policy;
@@ -118,7 +112,9 @@ TEST_F(TaskApi, CorruptedPolicyDecidesWhatHappensToABrokenFile) {
         ASSERT_EQ(waitForTaskEnd(client, id), c.status);
         ojson result = client.get("/api/task/result/" + id).body["result"];
         EXPECT_EQ(result["success"], c.success);
-        if (!c.success) EXPECT_NE(result["error"].get<std::string>().find("broken.dxf"), std::string::npos);
+        if (!c.success) {
+            EXPECT_NE(result["error"].get<std::string>().find("broken.dxf"), std::string::npos);
+        }
         EXPECT_EQ(client.get("/api/results/" + id).body["records"].size(), c.records);
         std::size_t snaps = 0;
         Reply listed = client.get("/api/snapshots");

@@ -5,26 +5,22 @@
 #include <fstream>
 
 #include "common/atomic_file.h"
+#include "samples/sample_drawings.h"
+#include "server/task_request_reader.h"
 #include "tasks/hash_cache.h"
-#include "tasks/sample_drawings.h"
 #include "tasks/snapshot_store.h"
+#include "temp_folder.h"
 
 namespace kovela {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path = makeFreshTempDir("kovela_tasks_test_");
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using test::TempFolder;
 
 TaskRequest request(const std::string& id, std::vector<std::string> files) {
     ojson body = {{"task_id", id}, {"task_name", "任务7"}, {"files", files}, {"output_path", ""}};
-    return parseTaskRequest(body);
+    return server::readTaskRequest(body);
 }
 
 Record rec(const std::string& file, const std::string& number) {
@@ -37,7 +33,7 @@ Record rec(const std::string& file, const std::string& number) {
 
 TEST(SnapshotStore, KeepsFinishedFilesAndDistrustsDamagedEntries) {
     TempFolder tmp;
-    SnapshotStore store(tmp.path);
+    SnapshotStore store(tmp.path, server::readTaskRequest);
     TaskRequest req = request("t1", {"/a.dxf", "/b.dxf", "/c.dxf", "/d.dxf"});
     store.begin(req, 1700000000.5);
     store.saveFile("t1", 0, "/a.dxf", FileState::Done, false, {rec("/a.dxf", "A")});

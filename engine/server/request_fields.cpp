@@ -1,10 +1,10 @@
-#include "tasks/json_fields.h"
+#include "server/request_fields.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace kovela::fields {
+namespace kovela::server::fields {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::vector<double> requireRegion(const ojson& obj, const std::string& key) {
     return r;
 }
 
-}  // namespace kovela::fields
+}  // namespace kovela::server::fields

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/records.h"
-#include "tasks/request_error.h"
+#include "server/request_error.h"
 
-namespace kovela::fields {
+namespace kovela::server::fields {
 
 const ojson& requireObject(const ojson& value, const std::string& what = "请求体");
 
@@ -22,4 +22,4 @@ std::vector<std::string> requireStringList(const ojson& obj, const std::string& 
 // Four numbers x1, y1, x2, y2; the corners may come in any order and are sorted.
 std::vector<double> requireRegion(const ojson& obj, const std::string& key);
 
-}  // namespace kovela::fields
+}  // namespace kovela::server::fields

@@ -1,4 +1,4 @@
-#include "tasks/dxf_writer.h"
+#include "samples/dxf_writer.h"
 
 #include <algorithm>
 #include <cstdio>

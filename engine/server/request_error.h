@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace kovela {
+namespace kovela::server {
 
 class RequestError : public std::runtime_error {
 public:
@@ -17,4 +17,4 @@ private:
     int m_status;
 };
 
-}  // namespace kovela
+}  // namespace kovela::server

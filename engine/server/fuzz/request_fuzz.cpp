@@ -4,26 +4,23 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tasks/after_task.h"
-#include "tasks/json_fields.h"
-#include "tasks/request_error.h"
-#include "tasks/task_request.h"
+#include "server/request_error.h"
+#include "server/request_fields.h"
+#include "server/task_request_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kovela::ojson body = kovela::ojson::parse(reinterpret_cast<const char*>(data),
                                               reinterpret_cast<const char*>(data) + size, nullptr, false);
     if (body.is_discarded()) return 0;
     try {
-        kovela::TaskRequest r = kovela::parseTaskRequest(body);
+        kovela::TaskRequest r = kovela::server::readTaskRequest(body);
         (void)kovela::baseParseOptions(r);
-        for (const auto* sel : {&r.titleBarTemplate, &r.dxfBomTemplate, &r.pdfBomTemplate, &r.ocrTemplate})
-            (void)kovela::selectionNames(*sel);
-    } catch (const kovela::RequestError&) {
+    } catch (const kovela::server::RequestError&) {
     }
     try {
-        if (body.is_object()) (void)kovela::fields::requireRegion(body, "region");
-    } catch (const kovela::RequestError&) {
+        if (body.is_object()) (void)kovela::server::fields::requireRegion(body, "region");
+    } catch (const kovela::server::RequestError&) {
     }
-    (void)kovela::afterTaskFromJson(body);
+    (void)kovela::server::readAfterTask(body);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "tasks/sample_drawings.h"
+#include "samples/sample_drawings.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "common/atomic_file.h"
-#include "tasks/dxf_writer.h"
+#include "samples/dxf_writer.h"
 
 namespace kovela {
 
