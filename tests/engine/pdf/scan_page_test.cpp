@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "record_reading.h"
@@ -164,6 +165,34 @@ TEST(RasterGrid, CellsOfRuledTablesOnlyWithMergedCellsWhole) {
         // The glyph strokes split no cell, and the rectangle is no table.
         for (const auto& c : grid.cells) EXPECT_LT(c.box.x1, 300);
     }
+}
+
+// A sheet whose frame has no trimmed edge drawn around it (the scanner's
+// paper runs to the image's edge): the title block's bottom row lies on the
+// frame's bottom line and its corner cell on the frame's right line. The
+// corner cell borders the outside with its right edge only: it stays a cell
+// of the title block.
+TEST(RasterGrid, TitleBlockCellInTheFramesCornerIsNoFrameZone) {
+    pdf::GrayImage img;
+    img.width = 800;
+    img.height = 500;
+    img.scale = 2;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto rule = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2 + 1; ++y)
+            for (int x = x1; x <= x2 + 1; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    rule(10, 10, 790, 10), rule(10, 490, 790, 490), rule(10, 10, 10, 490), rule(790, 10, 790, 490);  // frame
+    for (int y : {430, 455, 475}) rule(500, y, 790, y);
+    rule(500, 430, 500, 490);
+    rule(640, 430, 640, 475);  // the bottom row is one cell
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_EQ(grid.tables.size(), 1u);
+    EXPECT_EQ(grid.cells.size(), 5u);
+    const bool corner = std::any_of(grid.cells.begin(), grid.cells.end(), [](const pdf::RasterCell& c) {
+        return std::abs(c.box.x1 - 321) < 3 && std::abs(c.box.y1 - 228.5) < 3;
+    });
+    EXPECT_TRUE(corner);
 }
 
 // Values taken from OCR carry tesseract's doubt, and a value that does not
