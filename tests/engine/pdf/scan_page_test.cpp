@@ -105,6 +105,37 @@ TEST(ScannedPage, BomCellsWithSignsBlanksAndLoneDigitsComeBackExact) {
     }
 }
 
+// Cells the mixed Chinese and Latin reading gets wrong on a scan: a Chinese
+// name it takes for Latin letters, the blank after Chinese before a size
+// (tesseract's boxes of the ideographs lag behind their ink), and letters of
+// one code set apart.
+TEST(ScannedPage, ChineseNamesAndBlanksAfterThemComeBackExact) {
+    TempDir dir;
+    const std::vector<BomLine> bom{{"1", "DIN 912", "螺钉 M6×20", "4", "45", ""},
+                                   {"2", "ZJ19.0-17", "挡圈", "2", "Q235-A", ""},
+                                   {"3", "DIN 913", "HEX NUT M8", "8", "45", ""},
+                                   {"4", "GB/T 93", "油杯 M10×1", "1", "Q235-A", ""}};
+    for (double dpi : {200.0, 300.0}) {
+        SCOPED_TRACE(dpi);
+        const fs::path file = dir.path() / "scan.pdf";
+        FixturePage page{PageKind::Scanned, sampleTitle("KV-300-09"), bom};
+        page.scanDpi = dpi;
+        page.skewDeg = 0.6;
+        page.noise = 10;
+        writeFixturePdf(file, {page});
+        ParseOptions o;
+        o.enableBom = true;
+        auto recs = parseFile(file.string(), o);
+        ASSERT_EQ(recs.size(), 1u);
+        const Record& r = recs[0];
+        ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
+        for (std::size_t i = 0; i < bom.size(); ++i) {
+            EXPECT_EQ(cell(r.bom[i], "代号"), bom[i].code);
+            EXPECT_EQ(cell(r.bom[i], "名称"), bom[i].name);
+        }
+    }
+}
+
 // A grey image with a ruled table (one merged cell), a lone rectangle, a
 // glyph-like stroke and a circle; the table is turned by `skewDeg`.
 pdf::GrayImage ruledImage(double skewDeg) {
