@@ -96,26 +96,42 @@ std::vector<std::vector<std::size_t>> adjoiningGroups(const std::vector<RasterCe
 // the frame line, not the outside, and covers less than half of a side. A
 // title block's last cell in the corner of the frame borders the outside with
 // its right edge only: it is no part of the bottom strip ("DRAWING NO." in the
-// bottom right corner was dropped with it).
+// bottom right corner was dropped with it). Where the strip is open to the
+// outside for part of the side, a table's row along the frame borders the
+// outside too; the strip's fields all have the strip's thickness, the row's
+// cells another: a bill's header row was dropped with half a strip of zones.
 void dropFrameZones(std::vector<RasterCell>& cells, const std::vector<std::array<char, 4>>& bordersOutside,
                     const Box& page) {
     const double span = std::min(page.width(), page.height());
     std::vector<char> zone(cells.size(), 0);
     for (int side = 0; side < 4; ++side) {
         const bool flat = side < 2;  // bottom and top strips run horizontally
-        double covered = 0;
-        std::vector<std::size_t> strip;
+        auto thickness = [&](std::size_t i) { return flat ? cells[i].box.height() : cells[i].box.width(); };
+        std::vector<std::size_t> candidates;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (!bordersOutside[i][static_cast<std::size_t>(side)]) continue;
             const Box& b = cells[i].box;
-            const double thick = flat ? b.height() : b.width(), length = flat ? b.width() : b.height();
+            const double thick = thickness(i), length = flat ? b.width() : b.height();
             const double gap = side == 0 ? page.y2 - b.y2 : side == 1 ? b.y1 - page.y1 : side == 2 ? b.x1 - page.x1 : page.x2 - b.x2;
             if (thick > 0.06 * span || gap > 0.06 * span || length < 1.5 * thick) continue;
-            strip.push_back(i);
-            covered += length;
+            candidates.push_back(i);
         }
-        if (covered < 0.5 * (flat ? page.width() : page.height())) continue;
-        for (std::size_t i : strip) zone[i] = 1;
+        // Strips of one thickness (within a fifth; a skewed field's box is a
+        // little thicker), thinnest first.
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](std::size_t a, std::size_t b) { return thickness(a) < thickness(b); });
+        for (std::size_t from = 0; from < candidates.size();) {
+            std::size_t to = from + 1;
+            while (to < candidates.size() && thickness(candidates[to]) <= 1.2 * thickness(candidates[from])) ++to;
+            double covered = 0;
+            for (std::size_t k = from; k < to; ++k) {
+                const Box& b = cells[candidates[k]].box;
+                covered += flat ? b.width() : b.height();
+            }
+            if (covered >= 0.5 * (flat ? page.width() : page.height()))
+                for (std::size_t k = from; k < to; ++k) zone[candidates[k]] = 1;
+            from = to;
+        }
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < cells.size(); ++i)

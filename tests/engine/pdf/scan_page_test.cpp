@@ -226,6 +226,35 @@ TEST(RasterGrid, TitleBlockCellInTheFramesCornerIsNoFrameZone) {
     EXPECT_TRUE(corner);
 }
 
+// A zone strip closed by the trimmed edge over the left half of the sheet
+// only; on the right a bill's header row lies along the frame's top line and
+// so borders the outside too. The zones go, the header row stays.
+TEST(RasterGrid, HeaderRowAlongAHalfOpenZoneStripIsNoFrameZone) {
+    pdf::GrayImage img;
+    img.width = 800;
+    img.height = 700;
+    img.scale = 2;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto rule = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2 + 1; ++y)
+            for (int x = x1; x <= x2 + 1; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    rule(4, 32, 790, 32), rule(4, 690, 790, 690), rule(4, 32, 4, 690), rule(790, 32, 790, 690);  // frame
+    rule(4, 2, 420, 2);                                                          // trimmed edge, left part
+    for (int x : {4, 140, 280, 420}) rule(x, 2, x, 32);                          // zone marks
+    for (int y : {46, 70, 94}) rule(450, y, 790, y);                             // the bill
+    for (int x : {450, 560, 680}) rule(x, 32, x, 94);
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    auto cellAt = [&](double x1, double y1) {
+        return std::any_of(grid.cells.begin(), grid.cells.end(), [&](const pdf::RasterCell& c) {
+            return std::abs(c.box.x1 - x1) < 3 && std::abs(c.box.y1 - y1) < 3;
+        });
+    };
+    EXPECT_TRUE(cellAt(226, 17));  // header row
+    EXPECT_TRUE(cellAt(226, 24));  // first row of the bill
+    EXPECT_FALSE(cellAt(3, 2));    // a zone
+}
+
 // Values taken from OCR carry tesseract's doubt, and a value that does not
 // have its field's shape is never trusted, however sure tesseract was.
 TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
