@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "pdf/line_gaps.h"
 #include "pdf/pdf_error.h"
 #include "pdf/page_text.h"
 
@@ -212,47 +213,6 @@ void stretchContrast(GrayImage& img) {
     for (auto& v : img.px) v = static_cast<std::uint8_t>(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));
 }
 
-// Word gaps of a one-line cell, found in its pixels: tesseract's own blanks
-// come and go with the noise ("GB/T 93" as "GB/T93", "M10 X30" for
-// "M10×30"). A blank in the drawing's fonts leaves a run of paper columns at
-// least 0.3 of the text's height wide; letters, digits and signs of one word
-// stand closer (at most 0.26 on the scans measured).
-constexpr double kBlankShare = 0.3;
-// Between an ideograph and a following Latin letter or digit the line's
-// height is the ideograph's, taller than the Latin glyphs the blank was made
-// for: "平键 8×7×40" showed only 0.2 there.
-constexpr double kCjkBlankShare = 0.18;
-
-// The stretches of paper between a line's inked columns wide enough to be
-// blanks, as [first, last] pixel columns.
-struct Gap {
-    int x1, x2;
-    int width() const { return x2 - x1 + 1; }
-};
-
-std::vector<Gap> blankGaps(const GrayImage& img, double& inkHeight) {
-    std::vector<char> inked(static_cast<std::size_t>(img.width), 0);
-    int top = img.height, bottom = -1;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (img.at(x, y) < 128) {
-                inked[static_cast<std::size_t>(x)] = 1;
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    std::vector<Gap> gaps;
-    inkHeight = bottom >= top ? bottom - top + 1 : 0;
-    if (inkHeight == 0) return gaps;
-    const double blank = kCjkBlankShare * inkHeight;
-    int lastInk = -1;
-    for (int x = 0; x < img.width; ++x) {
-        if (!inked[static_cast<std::size_t>(x)]) continue;
-        if (lastInk >= 0 && x - lastInk - 1 >= blank) gaps.push_back(Gap{lastInk + 1, x - 1});
-        lastInk = x;
-    }
-    return gaps;
-}
-
 struct Glyph {
     std::string text;
     Box px;  // image pixels
@@ -322,7 +282,8 @@ std::vector<ReadWord> readWords(tesseract::TessBaseAPI& api) {
     return words;
 }
 
-// One line's text from its words, a blank for each gap the pixels show.
+// One line's text from its words, a blank for each gap the pixels show
+// (line_gaps.h).
 // Tesseract's glyph boxes are loose: their right edges often reach over the
 // blank, their left edges lie near the glyph's ink. So a gap goes before the
 // glyph whose left edge is nearest to where the ink resumes, tesseract's own
@@ -337,8 +298,9 @@ std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::
             glyphs.push_back(&words[k].glyphs[g]);
             wordBreak.push_back(g == 0 && k > from);
         }
-    double height = 0;
-    const std::vector<Gap> gaps = blankGaps(img, height);
+    const LineGaps line = lineGaps(img);
+    const std::vector<Gap>& gaps = line.gaps;
+    const double height = line.inkHeight;
     std::vector<char> blank(glyphs.size(), 0);
     auto boundary = [&](std::size_t i) { return glyphs[i]->px.x1; };
     for (const Gap& gap : gaps) {
@@ -351,9 +313,20 @@ std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::
         }
         if (bestBreak > 0 && distBreak <= 0.5 * height) best = bestBreak;
         if (best == 0) continue;
-        const bool wide = gap.width() >= kBlankShare * height;
-        const auto next = static_cast<unsigned char>(glyphs[best]->text[0]);
-        const bool cjkToLatin = isCjk(decodeOne(glyphs[best - 1]->text, 0)) && next < 0x80 && std::isalnum(next);
+        auto cjkAt = [&](std::size_t i) { return isCjk(decodeOne(glyphs[i]->text, 0)); };
+        auto latinAt = [&](std::size_t i) {
+            const auto c = static_cast<unsigned char>(glyphs[i]->text[0]);
+            return c < 0x80 && std::isalnum(c);
+        };
+        // Tesseract's boxes of ideographs lag behind their ink: the paper
+        // before "M" of "螺钉 M6" fell before the box of "钉". A gap that
+        // lands between two ideographs just before the seam to Latin glyphs
+        // is that seam's.
+        if (best + 1 < glyphs.size() && cjkAt(best - 1) && cjkAt(best) && latinAt(best + 1) &&
+            boundary(best + 1) - (gap.x2 + 1) <= 0.5 * height)
+            ++best;
+        const bool wide = line.blank(gap);
+        const bool cjkToLatin = cjkAt(best - 1) && latinAt(best) && line.blankAfterIdeograph(gap);
         if (wide || cjkToLatin) blank[best] = 1;
     }
     std::string text;
@@ -427,6 +400,33 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
     return read;
 }
 
+// The Chinese model of a language list that also holds others ("chi_sim"
+// of "chi_sim+eng"), else empty.
+std::string chineseOnly(const std::string& lang) {
+    if (lang.find('+') == std::string::npos) return {};
+    std::size_t at = 0;
+    while (at <= lang.size()) {
+        const std::size_t end = std::min(lang.find('+', at), lang.size());
+        const std::string part = lang.substr(at, end - at);
+        if (part.rfind("chi_", 0) == 0) return part;
+        at = end + 1;
+    }
+    return {};
+}
+
+// Ideographs in a read's text.
+int ideographs(const CellRead& read) {
+    int n = 0;
+    for (const auto& line : read.lines)
+        for (std::size_t i = 0; i < line.text.size(); ++i)
+            if ((static_cast<unsigned char>(line.text[i]) & 0xC0) != 0x80 && isCjk(decodeOne(line.text, i))) ++n;
+    return n;
+}
+
+// The Chinese model alone is believed over the mixed read when it finds more
+// ideographs, unless it doubts its own read this much.
+constexpr double kChineseFloor = 0.45;
+
 // Below this mean word confidence a one-line cell is read again in other
 // ways; the right reads of the corpus' scans sit above it, nearly every wrong
 // one ("7" as "了", "工艺" as "al Ea") below.
@@ -458,6 +458,17 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
                         readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true)};
     for (auto& r : other)
         if (r.words > 0 && r.confidence > best.confidence) best = std::move(r);
+    if (best.confidence >= kSureLine) return std::move(best.lines);
+    // Still unsure: the Chinese model alone. With the Latin model beside it,
+    // tesseract takes a Chinese word it doubts for Latin letters ("密封圈" as
+    // "BHR", "挡圈" as "#44"); alone, the Chinese model still reads Latin
+    // letters and digits, only less surely.
+    if (const std::string chinese = chineseOnly(options.lang); !chinese.empty()) {
+        CellRead alone = readCellOnce(stretched, chinese, tesseract::PSM_RAW_LINE, true);
+        if (alone.words > 0 && alone.confidence >= kChineseFloor &&
+            (alone.confidence > best.confidence || ideographs(alone) > ideographs(best)))
+            best = std::move(alone);
+    }
     return std::move(best.lines);
 }
 

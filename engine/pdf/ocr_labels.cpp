@@ -19,6 +19,23 @@ std::pair<std::size_t, std::size_t> colonAt(const std::string& text) {
     return {std::string::npos, 0};
 }
 
+// A label printed letter-spaced, read with a blank between its letters
+// ("P A R T N A M E"): at least three pieces, most of them one character.
+bool letterSpaced(const std::string& text) {
+    int pieces = 0, single = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i >= text.size()) break;
+        std::size_t chars = 0;
+        for (; i < text.size() && text[i] != ' '; ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++chars;
+        ++pieces;
+        if (chars == 1) ++single;
+    }
+    return pieces >= 3 && 2 * single > pieces;
+}
+
 }  // namespace
 
 // A comma or semicolon after anything but a label stays as read ("M10, 8.8").
@@ -31,7 +48,9 @@ std::string snapLabel(const std::string& text, double confidence, const recogniz
     const std::string head = colon == std::string::npos ? text : text.substr(0, colon);
     const bool realColon = colon == std::string::npos || text[colon] == ':' || text.compare(colon, 3, "：") == 0;
     std::string label = head;
-    if (!isLabel(head)) {
+    // A letter-spaced label is given the library's spelling: recognition
+    // reads its pieces apart and missed the label.
+    if (!isLabel(head) || letterSpaced(head)) {
         auto near = tolerant.match(head, confidence);
         if (!near || !isLabel(*near)) return text;
         label = *near;

@@ -3,6 +3,7 @@
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -90,27 +91,47 @@ std::vector<std::vector<std::size_t>> adjoiningGroups(const std::vector<RasterCe
 
 // Frame zones: the strips between a sheet's trimmed edge and its frame, cut
 // into fields by the zone marks, hold only zone letters and numbers. They
-// border the paper outside the drawing and, together, run along most of a
-// side; a title block's bottom row borders the frame line, not the outside,
-// and covers less than half of a side.
-void dropFrameZones(std::vector<RasterCell>& cells, const std::vector<char>& bordersOutside, const Box& page) {
+// border the paper outside the drawing on the side they run along and,
+// together, run along most of that side; a title block's bottom row borders
+// the frame line, not the outside, and covers less than half of a side. A
+// title block's last cell in the corner of the frame borders the outside with
+// its right edge only: it is no part of the bottom strip ("DRAWING NO." in the
+// bottom right corner was dropped with it). Where the strip is open to the
+// outside for part of the side, a table's row along the frame borders the
+// outside too; the strip's fields all have the strip's thickness, the row's
+// cells another: a bill's header row was dropped with half a strip of zones.
+void dropFrameZones(std::vector<RasterCell>& cells, const std::vector<std::array<char, 4>>& bordersOutside,
+                    const Box& page) {
     const double span = std::min(page.width(), page.height());
     std::vector<char> zone(cells.size(), 0);
     for (int side = 0; side < 4; ++side) {
         const bool flat = side < 2;  // bottom and top strips run horizontally
-        double covered = 0;
-        std::vector<std::size_t> strip;
+        auto thickness = [&](std::size_t i) { return flat ? cells[i].box.height() : cells[i].box.width(); };
+        std::vector<std::size_t> candidates;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (!bordersOutside[i]) continue;
+            if (!bordersOutside[i][static_cast<std::size_t>(side)]) continue;
             const Box& b = cells[i].box;
-            const double thick = flat ? b.height() : b.width(), length = flat ? b.width() : b.height();
+            const double thick = thickness(i), length = flat ? b.width() : b.height();
             const double gap = side == 0 ? page.y2 - b.y2 : side == 1 ? b.y1 - page.y1 : side == 2 ? b.x1 - page.x1 : page.x2 - b.x2;
             if (thick > 0.06 * span || gap > 0.06 * span || length < 1.5 * thick) continue;
-            strip.push_back(i);
-            covered += length;
+            candidates.push_back(i);
         }
-        if (covered < 0.5 * (flat ? page.width() : page.height())) continue;
-        for (std::size_t i : strip) zone[i] = 1;
+        // Strips of one thickness (within a fifth; a skewed field's box is a
+        // little thicker), thinnest first.
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](std::size_t a, std::size_t b) { return thickness(a) < thickness(b); });
+        for (std::size_t from = 0; from < candidates.size();) {
+            std::size_t to = from + 1;
+            while (to < candidates.size() && thickness(candidates[to]) <= 1.2 * thickness(candidates[from])) ++to;
+            double covered = 0;
+            for (std::size_t k = from; k < to; ++k) {
+                const Box& b = cells[candidates[k]].box;
+                covered += flat ? b.width() : b.height();
+            }
+            if (covered >= 0.5 * (flat ? page.width() : page.height()))
+                for (std::size_t k = from; k < to; ++k) zone[candidates[k]] = 1;
+            from = to;
+        }
     }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < cells.size(); ++i)
@@ -231,8 +252,10 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         cells.push_back(std::move(c));
     }
 
-    // Which cells border the paper outside every rule (across one rule).
-    std::vector<char> bordersOutside(cells.size(), 0);
+    // Which sides of each cell border the paper outside every rule (across
+    // one rule): bottom, top, left, right, as dropFrameZones numbers them. A
+    // side borders it when paper near the outside runs along most of it.
+    std::vector<std::array<char, 4>> bordersOutside(cells.size(), std::array<char, 4>{0, 0, 0, 0});
     {
         PixPtr outside(pixExtractBorderConnComps(paper.get(), 4));
         const int reach = 2 * static_cast<int>(std::lround(3.5 * img.scale)) + 1;
@@ -242,15 +265,24 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
             const l_int32 wpl = pixGetWpl(near.get());
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const RasterCell& c = cells[i];
-                for (int y = 0; y < c.h && !bordersOutside[i]; ++y) {
+                // Per side, the columns (rows) of its edge strip that reach near the outside.
+                std::vector<char> bottom(static_cast<std::size_t>(c.w), 0), top(bottom), left(static_cast<std::size_t>(c.h), 0),
+                    right(left);
+                for (int y = 0; y < c.h; ++y) {
                     const l_uint32* line = data + static_cast<std::ptrdiff_t>(c.y0 + y) * wpl;
                     for (int x = 0; x < c.w; ++x)
                         if (c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x)] &&
                             GET_DATA_BIT(line, c.x0 + x)) {
-                            bordersOutside[i] = 1;
-                            break;
+                            if (y >= c.h - reach) bottom[static_cast<std::size_t>(x)] = 1;
+                            if (y < reach) top[static_cast<std::size_t>(x)] = 1;
+                            if (x < reach) left[static_cast<std::size_t>(y)] = 1;
+                            if (x >= c.w - reach) right[static_cast<std::size_t>(y)] = 1;
                         }
                 }
+                auto most = [](const std::vector<char>& v) {
+                    return 2 * std::count(v.begin(), v.end(), 1) > static_cast<std::ptrdiff_t>(v.size());
+                };
+                bordersOutside[i] = {most(bottom), most(top), most(left), most(right)};
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/ink_specks.h"
 #include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
 #include "pdf/ocr_labels.h"
@@ -65,56 +66,6 @@ struct CellImage {
     int lines = 0;
     std::vector<std::pair<int, int>> bands;  // each text line's first and last row in img
 };
-
-// Scanner specks: small blobs of ink away from every larger one. Read with
-// the text they make tesseract invent letters ("SHIM Gn ives mune"); a
-// decimal point is as small but sits next to its digits.
-void dropSpecks(std::vector<std::uint8_t>& px, int w, int h, double scale) {
-    const int smallArea = std::max(4, static_cast<int>(std::lround(1.2 * scale * 1.2 * scale)));
-    const int reach = std::max(2, static_cast<int>(std::lround(1.5 * scale)));
-    std::vector<int> label(px.size(), -1);
-    struct Blob {
-        int x1, y1, x2, y2, area;
-        std::vector<int> pixels;
-    };
-    std::vector<Blob> blobs;
-    std::vector<int> stack;
-    for (int start = 0; start < w * h; ++start) {
-        if (px[static_cast<std::size_t>(start)] >= 128 || label[static_cast<std::size_t>(start)] >= 0) continue;
-        Blob b{w, h, -1, -1, 0, {}};
-        const int id = static_cast<int>(blobs.size());
-        stack.assign(1, start);
-        label[static_cast<std::size_t>(start)] = id;
-        while (!stack.empty()) {
-            const int p = stack.back();
-            stack.pop_back();
-            const int x = p % w, y = p / w;
-            b.x1 = std::min(b.x1, x), b.y1 = std::min(b.y1, y), b.x2 = std::max(b.x2, x), b.y2 = std::max(b.y2, y);
-            ++b.area;
-            if (b.area <= smallArea) b.pixels.push_back(p);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const int q = ny * w + nx;
-                    if (px[static_cast<std::size_t>(q)] < 128 && label[static_cast<std::size_t>(q)] < 0) {
-                        label[static_cast<std::size_t>(q)] = id;
-                        stack.push_back(q);
-                    }
-                }
-        }
-        blobs.push_back(std::move(b));
-    }
-    for (const auto& b : blobs) {
-        if (b.area > smallArea) continue;
-        const bool nearGlyph = std::any_of(blobs.begin(), blobs.end(), [&](const Blob& o) {
-            return o.area > smallArea && o.x1 - reach <= b.x2 && b.x1 <= o.x2 + reach && o.y1 - reach <= b.y2 &&
-                   b.y1 <= o.y2 + reach;
-        });
-        if (!nearGlyph)
-            for (int p : b.pixels) px[static_cast<std::size_t>(p)] = 255;
-    }
-}
 
 CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCell& cell) {
     CellImage out;

@@ -7,7 +7,7 @@
 namespace kovela::test {
 namespace {
 
-TEST(OcrLabels, ColonReadAsACommaIsAColonOnlyAfterALabel) {
+TEST(OcrLabels, ColonReadAsACommaIsAColonOnlyAfterALabelAndSpacedLabelsAreWhole) {
     recognize::SynonymLibrary synonyms;
     recognize::TolerantLabels tolerant(synonyms, {});
     struct Case {
@@ -22,6 +22,12 @@ TEST(OcrLabels, ColonReadAsACommaIsAColonOnlyAfterALabel) {
         {"M10, 8.8", "M10, 8.8"},
         {"深沟球轴承，6205", "深沟球轴承，6205"},
         {"图号", "图号"},
+        // letter-spaced labels, alone or before their value
+        {"P A R T N A M E", "PART NAME"},
+        {"D R A W I N G  N O .: KV-8916-013", "DRAWING NO: KV-8916-013"},
+        // ... and values that merely have blanks
+        {"A B C", "A B C"},
+        {"M 10 x 30", "M 10 x 30"},
     };
     for (const auto& c : cases) EXPECT_EQ(pdf::snapLabel(c.read, 0.9, synonyms, tolerant), c.snapped) << c.read;
 }

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace kovela::test {
@@ -120,6 +122,21 @@ void scannedPage(cairo_t* cr, const FixturePage& p) {
     drawing(ic, vector);
     cairo_destroy(ic);
     cairo_surface_flush(img);
+    if (p.noise > 0) {
+        // An office scanner's paper: grey noise and one speck in 2500 pixels.
+        std::mt19937 gen(7);
+        std::normal_distribution<double> grain(0, p.noise);
+        std::uniform_real_distribution<double> speck(0, 1);
+        unsigned char* data = cairo_image_surface_get_data(img);
+        const int stride = cairo_image_surface_get_stride(img);
+        for (int y = 0; y < cairo_image_surface_get_height(img); ++y)
+            for (int x = 0; x < cairo_image_surface_get_width(img); ++x) {
+                unsigned char* px = data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x;
+                const double v = speck(gen) < 0.0004 ? 0 : std::clamp(px[0] + grain(gen), 0.0, 255.0);
+                px[0] = px[1] = px[2] = static_cast<unsigned char>(v);
+            }
+        cairo_surface_mark_dirty(img);
+    }
 
     cairo_save(cr);
     cairo_scale(cr, 1 / k, 1 / k);

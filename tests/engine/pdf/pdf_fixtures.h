@@ -33,6 +33,7 @@ struct FixturePage {
     std::vector<BomLine> bom;  // empty: no bill of materials on the page
     double scanDpi = 200;      // Scanned pages only
     double skewDeg = 0;        // Scanned pages only: the sheet turned on the scanner
+    double noise = 0;          // Scanned pages only: grey noise (sigma, grey levels) and a few specks, fixed seed
 };
 
 // A3 landscape in points, as displayed.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "record_reading.h"
@@ -104,6 +105,37 @@ TEST(ScannedPage, BomCellsWithSignsBlanksAndLoneDigitsComeBackExact) {
     }
 }
 
+// Cells the mixed Chinese and Latin reading gets wrong on a scan: a Chinese
+// name it takes for Latin letters, the blank after Chinese before a size
+// (tesseract's boxes of the ideographs lag behind their ink), and letters of
+// one code set apart.
+TEST(ScannedPage, ChineseNamesAndBlanksAfterThemComeBackExact) {
+    TempDir dir;
+    const std::vector<BomLine> bom{{"1", "DIN 912", "螺钉 M6×20", "4", "45", ""},
+                                   {"2", "ZJ19.0-17", "挡圈", "2", "Q235-A", ""},
+                                   {"3", "DIN 913", "HEX NUT M8", "8", "45", ""},
+                                   {"4", "GB/T 93", "油杯 M10×1", "1", "Q235-A", ""}};
+    for (double dpi : {200.0, 300.0}) {
+        SCOPED_TRACE(dpi);
+        const fs::path file = dir.path() / "scan.pdf";
+        FixturePage page{PageKind::Scanned, sampleTitle("KV-300-09"), bom};
+        page.scanDpi = dpi;
+        page.skewDeg = 0.6;
+        page.noise = 10;
+        writeFixturePdf(file, {page});
+        ParseOptions o;
+        o.enableBom = true;
+        auto recs = parseFile(file.string(), o);
+        ASSERT_EQ(recs.size(), 1u);
+        const Record& r = recs[0];
+        ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
+        for (std::size_t i = 0; i < bom.size(); ++i) {
+            EXPECT_EQ(cell(r.bom[i], "代号"), bom[i].code);
+            EXPECT_EQ(cell(r.bom[i], "名称"), bom[i].name);
+        }
+    }
+}
+
 // A grey image with a ruled table (one merged cell), a lone rectangle, a
 // glyph-like stroke and a circle; the table is turned by `skewDeg`.
 pdf::GrayImage ruledImage(double skewDeg) {
@@ -164,6 +196,63 @@ TEST(RasterGrid, CellsOfRuledTablesOnlyWithMergedCellsWhole) {
         // The glyph strokes split no cell, and the rectangle is no table.
         for (const auto& c : grid.cells) EXPECT_LT(c.box.x1, 300);
     }
+}
+
+// A sheet whose frame has no trimmed edge drawn around it (the scanner's
+// paper runs to the image's edge): the title block's bottom row lies on the
+// frame's bottom line and its corner cell on the frame's right line. The
+// corner cell borders the outside with its right edge only: it stays a cell
+// of the title block.
+TEST(RasterGrid, TitleBlockCellInTheFramesCornerIsNoFrameZone) {
+    pdf::GrayImage img;
+    img.width = 800;
+    img.height = 500;
+    img.scale = 2;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto rule = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2 + 1; ++y)
+            for (int x = x1; x <= x2 + 1; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    rule(10, 10, 790, 10), rule(10, 490, 790, 490), rule(10, 10, 10, 490), rule(790, 10, 790, 490);  // frame
+    for (int y : {430, 455, 475}) rule(500, y, 790, y);
+    rule(500, 430, 500, 490);
+    rule(640, 430, 640, 475);  // the bottom row is one cell
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_EQ(grid.tables.size(), 1u);
+    EXPECT_EQ(grid.cells.size(), 5u);
+    const bool corner = std::any_of(grid.cells.begin(), grid.cells.end(), [](const pdf::RasterCell& c) {
+        return std::abs(c.box.x1 - 321) < 3 && std::abs(c.box.y1 - 228.5) < 3;
+    });
+    EXPECT_TRUE(corner);
+}
+
+// A zone strip closed by the trimmed edge over the left half of the sheet
+// only; on the right a bill's header row lies along the frame's top line and
+// so borders the outside too. The zones go, the header row stays.
+TEST(RasterGrid, HeaderRowAlongAHalfOpenZoneStripIsNoFrameZone) {
+    pdf::GrayImage img;
+    img.width = 800;
+    img.height = 700;
+    img.scale = 2;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto rule = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2 + 1; ++y)
+            for (int x = x1; x <= x2 + 1; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    rule(4, 32, 790, 32), rule(4, 690, 790, 690), rule(4, 32, 4, 690), rule(790, 32, 790, 690);  // frame
+    rule(4, 2, 420, 2);                                                          // trimmed edge, left part
+    for (int x : {4, 140, 280, 420}) rule(x, 2, x, 32);                          // zone marks
+    for (int y : {46, 70, 94}) rule(450, y, 790, y);                             // the bill
+    for (int x : {450, 560, 680}) rule(x, 32, x, 94);
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    auto cellAt = [&](double x1, double y1) {
+        return std::any_of(grid.cells.begin(), grid.cells.end(), [&](const pdf::RasterCell& c) {
+            return std::abs(c.box.x1 - x1) < 3 && std::abs(c.box.y1 - y1) < 3;
+        });
+    };
+    EXPECT_TRUE(cellAt(226, 17));  // header row
+    EXPECT_TRUE(cellAt(226, 24));  // first row of the bill
+    EXPECT_FALSE(cellAt(3, 2));    // a zone
 }
 
 // Values taken from OCR carry tesseract's doubt, and a value that does not
