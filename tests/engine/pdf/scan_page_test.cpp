@@ -59,9 +59,13 @@ TEST(ScannedPage, TitleBlockAndBomComeBackExact) {
         EXPECT_GE(r.confidence, recognize::kLowConfidence);
         ASSERT_TRUE(r.highlight.has_value());
         // The block's left edge, where the page as shown puts it.
-        if (c.rotate == 0) EXPECT_NEAR((*r.highlight)[0], kTitleX, 6);
-        if (c.rotate == 90) EXPECT_NEAR((*r.highlight)[1], kTitleX, 6);
-        if (c.rotate == 270) EXPECT_NEAR((*r.highlight)[3], kA3W - kTitleX, 6);
+        if (c.rotate == 0) {
+            EXPECT_NEAR((*r.highlight)[0], kTitleX, 6);
+        } else if (c.rotate == 90) {
+            EXPECT_NEAR((*r.highlight)[1], kTitleX, 6);
+        } else if (c.rotate == 270) {
+            EXPECT_NEAR((*r.highlight)[3], kA3W - kTitleX, 6);
+        }
 
         const auto bom = sampleBom();
         ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
