@@ -71,11 +71,16 @@ std::string restoreDecimalPoint(const std::string& text, const GrayImage& line) 
     std::size_t after = 0;
     int found = 0;
     for (const Blob& d : dots) {
-        // On the baseline, not halfway up (a hyphen, a speck in the air).
+        // On the baseline, not halfway up (a hyphen, a speck in the air);
+        // round, not a sliver; big enough to be printed, not a speck.
         if (std::abs(d.y2 - baseline) * 20 > 3 * tallest) continue;
+        if (2 * d.width() < d.height() || 2 * d.height() < d.width() || 10 * d.height() < tallest) continue;
+        // A point stands clear of the digits on both sides; a piece broken
+        // off a digit's foot ("1") lies against it.
+        const int clear = std::max(1, d.width() / 2);
         for (std::size_t k = 1; k < glyphs.size(); ++k) {
             const int gapFrom = (glyphs[k - 1].x1 + glyphs[k - 1].x2) / 2, gapTo = (glyphs[k].x1 + glyphs[k].x2) / 2;
-            if (d.x1 > gapFrom && d.x2 < gapTo && d.x1 >= glyphs[k - 1].x2 - 1 && d.x2 <= glyphs[k].x1 + 1) {
+            if (d.x1 > gapFrom && d.x2 < gapTo && d.x1 - glyphs[k - 1].x2 > clear && glyphs[k].x1 - d.x2 > clear) {
                 after = k;
                 ++found;
             }

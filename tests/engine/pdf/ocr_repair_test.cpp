@@ -94,6 +94,8 @@ TEST(OcrRepair, DecimalPointDroppedByTheRecogniserIsPutBack) {
         {"point before the last of three", "240", {d1, d2, pointTwoThree, d3}, "24.0"},
         {"no dot", "24", {d1, d2}, "24"},
         {"dot halfway up", "24", {d1, Ink{11, 9, 12, 11}, d2}, "24"},
+        {"piece against a digit's foot", "12", {d1, Ink{10, 15, 11, 17}, d2}, "12"},
+        {"sliver", "24", {d1, Ink{11, 17, 12, 17}, d2}, "24"},
         {"a glyph more than digits read", "24", {d1, pointOneTwo, d2, d3}, "24"},
         {"two dots", "240", {d1, pointOneTwo, d2, pointTwoThree, d3}, "240"},
         {"point already read", "2.4", {d1, pointOneTwo, d2}, "2.4"},
