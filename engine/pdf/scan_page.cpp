@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/decimal_points.h"
 #include "pdf/ink_specks.h"
 #include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
@@ -237,11 +238,18 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             if (ci.lines == 0) continue;
             std::vector<OcrLine> lines;
             try {
+                // Each image holds one line of ink: a point dropped from a
+                // number read alone is put back where the image has it.
+                auto readLine = [&](const GrayImage& one) {
+                    auto read = ocrCell(one, options.ocr, false);
+                    if (read.size() == 1) read.front().text = restoreDecimalPoint(read.front().text, one);
+                    return read;
+                };
                 if (ci.lines == 1) {
-                    lines = ocrCell(ci.img, options.ocr, false);
+                    lines = readLine(ci.img);
                 } else {
                     for (const GrayImage& one : lineImages(ci)) {
-                        auto read = ocrCell(one, options.ocr, false);
+                        auto read = readLine(one);
                         lines.insert(lines.end(), read.begin(), read.end());
                     }
                 }

@@ -19,6 +19,39 @@ std::string columnName(const std::string& text) {
     return out;
 }
 
+// How tall one level of a header cell may be, in header text heights: a
+// taller "cell" is open drawing space around a list drawn without lines.
+constexpr double kMaxHeaderLevel = 6.0;
+
+// Whether the header cells form a header of two levels: beside the cells that
+// span the whole header stands a column whose cell is divided in two, one
+// level over the other ("MASS" over "UNIT | TOTAL"). Its texts are not on the
+// line of the column names, so it shows in the grid only: the cells next to
+// the header's. Text heights alone cannot tell: glyphs read off pixels are
+// only as tall as their ink, a two-level header six of them or more.
+bool dividedInLevels(const CellGrid& grid, const std::vector<std::optional<Box>>& cells, double h) {
+    Box band = *cells.front();
+    for (const auto& c : cells) band = unite(band, *c);
+    const double tol = 0.1 * h;
+    std::vector<Box> sorted;
+    for (const auto& c : cells) sorted.push_back(*c);
+    std::sort(sorted.begin(), sorted.end(), [](const Box& a, const Box& b) { return a.x1 < b.x1; });
+    // Probes just outside each header cell, left and right.
+    std::vector<double> xs;
+    for (const Box& c : sorted) xs.push_back(c.x1 - tol), xs.push_back(c.x2 + tol);
+    auto same = [&](double a, double b) { return std::abs(a - b) <= tol; };
+    for (double x : xs) {
+        if (std::any_of(sorted.begin(), sorted.end(), [&](const Box& c) { return x > c.x1 && x < c.x2; })) continue;
+        auto upper = grid.cellAt(x, band.y1 + band.height() / 4);
+        auto lower = grid.cellAt(x, band.y2 - band.height() / 4);
+        if (!upper || !lower || same(upper->y1, lower->y1)) continue;
+        if (same(upper->y1, band.y1) && same(lower->y2, band.y2) && same(upper->y2, lower->y1) &&
+            upper->height() <= kMaxHeaderLevel * h && lower->height() <= kMaxHeaderLevel * h)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& sheet, const CellGrid& grid,
@@ -57,16 +90,20 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
         if (in[k] && !trim(sheet.texts[line[k]].text).empty()) header.texts.push_back(line[k]);
     if (header.texts.size() < 2) return std::nullopt;
 
-    // Columns from the header cells when every header text sits in a cell.
+    // Columns from the header cells when every header text sits in a cell
+    // no taller than a header level, or two levels where the header has two.
     std::vector<std::optional<Box>> cells;
     bool allCells = useLines && !grid.empty();
     for (auto i : header.texts) {
         if (!allCells) break;
         Box b = boxOf(sheet.texts[i]);
         auto cell = grid.cellAt(b.cx(), b.cy());
-        if (!cell || cell->height() > 6 * h) allCells = false;
+        if (!cell || cell->height() > 2 * kMaxHeaderLevel * h) allCells = false;
         cells.push_back(cell);
     }
+    if (allCells && std::any_of(cells.begin(), cells.end(), [&](const auto& c) { return c->height() > kMaxHeaderLevel * h; }) &&
+        !dividedInLevels(grid, cells, h))
+        allCells = false;
     if (allCells) {
         header.fromCells = true;
         header.band = *cells.front();

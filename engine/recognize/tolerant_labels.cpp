@@ -52,12 +52,17 @@ std::u32string toCodePoints(const std::string& s) {
 
 int ocrDistance(const std::u32string& a, const std::u32string& b) {
     std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) prev[j] = static_cast<int>(j);
+    // A digit is misread only as its look-alike letter: anywhere else it is
+    // no smudge of a label's letter but a number ("DWG-50" is a value, not
+    // "DWG NO" with two letters misread).
+    auto cost = [](char32_t c) { return c >= U'0' && c <= U'9' ? 2 : 1; };
+    prev[0] = 0;
+    for (std::size_t j = 1; j <= b.size(); ++j) prev[j] = prev[j - 1] + cost(b[j - 1]);
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        cur[0] = static_cast<int>(i);
+        cur[0] = prev[0] + cost(a[i - 1]);
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const int sub = folded(a[i - 1]) == folded(b[j - 1]) ? 0 : 1;
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + sub});
+            const int sub = folded(a[i - 1]) == folded(b[j - 1]) ? 0 : std::max(cost(a[i - 1]), cost(b[j - 1]));
+            cur[j] = std::min({prev[j] + cost(a[i - 1]), cur[j - 1] + cost(b[j - 1]), prev[j - 1] + sub});
         }
         std::swap(prev, cur);
     }

@@ -41,7 +41,8 @@ private:
 };
 
 // Edit distance between two normalised labels; a substitution between
-// characters OCR confuses (0/O, 1/I, 5/S, 8/B, VV/W) costs nothing.
+// characters OCR confuses (0/O, 1/I, 5/S, 8/B, VV/W) costs nothing; any
+// other edit of a digit costs two.
 int ocrDistance(const std::u32string& a, const std::u32string& b);
 
 // UTF-8 to code points (bad bytes dropped).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pdf/decimal_points.h"
 #include "pdf/ocr_repair.h"
 
 namespace kovela::test {
@@ -73,6 +74,44 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"了解", "了解"},
     };
     for (const auto& c : cases) EXPECT_EQ(pdf::repairOcrText(c.read), c.repaired) << c.read;
+}
+
+// A number read without its point gets it back where the line's image has a
+// dot on the baseline between two digits, and only there.
+TEST(OcrRepair, DecimalPointDroppedByTheRecogniserIsPutBack) {
+    struct Ink {
+        int x1, y1, x2, y2;
+    };
+    const Ink d1{2, 4, 9, 17}, d2{14, 4, 21, 17}, d3{26, 4, 33, 17};  // digits 14 px tall, baseline at 17
+    const Ink pointOneTwo{11, 15, 12, 17}, pointTwoThree{23, 15, 24, 17};
+    struct Case {
+        const char* name;
+        const char* read;
+        std::vector<Ink> ink;
+        const char* expected;
+    } cases[] = {
+        {"point between the digits", "24", {d1, pointOneTwo, d2}, "2.4"},
+        {"point before the last of three", "240", {d1, d2, pointTwoThree, d3}, "24.0"},
+        {"no dot", "24", {d1, d2}, "24"},
+        {"dot halfway up", "24", {d1, Ink{11, 9, 12, 11}, d2}, "24"},
+        {"piece against a digit's foot", "12", {d1, Ink{10, 15, 11, 17}, d2}, "12"},
+        {"sliver", "24", {d1, Ink{11, 17, 12, 17}, d2}, "24"},
+        {"a glyph more than digits read", "24", {d1, pointOneTwo, d2, d3}, "24"},
+        {"two dots", "240", {d1, pointOneTwo, d2, pointTwoThree, d3}, "240"},
+        {"point already read", "2.4", {d1, pointOneTwo, d2}, "2.4"},
+        {"not a number", "M4", {d1, pointOneTwo, d2}, "M4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pdf::GrayImage img;
+        img.width = 36;
+        img.height = 22;
+        img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+        for (const Ink& k : c.ink)
+            for (int y = k.y1; y <= k.y2; ++y)
+                for (int x = k.x1; x <= k.x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+        EXPECT_EQ(pdf::restoreDecimalPoint(c.read, img), c.expected);
+    }
 }
 
 }  // namespace

@@ -177,24 +177,29 @@ TEST(BomTemplates, EachModeAndFallback) {
 }
 
 TEST(Bom, TwoLevelHeaderNamesSubColumnsByTheirParent) {
-    // 质量 spans 单件 and 总计 in the upper half of the header row.
-    SheetBuilder b;
-    const std::vector<double> xs{0, 10, 40, 80, 90, 120, 135, 150, 180};
-    for (double x : xs)
-        if (x != 135) b.line(x, 0, x, 30);
-    b.line(135, 0, 135, 7).line(135, 14, 135, 30);
-    for (double y : {0.0, 14.0, 22.0, 30.0}) b.line(0, y, 180, y);
-    b.line(120, 7, 150, 7);
-    const char* main[] = {"序号", "代号", "名称", "数量", "材料"};
-    for (std::size_t c = 0; c < 5; ++c) b.textIn(Box{xs[c], 0, xs[c + 1], 14}, main[c], 3);
-    b.textIn(Box{150, 0, 180, 14}, "备注", 3);
-    b.textIn(Box{120, 7, 150, 14}, "质量", 3).textIn(Box{120, 0, 135, 7}, "单件", 3).textIn(Box{135, 0, 150, 7}, "总计", 3);
-    const char* row[] = {"1", "KV-1", "轴", "2", "45", "0.5", "1.0", "调质"};
-    for (std::size_t c = 0; c < 8; ++c) b.textIn(Box{xs[c], 14, xs[c + 1], 22}, row[c], 3);
-    Record r = read(b.build(), {});
-    ASSERT_EQ(r.bom.size(), 1u);
-    EXPECT_EQ(r.bom[0].extra, (FieldList{{"序号", "1"}, {"代号", "KV-1"}, {"名称", "轴"}, {"数量", "2"}, {"材料", "45"},
-                                         {"单件质量", "0.5"}, {"总计质量", "1.0"}, {"备注", "调质"}}));
+    // 质量 spans 单件 and 总计 in the upper half of the header row. The header
+    // text as drafted, and as small as a scan's glyph ink, the header seven
+    // text heights tall.
+    for (double h : {3.0, 2.0}) {
+        SCOPED_TRACE("header text height " + std::to_string(h));
+        SheetBuilder b;
+        const std::vector<double> xs{0, 10, 40, 80, 90, 120, 135, 150, 180};
+        for (double x : xs)
+            if (x != 135) b.line(x, 0, x, 30);
+        b.line(135, 0, 135, 7).line(135, 14, 135, 30);
+        for (double y : {0.0, 14.0, 22.0, 30.0}) b.line(0, y, 180, y);
+        b.line(120, 7, 150, 7);
+        const char* main[] = {"序号", "代号", "名称", "数量", "材料"};
+        for (std::size_t c = 0; c < 5; ++c) b.textIn(Box{xs[c], 0, xs[c + 1], 14}, main[c], h);
+        b.textIn(Box{150, 0, 180, 14}, "备注", h);
+        b.textIn(Box{120, 7, 150, 14}, "质量", h).textIn(Box{120, 0, 135, 7}, "单件", h).textIn(Box{135, 0, 150, 7}, "总计", h);
+        const char* row[] = {"1", "KV-1", "轴", "2", "45", "0.5", "1.0", "调质"};
+        for (std::size_t c = 0; c < 8; ++c) b.textIn(Box{xs[c], 14, xs[c + 1], 22}, row[c], 3);
+        Record r = read(b.build(), {});
+        ASSERT_EQ(r.bom.size(), 1u);
+        EXPECT_EQ(r.bom[0].extra, (FieldList{{"序号", "1"}, {"代号", "KV-1"}, {"名称", "轴"}, {"数量", "2"}, {"材料", "45"},
+                                             {"单件质量", "0.5"}, {"总计质量", "1.0"}, {"备注", "调质"}}));
+    }
 }
 
 TEST(Bom, ListContinuedBesideItselfIsOneList) {

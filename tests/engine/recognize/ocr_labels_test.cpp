@@ -29,6 +29,8 @@ TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
         {"MATERlAL", 0.9, "MATERIAL"},
         {"Q345", 0.5, nullptr},
         {"KV-300-09", 0.5, nullptr},
+        {"DWG-50", 0.9, nullptr},         // a part number, not "DWG NO" with 5 and 0 misread
+        {"DWG N0", 0.9, "DWG NO"},
         {"4.5", 0.5, nullptr},
         {"支架", 0.5, nullptr},
         {"REV", 0.9, "REV"},
