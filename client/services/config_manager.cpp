@@ -117,6 +117,11 @@ QCoro::Task<> ConfigManager::save() {
     if (!m_credentialsChosen) setCredentialStore(makeSystemCredentialStore());
     const QString storedKey = co_await storeApiKey(config.aiApiKey);
     auto settings = openSettings();
+    // The store is written whole to a temporary file, flushed to disk and
+    // renamed over the old one; never rewritten in place, which a crash or a
+    // kill halfway would leave empty or cut short. (That is the default; it
+    // is stated here because the task file list and every setting depend on it.)
+    settings->setAtomicSyncRequired(true);
     settings->setValue(kConfigKey, config.toJsonText(storedKey));
     settings->sync();
     if (settings->status() != QSettings::NoError)
