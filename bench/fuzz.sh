@@ -28,6 +28,9 @@ seeds_of() {
   esac
 }
 
+# Leaks of system libraries that no input causes (see the file).
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 summary=()
 for t in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$t
@@ -39,8 +42,8 @@ for t in "${targets[@]}"; do
   # shellcheck disable=SC2046
   build-fuzz/bin/"$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
     "${dict[@]}" -artifact_prefix="$found/" "$corpus" "tests/fuzz/$t" $(seeds_of "$t") >"$log" 2>&1 || true
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
   findings=0
   for f in "$found"/*; do
     [ -e "$f" ] || continue
