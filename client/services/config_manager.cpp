@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "constants.h"
+#include "settings_lock.h"
 
 namespace kovela {
 
@@ -41,9 +42,11 @@ void ConfigManager::setCredentialStore(std::unique_ptr<CredentialStore> store) {
 }
 
 std::unique_ptr<QSettings> ConfigManager::openSettings() const {
-    if (!m_settingsFile.isEmpty())
-        return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
-    return std::make_unique<QSettings>(kPreferenceOrg, kPreferenceApp);
+    auto settings = !m_settingsFile.isEmpty() ? std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat)
+                                              : std::make_unique<QSettings>(kPreferenceOrg, kPreferenceApp);
+    // Every writer of the store opens it here.
+    removeBrokenSettingsLock(settings->fileName());
+    return settings;
 }
 
 QString ConfigManager::storedText() const {

@@ -3,6 +3,8 @@
 // generation and is SIGKILLed at a random point. The next start must find the
 // last save it finished or the one it was writing, whole, never an empty or
 // broken record.
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -42,6 +44,7 @@ class TestConfigKill : public QObject {
 private Q_SLOTS:
     void killedWhileSaving_data();
     void killedWhileSaving();
+    void emptyLockLeftBehind();
 };
 
 void TestConfigKill::killedWhileSaving_data() {
@@ -73,7 +76,7 @@ void TestConfigKill::killedWhileSaving() {
         qint64 lastSaved = stored;
         int saves = 0;
         while (saves < wantSaves) {
-            QVERIFY2(child.waitForReadyRead(20000), "the saver stopped reporting");
+            QVERIFY2(child.waitForReadyRead(20000), "no save finished for 20 s (a save is stuck)");
             QVERIFY(readSaved(child, lastSaved, saves));
         }
         QThread::usleep(rng.bounded(0, 3000));
@@ -95,6 +98,29 @@ void TestConfigKill::killedWhileSaving() {
         stored = found;
     }
     qInfo("%d rounds, %d found the save in progress complete, the rest the one before", kRounds, caughtMidSave);
+}
+
+// A kill between creating the store's lock file and writing its owner into it
+// leaves the lock empty; the next save goes ahead at once instead of waiting
+// for the lock to go stale.
+void TestConfigKill::emptyLockLeftBehind() {
+    test::Sandbox box;
+    ConfigManager& manager = ConfigManager::instance();
+    manager.config = test::configGeneration(test::SavedPart::FileList, 7);
+    test::wait(manager.save());
+    QFile lock(box.settingsFile() + ".lock");
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    manager.config = test::configGeneration(test::SavedPart::FileList, 8);
+    QElapsedTimer clock;
+    clock.start();
+    test::wait(manager.save());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("the save waited %1 ms").arg(clock.elapsed())));
+    QVERIFY(!lock.exists());
+    manager.config = AppConfig();
+    test::wait(manager.load());
+    QCOMPARE(manager.config.taskSeq, 8);
 }
 
 QTEST_GUILESS_MAIN(TestConfigKill)
