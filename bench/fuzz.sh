@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-all=(dxf_fuzz dxf_recognize_fuzz ledger_fuzz request_fuzz model_answer_fuzz)
+all=(dxf_fuzz dxf_recognize_fuzz ledger_fuzz request_fuzz model_answer_fuzz region_request_fuzz pdf_fuzz reply_fuzz)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -28,17 +28,22 @@ seeds_of() {
   esac
 }
 
+# Leaks of system libraries that no input causes (see the file).
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 summary=()
 for t in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$t
   found=build-fuzz/found/$t
   mkdir -p "$corpus" "$found" "tests/fuzz/$t"
   log=build-fuzz/$t.log
+  dict=()
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   # shellcheck disable=SC2046
   build-fuzz/bin/"$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$found/" "$corpus" "tests/fuzz/$t" $(seeds_of "$t") >"$log" 2>&1 || true
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*')
+    "${dict[@]}" -artifact_prefix="$found/" "$corpus" "tests/fuzz/$t" $(seeds_of "$t") >"$log" 2>&1 || true
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1 || true)
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*' || true)
   findings=0
   for f in "$found"/*; do
     [ -e "$f" ] || continue

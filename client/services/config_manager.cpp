@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "constants.h"
+#include "settings_lock.h"
 
 namespace kovela {
 
@@ -41,9 +42,11 @@ void ConfigManager::setCredentialStore(std::unique_ptr<CredentialStore> store) {
 }
 
 std::unique_ptr<QSettings> ConfigManager::openSettings() const {
-    if (!m_settingsFile.isEmpty())
-        return std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
-    return std::make_unique<QSettings>(kPreferenceOrg, kPreferenceApp);
+    auto settings = !m_settingsFile.isEmpty() ? std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat)
+                                              : std::make_unique<QSettings>(kPreferenceOrg, kPreferenceApp);
+    // Every writer of the store opens it here.
+    removeBrokenSettingsLock(settings->fileName());
+    return settings;
 }
 
 QString ConfigManager::storedText() const {
@@ -117,6 +120,11 @@ QCoro::Task<> ConfigManager::save() {
     if (!m_credentialsChosen) setCredentialStore(makeSystemCredentialStore());
     const QString storedKey = co_await storeApiKey(config.aiApiKey);
     auto settings = openSettings();
+    // The store is written whole to a temporary file, flushed to disk and
+    // renamed over the old one; never rewritten in place, which a crash or a
+    // kill halfway would leave empty or cut short. (That is the default; it
+    // is stated here because the task file list and every setting depend on it.)
+    settings->setAtomicSyncRequired(true);
     settings->setValue(kConfigKey, config.toJsonText(storedKey));
     settings->sync();
     if (settings->status() != QSettings::NoError)

@@ -158,9 +158,17 @@ PagePaths::PagePaths(const std::string& path) {
         if (!m_doc->isOk()) m_doc.reset();
         return;
     }
-    m_bytes.resize(static_cast<std::size_t>(size));
+    std::vector<char> bytes(static_cast<std::size_t>(size));
     in.seekg(0);
-    if (!in.read(m_bytes.data(), size)) return;
+    if (!in.read(bytes.data(), size)) return;
+    openBytes(std::move(bytes));
+}
+
+PagePaths::PagePaths(std::vector<char> bytes) { openBytes(std::move(bytes)); }
+
+void PagePaths::openBytes(std::vector<char> bytes) {
+    if (bytes.empty()) return;
+    m_bytes = std::move(bytes);
     // The stream only borrows the bytes; the document owns the stream.
     auto* stream = new MemStream(m_bytes.data(), 0, static_cast<Goffset>(m_bytes.size()), Object(objNull));
     m_doc = std::make_unique<PDFDoc>(stream);

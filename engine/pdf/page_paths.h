@@ -31,6 +31,8 @@ public:
     // Reads the file into memory. ok() is false when poppler's core cannot
     // open it; callers then fall back to finding rules in rendered images.
     explicit PagePaths(const std::string& path);
+    // A file already in memory (its bytes are kept for the reader's life).
+    explicit PagePaths(std::vector<char> bytes);
     ~PagePaths();
     PagePaths(const PagePaths&) = delete;
     PagePaths& operator=(const PagePaths&) = delete;
@@ -42,6 +44,8 @@ public:
     PageGraphics read(int pageIndex) const;
 
 private:
+    void openBytes(std::vector<char> bytes);
+
     std::vector<char> m_bytes;
     std::unique_ptr<PDFDoc> m_doc;
 };

@@ -31,6 +31,13 @@ std::optional<poppler::byte_array> readWhole(const std::filesystem::path& file, 
     return data;
 }
 
+std::unique_ptr<poppler::document> checked(std::unique_ptr<poppler::document> doc) {
+    if (!doc) throw PdfError(kBrokenPdf);
+    if (doc->is_locked()) throw PdfError(kEncryptedPdf);
+    if (doc->pages() <= 0) throw PdfError(kBrokenPdf);
+    return doc;
+}
+
 }  // namespace
 
 std::unique_ptr<poppler::document> openPdf(const std::string& path, std::uintmax_t inMemoryLimit) {
@@ -39,20 +46,19 @@ std::unique_ptr<poppler::document> openPdf(const std::string& path, std::uintmax
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) throw PdfError(std::string(kMissingPdf) + "：" + path);
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    std::unique_ptr<poppler::document> doc;
     if (!ec && size <= inMemoryLimit) {
         // Unreadable, or shrunk since the size was taken: it reads short.
         std::optional<poppler::byte_array> data = readWhole(file, size);
         if (!data) throw PdfError(kBrokenPdf);
-        // On success the document takes the bytes over (it swaps them out of data).
-        doc.reset(poppler::document::load_from_data(&*data));
-    } else {
-        doc.reset(poppler::document::load_from_file(path));
+        return openPdfData(std::move(*data));
     }
-    if (!doc) throw PdfError(kBrokenPdf);
-    if (doc->is_locked()) throw PdfError(kEncryptedPdf);
-    if (doc->pages() <= 0) throw PdfError(kBrokenPdf);
-    return doc;
+    return checked(std::unique_ptr<poppler::document>(poppler::document::load_from_file(path)));
+}
+
+std::unique_ptr<poppler::document> openPdfData(std::vector<char> bytes) {
+    silencePoppler();
+    // On success the document takes the bytes over (it swaps them out of the array).
+    return checked(std::unique_ptr<poppler::document>(poppler::document::load_from_data(&bytes)));
 }
 
 std::unique_ptr<poppler::page> openPage(const poppler::document& doc, int index) {

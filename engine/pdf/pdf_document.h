@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <poppler-document.h>
 #include <poppler-page.h>
@@ -26,6 +27,9 @@ inline constexpr std::uintmax_t kInMemoryPdfBytes = 16ull << 20;
 
 // Throws PdfError.
 std::unique_ptr<poppler::document> openPdf(const std::string& path, std::uintmax_t inMemoryLimit = kInMemoryPdfBytes);
+
+// The same checks for a file already in memory; the document takes the bytes.
+std::unique_ptr<poppler::document> openPdfData(std::vector<char> bytes);
 
 // Throws PdfError(kNoSuchPage) for an index outside the document, and
 // kBrokenPdf when poppler cannot build the page.

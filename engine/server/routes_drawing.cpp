@@ -4,6 +4,7 @@
 
 #include "common/atomic_file.h"
 #include "server/http_json.h"
+#include "server/region_request_reader.h"
 #include "server/request_error.h"
 #include "server/request_fields.h"
 #include "server/routes.h"
@@ -64,14 +65,8 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
     });
 
     post(svr, "/api/drawing/region_texts", [&ctx](const httplib::Request&, const ojson& body) {
-        std::string path = fields::requireString(body, "file_path");
-        std::vector<double> r = fields::requireRegion(body, "region");
-        ojson fieldMap = ojson::object();
-        if (auto it = body.find("field_map"); it != body.end() && !it->is_null()) {
-            if (!it->is_object()) throw RequestError("字段 \"field_map\" 类型错误：应为对象");
-            fieldMap = *it;
-        }
-        auto doc = readDrawing(ctx, path, dxf::ReadOptions{});
+        const DrawingRegionRequest req = readDrawingRegionRequest(body);
+        auto doc = readDrawing(ctx, req.filePath, dxf::ReadOptions{});
         if (auto* error = std::get_if<std::string>(&doc)) {
             ojson j = refusal(*error);
             j["fields"] = ojson::object();
@@ -87,7 +82,7 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
             j["texts"] = ojson::array();
             return j;
         }
-        return regionTexts(*model, Box{r[0], r[1], r[2], r[3]}, fieldMap);
+        return regionTexts(*model, req.region, req.fieldMap);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "pdf/pdf_preview.h"
 #include "pdf/png_store.h"
 #include "server/http_json.h"
+#include "server/region_request_reader.h"
 #include "server/request_fields.h"
 #include "server/routes.h"
 
@@ -18,13 +19,6 @@ namespace kovela::server {
 namespace {
 
 std::filesystem::path renderDir(const ServerContext& ctx) { return ctx.dataDir / "render"; }
-
-
-int pageOf(const ojson& body) {
-    std::int64_t page = fields::optInt(body, "page", 0);
-    if (page < 0 || page > 100000) throw RequestError("字段 \"page\" 超出范围：应为从 0 开始的页码");
-    return static_cast<int>(page);
-}
 
 }  // namespace
 
@@ -46,7 +40,7 @@ void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx) {
 
     post(svr, "/api/preview/pdf_page", [&ctx](const httplib::Request&, const ojson& body) {
         std::string path = fields::requireString(body, "file_path");
-        int page = pageOf(body);
+        int page = readPageIndex(body);
         double scale = fields::optNumber(body, "scale", 2.0);
         try {
             auto png = pdf::renderPagePng(path, page, scale, renderDir(ctx));
@@ -76,11 +70,9 @@ void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx) {
     });
 
     post(svr, "/api/preview/region_texts", [](const httplib::Request&, const ojson& body) {
-        std::string path = fields::requireString(body, "file_path");
-        int page = pageOf(body);
-        std::vector<double> r = fields::requireRegion(body, "region");
+        const PageRegionRequest req = readPageRegionRequest(body);
         try {
-            return pdf::regionTextsJson(path, page, Box{r[0], r[1], r[2], r[3]});
+            return pdf::regionTextsJson(req.filePath, req.page, req.region);
         } catch (const pdf::PdfError& e) {
             ojson j = refusal(e.what());
             j["texts"] = ojson::array();
