@@ -1,5 +1,5 @@
 // The main window against the real engine for the automation features: a task
-// whose engine was killed midway continued from its snapshot, a ledger written
+// whose engine was killed while paused continued from its snapshot, a ledger written
 // by an independent spreadsheet writer imported, and a hot folder started from
 // its dialog that parses, exports and moves a drawing dropped into it.
 #include <QDir>
@@ -68,9 +68,10 @@ void TestAutomationFlows::resumeAfterEngineKilled() {
     test::wait(f.window->tasks()->_startParsing());
     QCOMPARE(f.state()->activeTasks.size(), 1);
     const QString taskId = f.state()->activeTasks.firstKey();
-    // Midway: some files done, not all.
-    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.value(taskId).percent > 5, 60000);
-    QVERIFY(f.state()->activeTasks.value(taskId).percent < 90);
+    // Paused at once so that the kill finds the task unfinished however fast
+    // this machine reads the drawings (a few may be done already).
+    test::wait(f.window->tasks()->_togglePause());
+    QTRY_COMPARE_WITH_TIMEOUT(f.state()->statusText, QString("已暂停"), 10000);
 
     QProcess* engine = f.window->communicator()->process();
     QVERIFY(engine);
@@ -81,7 +82,7 @@ void TestAutomationFlows::resumeAfterEngineKilled() {
     f.state()->activeTasks.clear();
     f.state()->tasksChanged();
 
-    // The list starts the engine again, which offers the snapshot; "继续" on its row.
+    // The paused task is kept as unfinished; the list starts the engine again, which offers the snapshot; "继续" on its row.
     QString listTitle;
     f.prompter->onDialog = [&](QDialog* d) {
         if (d->windowTitle() != "断点续跑：未完成任务") return int(QDialog::Accepted);
@@ -92,7 +93,7 @@ void TestAutomationFlows::resumeAfterEngineKilled() {
         return d->result();
     };
     test::wait(f.window->snapshots()->_showSnapshots());
-    QCOMPARE(listTitle, QString("断点续跑：未完成任务"));
+    QVERIFY2(listTitle == "断点续跑：未完成任务", qPrintable(f.prompter->asked.join("; ")));
     QVERIFY2(f.state()->activeTasks.contains(taskId), qPrintable(f.prompter->asked.join("; ")));
     QCOMPARE(f.state()->logs.last().message, "任务 " + taskId + " 已从断点恢复");
     QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 120000);
