@@ -23,12 +23,15 @@ TaskTemplateDialog::TaskTemplateDialog(QList<TemplateKind> kinds, QWidget* paren
     outer->addWidget(hint);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
-    scroll->setFixedSize(480, 520);
+    // Only the width is fixed: the list gives up height to the wrapped hint
+    // above it, which a fixed height pushed down into the buttons.
+    scroll->setFixedWidth(480);
+    scroll->setMinimumHeight(360);
     auto* content = new QWidget(scroll);
     m_sections = new QVBoxLayout(content);
     m_sections->setSpacing(12);
     scroll->setWidget(content);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
     auto* buttons = new QDialogButtonBox(this);
     auto* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     auto* ok = buttons->addButton(QStringLiteral("确 定"), QDialogButtonBox::AcceptRole);
@@ -37,6 +40,7 @@ TaskTemplateDialog::TaskTemplateDialog(QList<TemplateKind> kinds, QWidget* paren
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
+    resize(sizeHint().width(), 640);
     rebuild();
 }
 
