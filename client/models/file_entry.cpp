@@ -51,7 +51,8 @@ int compareNames(const QString& a, const QString& b, const QCollator& order) {
         j = ej;
     }
     if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
-    return order.compare(a, b) != 0 ? order.compare(a, b) : a.compare(b);
+    const int byCollator = order.compare(a, b);
+    return byCollator != 0 ? byCollator : a.compare(b);
 }
 
 // A folder's regular files in name order, then, when `recursive`, each

@@ -132,6 +132,14 @@ QPushButton* filledButton(const QString& text, QWidget* parent) {
     return button;
 }
 
+QLabel* dlgErrorLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("errorText"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    return label;
+}
+
 QWidget* buttonRow(const QList<QPushButton*>& buttons) {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);

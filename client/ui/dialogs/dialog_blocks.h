@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QDialog;
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -45,6 +46,9 @@ QString dropKey(const QComboBox* combo);
 QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
 // "取消" and the filled "保 存": rejecting closes the dialog; `onSave` runs on
 // "保 存" (none: the dialog is accepted).
+// The small red line under a dialog's fields that says what went wrong
+// (object name "errorText"); the dialog sets its text and hides it when empty.
+QLabel* dlgErrorLabel(QWidget* parent);
 QWidget* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave = {});
 // A row of buttons at the right edge, in the order given on every platform
 // (a button box would reorder them by the desktop's convention).

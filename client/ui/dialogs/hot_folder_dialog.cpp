@@ -60,10 +60,7 @@ HotFolderDialog::HotFolderDialog(const HotFolderConfig& c, HotFolderOps ops, Pro
     m_enableBom = dlgCheck(QStringLiteral("启用 BOM 明细栏解析"), c.enableBom);
     m_enableBom->setObjectName(QStringLiteral("enableBom"));
     column->addWidget(m_enableBom);
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("errorText"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    m_errorLabel = dlgErrorLabel(this);
     column->addWidget(m_errorLabel);
     column->addStretch(1);
 

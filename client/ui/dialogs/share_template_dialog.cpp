@@ -44,10 +44,7 @@ ShareTemplateDialog::ShareTemplateDialog(const QString& shareDir, ShareConfigOp 
     connect(m_browse, &QPushButton::clicked, this, [this] { browse(); });
     h->addWidget(m_browse, 0, Qt::AlignBottom);
     column->addWidget(row);
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("errorText"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
+    m_errorLabel = dlgErrorLabel(this);
     column->addWidget(m_errorLabel);
     column->addStretch(1);
     column->addWidget(cancelSaveButtons(this, [this] { save(); }));
@@ -77,32 +74,27 @@ QCoro::Task<> ShareTemplateDialog::save() {
         redraw();
         co_return;
     }
+    // The folder is stored only once the engine took it; a refusal, a failed
+    // request and a failed save all stay in the dialog.
     QString failure;
     try {
         const OpResult reply = co_await m_shareConfig(folder);
-        if (!reply.success) failure = QStringLiteral("设置失败：") + reply.error.value_or(QStringLiteral("未知错误"));
+        if (reply.success) {
+            ConfigManager::instance().config.shareDir = folder;
+            co_await ConfigManager::instance().save();
+        } else {
+            failure = QStringLiteral("设置失败：") + reply.error.value_or(QStringLiteral("未知错误"));
+        }
     } catch (const std::exception& e) {
         failure = QStringLiteral("设置失败：") + kovela::errorText(e);
     }
     if (!self) co_return;
-    if (!failure.isEmpty()) {
-        m_error = failure;
-        redraw();
+    if (failure.isEmpty()) {
+        accept();
         co_return;
     }
-    ConfigManager::instance().config.shareDir = folder;
-    try {
-        co_await ConfigManager::instance().save();
-    } catch (const std::exception& e) {
-        failure = QStringLiteral("设置失败：") + kovela::errorText(e);
-    }
-    if (!self) co_return;
-    if (!failure.isEmpty()) {
-        m_error = failure;
-        redraw();
-        co_return;
-    }
-    accept();
+    m_error = failure;
+    redraw();
 }
 
 QCoro::Task<> showShareTemplateDialog(Prompter* prompter, ShareConfigOp shareConfig, std::function<void()> confirmSaved) {

@@ -19,6 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every row of a recognised list against what the page was drawn with.
+void expectBomRows(const Record& r, const std::vector<BomLine>& bom) {
+    ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
+    for (std::size_t i = 0; i < bom.size(); ++i) {
+        SCOPED_TRACE(bom[i].name);
+        EXPECT_EQ(r.bom[i].seq, bom[i].seq);
+        EXPECT_EQ(cell(r.bom[i], "代号"), bom[i].code);
+        EXPECT_EQ(cell(r.bom[i], "名称"), bom[i].name);
+        EXPECT_EQ(cell(r.bom[i], "数量"), bom[i].qty);
+        EXPECT_EQ(cell(r.bom[i], "材料"), bom[i].material);
+    }
+}
+
 // A whole A3 drawing scanned at 200 dpi, clean and slightly turned: read over
 // the whole table at once the rules swallowed labels ("数量" came back as "效量",
 // "代号" as "KS"); cell by cell every value comes back exact. A scan shown
@@ -68,14 +81,7 @@ TEST(ScannedPage, TitleBlockAndBomComeBackExact) {
         }
 
         const auto bom = sampleBom();
-        ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
-        for (std::size_t i = 0; i < bom.size(); ++i) {
-            EXPECT_EQ(r.bom[i].seq, bom[i].seq);
-            EXPECT_EQ(cell(r.bom[i], "代号"), bom[i].code);
-            EXPECT_EQ(cell(r.bom[i], "名称"), bom[i].name);
-            EXPECT_EQ(cell(r.bom[i], "数量"), bom[i].qty);
-            EXPECT_EQ(cell(r.bom[i], "材料"), bom[i].material);
-        }
+        expectBomRows(r, bom);
     }
 }
 
@@ -98,15 +104,7 @@ TEST(ScannedPage, BomCellsWithSignsBlanksAndLoneDigitsComeBackExact) {
     auto recs = parseFile(file.string(), o);
     ASSERT_EQ(recs.size(), 1u);
     const Record& r = recs[0];
-    ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
-    for (std::size_t i = 0; i < bom.size(); ++i) {
-        SCOPED_TRACE(bom[i].name);
-        EXPECT_EQ(r.bom[i].seq, bom[i].seq);
-        EXPECT_EQ(cell(r.bom[i], "代号"), bom[i].code);
-        EXPECT_EQ(cell(r.bom[i], "名称"), bom[i].name);
-        EXPECT_EQ(cell(r.bom[i], "数量"), bom[i].qty);
-        EXPECT_EQ(cell(r.bom[i], "材料"), bom[i].material);
-    }
+    expectBomRows(r, bom);
 }
 
 // Cells the mixed Chinese and Latin reading gets wrong on a scan: a Chinese
