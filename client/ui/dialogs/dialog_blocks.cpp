@@ -1,5 +1,7 @@
 #include "dialog_blocks.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -138,6 +140,15 @@ QLabel* dlgErrorLabel(QWidget* parent) {
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 11px;"));
     return label;
+}
+
+void setDlgError(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    QWidget* window = label->window();
+    if (text.isEmpty() || !window->isVisible()) return;
+    if (window->layout()) window->layout()->activate();
+    window->resize(window->width(), std::max(window->height(), window->sizeHint().height()));
 }
 
 QWidget* buttonRow(const QList<QPushButton*>& buttons) {

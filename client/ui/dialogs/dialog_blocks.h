@@ -49,6 +49,9 @@ QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
 // The small red line under a dialog's fields that says what went wrong
 // (object name "errorText"); the dialog sets its text and hides it when empty.
 QLabel* dlgErrorLabel(QWidget* parent);
+// Shows `text` in such a line (hidden when empty). A line that appears in an
+// open dialog makes the window taller instead of squeezing the fields above it.
+void setDlgError(QLabel* label, const QString& text);
 QWidget* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave = {});
 // A row of buttons at the right edge, in the order given on every platform
 // (a button box would reorder them by the desktop's convention).

@@ -96,8 +96,7 @@ void HotFolderDialog::redraw() {
     m_main->setText(m_watching ? QStringLiteral("监听中") : QStringLiteral("启动监听"));
     m_main->setIcon(style()->standardIcon(m_watching ? QStyle::SP_DialogApplyButton : QStyle::SP_MediaPlay));
     m_main->setEnabled(!m_watching);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+    setDlgError(m_errorLabel, m_error);
 }
 
 QCoro::Task<> HotFolderDialog::start() {

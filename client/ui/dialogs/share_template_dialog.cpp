@@ -55,8 +55,7 @@ void ShareTemplateDialog::redraw() {
     const bool on = m_enabled->isChecked();
     m_dir->setEnabled(on);
     m_browse->setEnabled(on);
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+    setDlgError(m_errorLabel, m_error);
 }
 
 QCoro::Task<> ShareTemplateDialog::browse() {
