@@ -41,11 +41,14 @@ TEST(FaultRounds, TaskKilledAgainAndAgainStillDoesEveryFileOnce) {
         if (round == 0) {
             ojson request = taskRequest(id, files, (work.path() / "out.xlsx").string());
             request["extra"]["concurrency"] = 2;
-            ASSERT_EQ(client.post("/api/drawing/start", request).status, 200);
+            const Reply started = client.post("/api/drawing/start", request);
+            ASSERT_EQ(started.status, 200) << "round " << round << ": " << started.body.dump();
         } else {
             Reply listed = client.get("/api/snapshots");
             if (listed.body["snapshots"].empty()) break;  // the last round's task ran out before its kill
-            ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", id}}).status, 200);
+            const Reply resumed = client.post("/api/snapshots/resume", {{"task_id", id}});
+            ASSERT_EQ(resumed.status, 200) << "round " << round << ": " << resumed.body.dump() << " after "
+                                           << listed.body.dump().substr(0, 400);
         }
         std::this_thread::sleep_for(randomPause(rng, 30, 400));
         engine.kill9();
@@ -56,7 +59,8 @@ TEST(FaultRounds, TaskKilledAgainAndAgainStillDoesEveryFileOnce) {
     EngineProcess engine(xdg.path());
     EngineClient client = engine.client();
     if (!client.get("/api/snapshots").body["snapshots"].empty()) {
-        ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", id}}).status, 200);
+        const Reply resumed = client.post("/api/snapshots/resume", {{"task_id", id}});
+        ASSERT_EQ(resumed.status, 200) << resumed.body.dump();
         ASSERT_EQ(waitForTaskEnd(client, id, 180000), "done");
         std::map<std::string, int> seen;
         for (const auto& r : client.get("/api/results/" + id).body["records"]) ++seen[r["file"].get<std::string>()];
