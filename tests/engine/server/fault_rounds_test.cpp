@@ -50,7 +50,10 @@ TEST(FaultRounds, TaskKilledAgainAndAgainStillDoesEveryFileOnce) {
             ASSERT_EQ(resumed.status, 200) << "round " << round << ": " << resumed.body.dump() << " after "
                                            << listed.body.dump().substr(0, 400);
         }
-        std::this_thread::sleep_for(randomPause(rng, 30, 400));
+        // Short pauses: on a quiet machine the 500 files take well under a
+        // second of engine time, and longer ones let the task end before the
+        // third kill.
+        std::this_thread::sleep_for(randomPause(rng, 20, 120));
         engine.kill9();
         ++kills;
     }
