@@ -10,7 +10,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -130,8 +133,38 @@ QPushButton* filledButton(const QString& text, QWidget* parent) {
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background: palette(highlight); color: palette(highlighted-text); border: none;"
         " border-radius: 4px; padding: 5px 16px; }"
-        "QPushButton:disabled { background: palette(mid); color: palette(window); }"));
+        "QPushButton:disabled { background: palette(mid); color: palette(button-text); }"));
     return button;
+}
+
+QIcon buttonGlyph(ButtonGlyph glyph, const QColor& color) {
+    QIcon icon;
+    for (const int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal u = size / 16.0;
+        switch (glyph) {
+        case ButtonGlyph::Stop:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(QRectF(3.5 * u, 3.5 * u, 9 * u, 9 * u), 1.5 * u, 1.5 * u);
+            break;
+        case ButtonGlyph::Play:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawPolygon(QPolygonF({QPointF(4.5 * u, 3 * u), QPointF(13 * u, 8 * u), QPointF(4.5 * u, 13 * u)}));
+            break;
+        case ButtonGlyph::Check:
+            painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(QPolygonF({QPointF(3 * u, 8.5 * u), QPointF(6.5 * u, 12 * u), QPointF(13 * u, 4.5 * u)}));
+            break;
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QLabel* dlgErrorLabel(QWidget* parent) {

@@ -1,7 +1,9 @@
 #pragma once
 // Building blocks shared by the dialogs: outlined text fields with a caption,
 // browse fields, check rows, labelled drop-downs and the "saved" notice.
+#include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -44,6 +46,10 @@ QString dropKey(const QComboBox* combo);
 
 // The filled main button of a dialog (the default button).
 QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
+// Small button icons drawn in a given colour (the button's text colour), so they
+// stay visible in the dark theme where the style's black media icons vanish.
+enum class ButtonGlyph { Stop, Play, Check };
+QIcon buttonGlyph(ButtonGlyph glyph, const QColor& color);
 // "取消" and the filled "保 存": rejecting closes the dialog; `onSave` runs on
 // "保 存" (none: the dialog is accepted).
 // The small red line under a dialog's fields that says what went wrong

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -64,9 +65,8 @@ HotFolderDialog::HotFolderDialog(const HotFolderConfig& c, HotFolderOps ops, Pro
     column->addWidget(m_errorLabel);
     column->addStretch(1);
 
-    auto* stopButton = new QPushButton(QStringLiteral("停止监听"));
+    auto* stopButton = m_stop = new QPushButton(QStringLiteral("停止监听"));
     stopButton->setObjectName(QStringLiteral("stopButton"));
-    stopButton->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     stopButton->setFlat(true);
     auto* close = new QPushButton(QStringLiteral("关 闭"));
     close->setObjectName(QStringLiteral("closeButton"));
@@ -92,9 +92,18 @@ HotFolderConfig HotFolderDialog::edited() const {
     return c;
 }
 
+void HotFolderDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) redraw();  // the glyphs follow the theme
+}
+
 void HotFolderDialog::redraw() {
+    m_stop->setIcon(buttonGlyph(ButtonGlyph::Stop, palette().color(QPalette::ButtonText)));
     m_main->setText(m_watching ? QStringLiteral("监听中") : QStringLiteral("启动监听"));
-    m_main->setIcon(style()->standardIcon(m_watching ? QStyle::SP_DialogApplyButton : QStyle::SP_MediaPlay));
+    // Drawn in the filled button's own text colour (white on the accent, the
+    // button text when disabled), never the style's black media glyphs.
+    const QColor glyph = m_watching ? palette().color(QPalette::ButtonText) : palette().color(QPalette::HighlightedText);
+    m_main->setIcon(buttonGlyph(m_watching ? ButtonGlyph::Check : ButtonGlyph::Play, glyph));
     m_main->setEnabled(!m_watching);
     setDlgError(m_errorLabel, m_error);
 }

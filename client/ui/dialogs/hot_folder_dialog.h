@@ -38,6 +38,9 @@ public:
     QCoro::Task<> start();
     QCoro::Task<> stop();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void redraw();
 
@@ -52,6 +55,7 @@ private:
     QCheckBox* m_enableBom;
     QLabel* m_errorLabel;
     QPushButton* m_main;
+    QPushButton* m_stop = nullptr;
     bool m_watching = false;
     QString m_error;
 };
