@@ -8,6 +8,7 @@
 
 #include "record_reading.h"
 #include "engine_fixture.h"
+#include "pdf/cell_paper.h"
 #include "pdf/ocr_evidence.h"
 #include "pdf/raster_grid.h"
 #include "pdf_fixtures.h"
@@ -255,6 +256,50 @@ TEST(RasterGrid, HeaderRowAlongAHalfOpenZoneStripIsNoFrameZone) {
     EXPECT_TRUE(cellAt(226, 17));  // header row
     EXPECT_TRUE(cellAt(226, 24));  // first row of the bill
     EXPECT_FALSE(cellAt(3, 2));    // a zone
+}
+
+// A line drawn through a cell's text, taken for a rule, leaves the glyphs'
+// tops in a cell of their own over it. The cell with most of the glyphs
+// takes the tops back and has its strokes drawn on through the line; the
+// cell over the line keeps nothing. One stroke meeting a stroke across a
+// rule (right column) is no text cut by a line: nothing is taken across.
+TEST(CellPaper, GlyphsCutByALineAreTakenWholeIntoTheCellHoldingMostOfThem) {
+    pdf::GrayImage img;
+    img.width = 400;
+    img.height = 220;
+    img.scale = 4;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto ink = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    for (int y : {40, 120, 170}) ink(40, y, 363, y + 3);
+    for (int x : {40, 200, 360}) ink(x, 40, x + 3, 173);
+    ink(40, 70, 203, 73);  // the line through the text
+    for (int x : {80, 100, 120}) ink(x, 62, x + 3, 100);  // strokes crossing it
+    ink(250, 100, 253, 119);  // a stroke standing on the rule under it
+    ink(250, 124, 253, 140);  // and one hanging from it on the other side
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& {
+        for (const auto& c : grid.cells)
+            if (c.box.x1 <= x && x <= c.box.x2 && c.box.y1 <= y && y <= c.box.y2) return c;
+        throw std::runtime_error("no cell there");
+    };
+    auto inkAt = [](const pdf::CellPaper& p, int x, int y) {
+        if (x < p.x1 || y < p.y1 || x >= p.x1 + p.w || y >= p.y1 + p.h) return false;
+        return p.px[static_cast<std::size_t>((y - p.y1) * p.w + (x - p.x1))] < 128;
+    };
+    const pdf::CellPaper below = pdf::cellPaper(img, grid, cellAt(30, 25));  // px (120, 100)
+    for (int x : {81, 101, 121}) {
+        EXPECT_TRUE(inkAt(below, x, 64)) << x;  // the tops over the line
+        EXPECT_TRUE(inkAt(below, x, 71)) << x;  // the strokes through it
+    }
+    EXPECT_FALSE(inkAt(below, 90, 71));  // the line between them stays out
+    const pdf::CellPaper over = pdf::cellPaper(img, grid, cellAt(30, 13));  // px (120, 52)
+    EXPECT_TRUE(std::all_of(over.px.begin(), over.px.end(), [](std::uint8_t v) { return v >= 128; }));
+    const pdf::CellPaper touched = pdf::cellPaper(img, grid, cellAt(70, 25));
+    EXPECT_TRUE(inkAt(touched, 251, 110));
+    EXPECT_FALSE(inkAt(touched, 251, 130));
 }
 
 // Values taken from OCR carry tesseract's doubt, and a value that does not
