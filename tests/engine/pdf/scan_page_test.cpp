@@ -11,6 +11,7 @@
 #include "pdf/cell_paper.h"
 #include "pdf/ocr_evidence.h"
 #include "pdf/raster_grid.h"
+#include "recognize/cell_grid.h"
 #include "pdf_fixtures.h"
 #include "recognize/confidence.h"
 #include "pipeline/parse_file.h"
@@ -256,6 +257,37 @@ TEST(RasterGrid, HeaderRowAlongAHalfOpenZoneStripIsNoFrameZone) {
     EXPECT_TRUE(cellAt(226, 17));  // header row
     EXPECT_TRUE(cellAt(226, 24));  // first row of the bill
     EXPECT_FALSE(cellAt(3, 2));    // a zone
+}
+
+// Rules as centre lines: a table's rows end on its border's centre line, not
+// at the border's far edge, so no sliver of a cell opens between the border
+// and a line beyond it (the sheet's trimmed edge), where every label of the
+// last column found an empty value cell.
+TEST(RasterGrid, RulesEndOnTheCentreLineOfTheRuleTheyMeet) {
+    pdf::GrayImage img;
+    img.width = 800;
+    img.height = 500;
+    img.scale = 2;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto rule = [&](int x1, int y1, int x2, int y2) {  // 4 px (2 pt) thick
+        for (int y = y1; y <= y2 + 3; ++y)
+            for (int x = x1; x <= x2 + 3; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    for (int y : {100, 150, 200}) rule(100, y, 600, y);
+    for (int x : {100, 300, 600}) rule(x, 100, x, 200);
+    rule(640, 40, 640, 460);  // the line beyond the border
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    int flat = 0;
+    for (const auto& s : grid.rules) {
+        if (std::abs(s.y1 - s.y2) > 1 || s.x2 > 310) continue;
+        ++flat;
+        EXPECT_NEAR(s.x1, 51, 0.3);
+        EXPECT_NEAR(s.x2, 301, 0.3);
+    }
+    EXPECT_EQ(flat, 3);
+    const recognize::CellGrid cells(grid.rules, 0.05);
+    EXPECT_TRUE(cells.cellAt(250, 62).has_value());
+    EXPECT_FALSE(cells.cellAt(310, 62).has_value());
 }
 
 // A line drawn through a cell's text, taken for a rule, leaves the glyphs'
