@@ -1,6 +1,7 @@
 // Scanned pages: the table grid found in the pixels, each cell read alone,
 // and the record's confidence following the OCR evidence.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include "record_reading.h"
 #include "engine_fixture.h"
 #include "pdf/cell_paper.h"
+#include "pdf/ocr_engine.h"
 #include "pdf/ocr_evidence.h"
+#include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
 #include "recognize/cell_grid.h"
 #include "pdf_fixtures.h"
@@ -107,6 +110,61 @@ TEST(ScannedPage, BomCellsWithSignsBlanksAndLoneDigitsComeBackExact) {
     ASSERT_EQ(recs.size(), 1u);
     const Record& r = recs[0];
     expectBomRows(r, bom);
+}
+
+// One line of text as a cell image read off a 200 dpi scan: drawn at 200
+// dpi, then brought to the 300 dpi cells are read at.
+pdf::GrayImage scannedLine(const std::string& text, double fontPt) {
+    const double scan = 200.0 / 72, cells = 300.0 / 72;
+    const int w = static_cast<int>(std::ceil((fontPt * 0.6 * static_cast<double>(text.size()) + 8) * scan));
+    const int h = static_cast<int>(std::ceil((fontPt * 1.6) * scan));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_scale(cr, scan, scan);
+    cairo_set_font_size(cr, fontPt);
+    cairo_move_to(cr, 4, fontPt * 1.15);
+    cairo_show_text(cr, text.c_str());
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    pdf::GrayImage img;
+    img.scale = cells;
+    img.width = static_cast<int>(w * cells / scan);
+    img.height = static_cast<int>(h * cells / scan);
+    img.px.resize(static_cast<std::size_t>(img.width * img.height));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            // bilinear, as a renderer scales the scan up
+            const double sx = std::min((x + 0.5) * scan / cells - 0.5, w - 1.001), sy = std::min((y + 0.5) * scan / cells - 0.5, h - 1.001);
+            const int x0 = std::max(0, static_cast<int>(sx)), y0 = std::max(0, static_cast<int>(sy));
+            const double fx = std::max(0.0, sx - x0), fy = std::max(0.0, sy - y0);
+            auto at = [&](int xx, int yy) { return static_cast<double>(data[yy * stride + 4 * xx + 1]); };
+            const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+            img.px[static_cast<std::size_t>(y * img.width + x)] = static_cast<std::uint8_t>(v);
+        }
+    cairo_surface_destroy(surface);
+    return img;
+}
+
+// A diameter sign the recogniser swallows whole in its line ("6X30", sure of
+// it) is read from its word alone; words read whole stay as they were.
+TEST(OcrCell, DiameterSignSwallowedInItsLineIsReadFromItsWord) {
+    const struct {
+        const char* text;
+        double fontPt;
+    } cases[] = {{"圆柱销 Φ6×30", 6.0},   {"圆柱销 Φ6×30", 7.5},   {"圆柱销 Φ6×30", 9.0},
+                 {"O-RING Φ50×3.1", 6.0}, {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.fontPt) + " pt");
+        std::string read;
+        for (const auto& line : pdf::ocrCell(scannedLine(c.text, c.fontPt), pdf::OcrOptions{}, false)) read += line.text;
+        EXPECT_EQ(pdf::repairOcrText(read), c.text);
+    }
 }
 
 // Cells the mixed Chinese and Latin reading gets wrong on a scan: a Chinese
