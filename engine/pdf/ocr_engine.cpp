@@ -568,18 +568,17 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     GrayImage stretched = grey;
     stretchContrast(stretched);
     CellRead best = readCellOnce(stretched, options.lang, tesseract::PSM_RAW_LINE, true);
-    auto sure = [](const CellRead& r) { return r.confidence >= kSureLine && r.unread == 0; };
-    if (sure(best)) return std::move(best.lines);
-    // Unsure, or ink left unread: the same line as tesseract's own single
-    // line (it finds the baseline itself, with a little margin), and the
-    // unstretched grey. A read that leaves less ink unread is better.
+    if (best.confidence >= kSureLine) return std::move(best.lines);
+    // Unsure: the same line as tesseract's own single line (it finds the
+    // baseline itself, with a little margin), and the unstretched grey. A
+    // read that leaves less ink unread is better, then a surer one.
     const GrayImage margin = padded(stretched, 4);
     CellRead other[] = {readCellOnce(margin, options.lang, tesseract::PSM_SINGLE_LINE, true),
                         readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true)};
     for (auto& r : other)
         if (r.words > 0 && (r.unread < best.unread || (r.unread == best.unread && r.confidence > best.confidence)))
             best = std::move(r);
-    if (sure(best)) return std::move(best.lines);
+    if (best.confidence >= kSureLine) return std::move(best.lines);
     // Still unsure: the Chinese model alone. With the Latin model beside it,
     // tesseract takes a Chinese word it doubts for Latin letters ("密封圈" as
     // "BHR", "挡圈" as "#44"); alone, the Chinese model still reads Latin
