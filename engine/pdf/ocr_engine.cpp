@@ -360,7 +360,11 @@ struct WordSpan {
     int x1, x2;  // columns of the image
     int runs = 0, glyphs = 0;
     bool ideograph = false;
-    int unread() const { return ideograph ? 0 : std::max(0, runs - glyphs); }
+    // A glyph of this word boxed in the next one ("REV.: D" read with the
+    // colon's box over the D): a word beside one with more glyphs than runs
+    // lent it a glyph rather than losing one.
+    bool lent = false;
+    int unread() const { return ideograph || lent ? 0 : std::max(0, runs - glyphs); }
 };
 
 // Which span a glyph belongs to: tesseract's left edges lie near a glyph's
@@ -393,6 +397,9 @@ std::vector<WordSpan> wordSpans(const std::vector<ReadWord>& words, const GrayIm
     for (auto& s : spans)
         for (int x = s.x1; x <= s.x2; ++x)
             if (inked[static_cast<std::size_t>(x)] && (x == s.x1 || !inked[static_cast<std::size_t>(x - 1)])) ++s.runs;
+    auto surplus = [&](std::size_t k) { return !spans[k].ideograph && spans[k].glyphs > spans[k].runs; };
+    for (std::size_t k = 0; k < spans.size(); ++k)
+        spans[k].lent = (k > 0 && surplus(k - 1)) || (k + 1 < spans.size() && surplus(k + 1));
     return spans;
 }
 
