@@ -355,38 +355,47 @@ struct CellRead {
 // letters, digits and signs has a run of inked columns for each glyph, or
 // fewer where glyphs touch; more runs than glyphs read there is ink left
 // unread. Words holding an ideograph, whose strokes make several runs each,
-// are not judged.
+// are not judged. Tesseract boxes a glyph in the next word at times ("REV.:
+// D" with the colon's box over the D): ink counts as unread only while the
+// line's Latin words together have fewer glyphs than runs.
 struct WordSpan {
     int x1, x2;  // columns of the image
     int runs = 0, glyphs = 0;
     bool ideograph = false;
-    // A glyph of this word boxed in the next one ("REV.: D" read with the
-    // colon's box over the D): a word beside one with more glyphs than runs
-    // lent it a glyph rather than losing one.
-    bool lent = false;
-    int unread() const { return ideograph || lent ? 0 : std::max(0, runs - glyphs); }
+    int missing() const { return ideograph ? 0 : std::max(0, runs - glyphs); }
 };
 
-// Which span a glyph belongs to: tesseract's left edges lie near a glyph's
+struct LineSpans {
+    std::vector<WordSpan> words;
+    double near = 0;                  // how far a glyph's left edge may lie from its ink
+    int latinRuns = 0, latinGlyphs = 0;  // over the words without ideographs
+    int unread() const {
+        int missing = 0;
+        for (const auto& w : words) missing += w.missing();
+        return std::min(missing, std::max(0, latinRuns - latinGlyphs));
+    }
+};
+
+// Which word a glyph belongs to: tesseract's left edges lie near a glyph's
 // ink, its right ones do not.
-std::size_t spanOf(const std::vector<WordSpan>& spans, const Glyph& g, double near) {
+std::size_t spanOf(const LineSpans& line, const Glyph& g) {
     std::size_t k = 0;
-    while (k + 1 < spans.size() && g.px.x1 >= spans[k + 1].x1 - near) ++k;
+    while (k + 1 < line.words.size() && g.px.x1 >= line.words[k + 1].x1 - line.near) ++k;
     return k;
 }
 
-std::vector<WordSpan> wordSpans(const std::vector<ReadWord>& words, const GrayImage& img, double& near) {
-    std::vector<WordSpan> spans;
+LineSpans lineSpans(const std::vector<ReadWord>& words, const GrayImage& img) {
+    LineSpans out;
     const LineGaps line = lineGaps(img);
-    if (line.firstInk < 0) return spans;
+    if (line.firstInk < 0) return out;
     int from = line.firstInk;
     for (const Gap& gap : line.gaps)
-        if (line.blank(gap)) spans.push_back({from, gap.x1 - 1}), from = gap.x2 + 1;
-    spans.push_back({from, img.width - 1});
-    near = 0.4 * line.glyphHeight;
+        if (line.blank(gap)) out.words.push_back({from, gap.x1 - 1}), from = gap.x2 + 1;
+    out.words.push_back({from, img.width - 1});
+    out.near = 0.4 * line.glyphHeight;
     for (const auto& w : words)
         for (const auto& g : w.glyphs) {
-            WordSpan& s = spans[spanOf(spans, g, near)];
+            WordSpan& s = out.words[spanOf(out, g)];
             ++s.glyphs;
             if (isCjk(decodeOne(g.text, 0))) s.ideograph = true;
         }
@@ -394,32 +403,38 @@ std::vector<WordSpan> wordSpans(const std::vector<ReadWord>& words, const GrayIm
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
             if (img.at(x, y) < 128) inked[static_cast<std::size_t>(x)] = 1;
-    for (auto& s : spans)
+    for (auto& s : out.words) {
         for (int x = s.x1; x <= s.x2; ++x)
             if (inked[static_cast<std::size_t>(x)] && (x == s.x1 || !inked[static_cast<std::size_t>(x - 1)])) ++s.runs;
-    auto surplus = [&](std::size_t k) { return !spans[k].ideograph && spans[k].glyphs > spans[k].runs; };
-    for (std::size_t k = 0; k < spans.size(); ++k)
-        spans[k].lent = (k > 0 && surplus(k - 1)) || (k + 1 < spans.size() && surplus(k + 1));
-    return spans;
+        if (!s.ideograph) out.latinRuns += s.runs, out.latinGlyphs += s.glyphs;
+    }
+    return out;
 }
 
-int unreadInk(const std::vector<ReadWord>& words, const GrayImage& img) {
-    double near = 0;
-    int unread = 0;
-    for (const auto& s : wordSpans(words, img, near)) unread += s.unread();
-    return unread;
-}
+int unreadInk(const std::vector<ReadWord>& words, const GrayImage& img) { return lineSpans(words, img).unread(); }
 
 // A word with ink left unread is read again on its own, where the line's
 // other words cannot sway the recogniser ("圆柱销 Φ6×30" read as "6X30" in
-// the line, as "06X30" alone); the new reading replaces the word's glyphs
-// when it has more of them, though no more than the word has runs of ink.
+// the line, as "06X30" alone). The new reading is taken when it is the old
+// one with glyphs before it, and leaves the line no more glyphs than runs of
+// ink. Where the glyph found before the word is the one the line's reading
+// has just before it, that glyph was only boxed short of the word's ink
+// ("MASS:26kg" read with the 2's box over the colon), not lost. Ink nothing
+// was read from at all is left alone: tesseract took it for no glyph.
 void rereadUnread(std::vector<ReadWord>& words, const GrayImage& img, const std::string& lang) {
-    double near = 0;
-    const std::vector<WordSpan> spans = wordSpans(words, img, near);
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        const WordSpan& span = spans[k];
-        if (span.unread() == 0) continue;
+    const LineSpans line = lineSpans(words, img);
+    if (line.unread() == 0) return;
+    for (std::size_t k = 0; k < line.words.size(); ++k) {
+        const WordSpan& span = line.words[k];
+        if (span.missing() == 0 || span.glyphs == 0) continue;
+        std::vector<std::string> old;
+        std::string before;  // the line's glyph just before the word
+        for (const auto& w : words)
+            for (const auto& g : w.glyphs) {
+                const std::size_t at = spanOf(line, g);
+                if (at == k) old.push_back(g.text);
+                else if (at < k) before = g.text;
+            }
         const int x1 = std::max(0, span.x1 - 3), x2 = std::min(img.width - 1, span.x2 + 3);
         GrayImage part;
         part.width = x2 - x1 + 1;
@@ -432,14 +447,17 @@ void rereadUnread(std::vector<ReadWord>& words, const GrayImage& img, const std:
         tesseract::TessBaseAPI& api = recognise(part, lang, tesseract::PSM_RAW_LINE);
         std::vector<ReadWord> again = readWords(api);
         api.Clear();
-        int glyphs = 0;
+        std::vector<std::string> found;
         for (auto& w : again)
             for (auto& g : w.glyphs) {
                 g.px.x1 += x1, g.px.x2 += x1;
-                ++glyphs;
+                found.push_back(g.text);
             }
-        // More glyphs than before, but no more than the word has runs of ink.
-        if (glyphs <= span.glyphs || glyphs > span.runs) continue;
+        const std::size_t extra = found.size() > old.size() ? found.size() - old.size() : 0;
+        if (extra == 0 || !std::equal(old.begin(), old.end(), found.begin() + static_cast<std::ptrdiff_t>(extra)) ||
+            found[extra - 1] == before ||
+            line.latinGlyphs + static_cast<int>(extra) > line.latinRuns)
+            continue;
         // The word's old glyphs out, the new ones in their place.
         std::vector<ReadWord> out;
         bool placed = false;
@@ -455,7 +473,7 @@ void rereadUnread(std::vector<ReadWord>& words, const GrayImage& img, const std:
             ReadWord kept = w;
             kept.glyphs.clear();
             for (auto& g : w.glyphs) {
-                const std::size_t at = spanOf(spans, g, near);
+                const std::size_t at = spanOf(line, g);
                 if (at == k) continue;
                 if (at > k) place();
                 kept.glyphs.push_back(std::move(g));

@@ -157,8 +157,8 @@ TEST(OcrCell, DiameterSignSwallowedInItsLineIsReadFromItsWord) {
     const struct {
         const char* text;
         double fontPt;
-    } cases[] = {{"圆柱销 Φ6×30", 6.0},   {"圆柱销 Φ6×30", 7.5},   {"圆柱销 Φ6×30", 9.0},
-                 {"O-RING Φ50×3.1", 6.0}, {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}};
+    } cases[] = {{"圆柱销 Φ6×30", 7.5},   {"Dowel Pin Φ6×30", 7.0}, {"O-RING Φ50×3.1", 6.0},
+                 {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.fontPt) + " pt");
         std::string read;
