@@ -43,6 +43,8 @@ LineGaps lineGaps(const GrayImage& img) {
             }
     if (bottom < top) return out;
     out.inkHeight = bottom - top + 1;
+    for (std::size_t c = 0; c < columns && out.firstInk < 0; ++c)
+        if (colBottom[c] >= 0) out.firstInk = static_cast<int>(c);
     // Runs of inked columns: glyphs, or the pieces of an ideograph.
     std::vector<double> heights, widths;
     const double narrowest = kCjkBlankShare * out.inkHeight;

@@ -29,6 +29,7 @@ struct LineGaps {
     double inkHeight = 0;    // the whole line's, top of its tallest glyph to bottom of its lowest
     double glyphHeight = 0;  // of the runs of inked columns, as above
     double glyphWidth = 0;
+    int firstInk = -1;       // the first inked column
 
     // A blank between two Latin glyphs.
     bool blank(const Gap& g) const;

@@ -347,7 +347,146 @@ struct CellRead {
     std::vector<OcrLine> lines;
     double confidence = 0;  // mean over the words
     int words = 0;
+    int unread = 0;  // stretches of ink no glyph was read from
 };
+
+// Glyphs the recogniser swallowed whole: "Pin Φ6×30" came back as
+// "Pin 6X30", sure of it. Between two blanks of the line, a word of Latin
+// letters, digits and signs has a run of inked columns for each glyph, or
+// fewer where glyphs touch; more runs than glyphs read there is ink left
+// unread. Words holding an ideograph, whose strokes make several runs each,
+// are not judged. Tesseract boxes a glyph in the next word at times ("REV.:
+// D" with the colon's box over the D): ink counts as unread only while the
+// line's Latin words together have fewer glyphs than runs.
+struct WordSpan {
+    int x1, x2;  // columns of the image
+    int runs = 0, glyphs = 0;
+    bool ideograph = false;
+    int missing() const { return ideograph ? 0 : std::max(0, runs - glyphs); }
+};
+
+struct LineSpans {
+    std::vector<WordSpan> words;
+    double near = 0;                  // how far a glyph's left edge may lie from its ink
+    int latinRuns = 0, latinGlyphs = 0;  // over the words without ideographs
+    int unread() const {
+        int missing = 0;
+        for (const auto& w : words) missing += w.missing();
+        return std::min(missing, std::max(0, latinRuns - latinGlyphs));
+    }
+};
+
+// Which word a glyph belongs to: tesseract's left edges lie near a glyph's
+// ink, its right ones do not.
+std::size_t spanOf(const LineSpans& line, const Glyph& g) {
+    std::size_t k = 0;
+    while (k + 1 < line.words.size() && g.px.x1 >= line.words[k + 1].x1 - line.near) ++k;
+    return k;
+}
+
+LineSpans lineSpans(const std::vector<ReadWord>& words, const GrayImage& img) {
+    LineSpans out;
+    const LineGaps line = lineGaps(img);
+    if (line.firstInk < 0) return out;
+    int from = line.firstInk;
+    for (const Gap& gap : line.gaps)
+        if (line.blank(gap)) out.words.push_back({from, gap.x1 - 1}), from = gap.x2 + 1;
+    out.words.push_back({from, img.width - 1});
+    out.near = 0.4 * line.glyphHeight;
+    for (const auto& w : words)
+        for (const auto& g : w.glyphs) {
+            WordSpan& s = out.words[spanOf(out, g)];
+            ++s.glyphs;
+            if (isCjk(decodeOne(g.text, 0))) s.ideograph = true;
+        }
+    std::vector<char> inked(static_cast<std::size_t>(img.width), 0);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.at(x, y) < 128) inked[static_cast<std::size_t>(x)] = 1;
+    for (auto& s : out.words) {
+        for (int x = s.x1; x <= s.x2; ++x)
+            if (inked[static_cast<std::size_t>(x)] && (x == s.x1 || !inked[static_cast<std::size_t>(x - 1)])) ++s.runs;
+        if (!s.ideograph) out.latinRuns += s.runs, out.latinGlyphs += s.glyphs;
+    }
+    return out;
+}
+
+int unreadInk(const std::vector<ReadWord>& words, const GrayImage& img) { return lineSpans(words, img).unread(); }
+
+// A word with ink left unread is read again on its own, where the line's
+// other words cannot sway the recogniser ("圆柱销 Φ6×30" read as "6X30" in
+// the line, as "06X30" alone). The new reading is taken when it is the old
+// one with glyphs before it, and leaves the line no more glyphs than runs of
+// ink. Where the glyph found before the word is the one the line's reading
+// has just before it, that glyph was only boxed short of the word's ink
+// ("MASS:26kg" read with the 2's box over the colon), not lost. Ink nothing
+// was read from at all is left alone: tesseract took it for no glyph.
+void rereadUnread(std::vector<ReadWord>& words, const GrayImage& img, const std::string& lang) {
+    const LineSpans line = lineSpans(words, img);
+    if (line.unread() == 0) return;
+    for (std::size_t k = 0; k < line.words.size(); ++k) {
+        const WordSpan& span = line.words[k];
+        if (span.missing() == 0 || span.glyphs == 0) continue;
+        std::vector<std::string> old;
+        std::string before;  // the line's glyph just before the word
+        for (const auto& w : words)
+            for (const auto& g : w.glyphs) {
+                const std::size_t at = spanOf(line, g);
+                if (at == k) old.push_back(g.text);
+                else if (at < k) before = g.text;
+            }
+        const int x1 = std::max(0, span.x1 - 3), x2 = std::min(img.width - 1, span.x2 + 3);
+        GrayImage part;
+        part.width = x2 - x1 + 1;
+        part.height = img.height;
+        part.scale = img.scale;
+        part.px.resize(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
+        for (int y = 0; y < img.height; ++y)
+            std::copy_n(img.px.begin() + static_cast<std::ptrdiff_t>(y) * img.width + x1, part.width,
+                        part.px.begin() + static_cast<std::ptrdiff_t>(y) * part.width);
+        tesseract::TessBaseAPI& api = recognise(part, lang, tesseract::PSM_RAW_LINE);
+        std::vector<ReadWord> again = readWords(api);
+        api.Clear();
+        std::vector<std::string> found;
+        for (auto& w : again)
+            for (auto& g : w.glyphs) {
+                g.px.x1 += x1, g.px.x2 += x1;
+                found.push_back(g.text);
+            }
+        const std::size_t extra = found.size() > old.size() ? found.size() - old.size() : 0;
+        if (extra == 0 || !std::equal(old.begin(), old.end(), found.begin() + static_cast<std::ptrdiff_t>(extra)) ||
+            found[extra - 1] == before ||
+            line.latinGlyphs + static_cast<int>(extra) > line.latinRuns)
+            continue;
+        // The word's old glyphs out, the new ones in their place.
+        std::vector<ReadWord> out;
+        bool placed = false;
+        auto place = [&] {
+            if (placed) return;
+            placed = true;
+            for (auto& w : again) {
+                w.newLine = out.empty();
+                out.push_back(std::move(w));
+            }
+        };
+        for (auto& w : words) {
+            ReadWord kept = w;
+            kept.glyphs.clear();
+            for (auto& g : w.glyphs) {
+                const std::size_t at = spanOf(line, g);
+                if (at == k) continue;
+                if (at > k) place();
+                kept.glyphs.push_back(std::move(g));
+            }
+            if (kept.glyphs.empty()) continue;
+            kept.newLine = out.empty();
+            out.push_back(std::move(kept));
+        }
+        place();
+        words = std::move(out);
+        return;  // one word at most: the spans no longer match the words
+    }
+}
 
 // `blanksFromPixels`: one-line cells, where the image's own gaps decide the
 // blanks; otherwise tesseract's words are joined as they stand.
@@ -357,6 +496,10 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
     tesseract::TessBaseAPI& api = recognise(img, lang, mode);
     std::vector<ReadWord> words = readWords(api);
     api.Clear();
+    if (blanksFromPixels) {
+        rereadUnread(words, img, lang);
+        read.unread = unreadInk(words, img);
+    }
     auto toPage = [&](const Box& b) {
         return Box{img.originX + b.x1 / img.scale, img.originY + b.y1 / img.scale, img.originX + b.x2 / img.scale,
                    img.originY + b.y2 / img.scale};
@@ -452,12 +595,14 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     CellRead best = readCellOnce(stretched, options.lang, tesseract::PSM_RAW_LINE, true);
     if (best.confidence >= kSureLine) return std::move(best.lines);
     // Unsure: the same line as tesseract's own single line (it finds the
-    // baseline itself, with a little margin), and the unstretched grey.
+    // baseline itself, with a little margin), and the unstretched grey. A
+    // read that leaves less ink unread is better, then a surer one.
     const GrayImage margin = padded(stretched, 4);
     CellRead other[] = {readCellOnce(margin, options.lang, tesseract::PSM_SINGLE_LINE, true),
                         readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true)};
     for (auto& r : other)
-        if (r.words > 0 && r.confidence > best.confidence) best = std::move(r);
+        if (r.words > 0 && (r.unread < best.unread || (r.unread == best.unread && r.confidence > best.confidence)))
+            best = std::move(r);
     if (best.confidence >= kSureLine) return std::move(best.lines);
     // Still unsure: the Chinese model alone. With the Latin model beside it,
     // tesseract takes a Chinese word it doubts for Latin letters ("密封圈" as
@@ -465,7 +610,7 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     // letters and digits, only less surely.
     if (const std::string chinese = chineseOnly(options.lang); !chinese.empty()) {
         CellRead alone = readCellOnce(stretched, chinese, tesseract::PSM_RAW_LINE, true);
-        if (alone.words > 0 && alone.confidence >= kChineseFloor &&
+        if (alone.words > 0 && alone.confidence >= kChineseFloor && alone.unread <= best.unread &&
             (alone.confidence > best.confidence || ideographs(alone) > ideographs(best)))
             best = std::move(alone);
     }

@@ -142,6 +142,46 @@ void dropFrameZones(std::vector<RasterCell>& cells, const std::vector<std::array
     cells.resize(kept);
 }
 
+// The rules as centre lines. A rule's ink runs on through the rule it meets
+// to that rule's far edge: taken as it is, a table's rows poked out past its
+// border by half a line's width and made a sliver of a cell there, an empty
+// value cell beside every label of the table's last column. An end that
+// reaches through a crossing rule is cut back to that rule's centre line.
+std::vector<Segment> centreLines(const std::vector<Box>& flat, const std::vector<Box>& upright, double skew) {
+    // A turned rule runs along its box's diagonal, through the centre at the skew.
+    const double t = std::tan(skew);
+    auto xAt = [&](const Box& v, double y) { return v.cx() - t * (y - v.cy()); };
+    auto yAt = [&](const Box& h, double x) { return h.cy() + t * (x - h.cx()); };
+    // The thickness of the thickest line a rule's end may reach through.
+    constexpr double kReach = 2.0;
+    std::vector<Segment> out;
+    for (const Box& h : flat) {
+        double x1 = h.x1, x2 = h.x2;
+        double best1 = kReach, best2 = kReach;
+        for (const Box& v : upright) {
+            const double y = yAt(h, v.cx());
+            if (y < v.y1 - kReach || y > v.y2 + kReach) continue;
+            const double x = xAt(v, y);
+            if (x >= h.x1 && x - h.x1 < best1) best1 = x - h.x1, x1 = x;
+            if (x <= h.x2 && h.x2 - x < best2) best2 = h.x2 - x, x2 = x;
+        }
+        out.push_back(Segment{x1, yAt(h, x1), x2, yAt(h, x2)});
+    }
+    for (const Box& v : upright) {
+        double y1 = v.y1, y2 = v.y2;
+        double best1 = kReach, best2 = kReach;
+        for (const Box& h : flat) {
+            const double x = xAt(v, h.cy());
+            if (x < h.x1 - kReach || x > h.x2 + kReach) continue;
+            const double y = yAt(h, x);
+            if (y >= v.y1 && y - v.y1 < best1) best1 = y - v.y1, y1 = y;
+            if (y <= v.y2 && v.y2 - y < best2) best2 = v.y2 - y, y2 = y;
+        }
+        out.push_back(Segment{xAt(v, y1), y1, xAt(v, y2), y2});
+    }
+    return out;
+}
+
 }  // namespace
 
 RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options) {
@@ -201,17 +241,15 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         }
     }
 
-    for (PIX* part : {horizontal.get(), vertical.get()}) {
-        const bool flat = part == horizontal.get();
-        PixPtr kept(pixAnd(nullptr, part, network_.get()));
-        if (!kept) continue;
-        for (const PxBox& b : componentBoxes(kept.get())) {
-            Box p = toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h);
-            // A turned rule runs along the box's diagonal: through its centre at the skew.
-            const double t = std::tan(grid.skew);
-            if (flat) grid.rules.push_back(Segment{p.x1, p.cy() - t * p.width() / 2, p.x2, p.cy() + t * p.width() / 2});
-            else grid.rules.push_back(Segment{p.cx() + t * p.height() / 2, p.y1, p.cx() - t * p.height() / 2, p.y2});
+    {
+        std::vector<Box> flatBoxes, uprightBoxes;
+        for (PIX* part : {horizontal.get(), vertical.get()}) {
+            PixPtr kept(pixAnd(nullptr, part, network_.get()));
+            if (!kept) continue;
+            for (const PxBox& b : componentBoxes(kept.get()))
+                (part == horizontal.get() ? flatBoxes : uprightBoxes).push_back(toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h));
         }
+        grid.rules = centreLines(flatBoxes, uprightBoxes, grid.skew);
     }
 
     // Paper enclosed by rules: 4-connected, the dual of 8-connected ink, so

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
 #include "pdf/ink_specks.h"
 #include "pdf/page_orientation.h"
@@ -70,25 +71,11 @@ struct CellImage {
 
 CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCell& cell) {
     CellImage out;
+    CellPaper paper = cellPaper(table, grid, cell);
+    if (paper.px.empty()) return out;
     const double s = table.scale;
-    const int x1 = std::max(0, static_cast<int>(std::floor((cell.box.x1 - table.originX) * s)));
-    const int y1 = std::max(0, static_cast<int>(std::floor((cell.box.y1 - table.originY) * s)));
-    const int x2 = std::min(table.width, static_cast<int>(std::ceil((cell.box.x2 - table.originX) * s)));
-    const int y2 = std::min(table.height, static_cast<int>(std::ceil((cell.box.y2 - table.originY) * s)));
-    if (x2 - x1 < 4 || y2 - y1 < 4) return out;
-    const int w = x2 - x1, h = y2 - y1;
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 255);
-    for (int y = 0; y < h; ++y) {
-        const double pageY = table.originY + (y1 + y + 0.5) / s;
-        const int gy = static_cast<int>(std::floor((pageY - grid.originY) * grid.scale));
-        for (int x = 0; x < w; ++x) {
-            const double pageX = table.originX + (x1 + x + 0.5) / s;
-            const int gx = static_cast<int>(std::floor((pageX - grid.originX) * grid.scale));
-            if (!insideCell(cell, gx, gy)) continue;
-            const std::uint8_t v = table.at(x1 + x, y1 + y);
-            px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = v;
-        }
-    }
+    const int x1 = paper.x1, y1 = paper.y1, w = paper.w, h = paper.h;
+    std::vector<std::uint8_t>& px = paper.px;
     dropSpecks(px, w, h, s);
     std::vector<int> rowInk(static_cast<std::size_t>(h), 0);
     int ix1 = w, ix2 = -1;

@@ -74,20 +74,47 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
                 if (grid.verticalThrough(x, y)) ++crossed;
             return 2 * crossed >= bounds.size();
         };
+        // How a row judges the table: a label or keyword in any cell but the
+        // sequence number's ends it. One in the sequence cell alone is a
+        // number misread as a word ("1" as "工艺") when the next row goes on
+        // with a number there; a title block's row of labels does not.
+        enum class RowKind { Row, Numbered, Stop, SeqWord };
+        auto judge = [&](const Band& band) {
+            bool seqWord = false, numbered = false;
+            for (auto i : candidates) {
+                const Box b = boxOf(sheet.texts[i]);
+                if (b.cy() <= band.lo || b.cy() >= band.hi) continue;
+                const int c = columnOf(b.cx());
+                const bool seq = c >= 0 && isSeqColumn(cols[static_cast<std::size_t>(c)].name);
+                const std::string& t = sheet.texts[i].text;
+                if (stopsTable(t)) {
+                    if (!seq) return RowKind::Stop;
+                    seqWord = true;
+                } else if (seq && isNumber(t)) {
+                    numbered = true;
+                }
+            }
+            return seqWord ? RowKind::SeqWord : numbered ? RowKind::Numbered : RowKind::Row;
+        };
         double prev = ys.front(), ref = 0;
         for (std::size_t k = 1; k < ys.size(); ++k) {
             double bh = std::abs(ys[k] - prev);
             if (bh < 0.2 * h) continue;  // doubled line
             if (ref == 0 ? bh > kMaxFirstRow * h : bh > kMaxRowGrowth * ref) break;
             if (!continuesColumns((prev + ys[k]) / 2)) break;
-            if (ref == 0) ref = bh;
             Band band{std::min(prev, ys[k]), std::max(prev, ys[k])};
-            bool stop = false;
-            for (auto i : candidates) {
-                double cy = boxOf(sheet.texts[i]).cy();
-                if (cy > band.lo && cy < band.hi && stopsTable(sheet.texts[i].text)) stop = true;
+            const RowKind kind = judge(band);
+            if (kind == RowKind::Stop) break;
+            if (kind == RowKind::SeqWord) {
+                // The next row of the same height beyond this one.
+                std::size_t n = k + 1;
+                while (n < ys.size() && std::abs(ys[n] - ys[k]) < 0.2 * h) ++n;
+                if (n >= ys.size() || std::abs(std::abs(ys[n] - ys[k]) - bh) > 0.2 * bh ||
+                    !continuesColumns((ys[k] + ys[n]) / 2) ||
+                    judge(Band{std::min(ys[k], ys[n]), std::max(ys[k], ys[n])}) != RowKind::Numbered)
+                    break;
             }
-            if (stop) break;
+            if (ref == 0) ref = bh;
             bands.push_back(band);
             prev = ys[k];
         }

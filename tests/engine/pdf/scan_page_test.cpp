@@ -1,6 +1,7 @@
 // Scanned pages: the table grid found in the pixels, each cell read alone,
 // and the record's confidence following the OCR evidence.
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +9,12 @@
 
 #include "record_reading.h"
 #include "engine_fixture.h"
+#include "pdf/cell_paper.h"
+#include "pdf/ocr_engine.h"
 #include "pdf/ocr_evidence.h"
+#include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
+#include "recognize/cell_grid.h"
 #include "pdf_fixtures.h"
 #include "recognize/confidence.h"
 #include "pipeline/parse_file.h"
@@ -105,6 +110,61 @@ TEST(ScannedPage, BomCellsWithSignsBlanksAndLoneDigitsComeBackExact) {
     ASSERT_EQ(recs.size(), 1u);
     const Record& r = recs[0];
     expectBomRows(r, bom);
+}
+
+// One line of text as a cell image read off a 200 dpi scan: drawn at 200
+// dpi, then brought to the 300 dpi cells are read at.
+pdf::GrayImage scannedLine(const std::string& text, double fontPt) {
+    const double scan = 200.0 / 72, cells = 300.0 / 72;
+    const int w = static_cast<int>(std::ceil((fontPt * 0.6 * static_cast<double>(text.size()) + 8) * scan));
+    const int h = static_cast<int>(std::ceil((fontPt * 1.6) * scan));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_scale(cr, scan, scan);
+    cairo_set_font_size(cr, fontPt);
+    cairo_move_to(cr, 4, fontPt * 1.15);
+    cairo_show_text(cr, text.c_str());
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    pdf::GrayImage img;
+    img.scale = cells;
+    img.width = static_cast<int>(w * cells / scan);
+    img.height = static_cast<int>(h * cells / scan);
+    img.px.resize(static_cast<std::size_t>(img.width * img.height));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            // bilinear, as a renderer scales the scan up
+            const double sx = std::min((x + 0.5) * scan / cells - 0.5, w - 1.001), sy = std::min((y + 0.5) * scan / cells - 0.5, h - 1.001);
+            const int x0 = std::max(0, static_cast<int>(sx)), y0 = std::max(0, static_cast<int>(sy));
+            const double fx = std::max(0.0, sx - x0), fy = std::max(0.0, sy - y0);
+            auto at = [&](int xx, int yy) { return static_cast<double>(data[yy * stride + 4 * xx + 1]); };
+            const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+            img.px[static_cast<std::size_t>(y * img.width + x)] = static_cast<std::uint8_t>(v);
+        }
+    cairo_surface_destroy(surface);
+    return img;
+}
+
+// A diameter sign the recogniser swallows whole in its line ("6X30", sure of
+// it) is read from its word alone; words read whole stay as they were.
+TEST(OcrCell, DiameterSignSwallowedInItsLineIsReadFromItsWord) {
+    const struct {
+        const char* text;
+        double fontPt;
+    } cases[] = {{"圆柱销 Φ6×30", 7.5},   {"Dowel Pin Φ6×30", 7.0}, {"O-RING Φ50×3.1", 6.0},
+                 {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.fontPt) + " pt");
+        std::string read;
+        for (const auto& line : pdf::ocrCell(scannedLine(c.text, c.fontPt), pdf::OcrOptions{}, false)) read += line.text;
+        EXPECT_EQ(pdf::repairOcrText(read), c.text);
+    }
 }
 
 // Cells the mixed Chinese and Latin reading gets wrong on a scan: a Chinese
@@ -255,6 +315,81 @@ TEST(RasterGrid, HeaderRowAlongAHalfOpenZoneStripIsNoFrameZone) {
     EXPECT_TRUE(cellAt(226, 17));  // header row
     EXPECT_TRUE(cellAt(226, 24));  // first row of the bill
     EXPECT_FALSE(cellAt(3, 2));    // a zone
+}
+
+// Rules as centre lines: a table's rows end on its border's centre line, not
+// at the border's far edge, so no sliver of a cell opens between the border
+// and a line beyond it (the sheet's trimmed edge), where every label of the
+// last column found an empty value cell.
+TEST(RasterGrid, RulesEndOnTheCentreLineOfTheRuleTheyMeet) {
+    pdf::GrayImage img;
+    img.width = 800;
+    img.height = 500;
+    img.scale = 2;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto rule = [&](int x1, int y1, int x2, int y2) {  // 4 px (2 pt) thick
+        for (int y = y1; y <= y2 + 3; ++y)
+            for (int x = x1; x <= x2 + 3; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    for (int y : {100, 150, 200}) rule(100, y, 600, y);
+    for (int x : {100, 300, 600}) rule(x, 100, x, 200);
+    rule(640, 40, 640, 460);  // the line beyond the border
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    int flat = 0;
+    for (const auto& s : grid.rules) {
+        if (std::abs(s.y1 - s.y2) > 1 || s.x2 > 310) continue;
+        ++flat;
+        EXPECT_NEAR(s.x1, 51, 0.3);
+        EXPECT_NEAR(s.x2, 301, 0.3);
+    }
+    EXPECT_EQ(flat, 3);
+    const recognize::CellGrid cells(grid.rules, 0.05);
+    EXPECT_TRUE(cells.cellAt(250, 62).has_value());
+    EXPECT_FALSE(cells.cellAt(310, 62).has_value());
+}
+
+// A line drawn through a cell's text, taken for a rule, leaves the glyphs'
+// tops in a cell of their own over it. The cell with most of the glyphs
+// takes the tops back and has its strokes drawn on through the line; the
+// cell over the line keeps nothing. One stroke meeting a stroke across a
+// rule (right column) is no text cut by a line: nothing is taken across.
+TEST(CellPaper, GlyphsCutByALineAreTakenWholeIntoTheCellHoldingMostOfThem) {
+    pdf::GrayImage img;
+    img.width = 400;
+    img.height = 220;
+    img.scale = 4;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto ink = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    for (int y : {40, 120, 170}) ink(40, y, 363, y + 3);
+    for (int x : {40, 200, 360}) ink(x, 40, x + 3, 173);
+    ink(40, 70, 203, 73);  // the line through the text
+    for (int x : {80, 100, 120}) ink(x, 62, x + 3, 100);  // strokes crossing it
+    ink(250, 100, 253, 119);  // a stroke standing on the rule under it
+    ink(250, 124, 253, 140);  // and one hanging from it on the other side
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& {
+        for (const auto& c : grid.cells)
+            if (c.box.x1 <= x && x <= c.box.x2 && c.box.y1 <= y && y <= c.box.y2) return c;
+        throw std::runtime_error("no cell there");
+    };
+    auto inkAt = [](const pdf::CellPaper& p, int x, int y) {
+        if (x < p.x1 || y < p.y1 || x >= p.x1 + p.w || y >= p.y1 + p.h) return false;
+        return p.px[static_cast<std::size_t>((y - p.y1) * p.w + (x - p.x1))] < 128;
+    };
+    const pdf::CellPaper below = pdf::cellPaper(img, grid, cellAt(30, 25));  // px (120, 100)
+    for (int x : {81, 101, 121}) {
+        EXPECT_TRUE(inkAt(below, x, 64)) << x;  // the tops over the line
+        EXPECT_TRUE(inkAt(below, x, 71)) << x;  // the strokes through it
+    }
+    EXPECT_FALSE(inkAt(below, 90, 71));  // the line between them stays out
+    const pdf::CellPaper over = pdf::cellPaper(img, grid, cellAt(30, 13));  // px (120, 52)
+    EXPECT_TRUE(std::all_of(over.px.begin(), over.px.end(), [](std::uint8_t v) { return v >= 128; }));
+    const pdf::CellPaper touched = pdf::cellPaper(img, grid, cellAt(70, 25));
+    EXPECT_TRUE(inkAt(touched, 251, 110));
+    EXPECT_FALSE(inkAt(touched, 251, 130));
 }
 
 // Values taken from OCR carry tesseract's doubt, and a value that does not

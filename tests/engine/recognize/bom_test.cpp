@@ -18,8 +18,9 @@ const Table kBom{{240, 255, 300, 340, 355, 390, 420}, {40, 48, 56, 64, 72, 80}};
 const Box kMergedMaterial{355, 56, 390, 72};  // 材料 of rows 2 and 3
 
 // A ruled list stacked bottom-up on the title block: header row at the
-// bottom, rows 1..3 above it, a fourth row left blank.
-Sheet bottomUpDrawing() {
+// bottom, rows 1..3 above it, a fourth row left blank. `firstSeq` is what
+// the first row's sequence cell reads.
+Sheet bottomUpDrawing(const char* firstSeq = "1") {
     SheetBuilder b;
     b.extents(0, 0, 420, 297);
     kTitle.draw(b);
@@ -32,7 +33,7 @@ Sheet bottomUpDrawing() {
     kBom.draw(b, {kMergedMaterial});
     const char* header[] = {"序号", "代  号", "名称", "数量", "材料", "备注"};
     for (std::size_t c = 0; c < 6; ++c) b.textIn(kBom.cell(c, 0), header[c], 2.5);
-    const char* rows[3][6] = {{"1", "KV-01-01", "轴", "1", "45", ""},
+    const char* rows[3][6] = {{firstSeq, "KV-01-01", "轴", "1", "45", ""},
                               {"2", "GB/T 70", "螺钉 M6", "4", nullptr, "%%c20"},
                               {"3", "KV-01-03", "垫圈", "两", nullptr, ""}};
     for (std::size_t r = 0; r < 3; ++r)
@@ -86,6 +87,17 @@ TEST(Bom, BottomUpAboveTheTitleBlock) {
                                    {"版本", "A"}, {"重量", "1.5"}, {"比例", "1:1"}, {"设计", "张三"}}));
     ASSERT_TRUE(r.highlight);
     EXPECT_EQ(*r.highlight, (std::vector<double>{240, 0, 420, 40}));
+}
+
+// A word in the sequence column that is also a title-block label (a scan's
+// "1" read as "工艺") ends the list only where no numbered row follows; the
+// title block's labels under the header still end it.
+TEST(Bom, LabelInTheSequenceCellEndsTheListOnlyWithoutNumberedRowsBeyond) {
+    Record r = read(bottomUpDrawing("工艺"), {});
+    ASSERT_EQ(r.bom.size(), 3u) << toJson(r).dump();
+    EXPECT_EQ(r.bom[0].seq, "工艺");
+    EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"轴", "螺钉 M6", "垫圈"}));
+    EXPECT_EQ(*r.field("设计"), "张三");
 }
 
 TEST(Bom, RowsOnlyWhenAsked) {
