@@ -165,13 +165,14 @@ void TestTasks::submitsTickedFiles() {
 void TestTasks::pollsToCompletion() {
     Fixture f;
     f.server.route("/api/task/progress/t1", {200, kJson, R"({"progress":37.5,"message":"解析中 3/8：a.dxf","status":"running"})"});
-    f.server.route("/api/task/log/t1", {200, kJson, R"({"logs":[{"time":1709802302000,"level":"warning","message":"引擎行"}]})"});
+    // Like the engine, the line comes only to a request from its start; later polls get nothing new.
+    f.server.route("/api/task/log/t1?since=0", {200, kJson, R"({"logs":[{"time":1709802302000,"level":"warning","message":"引擎行"}]})"});
+    f.server.route("/api/task/log/t1", {200, kJson, R"({"logs":[]})"});
     f.tasks()->follow("t1", "任务1");
     QTRY_COMPARE(f.state()->statusText, "解析中 3/8：a.dxf");
     QCOMPARE(f.window->statusStrip()->shownText(), "解析中 3/8：a.dxf  37%");
     QVERIFY(f.window->statusStrip()->startButton()->text() == "解析中..." && !f.window->statusStrip()->startButton()->isEnabled());
     // Log lines are asked for from where the last batch ended.
-    f.server.route("/api/task/log/t1", {200, kJson, R"({"logs":[]})"});
     QTRY_VERIFY(f.requestsTo("/api/task/log/t1?since=1").size() > 0);
     QCOMPARE(linesWith(f.state()->logs, "引擎行"), 1);
     // A reply without progress keeps the last value.

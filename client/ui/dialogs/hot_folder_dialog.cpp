@@ -94,7 +94,8 @@ HotFolderConfig HotFolderDialog::edited() const {
 
 void HotFolderDialog::changeEvent(QEvent* event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) redraw();  // the glyphs follow the theme
+    // The glyphs follow the theme; a palette may arrive while the dialog is still being built.
+    if (event->type() == QEvent::PaletteChange && m_main) redraw();
 }
 
 void HotFolderDialog::redraw() {

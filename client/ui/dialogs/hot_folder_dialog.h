@@ -54,7 +54,7 @@ private:
     QCheckBox* m_recursive;
     QCheckBox* m_enableBom;
     QLabel* m_errorLabel;
-    QPushButton* m_main;
+    QPushButton* m_main = nullptr;
     QPushButton* m_stop = nullptr;
     bool m_watching = false;
     QString m_error;

@@ -28,7 +28,10 @@ ScriptedServer::ScriptedServer() {
                 requests.append(req);
                 buffer->clear();
                 const QByteArray path = req.target.left(req.target.indexOf('?') < 0 ? req.target.size() : req.target.indexOf('?'));
-                const ScriptedReply reply = m_routes.value(path, ScriptedReply{404, "application/json", R"({"detail":"no route"})"});
+                // A route with a query answers that exact request; otherwise the path decides.
+                const ScriptedReply reply = m_routes.contains(req.target)
+                                                ? m_routes.value(req.target)
+                                                : m_routes.value(path, ScriptedReply{404, "application/json", R"({"detail":"no route"})"});
                 auto send = [s, reply] {
                     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
                     if (!reply.contentType.isEmpty()) out += "Content-Type: " + reply.contentType + "\r\n";
