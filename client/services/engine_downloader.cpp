@@ -227,7 +227,9 @@ QCoro::Task<InstallResult> EngineDownloader::downloadAndInstall(Progress progres
         if (manifest->size >= 1 && QFileInfo(package).size() != manifest->size)
             throw KovelaError(QString::fromUtf8("引擎包大小校验失败，请检查网络后重试"));
         const QString expected = manifest->sha256.toLower();
-        if (expected.isEmpty() || co_await _sha256OfFile(package) != expected)
+        QString actual;
+        if (!expected.isEmpty()) actual = co_await _sha256OfFile(package);
+        if (expected.isEmpty() || actual != expected)
             throw KovelaError(QString::fromUtf8("引擎包完整性校验失败，请检查网络后重试"));
 
         if (phase) phase(QString::fromUtf8("extract"));

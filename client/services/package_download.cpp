@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QTimer>
 #include <chrono>
+#include <QPointer>
 #include <memory>
+#include <optional>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
@@ -22,14 +24,6 @@ using std::chrono::milliseconds;
 constexpr qint64 kDigestPiece = 1 << 20;
 // Long enough for any archive tool on a slow disk; the tools end by themselves.
 constexpr int kProgramWaitMs = 60 * 60 * 1000;
-
-// One signal for "something happened to the reply or the clock": the stream
-// loop sleeps on it and looks at the reply each time it wakes.
-class Wakeup : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void woke();
-};
 
 QNetworkRequest plainRequest(const QUrl& url) {
     QNetworkRequest req(url);
@@ -57,48 +51,111 @@ QCoro::Task<WholeReply> fetchWhole(QNetworkAccessManager* network, QUrl url, int
     co_return WholeReply{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};
 }
 
+// One streamed download as a plain state machine on the reply's signals; the
+// coroutine above it only waits for `ended`, which is always delivered from the
+// event loop, never from inside a call the job makes itself.
+class StreamJob : public QObject {
+    Q_OBJECT
+public:
+    StreamJob(QNetworkReply* reply, QIODevice* out, int headTimeoutMs, int idleTimeoutMs,
+              std::function<void(qint64)> onHead, std::function<void(qint64)> onChunk)
+        : m_reply(reply), m_out(out), m_idleTimeoutMs(idleTimeoutMs), m_onHead(std::move(onHead)),
+          m_onChunk(std::move(onChunk)) {
+        reply->setParent(this);
+        m_clock.setSingleShot(true);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &StreamJob::step);
+        connect(reply, &QNetworkReply::readyRead, this, &StreamJob::step);
+        connect(reply, &QNetworkReply::finished, this, &StreamJob::step);
+        connect(&m_clock, &QTimer::timeout, this, &StreamJob::timedOut);
+        m_clock.start(headTimeoutMs);
+    }
+    ~StreamJob() override {
+        m_reply->disconnect(this);
+        if (!m_reply->isFinished()) m_reply->abort();
+    }
+
+    qint64 received = 0;
+    int status = 0;              // a status other than 200
+    std::optional<QString> failure;
+    bool timeout = false;
+    bool transport = false;
+
+Q_SIGNALS:
+    void ended();
+
+private:
+    void step() {
+        if (m_done) return;
+        if (!m_headSeen) {
+            const QVariant code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!code.isValid()) {
+                if (m_reply->isFinished()) fail(m_reply->errorString(), false, true);
+                return;
+            }
+            m_headSeen = true;
+            if (code.toInt() != 200) {
+                status = code.toInt();
+                finish();
+                return;
+            }
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (m_onHead) m_onHead(length.isValid() ? length.toLongLong() : -1);
+            m_clock.start(m_idleTimeoutMs);
+        }
+        if (m_reply->bytesAvailable() > 0) {
+            const QByteArray chunk = m_reply->readAll();
+            if (m_out->write(chunk) != chunk.size()) {
+                fail(QStringLiteral("写入文件失败: ") + m_out->errorString(), false, false);
+                return;
+            }
+            received += chunk.size();
+            if (m_onChunk) m_onChunk(received);
+            m_clock.start(m_idleTimeoutMs);
+        }
+        if (m_reply->isFinished()) {
+            if (m_reply->error() != QNetworkReply::NoError) fail(m_reply->errorString(), false, true);
+            else finish();
+        }
+    }
+    void timedOut() { fail(QStringLiteral("下载超时: ") + m_reply->url().toString(), true, false); }
+    void fail(const QString& text, bool isTimeout, bool isTransport) {
+        failure = text;
+        timeout = isTimeout;
+        transport = isTransport;
+        finish();
+    }
+    void finish() {
+        m_done = true;
+        m_clock.stop();
+        if (!m_reply->isFinished()) m_reply->abort();
+        QTimer::singleShot(0, this, [this] { Q_EMIT ended(); });
+    }
+
+    QNetworkReply* m_reply;
+    QIODevice* m_out;
+    int m_idleTimeoutMs;
+    std::function<void(qint64)> m_onHead;
+    std::function<void(qint64)> m_onChunk;
+    QTimer m_clock;
+    bool m_headSeen = false;
+    bool m_done = false;
+};
+
 QCoro::Task<qint64> streamToDevice(QNetworkAccessManager* network, QUrl url, QIODevice* out, int headTimeoutMs,
                                    int idleTimeoutMs, std::function<void(qint64)> onHead,
                                    std::function<void(qint64)> onChunk) {
-    ReplyGuard reply = guarded(network->get(plainRequest(url)));
-    Wakeup wake;
-    QTimer clock;
-    clock.setSingleShot(true);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &wake, &Wakeup::woke);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &wake, &Wakeup::woke);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &wake, &Wakeup::woke);
-    QObject::connect(&clock, &QTimer::timeout, &wake, &Wakeup::woke);
-
-    // The head: status and length.
-    clock.start(headTimeoutMs);
-    while (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        if (reply->isFinished()) throw TransportError(reply->errorString());
-        if (!clock.isActive()) throw TimeoutError(QString::fromUtf8("下载超时: ") + url.toString());
-        co_await qCoro(&wake, &Wakeup::woke);
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) throw HttpStatusError(status);
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (onHead) onHead(length.isValid() ? length.toLongLong() : -1);
-
-    // The body, with the idle clock restarted by every chunk.
-    qint64 received = 0;
-    clock.start(idleTimeoutMs);
-    for (;;) {
-        if (reply->bytesAvailable() > 0) {
-            const QByteArray chunk = reply->readAll();
-            if (out->write(chunk) != chunk.size())
-                throw KovelaError(QString::fromUtf8("写入文件失败: ") + out->errorString());
-            received += chunk.size();
-            if (onChunk) onChunk(received);
-            clock.start(idleTimeoutMs);
-            continue;
-        }
-        if (reply->isFinished()) break;
-        if (!clock.isActive()) throw TimeoutError(QString::fromUtf8("下载超时: ") + url.toString());
-        co_await qCoro(&wake, &Wakeup::woke);
-    }
-    if (reply->error() != QNetworkReply::NoError) throw TransportError(reply->errorString());
+    QPointer<StreamJob> job(new StreamJob(network->get(plainRequest(url)), out, headTimeoutMs, idleTimeoutMs,
+                                          std::move(onHead), std::move(onChunk)));
+    co_await qCoro(job.data(), &StreamJob::ended);
+    const qint64 received = job->received;
+    const int status = job->status;
+    const std::optional<QString> failure = job->failure;
+    const bool timeout = job->timeout, transport = job->transport;
+    job->deleteLater();
+    if (status != 0) throw HttpStatusError(status);
+    if (failure && timeout) throw TimeoutError(*failure);
+    if (failure && transport) throw TransportError(*failure);
+    if (failure) throw KovelaError(*failure);
     co_return received;
 }
 

@@ -99,7 +99,9 @@ QCoro::Task<std::optional<QString>> Updater::downloadUpdate(Progress progress) {
         co_await streamToDevice(&network, url, &file, timings.headTimeout, timings.idleTimeout, onHead, onChunk);
         if (!file.commit()) co_return std::nullopt;
         if (size >= 1 && QFileInfo(target).size() != size) co_return std::nullopt;
-        if (expected.isEmpty() || co_await _sha256OfFile(target) != expected) co_return std::nullopt;
+        if (expected.isEmpty()) co_return std::nullopt;
+        const QString actual = co_await _sha256OfFile(target);
+        if (actual != expected) co_return std::nullopt;
         co_return target;
     } catch (const std::exception&) {
         co_return std::nullopt;

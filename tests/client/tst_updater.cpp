@@ -1,0 +1,4 @@
+#include <QtTest>
+class TestUpdater : public QObject { Q_OBJECT };
+QTEST_MAIN(TestUpdater)
+#include "tst_updater.moc"
