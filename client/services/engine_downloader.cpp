@@ -116,8 +116,8 @@ QCoro::Task<QString> EngineDownloader::_sha256OfFile(QString path) { co_return c
 QCoro::Task<std::optional<EngineManifest>> EngineDownloader::fetchEngineManifest() {
     QNetworkAccessManager client;
     try {
-        const WholeReply reply =
-            co_await fetchWhole(&client, QUrl(engineManifestUrl()), timings().manifestCheckTimeout);
+        const QUrl url(engineManifestUrl());
+        const WholeReply reply = co_await fetchWhole(&client, url, timings().manifestCheckTimeout);
         if (reply.status != 200) co_return std::nullopt;
         co_return EngineManifest::parse(reply.body);
     } catch (const std::exception&) {
@@ -134,8 +134,11 @@ QCoro::Task<> EngineDownloader::_downloadTo(QNetworkAccessManager* client, QUrl 
     qint64 total = expectedSize;
     qint64 lastReport = 0;  // the epoch: the first chunk always reports
     const int interval = timings().progressInterval;
-    auto onHead = [&total, expectedSize](qint64 length) { total = length >= 0 ? length : expectedSize; };
-    auto onChunk = [&](qint64 received) {
+    // Named, not built inside the awaited call: this compiler mishandles such temporaries.
+    const std::function<void(qint64)> onHead = [&total, expectedSize](qint64 length) {
+        total = length >= 0 ? length : expectedSize;
+    };
+    const std::function<void(qint64)> onChunk = [&](qint64 received) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         if (now - lastReport < interval) return;
         lastReport = now;

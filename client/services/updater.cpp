@@ -62,7 +62,8 @@ QCoro::Task<> Updater::check(bool recheck) {
     {
         QNetworkAccessManager network;
         try {
-            const WholeReply reply = co_await fetchWhole(&network, QUrl(updateInfoUrl()), timings.checkTimeout);
+            const QUrl url(updateInfoUrl());
+            const WholeReply reply = co_await fetchWhole(&network, url, timings.checkTimeout);
             if (reply.status == 200) UpdateInfo::readInto(decodeReplyBody(reply.body, reply.contentType), info);
         } catch (const std::exception&) {
             // A failed check leaves what an earlier one found.
@@ -92,8 +93,9 @@ QCoro::Task<std::optional<QString>> Updater::downloadUpdate(Progress progress) {
         QSaveFile file(target);
         if (!file.open(QIODevice::WriteOnly)) co_return std::nullopt;
         qint64 total = size;
-        auto onHead = [&total, size](qint64 length) { total = length >= 1 ? length : size; };
-        auto onChunk = [&total, &progress](qint64 received) {
+        // Named, not built inside the awaited call: this compiler mishandles such temporaries.
+        const std::function<void(qint64)> onHead = [&total, size](qint64 length) { total = length >= 1 ? length : size; };
+        const std::function<void(qint64)> onChunk = [&total, &progress](qint64 received) {
             if (progress) progress(received, total);
         };
         co_await streamToDevice(&network, url, &file, timings.headTimeout, timings.idleTimeout, onHead, onChunk);

@@ -54,12 +54,13 @@ QCoro::Task<> AuthGate::runBootstrap() {
     m_refresh.start();
     redraw();
     QPointer<AuthGate> self(this);
-    auto progress = [self](qint64 received, qint64 total) {
+    // Named callbacks, not temporaries inside the awaited call: this compiler mishandles those.
+    const EngineDownloader::Progress progress = [self](qint64 received, qint64 total) {
         if (!self) return;
         self->m_install.received = received;
         self->m_install.total = total;
     };
-    auto phase = [self](const QString& name) {
+    const EngineDownloader::Phase phase = [self](const QString& name) {
         if (!self) return;
         self->m_install.extracting = name == QLatin1String("extract");
         self->redraw();

@@ -27,9 +27,11 @@ public:
     QCoro::Task<> _alert(QString message);
 
     // Seams: the application folder whose writability decides whether the client
-    // may update itself, and the pause before the hand-over.
+    // may update itself, the pause before the hand-over, and the hand-over itself
+    // (true once the apply script runs).
     QString appDir;
     int handOverDelayMs = 600;
+    std::function<bool(const QString& package)> applyUpdate;
 
 private:
     Updater* m_updater;
