@@ -72,7 +72,9 @@ QCoro::Task<std::optional<QStringList>> listMembers(QString package, QString* wh
 
 #ifdef Q_OS_WIN
 // A path inside a single-quoted PowerShell text: a quote is written twice.
-QString psQuoted(const QString& path) { return QLatin1Char('\'') + QString(path).replace("'", "''") + QLatin1Char('\''); }
+QString psQuoted(const QString& path) {
+    return QLatin1Char('\'') + QString(path).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
+}
 #endif
 
 }  // namespace
