@@ -170,8 +170,13 @@ QCoro::Task<> EngineDownloader::_extract(QString package, QString destination) {
     // Nothing is unpacked from a package that names places outside the folder.
     QString why;
     const std::optional<QStringList> members = co_await listMembers(package, &why);
+#ifdef Q_OS_WIN
+    // Without tar, Expand-Archive unpacks alone; it refuses such names itself.
+    const QStringList unsafe = members ? unsafeMembers(*members) : QStringList();
+#else
     if (!members) throw KovelaError(kExtractPrefix + why);
     const QStringList unsafe = unsafeMembers(*members);
+#endif
     if (!unsafe.isEmpty()) throw KovelaError(kExtractPrefix + QString::fromUtf8("安装包含有程序目录以外的路径：") + unsafe.first());
 
 #ifdef Q_OS_WIN

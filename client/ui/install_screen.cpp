@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "dialogs/dialog_blocks.h"
 #include "theme.h"
 
 namespace kovela {
@@ -28,7 +29,7 @@ QString installProgressText(qint64 received, qint64 total) {
 InstallScreen::InstallScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("installScreen"));
     auto* column = new QWidget(this);
-    column->setMaximumWidth(520);
+    column->setFixedWidth(480);
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(12);
     auto* icon = new QLabel(column);
@@ -52,16 +53,16 @@ InstallScreen::InstallScreen(QWidget* parent) : QWidget(parent) {
     m_error->setObjectName(QStringLiteral("installError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_retry = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("重试"), column);
+    m_retry = filledButton(QStringLiteral("重试"), column);
+    m_retry->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     m_retry->setObjectName(QStringLiteral("installRetry"));
-    m_retry->setDefault(true);
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (onRetry) onRetry();
     });
     m_bar = new QProgressBar(column);
     m_bar->setObjectName(QStringLiteral("installBar"));
     m_bar->setTextVisible(false);
-    m_bar->setFixedWidth(420);
+
     m_progressText = new QLabel(column);
     m_progressText->setObjectName(QStringLiteral("installProgress"));
     m_progressText->setAlignment(Qt::AlignCenter);
@@ -72,7 +73,7 @@ InstallScreen::InstallScreen(QWidget* parent) : QWidget(parent) {
     layout->addSpacing(8);
     layout->addWidget(m_error);
     layout->addWidget(m_retry, 0, Qt::AlignCenter);
-    layout->addWidget(m_bar, 0, Qt::AlignCenter);
+    layout->addWidget(m_bar);
     layout->addWidget(m_progressText);
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);
