@@ -127,6 +127,7 @@ void TestEngineInstall::progressTexts() {
 // package (the first attempt is cut off, the second after its pause succeeds)
 // and the installed engine answers.
 void TestEngineInstall::gateInstallsRealEngine() {
+    if (!QFile::exists(QStringLiteral(KOVELA_BIN_DIR "/kovela_core"))) QSKIP("the engine is not built here");
     const QString stage = m_box->path("stage");
     QDir().mkpath(stage);
     QVERIFY(QFile::copy(QStringLiteral(KOVELA_BIN_DIR "/kovela_core"), stage + "/kovela_core"));
