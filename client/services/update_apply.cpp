@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include "desktop.h"
 
