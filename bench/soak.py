@@ -12,6 +12,12 @@ exports of finished tasks, and a stream of malformed requests. Every minute:
 the engine's resident memory; at the end: p50/p99 per kind of call, errors,
 and the memory growth after the first five minutes (goal < 5 %), with the p99
 of progress polls (goal < 20 ms).
+
+Under load the resident memory swings by a hundred MiB and more with the OCR
+pages in flight, so one sample says little about growth. The growth is
+therefore measured at two quiet points, after 5 minutes and at the end: the
+load pauses, the running task finishes, and after a short settling time the
+engine's memory is read with nothing in flight.
 """
 import argparse
 import http.client
@@ -121,6 +127,8 @@ def main():
     engine = Engine(os.path.abspath(args.exe))
     stats = Stats()
     stop = threading.Event()
+    quiet = threading.Event()       # set: the load pauses (pollers go on)
+    idle = threading.Event()        # set by the task thread while it starts nothing
     live = []          # task ids being polled
     finished = []      # task ids that can be exported
     rng = random.Random(1)
@@ -130,6 +138,11 @@ def main():
     def tasks():
         n = 0
         while not stop.is_set():
+            if quiet.is_set():
+                idle.set()
+                time.sleep(0.2)
+                continue
+            idle.clear()
             n += 1
             tid = f"{n:016x}"
             files = rng.sample(drawings, min(12, len(drawings)))
@@ -165,6 +178,9 @@ def main():
     def previews():
         r = random.Random(2)
         while not stop.is_set():
+            if quiet.is_set():
+                time.sleep(0.2)
+                continue
             call(engine.port, "POST", "/api/drawing/entities", {"file_path": r.choice(dxfs), "layout": ""}, stats,
                  "dxf preview")
             pdf = r.choice(pdfs)
@@ -178,7 +194,7 @@ def main():
     def exports():
         n = 0
         while not stop.is_set():
-            if finished:
+            if finished and not quiet.is_set():
                 n += 1
                 fmt = ["excel", "csv", "json", "sqlite"][n % 4]
                 ext = {"excel": "xlsx", "csv": "csv", "json": "json", "sqlite": "db"}[fmt]
@@ -193,6 +209,9 @@ def main():
                ("GET", "/api/task/progress/../../x", None), ("POST", "/api/templates/save", b"[]"),
                ("GET", "/api/nothing", None)]
         while not stop.is_set():
+            if quiet.is_set():
+                time.sleep(0.2)
+                continue
             m, p, b = r.choice(bad)
             if r.random() < 0.3:
                 b = bytes(r.randrange(256) for _ in range(r.randrange(1, 400)))
@@ -205,13 +224,27 @@ def main():
     threads += [threading.Thread(target=poller, args=(i,)) for i in range(args.pollers)]
     for t in threads:
         t.start()
+    def quiet_rss(label):
+        quiet.set()
+        idle.wait(timeout=600)
+        time.sleep(15)
+        rss = engine.rss_mib()
+        print(f"{(time.monotonic() - start) / 60:5.1f} min  engine RSS {rss:7.1f} MiB  (quiet: {label})", flush=True)
+        idle.clear()
+        quiet.clear()
+        return rss
+
     memory = []
+    quiet_points = []
     start = time.monotonic()
     try:
         while time.monotonic() - start < args.minutes * 60:
             time.sleep(min(60, args.minutes * 60 - (time.monotonic() - start)))
             memory.append((time.monotonic() - start, engine.rss_mib()))
             print(f"{memory[-1][0] / 60:5.1f} min  engine RSS {memory[-1][1]:7.1f} MiB", flush=True)
+            if not quiet_points and memory[-1][0] >= 300:
+                quiet_points.append(quiet_rss("after 5 minutes"))
+        quiet_points.append(quiet_rss("at the end"))
     finally:
         stop.set()
         for t in threads:
@@ -222,10 +255,13 @@ def main():
     for kind, values in sorted(stats.times.items()):
         print(f"{kind:16} {len(values):7} {pct(values, 0.5) * 1000:8.1f} {pct(values, 0.99) * 1000:8.1f} "
               f"{stats.errors.get(kind, 0):7}")
-    after5 = [m for t, m in memory if t >= 300]
-    if len(after5) >= 2:
-        growth = (after5[-1] - after5[0]) / after5[0] * 100
-        print(f"\nmemory growth after the first 5 minutes: {growth:+.1f} % ({after5[0]:.0f} -> {after5[-1]:.0f} MiB)")
+    if len(quiet_points) >= 2:
+        growth = (quiet_points[-1] - quiet_points[0]) / quiet_points[0] * 100
+        print(f"\nmemory growth after the first 5 minutes, quiet to quiet: {growth:+.1f} % "
+              f"({quiet_points[0]:.0f} -> {quiet_points[-1]:.0f} MiB)")
+    loaded = [m for t, m in memory if t >= 300]
+    if loaded:
+        print(f"under load after 5 minutes: {min(loaded):.0f} to {max(loaded):.0f} MiB")
     print(f"p99 progress poll under load: {pct(stats.times.get('poll progress', []), 0.99) * 1000:.1f} ms")
 
 

@@ -108,6 +108,15 @@ QCoro::Task<std::optional<std::pair<int, QString>>> runPowerShell(QStringList ar
 
 }  // namespace
 
+bool systemLauncherInstalled() {
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
+    const QString name = QStringLiteral("/applications/") + QString::fromUtf8(kIconName) + QStringLiteral(".desktop");
+    for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QFileInfo::exists(dir + name)) return true;
+    return false;
+}
+
 ShortcutChecker& ShortcutChecker::instance() {
     static ShortcutChecker s_instance;
     return s_instance;
@@ -123,8 +132,12 @@ QCoro::Task<bool> ShortcutChecker::ensureDesktopShortcut() {
         const QString exe = target();
         const QString workingDir = QDir::toNativeSeparators(QFileInfo(exe).absolutePath());
 #ifndef Q_OS_WIN
-        installAppIcons();
-        ensureApplicationsEntry(exe, workingDir);
+        // A system package brings its own launcher and icon; a user copy of the
+        // launcher would hide it, its file associations and its later updates.
+        if (!systemLauncherInstalled()) {
+            installAppIcons();
+            ensureApplicationsEntry(exe, workingDir);
+        }
 #endif
         const std::optional<QString> desktop = co_await _getDesktopPath();
         if (!desktop || !QFileInfo(*desktop).isDir()) co_return false;

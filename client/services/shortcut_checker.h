@@ -49,6 +49,9 @@ std::optional<QString> desktopEntryText(const QString& exe, const QString& worki
 QString desktopExecArgument(const QString& arg);
 // The user's applications folder and the launcher kept there.
 QString applicationsEntryPath();
+// True when a launcher of ours is installed system-wide (XDG_DATA_DIRS), as the
+// Debian package does.
+bool systemLauncherInstalled();
 // Writes the application icon into the user's icon theme (SVG and the usual
 // PNG sizes) where it is missing; true when every file is in place.
 bool installAppIcons();

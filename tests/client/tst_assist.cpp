@@ -26,6 +26,7 @@
 #include "ui/controllers/assist_controller.h"
 #include "ui/dialogs/ai_dialogs.h"
 #include "ui/dialogs/ai_settings_dialog.h"
+#include "ui/dialogs/dialog_await.h"
 #include "ui/dialogs/help_dialogs.h"
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/dialogs/wizard_dialog.h"
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void openInBrowser();
     void shortcutTexts();
     void shortcutCreatedOnce();
+    void shortcutBesideSystemLauncher();
+    void noticeOpensWideEnoughForItsTitle();
     void shortcutWithoutDesktop();
     void shortcutNotice_data();
     void shortcutNotice();
@@ -588,8 +591,22 @@ void TestAssist::shortcutTexts() {
                      "$Shortcut.Save()\n"));
 }
 
+// Points XDG_DATA_DIRS at a folder of the test for as long as it lives, so a
+// launcher the machine has installed system-wide stays out of the test.
+struct SystemShareFolder {
+    explicit SystemShareFolder(const QString& path) : old(qgetenv("XDG_DATA_DIRS")) {
+        qputenv("XDG_DATA_DIRS", path.toUtf8());
+    }
+    ~SystemShareFolder() {
+        if (old.isNull()) qunsetenv("XDG_DATA_DIRS");
+        else qputenv("XDG_DATA_DIRS", old);
+    }
+    QByteArray old;
+};
+
 void TestAssist::shortcutCreatedOnce() {
     test::Sandbox box;
+    const SystemShareFolder system(box.path("system-share"));
     QDir().mkpath(box.path("Desktop"));
     ShortcutChecker& checker = ShortcutChecker::instance();
     checker.setTargetForTesting(box.write("bin/cadkovela", "#!/bin/sh\n"));
@@ -612,6 +629,22 @@ void TestAssist::shortcutCreatedOnce() {
     QFile again(launcher);
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), QByteArray("[Desktop Entry]\nName=mine\n"));
+    checker.setTargetForTesting({});
+}
+
+void TestAssist::shortcutBesideSystemLauncher() {
+    // Installed from the system package: the desktop gets its launcher, but no user copy of the
+    // applications entry hides the package's own (and its file associations).
+    test::Sandbox box;
+    const SystemShareFolder system(box.path("usr-local-share") + ":" + box.path("usr-share"));
+    box.write("usr-share/applications/cadkovela.desktop", "[Desktop Entry]\nName=CADKovela\n");
+    QDir().mkpath(box.path("Desktop"));
+    ShortcutChecker& checker = ShortcutChecker::instance();
+    checker.setTargetForTesting(box.write("lib/cadkovela/cadkovela", "#!/bin/sh\n"));
+    QVERIFY(systemLauncherInstalled());
+    QVERIFY(test::wait(checker.ensureDesktopShortcut()));
+    QVERIFY(QFileInfo::exists(box.path("Desktop/CADKovela.desktop")));
+    QVERIFY(!QFileInfo::exists(applicationsEntryPath()));
     checker.setTargetForTesting({});
 }
 
@@ -652,6 +685,20 @@ void TestAssist::shortcutNotice() {
     QCOMPARE(f.prompter->asked, expected);
     // Read once: the slot is empty now.
     QVERIFY(!shortcut_slot::take());
+}
+
+void TestAssist::noticeOpensWideEnoughForItsTitle() {
+    // Seen on the desktop: the short notice opened about 200 px wide and its title was cut.
+    QWidget parent;
+    parent.show();
+    QDialog* notice = buildNoticeDialog(QStringLiteral("桌面快捷方式已创建"), QStringLiteral("已创建。"), &parent);
+    auto waiting = openAndWait(notice);
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    QVERIFY(notice->width() >= metrics.horizontalAdvance(notice->windowTitle()) + 150);
+    notice->accept();
+    test::wait(std::move(waiting));
+    delete notice;
 }
 
 QTEST_MAIN(TestAssist)

@@ -1,0 +1,68 @@
+# Installing, the Debian package, and the zip packages the installer and the
+# updater download.
+#
+# The application folder is one folder holding the client, its library and the
+# engine: build/bin in the build tree, /usr/lib/cadkovela when installed. The
+# client finds its library beside itself ($ORIGIN) and the engine the same way.
+
+if(NOT (TARGET cadkovela AND TARGET kovela_core))
+  return()
+endif()
+
+set_target_properties(kovela_client PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_target_properties(cadkovela PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+
+set(KOVELA_APP_DIR lib/cadkovela)
+install(TARGETS cadkovela kovela_core RUNTIME DESTINATION ${KOVELA_APP_DIR})
+install(TARGETS kovela_client LIBRARY DESTINATION ${KOVELA_APP_DIR} NAMELINK_SKIP)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+file(CREATE_LINK ../${KOVELA_APP_DIR}/cadkovela ${CMAKE_BINARY_DIR}/packaging/cadkovela SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/cadkovela DESTINATION bin)
+install(FILES packaging/cadkovela.desktop DESTINATION share/applications)
+install(FILES client/resources/icons/app.svg DESTINATION share/icons/hicolor/scalable/apps RENAME cadkovela.svg)
+install(FILES packaging/copyright DESTINATION share/doc/cadkovela)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/cadkovela.1.gz
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/cadkovela.1 > ${CMAKE_BINARY_DIR}/packaging/cadkovela.1.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/cadkovela.1)
+add_custom_target(packaging_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/cadkovela.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/cadkovela.1.gz DESTINATION share/man/man1)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog)
+add_custom_target(packaging_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/cadkovela)
+
+# cpack -G DEB (from the build folder) makes cadkovela_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME cadkovela)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "CADKovela developers")
+set(CPACK_PACKAGE_CONTACT "CADKovela developers <dev@cadkovela.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "data extraction from engineering drawings")
+# The synopsis is the summary above; these lines are the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "CADKovela reads the title blocks (drawing number, part name, material,
+quantity, revision, weight) and bills of materials of DXF, DWG and PDF
+drawings, scanned ones included, and exports them to Excel, CSV, JSON and
+SQLite. The desktop client and its local recognition engine run on your own
+machine; drawings never leave it.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
+# Read at run time, so no library dependency names them: the OCR languages and the
+# Chinese font of the interface.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-chi-sim, tesseract-ocr-eng, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
+
+# The installer's and the updater's packages, into build/packages (run by hand and by the tests).
+add_custom_target(packages
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-packages --bin ${CMAKE_BINARY_DIR}/bin
+          --out ${CMAKE_BINARY_DIR}/packages --version ${PROJECT_VERSION}
+          --notes ${CMAKE_SOURCE_DIR}/packaging/update-notes.txt
+  DEPENDS cadkovela kovela_core kovela_client
+  VERBATIM)
