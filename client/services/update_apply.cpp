@@ -60,6 +60,14 @@ report() {
   fi
 }
 
+# Leaves the application folder as it was: the staging folder goes first, then the message.
+fail() {
+  if [ -n "${stage:-}" ]; then rm -rf -- "$stage"; fi
+  trap - EXIT
+  report
+  exit 1
+}
+
 i=0
 while [ "$i" -lt 30 ] && kill -0 "$pid" 2>/dev/null; do
   sleep 1
@@ -69,16 +77,16 @@ sleep 2
 
 parent=$(dirname -- "$target")
 base=$(basename -- "$target")
-stage=$(mktemp -d "$parent/.$base.update.XXXXXX") || { report; exit 1; }
+stage=$(mktemp -d "$parent/.$base.update.XXXXXX") || { stage=; fail; }
 trap 'rm -rf -- "$stage"' EXIT
 
-mkdir -- "$stage/unpacked" || { report; exit 1; }
+mkdir -- "$stage/unpacked" || fail
 if ! bsdtar -xf "$zip" -C "$stage/unpacked" 2>/dev/null; then
   rm -rf -- "$stage/unpacked" && mkdir -- "$stage/unpacked"
-  if ! unzip -o -q "$zip" -d "$stage/unpacked" 2>/dev/null; then report; exit 1; fi
+  if ! unzip -o -q "$zip" -d "$stage/unpacked" 2>/dev/null; then fail; fi
 fi
 top=$(ls -A -- "$stage/unpacked" | head -n 1)
-if [ -z "$top" ] || [ ! -d "$stage/unpacked/$top" ]; then report; exit 1; fi
+if [ -z "$top" ] || [ ! -d "$stage/unpacked/$top" ]; then fail; fi
 
 ok=0
 n=0
@@ -98,10 +106,12 @@ while [ "$ok" -eq 0 ] && [ "$n" -lt 5 ]; do
 done
 
 if [ "$ok" -eq 1 ]; then
+  # The old folder goes before the new client starts, not behind its back.
+  rm -rf -- "$stage"
+  trap - EXIT
   nohup "$app" </dev/null >/dev/null 2>&1 &
 else
-  report
-  exit 1
+  fail
 fi
 )SH";
 #endif

@@ -69,6 +69,7 @@ QStringList leftPackages(const QString& tmp) {
 class TestEngineInstall : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void progressTexts_data();
@@ -79,10 +80,17 @@ private Q_SLOTS:
     void unsafeMemberNames();
 
 private:
+    QTemporaryDir m_packages;  // the release packages of the programs just built
+    QString m_packagesMade;    // what make-packages said when it failed
     std::unique_ptr<test::Sandbox> m_box;
     QString m_app;
     QString m_tmp;
 };
+
+void TestEngineInstall::initTestCase() {
+    m_packagesMade = test::makeReleasePackages(QStringLiteral(KOVELA_MAKE_PACKAGES), QStringLiteral(KOVELA_BIN_DIR),
+                                               m_packages.path(), "3.1.0");
+}
 
 void TestEngineInstall::init() {
     m_box = std::make_unique<test::Sandbox>();
@@ -123,22 +131,24 @@ void TestEngineInstall::progressTexts() {
     QCOMPARE(installProgressText(received, total), text);
 }
 
-// A machine without an engine: the gate installs it from the published
-// package (the first attempt is cut off, the second after its pause succeeds)
-// and the installed engine answers.
+// A machine without an engine: the gate installs it from the release package
+// and its manifest (the first attempt is cut off, the second after its pause
+// succeeds) and the installed engine answers.
 void TestEngineInstall::gateInstallsRealEngine() {
     if (!QFile::exists(QStringLiteral(KOVELA_BIN_DIR "/kovela_core"))) QSKIP("the engine is not built here");
-    const QString stage = m_box->path("stage");
-    QDir().mkpath(stage);
-    QVERIFY(QFile::copy(QStringLiteral(KOVELA_BIN_DIR "/kovela_core"), stage + "/kovela_core"));
-    const QByteArray package = zipOf(stage, m_box->path("engine.zip"));
+    QVERIFY2(m_packagesMade.isEmpty(), qPrintable(m_packagesMade));
+    const QString engineDir = m_packages.path() + "/engine";
+    const QByteArray published = readFile(engineDir + "/kovela_engine_manifest.json");
+    const QString zipName = QDir(engineDir).entryList({"kovela_engine_3.1.0_*.zip"}).value(0);
+    const QByteArray package = readFile(engineDir + "/" + zipName);
+    QVERIFY(!package.isEmpty());
 
     test::PackageServer server;
-    server.serve("/kvl/manifest.json", {{200, manifest("3.1.0", "pkg/engine.zip", package), "application/json"}});
+    server.serve("/kvl/engine/kovela_engine_manifest.json", {{200, published, "application/json"}});
     test::ServedReply cut{200, package};
     cut.cutAfter = package.size() / 3;
-    server.serve("/kvl/pkg/engine.zip", {cut, {200, package}});
-    qputenv("KOVELA_ENGINE_MANIFEST", server.url("/kvl/manifest.json").toUtf8());
+    server.serve("/kvl/engine/" + zipName.toUtf8(), {cut, {200, package}});
+    qputenv("KOVELA_ENGINE_MANIFEST", server.url("/kvl/engine/kovela_engine_manifest.json").toUtf8());
 
     AuthGate gate;
     gate.resize(800, 600);
@@ -164,7 +174,7 @@ void TestEngineInstall::gateInstallsRealEngine() {
     QVERIFY(phases[0].startsWith("download|"));
     QVERIFY2(phases[1].startsWith("download|") && phases[1].endsWith("|1"), qPrintable(phases[1]));  // after the pause
     QCOMPARE(phases[2].section('|', 0, 1), QString("extract|正在解压安装…"));
-    QCOMPARE(server.hits.value("/kvl/pkg/engine.zip"), 2);
+    QCOMPARE(server.hits.value("/kvl/engine/" + zipName.toUtf8()), 2);
     QCOMPARE(readFile(m_app + "/engine_version.txt"), QByteArray("3.1.0"));
     QCOMPARE(EngineDownloader::installedVersion(), std::optional<QString>("3.1.0"));
     QVERIFY(leftPackages(m_tmp).isEmpty());

@@ -77,6 +77,7 @@ QPushButton* buttonLabelled(QDialog* d, const QString& text) {
 class TestUpdater : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void compare_data();
@@ -96,10 +97,17 @@ private Q_SLOTS:
     void applyScriptReportsFailure();
 
 private:
+    QTemporaryDir m_packages;  // release packages announcing 9.9.9, of the programs just built
+    QString m_packagesMade;
     std::unique_ptr<test::PackageServer> m_server;
     std::unique_ptr<test::Sandbox> m_box;
     QString m_app;
 };
+
+void TestUpdater::initTestCase() {
+    m_packagesMade = test::makeReleasePackages(QStringLiteral(KOVELA_MAKE_PACKAGES), QStringLiteral(KOVELA_BIN_DIR),
+                                               m_packages.path(), "9.9.9");
+}
 
 void TestUpdater::init() {
     m_box = std::make_unique<test::Sandbox>();
@@ -426,30 +434,21 @@ void TestUpdater::menuAndSilentCheck() {
 
 namespace {
 
-// An application folder with an old client, and a package of a new one in a
-// single top-level folder. The client is the real program: started with
-// KOVELA_REPORT_VERSION_TO it writes its VERSION file and folder there and ends.
+// An application folder with an old client: the real program and its library.
+// Started with KOVELA_REPORT_VERSION_TO, a client writes its VERSION file and
+// folder there and ends.
 struct ClientInstall {
     QString app;
-    QString package;
     QString probe;
 };
 
-ClientInstall makeInstall(const test::Sandbox& box, bool packageHasFolder) {
-    ClientInstall c{box.path("opt/cadkovela"), box.path("Downloads/Kovela_在线安装版.zip"), box.path("probe.txt")};
+ClientInstall makeInstall(const test::Sandbox& box) {
+    ClientInstall c{box.path("opt/cadkovela"), box.path("probe.txt")};
     QDir().mkpath(c.app);
-    QFile::copy(QStringLiteral(KOVELA_BIN_DIR "/cadkovela"), c.app + "/cadkovela");
+    for (const char* f : {"cadkovela", "libkovela_client.so"})
+        QFile::copy(QStringLiteral(KOVELA_BIN_DIR "/") + f, c.app + "/" + f);
     writeFile(c.app + "/VERSION", "1.2.0");
     writeFile(c.app + "/engine_version.txt", "3.0.0");
-    const QString stage = box.path("pkgstage");
-    if (packageHasFolder) {
-        QDir().mkpath(stage + "/cadkovela-9.9.9");
-        QFile::copy(QStringLiteral(KOVELA_BIN_DIR "/cadkovela"), stage + "/cadkovela-9.9.9/cadkovela");
-        writeFile(stage + "/cadkovela-9.9.9/VERSION", "9.9.9\n");
-    } else {
-        writeFile(stage + "/README", "files at the top");
-    }
-    zipOf(stage, c.package);
     return c;
 }
 
@@ -460,37 +459,60 @@ qint64 shortLivedClient(QProcess& p) {
     return p.processId();
 }
 
-}  // namespace
-
-void TestUpdater::applyScriptReplacesAndStarts() {
-    const ClientInstall c = makeInstall(*m_box, true);
+void withoutDesktop() {
     // No desktop for the script's messages in a test run.
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) qunsetenv(v);
+}
+
+}  // namespace
+
+// The release package of a newer client, found by a check, downloaded and
+// verified, put in place by the apply script once the old client has ended;
+// the new client starts from the same folder.
+void TestUpdater::applyScriptReplacesAndStarts() {
+    QVERIFY2(m_packagesMade.isEmpty(), qPrintable(m_packagesMade));
+    const QString clientDir = m_packages.path() + "/client";
+    const QString zipName = QDir(clientDir).entryList({"cadkovela_9.9.9_*.zip"}).value(0);
+    m_server->serve("/kvl/update.json", {{200, readFile(clientDir + "/kovela_update.json"), kJson}});
+    m_server->serve("/kvl/" + zipName.toUtf8(), {{200, readFile(clientDir + "/" + zipName)}});
+    Updater u;
+    test::wait(u.check(true));
+    QVERIFY(u.hasUpdate());
+    const std::optional<QString> package = test::wait(u.downloadUpdate({}));
+    QVERIFY(package);
+
+    const ClientInstall c = makeInstall(*m_box);
+    withoutDesktop();
     qputenv("KOVELA_REPORT_VERSION_TO", c.probe.toUtf8());
     QProcess client;
-    QVERIFY(startApplyScript({c.package, c.app, c.app + "/cadkovela", shortLivedClient(client)}));
+    QVERIFY(startApplyScript({*package, c.app, c.app + "/cadkovela", shortLivedClient(client)}));
     qunsetenv("KOVELA_REPORT_VERSION_TO");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(c.probe) && readFile(c.probe).endsWith('\n'), 30000);
     QCOMPARE(QString::fromUtf8(readFile(c.probe)), "9.9.9\n" + c.app + "\n");
     QCOMPARE(readFile(c.app + "/VERSION"), QByteArray("9.9.9\n"));
     QCOMPARE(readFile(c.app + "/engine_version.txt"), QByteArray("3.0.0"));  // files the package lacks stay
-    QVERIFY(QFile::exists(c.package));
+    QVERIFY(QFile::exists(*package));
     QCOMPARE(QDir(m_box->path("opt")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"cadkovela"});  // no staging folder left
-    QVERIFY(readFile(applyScriptPath(c.package)).startsWith("#!/bin/sh\n"));
+    QVERIFY(readFile(applyScriptPath(*package)).startsWith("#!/bin/sh\n"));
     client.waitForFinished();
 }
 
+// A package whose top level holds a file instead of the application folder:
+// nothing is replaced and the failure message is left beside the package.
 void TestUpdater::applyScriptReportsFailure() {
-    const ClientInstall c = makeInstall(*m_box, false);
-    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"}) qunsetenv(v);
+    const ClientInstall c = makeInstall(*m_box);
+    writeFile(m_box->path("pkgstage/README"), "files at the top");
+    const QString package = m_box->path("Downloads/Kovela_在线安装版.zip");
+    zipOf(m_box->path("pkgstage"), package);
+    withoutDesktop();
     qputenv("KOVELA_REPORT_VERSION_TO", c.probe.toUtf8());
     QProcess client;
-    QVERIFY(startApplyScript({c.package, c.app, c.app + "/cadkovela", shortLivedClient(client)}));
+    QVERIFY(startApplyScript({package, c.app, c.app + "/cadkovela", shortLivedClient(client)}));
     qunsetenv("KOVELA_REPORT_VERSION_TO");
-    const QString report = c.package + ".update-failed.txt";
+    const QString report = package + ".update-failed.txt";
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report) && readFile(report).endsWith("重新打开软件。\n"), 30000);
-    QCOMPARE(QString::fromUtf8(readFile(report)), applyFailureMessage(c.package) + "\n");
+    QCOMPARE(QString::fromUtf8(readFile(report)), applyFailureMessage(package) + "\n");
     QTest::qWait(300);
     QCOMPARE(readFile(c.app + "/VERSION"), QByteArray("1.2.0"));
     QVERIFY(!QFile::exists(c.probe));

@@ -1,5 +1,6 @@
 #include "support/package_server.h"
 
+#include <QProcess>
 #include <QTcpSocket>
 #include <memory>
 
@@ -50,6 +51,15 @@ void PackageServer::answer(QTcpSocket* s, const QByteArray& path) {
     }
     s->write(r.body);
     s->disconnectFromHost();
+}
+
+QString makeReleasePackages(const QString& script, const QString& binDir, const QString& out, const QString& version) {
+    QProcess make;
+    make.start(script, {QStringLiteral("--bin"), binDir, QStringLiteral("--out"), out, QStringLiteral("--version"), version});
+    if (!make.waitForFinished(300000)) return QStringLiteral("make-packages did not finish");
+    if (make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0)
+        return QString::fromLocal8Bit(make.readAllStandardError());
+    return {};
 }
 
 }  // namespace kovela::test

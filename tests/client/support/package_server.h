@@ -32,4 +32,9 @@ private:
     QHash<QByteArray, QList<ServedReply>> m_routes;
 };
 
+// Runs scripts/make-packages: the engine and client packages with their
+// descriptions under `out`/engine and `out`/client, announcing `version`.
+// Empty on success, else what the script said.
+QString makeReleasePackages(const QString& script, const QString& binDir, const QString& out, const QString& version);
+
 }  // namespace kovela::test
