@@ -23,6 +23,11 @@ inline constexpr auto kColorPending = "#9E9E9E";
 inline constexpr auto kSeedLight = "#1565C0";
 inline constexpr auto kSeedDark = "#64B5F6";
 
+// Where the engine manifest and the update information are published; the
+// environment variables override the built-in addresses whenever they are set.
+QString engineManifestUrl();
+QString updateInfoUrl();
+
 // The maker's web address behind the status-bar link.
 inline const QString kWebsite = QStringLiteral("https://cadkovela.example.com");
 

@@ -1,6 +1,8 @@
 // Start-up: load the settings, then prepare and show the window with the
 // window tree built under KovelaApp.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
@@ -26,6 +28,15 @@ QCoro::Task<> startUp() {
 int main(int argc, char** argv) {
     Q_INIT_RESOURCE(client);  // resources live in the client library
     QApplication app(argc, argv);
+    // Test seam of the update hand-over: the client started by the apply script
+    // says which version and folder it is, then ends.
+    if (const QString probe = qEnvironmentVariable("KOVELA_REPORT_VERSION_TO"); !probe.isEmpty()) {
+        QFile out(probe);
+        QFile version(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("VERSION")));
+        if (out.open(QIODevice::WriteOnly) && version.open(QIODevice::ReadOnly))
+            out.write(version.readAll().trimmed() + '\n' + QApplication::applicationDirPath().toUtf8() + '\n');
+        return 0;
+    }
     QApplication::setApplicationName(kovela::kAppName);
     QApplication::setOrganizationName(kovela::kPreferenceOrg);
     kovela::installAppStyle();

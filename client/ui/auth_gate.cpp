@@ -1,27 +1,34 @@
 #include "auth_gate.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "main_window.h"
-#include "services/engine_downloader.h"
-#include "services/process_communicator.h"
-#include "theme.h"
 #include "widgets/spinner.h"
 
 namespace kovela {
 
+namespace {
+constexpr int kRefreshMs = 200;
+}
+
 AuthGate::AuthGate(QWidget* parent) : QStackedWidget(parent) {
-    setObjectName(QStringLiteral("authGate"));
+    setObjectName(QString::fromUtf8("authGate"));
     isEngineMissing = [] { return EngineDownloader::isEngineMissing(); };
+    install = [](EngineDownloader::Progress progress, EngineDownloader::Phase phase) {
+        return EngineDownloader::downloadAndInstall(std::move(progress), std::move(phase));
+    };
     m_spinnerPage = buildSpinner();
-    m_installPage = buildInstalling();
+    m_installPage = new InstallScreen(this);
+    m_installPage->onRetry = [this] { bootstrap(); };
     addWidget(m_spinnerPage);
     addWidget(m_installPage);
     setCurrentWidget(m_spinnerPage);
+    // The progress figures change with every chunk; the screen follows on a fixed tick.
+    m_refresh.setInterval(kRefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &AuthGate::redraw);
 }
+
+AuthGate::~AuthGate() { m_refresh.stop(); }
 
 QWidget* AuthGate::buildSpinner() {
     auto* page = new QWidget(this);
@@ -33,56 +40,52 @@ QWidget* AuthGate::buildSpinner() {
     return page;
 }
 
-QWidget* AuthGate::buildInstalling() {
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("installScreen"));
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(520);
-    auto* layout = new QVBoxLayout(column);
-    auto* icon = new QLabel(column);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(64, 64));
-    icon->setAlignment(Qt::AlignCenter);
-    auto* title = new QLabel(QStringLiteral("首次运行：正在安装识别引擎"), column);
-    title->setAlignment(Qt::AlignCenter);
-    QFont big = title->font();
-    big.setPointSize(big.pointSize() + 6);
-    title->setFont(big);
-    auto* note = new QLabel(QStringLiteral("仅首次运行需要下载（约 450MB），之后不再重复；请保持网络畅通"), column);
-    note->setAlignment(Qt::AlignCenter);
-    note->setWordWrap(true);
-    m_errorLabel = new QLabel(column);
-    m_errorLabel->setObjectName(QStringLiteral("installError"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_retry = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("重试"), column);
-    m_retry->setObjectName(QStringLiteral("installRetry"));
-    connect(m_retry, &QPushButton::clicked, this, &AuthGate::bootstrap);
-    for (QWidget* w : {static_cast<QWidget*>(icon), static_cast<QWidget*>(title), static_cast<QWidget*>(note),
-                       static_cast<QWidget*>(m_errorLabel)})
-        layout->addWidget(w);
-    layout->addWidget(m_retry, 0, Qt::AlignCenter);
-    auto* outer = new QVBoxLayout(page);
-    outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    return page;
+void AuthGate::bootstrap() { runBootstrap(); }
+
+QCoro::Task<> AuthGate::runBootstrap() {
+    if (m_released || m_install.installing) co_return;
+    if (!isEngineMissing()) {
+        m_install.error.reset();
+        proceed();
+        co_return;
+    }
+    m_install = InstallScreenState{true, std::nullopt, false, 0, 0};
+    m_refresh.stop();
+    m_refresh.start();
+    redraw();
+    QPointer<AuthGate> self(this);
+    // Named callbacks, not temporaries inside the awaited call: this compiler mishandles those.
+    const EngineDownloader::Progress progress = [self](qint64 received, qint64 total) {
+        if (!self) return;
+        self->m_install.received = received;
+        self->m_install.total = total;
+    };
+    const EngineDownloader::Phase phase = [self](const QString& name) {
+        if (!self) return;
+        self->m_install.extracting = name == QLatin1String("extract");
+        self->redraw();
+    };
+    const InstallResult result = co_await install(progress, phase);
+    if (!self) co_return;
+    m_refresh.stop();
+    m_install.installing = false;
+    if (!result.success) {
+        m_install.error = result.error;
+        redraw();
+        co_return;
+    }
+    redraw();
+    proceed();
 }
 
-void AuthGate::bootstrap() {
+void AuthGate::redraw() {
     if (m_released) return;
-    if (!isEngineMissing()) {
-        m_error.clear();
-        proceed();
-        return;
+    if (m_install.installing || m_install.error) {
+        m_installPage->render(m_install);
+        setCurrentWidget(m_installPage);
+    } else {
+        setCurrentWidget(m_spinnerPage);
     }
-    // No installer package source on this platform yet: the install screen
-    // states what is missing and lets the user retry after putting it in place.
-    m_error = ProcessCommunicator::missingEngineMessage();
-    m_errorLabel->setText(m_error);
-    QPalette p = m_errorLabel->palette();
-    p.setColor(QPalette::WindowText, theme::errorColor(palette()));
-    m_errorLabel->setPalette(p);
-    setCurrentWidget(m_installPage);
 }
 
 void AuthGate::proceed() {

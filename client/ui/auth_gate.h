@@ -1,46 +1,50 @@
 #pragma once
-#include <QStackedWidget>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
 #include <functional>
+#include <qcoro/qcorotask.h>
 
+#include "install_screen.h"
 #include "main_window.h"
-
-class QLabel;
-class QPushButton;
+#include "services/engine_downloader.h"
 
 namespace kovela {
 
-
-
 // The first screen: opens the main window when an engine is present, and
-// otherwise keeps the install screen up until one is.
+// otherwise installs one, keeping the install screen up until that succeeds.
 class AuthGate : public QStackedWidget {
     Q_OBJECT
 public:
     explicit AuthGate(QWidget* parent = nullptr);
+    ~AuthGate() override;
+    // The presence test, then the install when the engine is missing (not awaited).
     void bootstrap();
 
     bool released() const { return m_released; }
     MainWindow* mainWindow() const { return m_main; }
-    QString errorText() const { return m_error; }
+    QString errorText() const { return m_install.error.value_or(QString()); }
+    const InstallScreenState& installState() const { return m_install; }
+    bool refreshing() const { return m_refresh.isActive(); }
 
-    // How the presence test is made; tests replace it.
+    // How the presence test is made and the engine installed; tests replace them.
     std::function<bool()> isEngineMissing;
+    std::function<QCoro::Task<InstallResult>(EngineDownloader::Progress, EngineDownloader::Phase)> install;
 
 Q_SIGNALS:
     void mainWindowCreated(MainWindow* window);
 
 private:
+    QCoro::Task<> runBootstrap();
     QWidget* buildSpinner();
-    QWidget* buildInstalling();
+    void redraw();
     void proceed();
 
     bool m_released = false;
-    QString m_error;
+    InstallScreenState m_install;
+    QTimer m_refresh;
     QWidget* m_spinnerPage;
-    QWidget* m_installPage;
-    QLabel* m_errorLabel = nullptr;
-    QPushButton* m_retry = nullptr;
+    InstallScreen* m_installPage;
     QPointer<MainWindow> m_main;
 };
 

@@ -25,6 +25,7 @@
 #include "controllers/snapshot_controller.h"
 #include "controllers/task_controller.h"
 #include "controllers/template_selection_controller.h"
+#include "controllers/update_controller.h"
 #include "preview/preview_panel.h"
 #include "widgets/file_list_panel.h"
 #include "widgets/result_panel.h"
@@ -37,11 +38,18 @@
 #include "prompter.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
+#include "services/updater.h"
 #include "snack_bar.h"
 #include "ui/dialogs/dialog_blocks.h"
 #include "widgets/log_panel.h"
 
 namespace kovela {
+
+namespace {
+QCoro::Task<> stopEngine(QPointer<ProcessCommunicator> link) {
+    if (link) co_await link->stopBackend();
+}
+}  // namespace
 
 std::function<void(int)>& MainWindow::exitHandler() {
     static std::function<void(int)> s_exit = [](int code) {
@@ -71,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_snapshots = new SnapshotController(context, m_tasks);
     m_settingsDialogs = new SettingsController(context);
     m_assist = new AssistController(context, m_templateManagers, [tasks = m_tasks] { return tasks->_runSampleDemo(); });
+    m_updates = new UpdateController(context);
     connect(m_templateManagers, &TemplateController::regionPickRequested, m_regionPicks, &RegionPickController::startPickFor);
     setObjectName(QString::fromUtf8("mainWindow"));
     // QMainWindow makes itself a top-level window even when given a parent; the
@@ -181,6 +190,7 @@ void MainWindow::buildFrame() {
     helpMenu->setObjectName(QString::fromUtf8("helpMenu"));
     _mi(helpMenu, QString::fromUtf8("使用说明"), menuIcon(SP::SP_DialogHelpButton), [this] { m_assist->_showHelp(); });
     _mi(helpMenu, QString::fromUtf8("导出诊断包"), menuIcon(SP::SP_DriveHDIcon), [this] { m_logs->_exportDiagnostic(); });
+    _mi(helpMenu, QString::fromUtf8("检查更新"), menuIcon(SP::SP_BrowserReload), [this] { _checkUpdate(); });
     _mi(helpMenu, QString::fromUtf8("关于"), menuIcon(SP::SP_MessageBoxInformation), [this] { m_assist->_showAbout(); });
     applyMenuFonts(menuBar());
 
@@ -289,7 +299,16 @@ void MainWindow::initState() {
     });
     m_templates->_loadTplSelection();
     m_files->_restoreTaskFiles();
+    // The updater stops this window's engine before it replaces files.
+    QPointer<ProcessCommunicator> link(m_communicator.get());
+    engineStopHook() = [link] { return stopEngine(link); };
+    // After the first frame: the silent update check, a few seconds later, not awaited.
+    QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(kSilentCheckDelayMs, this, [this] { m_updates->checkAndPrompt(true); });
+    });
 }
+
+void MainWindow::_checkUpdate() { m_updates->checkAndPrompt(false); }
 
 void MainWindow::_appendLocal(const QString& level, const QString& message) { m_logs->_appendLocal(level, message); }
 
@@ -314,6 +333,7 @@ void MainWindow::cancelTaskTimers() { m_tasks->cancelTimers(); }
 void MainWindow::dispose() {
     if (m_disposed) return;
     m_disposed = true;
+    engineStopHook() = nullptr;
     cancelTaskTimers();
     m_state->activeTasks.clear();
     // Stop the engine without waiting; the link deletes itself once the process is gone.

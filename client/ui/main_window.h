@@ -27,6 +27,7 @@ class StatusStrip;
 class TaskController;
 class TemplateSelectionController;
 class TitleBar;
+class UpdateController;
 class LogPanel;
 class MainState;
 class ProcessCommunicator;
@@ -62,6 +63,7 @@ public:
     SnapshotController* snapshots() const { return m_snapshots; }
     SettingsController* settings() const { return m_settingsDialogs; }
     AssistController* assist() const { return m_assist; }
+    UpdateController* updates() const { return m_updates; }
     PreviewPanel* previewPanel() const { return m_previewPanel; }
     StatusStrip* statusStrip() const { return m_status; }
     SettingsPanel* settingsPanel() const { return m_settings; }
@@ -79,6 +81,11 @@ public:
     void dispose();
     void onWindowClose();
     void _exitApp();
+    // Menu "检查更新": the update check with its answers.
+    void _checkUpdate();
+
+    // The delay between the first frame and the silent update check.
+    static constexpr int kSilentCheckDelayMs = 3000;
 
     // How the process ends; tests replace it.
     static std::function<void(int)>& exitHandler();
@@ -106,6 +113,7 @@ private:
     SnapshotController* m_snapshots;
     SettingsController* m_settingsDialogs;
     AssistController* m_assist;
+    UpdateController* m_updates;
     PreviewPanel* m_previewPanel = nullptr;
     TitleBar* m_titleBar = nullptr;
     SettingsPanel* m_settings = nullptr;

@@ -316,9 +316,12 @@ void TestMainWindow::gateWithoutEngine() {
     AuthGate gate;
     bool missing = true;
     gate.isEngineMissing = [&] { return missing; };
+    gate.install = [](EngineDownloader::Progress, EngineDownloader::Phase) -> QCoro::Task<InstallResult> {
+        co_return InstallResult{false, "引擎安装不完整，请重试"};
+    };
     gate.bootstrap();
     QVERIFY(!gate.released());
-    QCOMPARE(gate.errorText(), ProcessCommunicator::missingEngineMessage());
+    QTRY_COMPARE(gate.errorText(), QString("引擎安装不完整，请重试"));
     auto* retry = gate.findChild<QPushButton*>("installRetry");
     QVERIFY(retry);
     missing = false;

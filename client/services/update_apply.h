@@ -1,0 +1,33 @@
+#pragma once
+// The hand-over of a client update: a small script that outlives the client,
+// waits for it to end, puts the new files in place and starts the new client.
+#include <QString>
+#include <QtGlobal>
+
+namespace kovela {
+
+struct ApplyRequest {
+    QString package;  // the verified client package
+    QString appDir;   // the application folder to replace
+    QString appExe;   // the client executable started afterwards
+    qint64 pid = 0;   // the client process the script waits for
+};
+
+// "自动更新未完成…": what the script shows when it cannot finish.
+QString applyFailureMessage(const QString& package);
+
+// The script text and where it is written.
+QString applyScriptText();
+QString applyScriptPath(const QString& package);
+
+// Writes the script and starts it detached with separate arguments (package,
+// application folder, executable, process id, failure message). False when the
+// script could not be written or started.
+bool startApplyScript(const ApplyRequest& request);
+
+// Whether this client may replace its own files: the application folder and the
+// folder that holds it (where the new copy is staged) are writable. A system-wide
+// install is updated through the system's package manager instead.
+bool canReplaceAppFolder(const QString& appDir);
+
+}  // namespace kovela

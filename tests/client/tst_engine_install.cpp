@@ -1,0 +1,277 @@
+// Installing the engine from a download server on the loopback: the install
+// screen of the start-up gate with the real engine package, and every way an
+// install fails, each leaving the version marker and no temporary package.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include "services/engine_downloader.h"
+#include "services/process_communicator.h"
+#include "support/package_server.h"
+#include "support/test_support.h"
+#include "ui/auth_gate.h"
+#include "ui/install_screen.h"
+
+using namespace kovela;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString sha256(const QByteArray& data) {
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+// A zip of the files under `dir` (names relative to it), made with bsdtar.
+QByteArray zipOf(const QString& dir, const QString& out) {
+    QProcess tar;
+    tar.setWorkingDirectory(dir);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    tar.start("bsdtar", QStringList{"--format", "zip", "--options", "zip:compression=store", "-cf", out} + names);
+    if (!tar.waitForFinished(120000) || tar.exitCode() != 0) qFatal("bsdtar: %s", tar.readAllStandardError().constData());
+    return readFile(out);
+}
+
+// A zip whose member names are written as given, "../" and all.
+QByteArray zipWithNames(const QString& out, const QStringList& names) {
+    QProcess py;
+    QStringList args{"-c",
+                     "import sys, zipfile\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "    for n in sys.argv[2:]: z.writestr(n, 'x')\n",
+                     out};
+    py.start("/usr/bin/python3", args + names);
+    if (!py.waitForFinished(30000) || py.exitCode() != 0) qFatal("python3: %s", py.readAllStandardError().constData());
+    return readFile(out);
+}
+
+QByteArray manifest(const QString& version, const QString& url, const QByteArray& package, bool withSha = true) {
+    QByteArray m = "{\"version\":\"" + version.toUtf8() + "\",\"url\":\"" + url.toUtf8() +
+                   "\",\"size\":" + QByteArray::number(package.size());
+    if (withSha) m += ",\"sha256\":\"" + sha256(package).toUpper().toLatin1() + "\"";
+    return m + "}";
+}
+
+QStringList leftPackages(const QString& tmp) {
+    return QDir(tmp).entryList({"kovela_engine_*.zip"}, QDir::Files);
+}
+
+}  // namespace
+
+class TestEngineInstall : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void progressTexts_data();
+    void progressTexts();
+    void gateInstallsRealEngine();
+    void failures_data();
+    void failures();
+    void unsafeMemberNames();
+
+private:
+    QTemporaryDir m_packages;  // the release packages of the programs just built
+    QString m_packagesMade;    // what make-packages said when it failed
+    std::unique_ptr<test::Sandbox> m_box;
+    QString m_app;
+    QString m_tmp;
+};
+
+void TestEngineInstall::initTestCase() {
+    m_packagesMade = test::makeReleasePackages(QStringLiteral(KOVELA_MAKE_PACKAGES), QStringLiteral(KOVELA_BIN_DIR),
+                                               m_packages.path(), "3.1.0");
+}
+
+void TestEngineInstall::init() {
+    m_box = std::make_unique<test::Sandbox>();
+    for (const char* v : {"KOVELA_ENGINE_EXE", "KOVELA_ENGINE_PY"}) qunsetenv(v);
+    m_app = m_box->path("app");
+    m_tmp = m_box->path("tmp");
+    QDir().mkpath(m_app);
+    QDir().mkpath(m_tmp);
+    qputenv("TMPDIR", m_tmp.toUtf8());
+    EngineDownloader::setAppDir(m_app);
+    InstallerTimings& t = EngineDownloader::timings();
+    t = InstallerTimings();
+    t.idleTimeout = 400;
+    t.retryPause = 300;
+}
+
+void TestEngineInstall::cleanup() {
+    EngineDownloader::setAppDir({});
+    EngineDownloader::timings() = InstallerTimings();
+    qunsetenv("TMPDIR");
+    m_box.reset();
+}
+
+void TestEngineInstall::progressTexts_data() {
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing yet, size unknown") << qint64(0) << qint64(0) << "已下载 0.0 MB";
+    QTest::newRow("size unknown") << qint64(1572864) << qint64(0) << "已下载 1.5 MB";
+    QTest::newRow("half") << qint64(524288) << qint64(1048576) << "已下载 0.5 MB / 1.0 MB（50%）";
+    QTest::newRow("more than announced") << qint64(3145728) << qint64(1048576) << "已下载 3.0 MB / 1.0 MB（100%）";
+}
+
+void TestEngineInstall::progressTexts() {
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(QString, text);
+    QCOMPARE(installProgressText(received, total), text);
+}
+
+// A machine without an engine: the gate installs it from the release package
+// and its manifest (the first attempt is cut off, the second after its pause
+// succeeds) and the installed engine answers.
+void TestEngineInstall::gateInstallsRealEngine() {
+    if (!QFile::exists(QStringLiteral(KOVELA_BIN_DIR "/kovela_core"))) QSKIP("the engine is not built here");
+    QVERIFY2(m_packagesMade.isEmpty(), qPrintable(m_packagesMade));
+    const QString engineDir = m_packages.path() + "/engine";
+    const QByteArray published = readFile(engineDir + "/kovela_engine_manifest.json");
+    const QString zipName = QDir(engineDir).entryList({"kovela_engine_3.1.0_*.zip"}).value(0);
+    const QByteArray package = readFile(engineDir + "/" + zipName);
+    QVERIFY(!package.isEmpty());
+
+    test::PackageServer server;
+    server.serve("/kvl/engine/kovela_engine_manifest.json", {{200, published, "application/json"}});
+    test::ServedReply cut{200, package};
+    cut.cutAfter = package.size() / 3;
+    server.serve("/kvl/engine/" + zipName.toUtf8(), {cut, {200, package}});
+    qputenv("KOVELA_ENGINE_MANIFEST", server.url("/kvl/engine/kovela_engine_manifest.json").toUtf8());
+
+    AuthGate gate;
+    gate.resize(800, 600);
+    gate.show();
+    QStringList phases;
+    QElapsedTimer clock;
+    auto* progressLabel = gate.findChild<QLabel*>("installProgress");
+    gate.install = [&](EngineDownloader::Progress progress, EngineDownloader::Phase phase) {
+        return EngineDownloader::downloadAndInstall(progress, [&, phase](const QString& name) {
+            if (name == "download" && phases.isEmpty()) clock.start();
+            phase(name);
+            phases << name + "|" + progressLabel->text() + "|" + QString::number(clock.elapsed() >= 300);
+        });
+    };
+    gate.bootstrap();
+    QVERIFY(gate.installState().installing);
+    QVERIFY(gate.refreshing());
+    QCOMPARE(gate.currentWidget()->objectName(), QString("installScreen"));
+    QTRY_VERIFY_WITH_TIMEOUT(gate.released() || !gate.errorText().isEmpty(), 60000);
+    QCOMPARE(gate.errorText(), QString());
+    QVERIFY(!gate.refreshing());
+    QCOMPARE(phases.size(), 3);
+    QVERIFY(phases[0].startsWith("download|"));
+    QVERIFY2(phases[1].startsWith("download|") && phases[1].endsWith("|1"), qPrintable(phases[1]));  // after the pause
+    QCOMPARE(phases[2].section('|', 0, 1), QString("extract|正在解压安装…"));
+    QCOMPARE(server.hits.value("/kvl/engine/" + zipName.toUtf8()), 2);
+    QCOMPARE(readFile(m_app + "/engine_version.txt"), QByteArray("3.1.0"));
+    QCOMPARE(EngineDownloader::installedVersion(), std::optional<QString>("3.1.0"));
+    QVERIFY(leftPackages(m_tmp).isEmpty());
+    QVERIFY(gate.mainWindow());
+
+    ProcessCommunicator link;
+    link.setClientDir(m_app);
+    qputenv("XDG_DATA_HOME", m_box->path("engine-data").toUtf8());
+    QVERIFY(test::wait(link.startBackend()));
+    QVERIFY(test::wait(link.fetchHealth()).has_value());
+    test::wait(link.stopBackend());
+    qunsetenv("KOVELA_ENGINE_MANIFEST");
+}
+
+void TestEngineInstall::failures_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("manifest 404") << "manifest404" << "获取引擎信息失败（HTTP 404）";
+    QTest::newRow("manifest not JSON") << "notJson" << "引擎信息格式错误，请联系开发者";
+    QTest::newRow("manifest a list") << "jsonList" << "引擎信息格式错误，请联系开发者";
+    QTest::newRow("no url") << "noUrl" << "引擎信息缺少下载地址";
+    QTest::newRow("size not a number") << "sizeText" << "字段类型错误: size";
+    QTest::newRow("wrong size") << "wrongSize" << "引擎包大小校验失败，请检查网络后重试";
+    QTest::newRow("wrong digest") << "wrongSha" << "引擎包完整性校验失败，请检查网络后重试";
+    QTest::newRow("no digest") << "noSha" << "引擎包完整性校验失败，请检查网络后重试";
+    QTest::newRow("package 404 twice") << "package404" << "引擎下载失败（HTTP 404）";
+    QTest::newRow("stalls past the idle time") << "stall" << "网络连接异常，请检查网络后重试";
+    QTest::newRow("cut off twice") << "cutTwice" << "网络连接异常，请检查网络后重试";
+    QTest::newRow("no engine inside") << "noEngine" << "引擎安装不完整，请重试";
+    QTest::newRow("member climbs out") << "climbs"
+                                       << "引擎解压失败：安装包含有程序目录以外的路径：../outside.txt";
+    QTest::newRow("absolute member") << "absolute" << "引擎解压失败：安装包含有程序目录以外的路径：/tmp/kvl_absolute.txt";
+    QTest::newRow("not an archive") << "garbage" << "";  // "引擎解压失败：" and the tool's words
+}
+
+void TestEngineInstall::failures() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString stage = m_box->path("stage");
+    QDir().mkpath(stage);
+    QFile exe(stage + "/" + (kind == "noEngine" ? "other_tool" : "kovela_core"));
+    QVERIFY(exe.open(QIODevice::WriteOnly));
+    exe.write("#!/bin/sh\n");
+    exe.close();
+    exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner);
+    QByteArray package = zipOf(stage, m_box->path("engine.zip"));
+    if (kind == "climbs") package = zipWithNames(m_box->path("evil.zip"), {"kovela_core", "../outside.txt"});
+    if (kind == "absolute") package = zipWithNames(m_box->path("evil.zip"), {"kovela_core", "/tmp/kvl_absolute.txt"});
+    if (kind == "garbage") package = QByteArray(4096, 'z');
+
+    test::PackageServer server;
+    QByteArray m = manifest("9.0.0", "engine.zip", package);
+    if (kind == "notJson") m = "<html>busy</html>";
+    if (kind == "jsonList") m = "[1,2]";
+    if (kind == "noUrl") m = manifest("9.0.0", "", package);
+    if (kind == "sizeText") m = "{\"url\":\"engine.zip\",\"size\":\"12\",\"sha256\":\"ab\"}";
+    if (kind == "wrongSize") m.replace("\"size\":" + QByteArray::number(package.size()), "\"size\":7");
+    if (kind == "wrongSha") m = "{\"url\":\"engine.zip\",\"sha256\":\"" + QByteArray(64, '0') + "\"}";
+    if (kind == "noSha") m = manifest("9.0.0", "engine.zip", package, false);
+    server.serve("/m.json", {{kind == "manifest404" ? 404 : 200, m, "application/json"}});
+    test::ServedReply reply{200, package};
+    if (kind == "package404") reply.status = 404;
+    if (kind == "stall") reply.stallAfter = package.size() / 2;
+    if (kind == "cutTwice") reply.cutAfter = package.size() / 2;
+    server.serve("/engine.zip", {reply});
+    qputenv("KOVELA_ENGINE_MANIFEST", server.url("/m.json").toUtf8());
+
+    QFile marker(m_app + "/engine_version.txt");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write("1.0.0");
+    marker.close();
+    QStringList phases;
+    const InstallResult result = test::wait(EngineDownloader::downloadAndInstall({}, [&](const QString& p) { phases << p; }));
+    qunsetenv("KOVELA_ENGINE_MANIFEST");
+
+    QVERIFY(!result.success);
+    if (error.isEmpty()) {
+        QVERIFY2(result.error.startsWith("引擎解压失败：") && result.error.size() > 7, qPrintable(result.error));
+    } else {
+        QCOMPARE(result.error, error);
+    }
+    QCOMPARE(readFile(m_app + "/engine_version.txt"), QByteArray("1.0.0"));
+    QVERIFY(leftPackages(m_tmp).isEmpty());
+    QVERIFY(!QFile::exists(m_box->path("outside.txt")));
+    QVERIFY(!QFile::exists("/tmp/kvl_absolute.txt"));
+    if (kind == "climbs" || kind == "absolute") QVERIFY(!QFile::exists(m_app + "/kovela_core"));  // nothing unpacked
+    const bool downloaded = !QStringList{"manifest404", "notJson", "jsonList", "noUrl", "sizeText"}.contains(kind);
+    const bool retried = QStringList{"package404", "stall", "cutTwice"}.contains(kind);
+    QCOMPARE(server.hits.value("/engine.zip"), downloaded ? (retried ? 2 : 1) : 0);
+    QCOMPARE(phases.count("download"), downloaded ? (retried ? 2 : 1) : 0);
+}
+
+void TestEngineInstall::unsafeMemberNames() {
+    const QStringList unsafe = EngineDownloader::unsafeMembers(
+        {"kovela_core", "lib/a.so", "a/../../b", "..", "/etc/x", "C:/x", "\\\\server\\x", "a..b/c..", "./ok"});
+    QCOMPARE(unsafe, (QStringList{"a/../../b", "..", "/etc/x", "C:/x", "\\\\server\\x"}));
+}
+
+QTEST_MAIN(TestEngineInstall)
+#include "tst_engine_install.moc"
