@@ -44,7 +44,21 @@ void TaskManager::replaceTask(const std::shared_ptr<Task>& task) {
         for (auto& w : it->second->workers)
             if (w.joinable()) w.join();
     }
+    reapEndedWorkers();
     m_tasks[task->id()] = task;
+}
+
+void TaskManager::reapEndedWorkers() {
+    // Caller holds m_mutex. A thread that has returned keeps its stack until it
+    // is joined: without this an engine that runs for days would hold the stacks
+    // of every worker it ever started. The workers of an ended task have
+    // returned, or are returning from finish(), which takes no lock of ours.
+    for (auto& [id, t] : m_tasks) {
+        if (t->workers.empty() || t->isLive()) continue;
+        for (auto& w : t->workers)
+            if (w.joinable()) w.join();
+        t->workers.clear();
+    }
 }
 
 void TaskManager::start(TaskRequest request) {

@@ -66,6 +66,7 @@ private:
     // The after-task actions on the sources, and the records moved along.
     void runSourceActions(const std::shared_ptr<Task>& task);
     void replaceTask(const std::shared_ptr<Task>& task);
+    void reapEndedWorkers();
 
     TaskServices m_services;
     SnapshotStore m_snapshots;

@@ -87,6 +87,34 @@ TEST_F(TaskApi, RunsTaskFromStartToRecordsAndWorkbook) {
     EXPECT_EQ(client.get("/api/snapshots").body["snapshots"].size(), 0u);
 }
 
+// Mappings of the process: a thread stack is one (and its guard page another).
+// A thread that returned but was never joined is gone from the kernel's list,
+// yet its stack stays mapped until the join.
+std::size_t mappingCount() {
+    std::ifstream maps("/proc/self/maps");
+    std::size_t n = 0;
+    for (std::string line; std::getline(maps, line);) ++n;
+    return n;
+}
+
+TEST_F(TaskApi, EndedTasksGiveBackTheirWorkerThreads) {
+    // An ended task's workers must be joined: a returned thread that is never
+    // joined keeps its stack, and a long-running engine grew by every task it ran.
+    auto files = writePartDrawings(work.path(), "t", 2);
+    int n = 0;
+    auto runOne = [&] {
+        char id[17];
+        std::snprintf(id, sizeof id, "%016x", ++n);
+        ASSERT_EQ(client.post("/api/drawing/start", taskRequest(id, files, "")).status, 200);
+        ASSERT_EQ(waitForTaskEnd(client, id), "done");
+    };
+    for (int i = 0; i < 3; ++i) runOne();
+    const std::size_t settled = mappingCount();
+    for (int i = 0; i < 10; ++i) runOne();
+    // Joined stacks are reused by the next workers; unjoined ones add two mappings each.
+    EXPECT_LE(mappingCount(), settled + 8);
+}
+
 TEST_F(TaskApi, CorruptedPolicyDecidesWhatHappensToABrokenFile) {
     struct Case {
         const char* policy;
