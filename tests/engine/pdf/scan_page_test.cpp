@@ -123,7 +123,7 @@ pdf::GrayImage scannedLine(const std::string& text, double fontPt) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    selectFixtureFont(cr);
     cairo_scale(cr, scan, scan);
     cairo_set_font_size(cr, fontPt);
     cairo_move_to(cr, 4, fontPt * 1.15);
