@@ -217,6 +217,29 @@ std::pair<int, int> mendAcross(const GrayImage& table, Area& a, int dir, int max
     return {top, bottom + 1};
 }
 
+// A line of the drawing that crosses the cell without being one of its
+// rules is blanked like a rule, with the cell's own paper on both sides of
+// it: where a stroke enters it on one side and leaves it on the other, the
+// stroke is drawn on through it, so that the glyphs it crosses stay whole.
+void bridgeOwnLines(Area& a, int maxBand) {
+    auto across = [&](int n, int len, auto at) {
+        for (int i = 1; i < len;) {
+            if (a.label[at(n, i)] != kRule || a.label[at(n, i - 1)] != kOwn) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < len && a.label[at(n, j)] == kRule) ++j;
+            if (j < len && j - i <= maxBand && a.label[at(n, j)] == kOwn && a.px[at(n, i - 1)] < kDark &&
+                a.px[at(n, j)] < kDark)
+                for (int k = i; k < j; ++k) a.px[at(n, k)] = 0;
+            i = j;
+        }
+    };
+    for (int x = 0; x < a.w; ++x) across(x, a.h, [&](int col, int y) { return a.at(col, y); });
+    for (int y = 0; y < a.h; ++y) across(y, a.w, [&](int row, int x) { return a.at(x, row); });
+}
+
 }  // namespace
 
 CellPaper cellPaper(const GrayImage& table, const RasterGrid& grid, const RasterCell& cell) {
@@ -243,6 +266,7 @@ CellPaper cellPaper(const GrayImage& table, const RasterGrid& grid, const Raster
             if (bottom > top) from = std::min(from, top), to = std::max(to, bottom);
         }
     }
+    bridgeOwnLines(a, std::max(3, static_cast<int>(std::lround(3.0 * s))));
     out.x1 = x1;
     out.y1 = a.ya + from;
     out.w = a.w;

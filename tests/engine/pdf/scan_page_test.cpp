@@ -260,6 +260,53 @@ TEST(RasterGrid, CellsOfRuledTablesOnlyWithMergedCellsWhole) {
     }
 }
 
+// A part outline laid over a list: its corner lies in the middle of a cell,
+// its top edge runs through one row's text and its side down through three
+// rows. Neither is a rule of the list: no cell is cut in two, and the
+// outline's ink stays out of the cells' paper.
+TEST(RasterGrid, OutlineCornerInsideACellCutsNoCell) {
+    for (double skew : {0.0, 0.8}) {
+        SCOPED_TRACE(skew);
+        pdf::GrayImage img;
+        img.width = 800;
+        img.height = 500;
+        img.scale = 2;
+        img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+        const double a = skew * 3.141592653589793 / 180;
+        auto ink = [&](double x, double y) {
+            const double dx = x - 400, dy = y - 250;
+            const int px = static_cast<int>(std::lround(400 + dx * std::cos(a) - dy * std::sin(a)));
+            const int py = static_cast<int>(std::lround(250 + dx * std::sin(a) + dy * std::cos(a)));
+            if (px >= 0 && py >= 0 && px < img.width && py < img.height) img.px[static_cast<std::size_t>(py * img.width + px)] = 0;
+        };
+        auto hline = [&](double x1, double x2, double y) {
+            for (double x = x1; x <= x2; x += 0.5) ink(x, y), ink(x, y + 1);
+        };
+        auto vline = [&](double x, double y1, double y2) {
+            for (double y = y1; y <= y2; y += 0.5) ink(x, y), ink(x + 1, y);
+        };
+        for (double y : {200.0, 250.0, 300.0, 350.0}) hline(100, 551, y);
+        for (double x : {100.0, 250.0, 400.0, 550.0}) vline(x, 200, 351);
+        // The outline: corner at (320, 225), in the middle cell of the top row.
+        hline(20, 321, 225), hline(20, 321, 420), vline(20, 225, 421), vline(320, 225, 421);
+        const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+        ASSERT_EQ(grid.tables.size(), 1u);
+        EXPECT_EQ(grid.cells.size(), 9u);
+        for (const auto& c : grid.cells) {
+            EXPECT_GT(c.box.height(), 20) << c.box.x1 << "," << c.box.y1;
+            EXPECT_GT(c.box.width(), 60) << c.box.x1 << "," << c.box.y1;
+        }
+        // The outline's side through the middle column is no cell's paper.
+        const auto middle = std::find_if(grid.cells.begin(), grid.cells.end(), [](const pdf::RasterCell& c) {
+            return c.box.contains(160, 137);
+        });
+        ASSERT_NE(middle, grid.cells.end());
+        int onSide = 0;
+        for (int y = 260; y < 290; ++y) onSide += pdf::insideCell(*middle, 320, y) || pdf::insideCell(*middle, 321, y);
+        EXPECT_EQ(onSide, 0);
+    }
+}
+
 // A sheet whose frame has no trimmed edge drawn around it (the scanner's
 // paper runs to the image's edge): the title block's bottom row lies on the
 // frame's bottom line and its corner cell on the frame's right line. The
