@@ -239,7 +239,7 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
 
     // Lines of the drawing taken out of the rules: no cell's edge, but no
     // text either, so each cell leaves their pixels out of its paper.
-    PixPtr foreignInk;
+    PixPtr foreignInk[2];  // flat, upright
     {
         // The rule pieces with their pixels, so that lines of the drawing
         // among them can be taken out again.
@@ -268,8 +268,8 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         const ForeignLines foreign =
             foreignCornerLines(boxes[0], boxes[1], grid.skew, options.maxCellWidthPt, options.maxCellHeightPt);
         bool removed = false;
-        foreignInk.reset(pixCreate(img.width, img.height, 1));
-        for (int k = 0; k < 2 && foreignInk; ++k) {
+        for (int k = 0; k < 2; ++k) foreignInk[k].reset(pixCreate(img.width, img.height, 1));
+        for (int k = 0; k < 2 && foreignInk[0] && foreignInk[1]; ++k) {
             const std::vector<bool>& drop = k == 0 ? foreign.flat : foreign.upright;
             PIX* part = k == 0 ? horizontal.get() : vertical.get();
             for (std::size_t i = 0; i < drop.size(); ++i) {
@@ -279,12 +279,11 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
                 PixPtr m(pixaGetPix(pieces[k].get(), static_cast<int>(i), L_CLONE));
                 if (!m) continue;
                 pixRasterop(part, b.x, b.y, b.w, b.h, PIX_SUBTRACT, m.get(), 0, 0);
-                pixRasterop(foreignInk.get(), b.x, b.y, b.w, b.h, PIX_PAINT, m.get(), 0, 0);
+                pixRasterop(foreignInk[k].get(), b.x, b.y, b.w, b.h, PIX_PAINT, m.get(), 0, 0);
                 removed = true;
             }
         }
-        if (!removed) foreignInk.reset();
-        else foreignInk.reset(pixDilateBrick(nullptr, foreignInk.get(), 3, 3));
+        for (PixPtr& f : foreignInk) f.reset(removed && f ? pixDilateBrick(nullptr, f.get(), 5, 5) : nullptr);
         if (removed) {
             network_ = networkOf();
             if (!network_) return grid;
@@ -322,14 +321,18 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         c.inside.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
         const l_uint32* data = pixGetData(mask.get());
         const l_int32 wpl = pixGetWpl(mask.get());
-        const l_uint32* foreignData = foreignInk ? pixGetData(foreignInk.get()) : nullptr;
-        const l_int32 foreignWpl = foreignInk ? pixGetWpl(foreignInk.get()) : 0;
+        auto foreignAt = [&](int k, int x, int y) {
+            PIX* f = foreignInk[k].get();
+            return f && GET_DATA_BIT(pixGetData(f) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(f), x);
+        };
         for (int y = 0; y < b.h; ++y) {
             const l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
-            const l_uint32* foreignLine = foreignData ? foreignData + static_cast<std::ptrdiff_t>(b.y + y) * foreignWpl : nullptr;
-            for (int x = 0; x < b.w; ++x)
-                c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) + static_cast<std::size_t>(x)] =
-                    GET_DATA_BIT(line, x) && !(foreignLine && GET_DATA_BIT(foreignLine, b.x + x)) ? 1 : 0;
+            for (int x = 0; x < b.w; ++x) {
+                std::uint8_t v = GET_DATA_BIT(line, x) ? kCellPaper : kCellRule;
+                if (v == kCellPaper && foreignAt(0, b.x + x, b.y + y)) v = kCellFlatLine;
+                else if (v == kCellPaper && foreignAt(1, b.x + x, b.y + y)) v = kCellUprightLine;
+                c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) + static_cast<std::size_t>(x)] = v;
+            }
         }
         cells.push_back(std::move(c));
     }
