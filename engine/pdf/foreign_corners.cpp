@@ -42,6 +42,26 @@ bool insideACell(const Lines& l, double x, double y, double maxW, double maxH) {
     return left + right <= maxW && up + down <= maxH;
 }
 
+// Lines that end on the line's length, away from its ends: the rules of a
+// table stop on its border and on each other; a drawing's outline laid over
+// it is crossed by them, and nothing stops on it.
+int endingOn(const Lines& l, const Box& line, bool flatLine) {
+    int n = 0;
+    for (const Box& o : flatLine ? l.upright : l.flat) {
+        const double ends[2] = {flatLine ? o.y1 : o.x1, flatLine ? o.y2 : o.x2};
+        for (double end : ends) {
+            if (flatLine) {
+                const double x = l.xAt(o, end);
+                if (l.runsPastX(line, x) && std::abs(l.yAt(line, x) - end) <= kMeet) ++n;
+            } else {
+                const double y = l.yAt(o, end);
+                if (l.runsPastY(line, y) && std::abs(l.xAt(line, y) - end) <= kMeet) ++n;
+            }
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 ForeignLines foreignCornerLines(const std::vector<Box>& flat, const std::vector<Box>& upright, double skew,
@@ -66,8 +86,10 @@ ForeignLines foreignCornerLines(const std::vector<Box>& flat, const std::vector<
                 const bool atTop = std::abs(v.y1 - y) <= kMeet, atBottom = std::abs(v.y2 - y) <= kMeet;
                 if (!atTop && !atBottom) continue;
                 if (!insideACell(l, end, y, maxCellWidth, maxCellHeight)) continue;
-                out.flat[i] = true;
-                out.upright[j] = true;
+                // A table's corner inside a drawing's outline stands in a
+                // "cell" too: the table's lines are those others stop on.
+                if (endingOn(l, h, true) == 0) out.flat[i] = true;
+                if (endingOn(l, v, false) == 0) out.upright[j] = true;
             }
         }
     }

@@ -4,7 +4,8 @@
 // at a corner in the middle of a cell: two rules that end together there,
 // with the cell's own four walls running past on every side. A table's rules
 // never do that: they end on a rule that runs on (a T), or at the table's
-// outline, where no cell surrounds the corner. Taken as rules, such lines cut
+// outline, where no cell surrounds the corner; and other rules stop on them,
+// where the outline is only crossed. Taken as rules, such lines cut
 // every cell they cross in two, and each half was read as noise.
 
 #include <vector>

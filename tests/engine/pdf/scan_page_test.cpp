@@ -439,6 +439,53 @@ TEST(CellPaper, GlyphsCutByALineAreTakenWholeIntoTheCellHoldingMostOfThem) {
     EXPECT_FALSE(inkAt(touched, 251, 130));
 }
 
+// A part outline whose corner lies inside a cell runs through one cell's
+// text and down another's, along the stem of its "N". Its ink is no text:
+// the strokes it cuts are drawn on through it, the stem beside the glyph's
+// other strokes stays, and the rest of the line goes.
+TEST(CellPaper, LinesOfTheDrawingLeaveTheTextTheyCrossWhole) {
+    pdf::GrayImage img;
+    img.width = 400;
+    img.height = 240;
+    img.scale = 4;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto ink = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    for (int y : {40, 120, 200}) ink(40, y, 363, y + 3);
+    for (int x : {40, 200, 360}) ink(x, 40, x + 3, 203);
+    // The outline, its corner at (150, 80).
+    ink(5, 80, 153, 83), ink(5, 220, 153, 223), ink(5, 80, 8, 223), ink(150, 80, 153, 223);
+    for (int x : {70, 90}) ink(x, 62, x + 3, 100);  // strokes across the outline's top edge
+    for (int k = 0; k <= 30; ++k) ink(150 + k / 2, 140 + k, 153 + k / 2, 140 + k);  // the "N": its diagonal
+    ink(165, 140, 168, 170);                                                     // and right stem
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& {
+        for (const auto& c : grid.cells)
+            if (c.box.x1 <= x && x <= c.box.x2 && c.box.y1 <= y && y <= c.box.y2) return c;
+        throw std::runtime_error("no cell there");
+    };
+    auto inkAt = [](const pdf::CellPaper& p, int x, int y) {
+        if (x < p.x1 || y < p.y1 || x >= p.x1 + p.w || y >= p.y1 + p.h) return false;
+        return p.px[static_cast<std::size_t>((y - p.y1) * p.w + (x - p.x1))] < 128;
+    };
+    ASSERT_EQ(grid.cells.size(), 4u);
+    const pdf::CellPaper top = pdf::cellPaper(img, grid, cellAt(30, 15));  // px (120, 60)
+    for (int x : {71, 91}) {
+        EXPECT_TRUE(inkAt(top, x, 64)) << x;
+        EXPECT_TRUE(inkAt(top, x, 81)) << x;
+        EXPECT_TRUE(inkAt(top, x, 98)) << x;
+    }
+    EXPECT_FALSE(inkAt(top, 110, 81));
+    EXPECT_FALSE(inkAt(top, 151, 100));
+    const pdf::CellPaper bottom = pdf::cellPaper(img, grid, cellAt(30, 40));  // px (120, 160)
+    EXPECT_TRUE(inkAt(bottom, 151, 145));
+    EXPECT_TRUE(inkAt(bottom, 151, 165));
+    EXPECT_FALSE(inkAt(bottom, 151, 128));
+    EXPECT_FALSE(inkAt(bottom, 151, 192));
+}
+
 // Values taken from OCR carry tesseract's doubt, and a value that does not
 // have its field's shape is never trusted, however sure tesseract was.
 TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
