@@ -44,18 +44,21 @@ bool insideACell(const Lines& l, double x, double y, double maxW, double maxH) {
 
 // Lines that end on the line's length, away from its ends: the rules of a
 // table stop on its border and on each other; a drawing's outline laid over
-// it is crossed by them, and nothing stops on it.
+// it is crossed by them, and nothing stops on it. Its own corners do not
+// count: a box's end lies past the centre line by half the line's width and
+// the skew, so its ends are kept at twice the meeting distance.
 int endingOn(const Lines& l, const Box& line, bool flatLine) {
     int n = 0;
+    const Box inner{line.x1 + kMeet, line.y1 + kMeet, line.x2 - kMeet, line.y2 - kMeet};
     for (const Box& o : flatLine ? l.upright : l.flat) {
         const double ends[2] = {flatLine ? o.y1 : o.x1, flatLine ? o.y2 : o.x2};
         for (double end : ends) {
             if (flatLine) {
                 const double x = l.xAt(o, end);
-                if (l.runsPastX(line, x) && std::abs(l.yAt(line, x) - end) <= kMeet) ++n;
+                if (l.runsPastX(inner, x) && std::abs(l.yAt(line, x) - end) <= kMeet) ++n;
             } else {
                 const double y = l.yAt(o, end);
-                if (l.runsPastY(line, y) && std::abs(l.xAt(line, y) - end) <= kMeet) ++n;
+                if (l.runsPastY(inner, y) && std::abs(l.xAt(line, y) - end) <= kMeet) ++n;
             }
         }
     }
