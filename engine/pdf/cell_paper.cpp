@@ -7,7 +7,8 @@ namespace kovela::pdf {
 
 namespace {
 
-enum Label : std::uint8_t { kRule = 0, kOwn = 1, kOther = 2 };
+// kFlat, kUpright: a line of the drawing across the cell's own paper.
+enum Label : std::uint8_t { kRule = 0, kOwn = 1, kOther = 2, kFlat = 3, kUpright = 4 };
 
 constexpr int kDark = 128;
 
@@ -49,9 +50,12 @@ Area labelled(const GrayImage& table, const RasterGrid& grid, const RasterCell& 
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
             const int cx = gx[static_cast<std::size_t>(x)], cy = gy[static_cast<std::size_t>(y)];
-            if (insideCell(cell, cx, cy)) {
+            const std::uint8_t own = cellPixel(cell, cx, cy);
+            if (own == kCellPaper) {
                 a.label[a.at(x, y)] = kOwn;
                 a.px[a.at(x, y)] = table.at(x1 + x, ya + y);
+            } else if (own == kCellFlatLine || own == kCellUprightLine) {
+                a.label[a.at(x, y)] = own == kCellFlatLine ? kFlat : kUpright;
             } else if (std::any_of(near.begin(), near.end(), [&](const RasterCell* c) { return insideCell(*c, cx, cy); })) {
                 a.label[a.at(x, y)] = kOther;
             }
@@ -217,6 +221,39 @@ std::pair<int, int> mendAcross(const GrayImage& table, Area& a, int dir, int max
     return {top, bottom + 1};
 }
 
+// A line of the drawing that crosses the cell without being one of its
+// rules is no text. Across a flat one the strokes it cuts are drawn on
+// through it (ink on the cell's paper on both sides), so that the glyphs of
+// a line of text it runs through stay whole. An upright one is kept only
+// beside the text's ink: where it runs down a glyph's own stroke (the stem
+// of an "N") the stroke stays, above and below the text it goes.
+void clearDrawingLines(const GrayImage& table, Area& a, int maxBand, int nearText) {
+    auto ownInk = [&](std::size_t i) { return a.label[i] == kOwn && a.px[i] < kDark; };
+    for (int x = 0; x < a.w; ++x)
+        for (int i = 1; i < a.h;) {
+            if (a.label[a.at(x, i)] != kFlat || a.label[a.at(x, i - 1)] != kOwn) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < a.h && a.label[a.at(x, j)] == kFlat) ++j;
+            if (j < a.h && j - i <= maxBand && ownInk(a.at(x, i - 1)) && ownInk(a.at(x, j)))
+                for (int k = i; k < j; ++k) a.px[a.at(x, k)] = 0;
+            i = j;
+        }
+    std::vector<std::size_t> keep;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            if (a.label[a.at(x, y)] != kUpright || table.at(a.x1 + x, a.ya + y) >= kDark) continue;
+            bool beside = false;
+            for (int yy = std::max(0, y - nearText); yy <= std::min(a.h - 1, y + nearText) && !beside; ++yy)
+                for (int xx = std::max(0, x - nearText); xx <= std::min(a.w - 1, x + nearText) && !beside; ++xx)
+                    beside = ownInk(a.at(xx, yy));
+            if (beside) keep.push_back(a.at(x, y));
+        }
+    for (std::size_t i : keep) a.px[i] = 0;
+}
+
 }  // namespace
 
 CellPaper cellPaper(const GrayImage& table, const RasterGrid& grid, const RasterCell& cell) {
@@ -243,6 +280,8 @@ CellPaper cellPaper(const GrayImage& table, const RasterGrid& grid, const Raster
             if (bottom > top) from = std::min(from, top), to = std::max(to, bottom);
         }
     }
+    // The line's band is its ink and the margin the grid blanks beside it.
+    clearDrawingLines(table, a, static_cast<int>(std::lround(5.0 * s)), static_cast<int>(std::lround(2.0 * s)));
     out.x1 = x1;
     out.y1 = a.ya + from;
     out.w = a.w;

@@ -1,5 +1,7 @@
 #include "pdf/raster_grid.h"
 
+#include "pdf/foreign_corners.h"
+
 #include <leptonica/allheaders.h>
 
 #include <algorithm>
@@ -43,18 +45,6 @@ PixPtr inkOf(const GrayImage& img, int darkBelow) {
 struct PxBox {
     int x = 0, y = 0, w = 0, h = 0;
 };
-
-std::vector<PxBox> componentBoxes(PIX* pix) {
-    std::vector<PxBox> out;
-    BoxaPtr boxa(pixConnCompBB(pix, 8));
-    if (!boxa) return out;
-    const int n = boxaGetCount(boxa.get());
-    for (int i = 0; i < n; ++i) {
-        PxBox b;
-        if (boxaGetBoxGeometry(boxa.get(), i, &b.x, &b.y, &b.w, &b.h) == 0) out.push_back(b);
-    }
-    return out;
-}
 
 Box toPoints(const GrayImage& img, double x1, double y1, double x2, double y2) {
     return Box{img.originX + x1 / img.scale, img.originY + y1 / img.scale, img.originX + x2 / img.scale,
@@ -197,15 +187,21 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
     PixPtr horizontal(pixOpenBrick(nullptr, ink.get(), brick, 1));
     PixPtr vertical(pixOpenBrick(nullptr, ink.get(), 1, brick));
     if (!horizontal || !vertical) return grid;
-    PixPtr rules(pixOr(nullptr, horizontal.get(), vertical.get()));
-    // The ends of the opened runs stop short of a junction by a pixel or two
-    // and a skewed rule breaks into steps: close those gaps.
-    PixPtr closed(pixDilateBrick(nullptr, rules.get(), 3, 3));
-    if (!closed) return grid;
-    // Rule networks too small for a table are glyph strokes, arrows or ticks.
+    // The rules' network: ink that survived either opening, gaps closed, and
+    // networks too small for a table dropped.
     const int network = static_cast<int>(std::lround(options.minNetworkPt * img.scale));
-    l_int32 changed = 0;
-    PixPtr network_(pixSelectBySize(closed.get(), network, network, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    auto networkOf = [&]() -> PixPtr {
+        PixPtr rules(pixOr(nullptr, horizontal.get(), vertical.get()));
+        if (!rules) return nullptr;
+        // The ends of the opened runs stop short of a junction by a pixel or two
+        // and a skewed rule breaks into steps: close those gaps.
+        PixPtr closed(pixDilateBrick(nullptr, rules.get(), 3, 3));
+        if (!closed) return nullptr;
+        // Rule networks too small for a table are glyph strokes, arrows or ticks.
+        l_int32 changed = 0;
+        return PixPtr(pixSelectBySize(closed.get(), network, network, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    };
+    PixPtr network_ = networkOf();
     if (!network_) return grid;
 
     {
@@ -241,15 +237,59 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         }
     }
 
+    // Lines of the drawing taken out of the rules: no cell's edge, but no
+    // text either, so each cell leaves their pixels out of its paper.
+    PixPtr foreignInk[2];  // flat, upright
     {
-        std::vector<Box> flatBoxes, uprightBoxes;
-        for (PIX* part : {horizontal.get(), vertical.get()}) {
-            PixPtr kept(pixAnd(nullptr, part, network_.get()));
-            if (!kept) continue;
-            for (const PxBox& b : componentBoxes(kept.get()))
-                (part == horizontal.get() ? flatBoxes : uprightBoxes).push_back(toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h));
+        // The rule pieces with their pixels, so that lines of the drawing
+        // among them can be taken out again.
+        std::vector<Box> boxes[2];
+        PixaPtr pieces[2];
+        auto collect = [&]() {
+            for (int k = 0; k < 2; ++k) {
+                boxes[k].clear();
+                pieces[k].reset();
+                PixPtr kept(pixAnd(nullptr, k == 0 ? horizontal.get() : vertical.get(), network_.get()));
+                if (!kept) continue;
+                PIXA* raw = nullptr;
+                BoxaPtr found(pixConnComp(kept.get(), &raw, 8));
+                pieces[k].reset(raw);
+                const int n = pieces[k] ? pixaGetCount(pieces[k].get()) : 0;
+                for (int i = 0; i < n; ++i) {
+                    PxBox b;
+                    if (pixaGetBoxGeometry(pieces[k].get(), i, &b.x, &b.y, &b.w, &b.h) == 0)
+                        boxes[k].push_back(toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h));
+                    else
+                        boxes[k].push_back(Box{});
+                }
+            }
+        };
+        collect();
+        const ForeignLines foreign =
+            foreignCornerLines(boxes[0], boxes[1], grid.skew, options.maxCellWidthPt, options.maxCellHeightPt);
+        bool removed = false;
+        for (int k = 0; k < 2; ++k) foreignInk[k].reset(pixCreate(img.width, img.height, 1));
+        for (int k = 0; k < 2 && foreignInk[0] && foreignInk[1]; ++k) {
+            const std::vector<bool>& drop = k == 0 ? foreign.flat : foreign.upright;
+            PIX* part = k == 0 ? horizontal.get() : vertical.get();
+            for (std::size_t i = 0; i < drop.size(); ++i) {
+                if (!drop[i]) continue;
+                PxBox b;
+                if (pixaGetBoxGeometry(pieces[k].get(), static_cast<int>(i), &b.x, &b.y, &b.w, &b.h) != 0) continue;
+                PixPtr m(pixaGetPix(pieces[k].get(), static_cast<int>(i), L_CLONE));
+                if (!m) continue;
+                pixRasterop(part, b.x, b.y, b.w, b.h, PIX_SUBTRACT, m.get(), 0, 0);
+                pixRasterop(foreignInk[k].get(), b.x, b.y, b.w, b.h, PIX_PAINT, m.get(), 0, 0);
+                removed = true;
+            }
         }
-        grid.rules = centreLines(flatBoxes, uprightBoxes, grid.skew);
+        for (PixPtr& f : foreignInk) f.reset(removed && f ? pixDilateBrick(nullptr, f.get(), 5, 5) : nullptr);
+        if (removed) {
+            network_ = networkOf();
+            if (!network_) return grid;
+            collect();
+        }
+        grid.rules = centreLines(boxes[0], boxes[1], grid.skew);
     }
 
     // Paper enclosed by rules: 4-connected, the dual of 8-connected ink, so
@@ -281,11 +321,18 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         c.inside.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
         const l_uint32* data = pixGetData(mask.get());
         const l_int32 wpl = pixGetWpl(mask.get());
+        auto foreignAt = [&](int k, int x, int y) {
+            PIX* f = foreignInk[k].get();
+            return f && GET_DATA_BIT(pixGetData(f) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(f), x);
+        };
         for (int y = 0; y < b.h; ++y) {
             const l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
-            for (int x = 0; x < b.w; ++x)
-                c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) + static_cast<std::size_t>(x)] =
-                    GET_DATA_BIT(line, x) ? 1 : 0;
+            for (int x = 0; x < b.w; ++x) {
+                std::uint8_t v = GET_DATA_BIT(line, x) ? kCellPaper : kCellRule;
+                if (v == kCellPaper && foreignAt(0, b.x + x, b.y + y)) v = kCellFlatLine;
+                else if (v == kCellPaper && foreignAt(1, b.x + x, b.y + y)) v = kCellUprightLine;
+                c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) + static_cast<std::size_t>(x)] = v;
+            }
         }
         cells.push_back(std::move(c));
     }

@@ -13,10 +13,15 @@
 
 namespace kovela::pdf {
 
+// What a grid pixel of a cell's box is: a rule or another cell, the cell's
+// paper, or a line of the drawing crossing the cell (flat or upright) that
+// is no rule of the table.
+inline constexpr std::uint8_t kCellRule = 0, kCellPaper = 1, kCellFlatLine = 2, kCellUprightLine = 3;
+
 struct RasterCell {
     Box box;       // points, the page's frame
-    // The cell's paper in the grid image: px[(y - y0) * w + (x - x0)] != 0
-    // inside the cell, so that rule pixels at a skewed edge can be blanked.
+    // The cell's paper in the grid image, px[(y - y0) * w + (x - x0)]: one of
+    // the kCell values, so that rule pixels at a skewed edge can be blanked.
     int x0 = 0, y0 = 0, w = 0, h = 0;
     std::vector<std::uint8_t> inside;
     int table = -1;  // index into RasterGrid::tables
@@ -43,10 +48,13 @@ struct RasterGridOptions {
 // Rules and table cells of a page image rendered without antialiasing.
 RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options = {});
 
-// True when grid pixel (x, y) of the image the grid was found in lies on the cell's paper.
-inline bool insideCell(const RasterCell& c, int x, int y) {
-    if (x < c.x0 || y < c.y0 || x >= c.x0 + c.w || y >= c.y0 + c.h) return false;
-    return c.inside[static_cast<std::size_t>(y - c.y0) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x - c.x0)] != 0;
+// What grid pixel (x, y) of the image the grid was found in is to the cell.
+inline std::uint8_t cellPixel(const RasterCell& c, int x, int y) {
+    if (x < c.x0 || y < c.y0 || x >= c.x0 + c.w || y >= c.y0 + c.h) return kCellRule;
+    return c.inside[static_cast<std::size_t>(y - c.y0) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x - c.x0)];
 }
+
+// True when grid pixel (x, y) lies on the cell's paper.
+inline bool insideCell(const RasterCell& c, int x, int y) { return cellPixel(c, x, y) == kCellPaper; }
 
 }  // namespace kovela::pdf

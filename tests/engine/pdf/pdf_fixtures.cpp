@@ -56,7 +56,7 @@ void bomTable(cairo_t* cr, const std::vector<BomLine>& lines) {
 void drawing(cairo_t* cr, const FixturePage& p) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, 1.0);
-    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    selectFixtureFont(cr);
     cairo_rectangle(cr, 20, 20, kA3W - 40, kA3H - 40);
     cairo_stroke(cr);
     if (p.kind == PageKind::Blank) return;
@@ -84,7 +84,7 @@ void imageTitleBlock(cairo_t* cr, const FixturePage& p) {
     cairo_translate(ic, 10 - kTitleX, 10 - kTitleY);
     cairo_set_source_rgb(ic, 0, 0, 0);
     cairo_set_line_width(ic, 1.0);
-    cairo_select_font_face(ic, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    selectFixtureFont(ic);
     titleBlock(ic, p.title, 14);
     cairo_destroy(ic);
     cairo_surface_flush(img);
@@ -161,6 +161,16 @@ int runProgram(const std::vector<std::string>& argv) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void selectFixtureFont(cairo_t* cr) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 }
 
 TitleValues sampleTitle(const std::string& drawingNumber) {

@@ -4,6 +4,8 @@
 // by /Rotate, a page whose text exists only as an image, and broken and
 // encrypted files.
 
+#include <cairo.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,6 +54,14 @@ void writeEncryptedPdf(const std::filesystem::path& plain, const std::filesystem
 
 TitleValues sampleTitle(const std::string& drawingNumber);
 std::vector<BomLine> sampleBom();
+
+// Selects the fixtures' CJK font with its rendering options fixed on this
+// context (those an image surface has by default). cairo resolves a font face
+// once per process with the options of its first use and keeps them, so a
+// scan drawn after a vector page came out with the PDF surface's unhinted
+// metrics: the same fixture gave other pixels depending on which tests ran
+// before it.
+void selectFixtureFont(cairo_t* cr);
 
 // Runs a program with an argument vector; answers its exit code.
 int runProgram(const std::vector<std::string>& argv);

@@ -1,4 +1,5 @@
 #include "plotted_pdf_fixtures.h"
+#include "pdf_fixtures.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -38,7 +39,7 @@ void finish(cairo_t* cr, cairo_surface_t* surface) {
 
 cairo_t* start(cairo_surface_t* surface) {
     cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    selectFixtureFont(cr);
     return cr;
 }
 

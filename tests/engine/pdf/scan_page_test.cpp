@@ -123,7 +123,7 @@ pdf::GrayImage scannedLine(const std::string& text, double fontPt) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    selectFixtureFont(cr);
     cairo_scale(cr, scan, scan);
     cairo_set_font_size(cr, fontPt);
     cairo_move_to(cr, 4, fontPt * 1.15);
@@ -260,6 +260,53 @@ TEST(RasterGrid, CellsOfRuledTablesOnlyWithMergedCellsWhole) {
     }
 }
 
+// A part outline laid over a list: its corner lies in the middle of a cell,
+// its top edge runs through one row's text and its side down through three
+// rows. Neither is a rule of the list: no cell is cut in two, and the
+// outline's ink stays out of the cells' paper.
+TEST(RasterGrid, OutlineCornerInsideACellCutsNoCell) {
+    for (double skew : {0.0, 0.8}) {
+        SCOPED_TRACE(skew);
+        pdf::GrayImage img;
+        img.width = 800;
+        img.height = 500;
+        img.scale = 2;
+        img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+        const double a = skew * 3.141592653589793 / 180;
+        auto ink = [&](double x, double y) {
+            const double dx = x - 400, dy = y - 250;
+            const int px = static_cast<int>(std::lround(400 + dx * std::cos(a) - dy * std::sin(a)));
+            const int py = static_cast<int>(std::lround(250 + dx * std::sin(a) + dy * std::cos(a)));
+            if (px >= 0 && py >= 0 && px < img.width && py < img.height) img.px[static_cast<std::size_t>(py * img.width + px)] = 0;
+        };
+        auto hline = [&](double x1, double x2, double y) {
+            for (double x = x1; x <= x2; x += 0.5) ink(x, y), ink(x, y + 1);
+        };
+        auto vline = [&](double x, double y1, double y2) {
+            for (double y = y1; y <= y2; y += 0.5) ink(x, y), ink(x + 1, y);
+        };
+        for (double y : {200.0, 250.0, 300.0, 350.0}) hline(100, 551, y);
+        for (double x : {100.0, 250.0, 400.0, 550.0}) vline(x, 200, 351);
+        // The outline: corner at (320, 225), in the middle cell of the top row.
+        hline(20, 321, 225), hline(20, 321, 420), vline(20, 225, 421), vline(320, 225, 421);
+        const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+        ASSERT_EQ(grid.tables.size(), 1u);
+        EXPECT_EQ(grid.cells.size(), 9u);
+        for (const auto& c : grid.cells) {
+            EXPECT_GT(c.box.height(), 20) << c.box.x1 << "," << c.box.y1;
+            EXPECT_GT(c.box.width(), 60) << c.box.x1 << "," << c.box.y1;
+        }
+        // The outline's side through the middle column is no cell's paper.
+        const auto middle = std::find_if(grid.cells.begin(), grid.cells.end(), [](const pdf::RasterCell& c) {
+            return c.box.contains(160, 137);
+        });
+        ASSERT_NE(middle, grid.cells.end());
+        int onSide = 0;
+        for (int y = 260; y < 290; ++y) onSide += pdf::insideCell(*middle, 320, y) || pdf::insideCell(*middle, 321, y);
+        EXPECT_EQ(onSide, 0);
+    }
+}
+
 // A sheet whose frame has no trimmed edge drawn around it (the scanner's
 // paper runs to the image's edge): the title block's bottom row lies on the
 // frame's bottom line and its corner cell on the frame's right line. The
@@ -390,6 +437,53 @@ TEST(CellPaper, GlyphsCutByALineAreTakenWholeIntoTheCellHoldingMostOfThem) {
     const pdf::CellPaper touched = pdf::cellPaper(img, grid, cellAt(70, 25));
     EXPECT_TRUE(inkAt(touched, 251, 110));
     EXPECT_FALSE(inkAt(touched, 251, 130));
+}
+
+// A part outline whose corner lies inside a cell runs through one cell's
+// text and down another's, along the stem of its "N". Its ink is no text:
+// the strokes it cuts are drawn on through it, the stem beside the glyph's
+// other strokes stays, and the rest of the line goes.
+TEST(CellPaper, LinesOfTheDrawingLeaveTheTextTheyCrossWhole) {
+    pdf::GrayImage img;
+    img.width = 400;
+    img.height = 240;
+    img.scale = 4;
+    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
+    auto ink = [&](int x1, int y1, int x2, int y2) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+    };
+    for (int y : {40, 120, 200}) ink(40, y, 363, y + 3);
+    for (int x : {40, 200, 360}) ink(x, 40, x + 3, 203);
+    // The outline, its corner at (150, 80).
+    ink(5, 80, 153, 83), ink(5, 220, 153, 223), ink(5, 80, 8, 223), ink(150, 80, 153, 223);
+    for (int x : {70, 90}) ink(x, 62, x + 3, 100);  // strokes across the outline's top edge
+    for (int k = 0; k <= 30; ++k) ink(150 + k / 2, 140 + k, 153 + k / 2, 140 + k);  // the "N": its diagonal
+    ink(165, 140, 168, 170);                                                     // and right stem
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& {
+        for (const auto& c : grid.cells)
+            if (c.box.x1 <= x && x <= c.box.x2 && c.box.y1 <= y && y <= c.box.y2) return c;
+        throw std::runtime_error("no cell there");
+    };
+    auto inkAt = [](const pdf::CellPaper& p, int x, int y) {
+        if (x < p.x1 || y < p.y1 || x >= p.x1 + p.w || y >= p.y1 + p.h) return false;
+        return p.px[static_cast<std::size_t>((y - p.y1) * p.w + (x - p.x1))] < 128;
+    };
+    ASSERT_EQ(grid.cells.size(), 4u);
+    const pdf::CellPaper top = pdf::cellPaper(img, grid, cellAt(30, 15));  // px (120, 60)
+    for (int x : {71, 91}) {
+        EXPECT_TRUE(inkAt(top, x, 64)) << x;
+        EXPECT_TRUE(inkAt(top, x, 81)) << x;
+        EXPECT_TRUE(inkAt(top, x, 98)) << x;
+    }
+    EXPECT_FALSE(inkAt(top, 110, 81));
+    EXPECT_FALSE(inkAt(top, 151, 100));
+    const pdf::CellPaper bottom = pdf::cellPaper(img, grid, cellAt(30, 40));  // px (120, 160)
+    EXPECT_TRUE(inkAt(bottom, 151, 145));
+    EXPECT_TRUE(inkAt(bottom, 151, 165));
+    EXPECT_FALSE(inkAt(bottom, 151, 128));
+    EXPECT_FALSE(inkAt(bottom, 151, 192));
 }
 
 // Values taken from OCR carry tesseract's doubt, and a value that does not
