@@ -44,20 +44,31 @@ void TaskManager::replaceTask(const std::shared_ptr<Task>& task) {
         for (auto& w : it->second->workers)
             if (w.joinable()) w.join();
     }
-    reapEndedWorkers();
+    reapEndedTasks();
     m_tasks[task->id()] = task;
+    m_launchOrder[task->id()] = ++m_launches;
 }
 
-void TaskManager::reapEndedWorkers() {
+void TaskManager::reapEndedTasks() {
     // Caller holds m_mutex. A thread that has returned keeps its stack until it
-    // is joined: without this an engine that runs for days would hold the stacks
-    // of every worker it ever started. The workers of an ended task have
-    // returned, or are returning from finish(), which takes no lock of ours.
+    // is joined, and an ended task keeps its records and logs: without this an
+    // engine that runs for days grows with every task it ever ran. The workers
+    // of an ended task have returned, or are returning from finish(), which
+    // takes no lock of ours.
+    std::vector<std::pair<std::uint64_t, std::string>> ended;
     for (auto& [id, t] : m_tasks) {
-        if (t->workers.empty() || t->isLive()) continue;
+        if (t->isLive()) continue;
         for (auto& w : t->workers)
             if (w.joinable()) w.join();
         t->workers.clear();
+        ended.emplace_back(m_launchOrder[id], id);
+    }
+    if (ended.size() <= m_services.keepEndedTasks) return;
+    std::sort(ended.begin(), ended.end());
+    const std::size_t drop = ended.size() - m_services.keepEndedTasks;
+    for (std::size_t i = 0; i < drop; ++i) {
+        m_tasks.erase(ended[i].second);
+        m_launchOrder.erase(ended[i].second);
     }
 }
 

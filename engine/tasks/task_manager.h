@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,10 @@ struct TaskServices {
     // Checks a snapshot's stored request again before the task resumes.
     TaskRequestReader readRequest;
     std::string version;
+    // How many ended tasks stay in memory for their results, logs and exports;
+    // the oldest beyond this are let go when a task starts. Unfinished ones keep
+    // their snapshot on disk and can still be resumed.
+    std::size_t keepEndedTasks = 100;
 };
 
 class TaskManager {
@@ -66,13 +71,17 @@ private:
     // The after-task actions on the sources, and the records moved along.
     void runSourceActions(const std::shared_ptr<Task>& task);
     void replaceTask(const std::shared_ptr<Task>& task);
-    void reapEndedWorkers();
+    // Joins the workers of ended tasks and lets go of the oldest ended tasks
+    // beyond keepEndedTasks.
+    void reapEndedTasks();
 
     TaskServices m_services;
     SnapshotStore m_snapshots;
     HashCache m_cache;
     mutable std::mutex m_mutex;  // guards m_tasks and task replacement
     std::map<std::string, std::shared_ptr<Task>> m_tasks;
+    std::map<std::string, std::uint64_t> m_launchOrder;  // by id: when it was last (re)started
+    std::uint64_t m_launches = 0;
 };
 
 }  // namespace kovela

@@ -110,9 +110,10 @@ TEST_F(TaskApi, EndedTasksGiveBackTheirWorkerThreads) {
     };
     for (int i = 0; i < 3; ++i) runOne();
     const std::size_t settled = mappingCount();
-    for (int i = 0; i < 10; ++i) runOne();
-    // Joined stacks are reused by the next workers; unjoined ones add two mappings each.
-    EXPECT_LE(mappingCount(), settled + 8);
+    for (int i = 0; i < 30; ++i) runOne();
+    // Joined stacks are reused by the next workers; unjoined ones add two mappings
+    // each (60 here). The allocator and the server may add a few of their own.
+    EXPECT_LE(mappingCount(), settled + 24);
 }
 
 TEST_F(TaskApi, CorruptedPolicyDecidesWhatHappensToABrokenFile) {

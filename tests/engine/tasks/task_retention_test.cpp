@@ -1,0 +1,63 @@
+// What the task manager keeps of ended tasks: their results for a while, never
+// every task it ever ran.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tasks/task_errors.h"
+#include "tasks/task_manager.h"
+#include "temp_folder.h"
+
+namespace kovela::test {
+namespace {
+
+TaskRequest requestFor(const std::string& id) {
+    TaskRequest r;
+    r.taskId = id;
+    r.taskName = id;
+    r.files = {"/drawings/" + id + ".dxf"};
+    return r;
+}
+
+void waitForEnd(TaskManager& manager, const std::string& id) {
+    for (int i = 0; i < 500 && manager.require(id)->isLive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(manager.require(id)->isLive());
+}
+
+TEST(TaskRetention, OnlyTheNewestEndedTasksStayAndALiveOneIsNeverLetGo) {
+    TempFolder data;
+    TaskServices services;
+    services.parse = [](const std::string& path, const ParseOptions&) {
+        Record r;
+        r.file = path;
+        return std::vector<Record>{r};
+    };
+    services.version = "test";
+    services.keepEndedTasks = 2;
+    TaskManager manager(data.path, services);
+    for (const char* id : {"t1", "t2", "t3"}) {
+        manager.start(requestFor(id));
+        waitForEnd(manager, id);
+    }
+    // Starting t4 lets go of t1 only: t2 and t3 are the two newest ended tasks.
+    manager.start(requestFor("t4"));
+    EXPECT_THROW(manager.require("t1"), NotFoundError);
+    EXPECT_EQ(manager.require("t2")->records().size(), 1u);
+    EXPECT_EQ(manager.require("t3")->records().size(), 1u);
+    waitForEnd(manager, "t4");
+    // Running t2 again makes it the newest; t3 is then the oldest to go.
+    manager.start(requestFor("t2"));
+    waitForEnd(manager, "t2");
+    manager.start(requestFor("t5"));
+    EXPECT_THROW(manager.require("t3"), NotFoundError);
+    EXPECT_NO_THROW(manager.require("t2"));
+    EXPECT_NO_THROW(manager.require("t4"));
+    EXPECT_NO_THROW(manager.require("t5"));
+    waitForEnd(manager, "t5");
+}
+
+}  // namespace
+}  // namespace kovela::test
