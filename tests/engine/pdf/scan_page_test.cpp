@@ -24,6 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A white page image of width × height pixels at `scale` pixels per point.
+pdf::GrayImage blankPage(int width, int height, double scale) {
+    pdf::GrayImage img;
+    img.width = width;
+    img.height = height;
+    img.scale = scale;
+    img.px.assign(static_cast<std::size_t>(width * height), 255);
+    return img;
+}
+
+// Paints the pixels x1..x2 × y1..y2 (both ends included) black.
+void inkBox(pdf::GrayImage& img, int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
+}
+
 // Every row of a recognised list against what the page was drawn with.
 void expectBomRows(const Record& r, const std::vector<BomLine>& bom) {
     ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
@@ -313,15 +329,8 @@ TEST(RasterGrid, OutlineCornerInsideACellCutsNoCell) {
 // corner cell borders the outside with its right edge only: it stays a cell
 // of the title block.
 TEST(RasterGrid, TitleBlockCellInTheFramesCornerIsNoFrameZone) {
-    pdf::GrayImage img;
-    img.width = 800;
-    img.height = 500;
-    img.scale = 2;
-    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
-    auto rule = [&](int x1, int y1, int x2, int y2) {
-        for (int y = y1; y <= y2 + 1; ++y)
-            for (int x = x1; x <= x2 + 1; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
-    };
+    pdf::GrayImage img = blankPage(800, 500, 2);
+    auto rule = [&](int x1, int y1, int x2, int y2) { inkBox(img, x1, y1, x2 + 1, y2 + 1); };
     rule(10, 10, 790, 10), rule(10, 490, 790, 490), rule(10, 10, 10, 490), rule(790, 10, 790, 490);  // frame
     for (int y : {430, 455, 475}) rule(500, y, 790, y);
     rule(500, 430, 500, 490);
@@ -339,15 +348,8 @@ TEST(RasterGrid, TitleBlockCellInTheFramesCornerIsNoFrameZone) {
 // only; on the right a bill's header row lies along the frame's top line and
 // so borders the outside too. The zones go, the header row stays.
 TEST(RasterGrid, HeaderRowAlongAHalfOpenZoneStripIsNoFrameZone) {
-    pdf::GrayImage img;
-    img.width = 800;
-    img.height = 700;
-    img.scale = 2;
-    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
-    auto rule = [&](int x1, int y1, int x2, int y2) {
-        for (int y = y1; y <= y2 + 1; ++y)
-            for (int x = x1; x <= x2 + 1; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
-    };
+    pdf::GrayImage img = blankPage(800, 700, 2);
+    auto rule = [&](int x1, int y1, int x2, int y2) { inkBox(img, x1, y1, x2 + 1, y2 + 1); };
     rule(4, 32, 790, 32), rule(4, 690, 790, 690), rule(4, 32, 4, 690), rule(790, 32, 790, 690);  // frame
     rule(4, 2, 420, 2);                                                          // trimmed edge, left part
     for (int x : {4, 140, 280, 420}) rule(x, 2, x, 32);                          // zone marks
@@ -369,15 +371,8 @@ TEST(RasterGrid, HeaderRowAlongAHalfOpenZoneStripIsNoFrameZone) {
 // and a line beyond it (the sheet's trimmed edge), where every label of the
 // last column found an empty value cell.
 TEST(RasterGrid, RulesEndOnTheCentreLineOfTheRuleTheyMeet) {
-    pdf::GrayImage img;
-    img.width = 800;
-    img.height = 500;
-    img.scale = 2;
-    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
-    auto rule = [&](int x1, int y1, int x2, int y2) {  // 4 px (2 pt) thick
-        for (int y = y1; y <= y2 + 3; ++y)
-            for (int x = x1; x <= x2 + 3; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
-    };
+    pdf::GrayImage img = blankPage(800, 500, 2);
+    auto rule = [&](int x1, int y1, int x2, int y2) { inkBox(img, x1, y1, x2 + 3, y2 + 3); };  // 4 px (2 pt) thick
     for (int y : {100, 150, 200}) rule(100, y, 600, y);
     for (int x : {100, 300, 600}) rule(x, 100, x, 200);
     rule(640, 40, 640, 460);  // the line beyond the border
@@ -401,15 +396,8 @@ TEST(RasterGrid, RulesEndOnTheCentreLineOfTheRuleTheyMeet) {
 // cell over the line keeps nothing. One stroke meeting a stroke across a
 // rule (right column) is no text cut by a line: nothing is taken across.
 TEST(CellPaper, GlyphsCutByALineAreTakenWholeIntoTheCellHoldingMostOfThem) {
-    pdf::GrayImage img;
-    img.width = 400;
-    img.height = 220;
-    img.scale = 4;
-    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
-    auto ink = [&](int x1, int y1, int x2, int y2) {
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
-    };
+    pdf::GrayImage img = blankPage(400, 220, 4);
+    auto ink = [&](int x1, int y1, int x2, int y2) { inkBox(img, x1, y1, x2, y2); };
     for (int y : {40, 120, 170}) ink(40, y, 363, y + 3);
     for (int x : {40, 200, 360}) ink(x, 40, x + 3, 173);
     ink(40, 70, 203, 73);  // the line through the text
@@ -444,15 +432,8 @@ TEST(CellPaper, GlyphsCutByALineAreTakenWholeIntoTheCellHoldingMostOfThem) {
 // the strokes it cuts are drawn on through it, the stem beside the glyph's
 // other strokes stays, and the rest of the line goes.
 TEST(CellPaper, LinesOfTheDrawingLeaveTheTextTheyCrossWhole) {
-    pdf::GrayImage img;
-    img.width = 400;
-    img.height = 240;
-    img.scale = 4;
-    img.px.assign(static_cast<std::size_t>(img.width * img.height), 255);
-    auto ink = [&](int x1, int y1, int x2, int y2) {
-        for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
-    };
+    pdf::GrayImage img = blankPage(400, 240, 4);
+    auto ink = [&](int x1, int y1, int x2, int y2) { inkBox(img, x1, y1, x2, y2); };
     for (int y : {40, 120, 200}) ink(40, y, 363, y + 3);
     for (int x : {40, 200, 360}) ink(x, 40, x + 3, 203);
     // The outline, its corner at (150, 80).
