@@ -161,6 +161,10 @@ bool canReplaceAppFolder(const QString& appDir) {
 #ifdef Q_OS_WIN
     return true;
 #else
+    // Replacing files the package manager owns would leave its records wrong and be
+    // undone by the next package update.
+    const QString canonical = dir.canonicalFilePath();
+    if (canonical.startsWith(QLatin1String("/usr/"))) return false;
     return QFileInfo(dir.absolutePath()).isWritable();
 #endif
 }

@@ -26,8 +26,10 @@ QString applyScriptPath(const QString& package);
 bool startApplyScript(const ApplyRequest& request);
 
 // Whether this client may replace its own files: the application folder and the
-// folder that holds it (where the new copy is staged) are writable. A system-wide
-// install is updated through the system's package manager instead.
+// folder that holds it (where the new copy is staged) are writable, and the folder
+// is not one the system's packages own (under /usr, as the Debian package installs
+// it). A system-wide install is updated through the system's package manager
+// instead, also when root could write there.
 bool canReplaceAppFolder(const QString& appDir);
 
 }  // namespace kovela

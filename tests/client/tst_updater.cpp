@@ -95,6 +95,7 @@ private Q_SLOTS:
     void menuAndSilentCheck();
     void applyScriptReplacesAndStarts();
     void applyScriptReportsFailure();
+    void systemFoldersAreLeftToThePackageManager();
 
 private:
     QTemporaryDir m_packages;  // release packages announcing 9.9.9, of the programs just built
@@ -500,6 +501,20 @@ void TestUpdater::applyScriptReplacesAndStarts() {
 
 // A package whose top level holds a file instead of the application folder:
 // nothing is replaced and the failure message is left beside the package.
+void TestUpdater::systemFoldersAreLeftToThePackageManager() {
+    // The tests run as root, who can write under /usr: ownership decides there, not permissions.
+    test::Sandbox& box = *m_box;
+    QDir().mkpath(box.path("app"));
+    QVERIFY(canReplaceAppFolder(box.path("app")));
+    QVERIFY(!canReplaceAppFolder(box.path("missing")));
+#ifndef Q_OS_WIN
+    QVERIFY(!canReplaceAppFolder(QStringLiteral("/usr/lib")));
+    // A link from a user's folder into /usr is still a system folder.
+    QVERIFY(QFile::link(QStringLiteral("/usr/lib"), box.path("linked")));
+    QVERIFY(!canReplaceAppFolder(box.path("linked")));
+#endif
+}
+
 void TestUpdater::applyScriptReportsFailure() {
     const ClientInstall c = makeInstall(*m_box);
     writeFile(m_box->path("pkgstage/README"), "files at the top");
