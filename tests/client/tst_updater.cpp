@@ -93,6 +93,7 @@ private Q_SLOTS:
     void clientFlowFailure();
     void engineFlow();
     void menuAndSilentCheck();
+    void silentQuestionWaitsForAnOpenDialog();
     void applyScriptReplacesAndStarts();
     void applyScriptReportsFailure();
     void systemFoldersAreLeftToThePackageManager();
@@ -431,6 +432,27 @@ void TestUpdater::menuAndSilentCheck() {
     QTRY_COMPARE(w.prompter->asked.size(), 1);
     QVERIFY(w.prompter->asked.first().startsWith("发现更新|客户端  v1.2.0 → v1.3.0"));
     QCOMPARE(m_server->hits.value("/kvl/update.json"), 2);
+}
+
+// Seen on a first start: the quiet check's question opened over the shortcut
+// notice and hid it. It now waits until no other dialog is open.
+void TestUpdater::silentQuestionWaitsForAnOpenDialog() {
+    m_server->serve("/kvl/update.json", {{200, R"({"version":"1.3.0"})", kJson}});
+    test::ScriptedWindow w;
+    w.prompter->onDialog = [](QDialog* d) {
+        buttonLabelled(d, "稍后再说")->click();
+        return d->result();
+    };
+    QDialog notice(w.window.get());
+    notice.open();  // window-modal, as the prompter opens its dialogs
+    QTRY_VERIFY(QApplication::activeModalWidget() == &notice);
+    auto checking = w.window->updates()->checkAndPrompt(true);
+    QTRY_COMPARE(m_server->hits.value("/kvl/engine.json"), 1);
+    QTest::qWait(1200);
+    QVERIFY(w.prompter->asked.isEmpty());
+    notice.close();
+    QTRY_COMPARE(w.prompter->asked.size(), 1);
+    test::wait(std::move(checking));
 }
 
 namespace {

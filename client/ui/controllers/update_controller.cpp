@@ -1,5 +1,6 @@
 #include "update_controller.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <chrono>
 #include <qcoro/qcorotimer.h>
@@ -23,6 +24,12 @@ QCoro::Task<> UpdateController::checkAndPrompt(bool silent) {
     // A silent check reuses an earlier check of this process; the menu always asks again.
     co_await m_updater->check(!silent);
     if (!self || !m_parent) co_return;
+    // The quiet check does not open its question over another one (the first
+    // start's shortcut notice, a dialog the user opened): it waits its turn.
+    while (silent && QApplication::activeModalWidget()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+        if (!self || !m_parent) co_return;
+    }
     const std::optional<QString> answer = co_await _prompt(silent);
     if (!self || !m_parent || !answer) co_return;
     if (*answer == QLatin1String("engine")) co_await _engineFlow();
