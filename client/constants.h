@@ -5,9 +5,9 @@
 
 namespace kovela {
 
-inline constexpr auto kVersion = "1.2.0";
+inline constexpr auto kVersion = KOVELA_VERSION;
 inline const QString kAppName = QStringLiteral("CADKovela");
-inline const QString kWindowTitle = QStringLiteral("CADKovela V1.2.0");
+inline const QString kWindowTitle = QStringLiteral("CADKovela V" KOVELA_VERSION);
 inline const QString kPreferenceOrg = QStringLiteral("CADKovela");
 inline const QString kPreferenceApp = QStringLiteral("cadkovela");
 

@@ -4,6 +4,7 @@
 // PowerShell; elsewhere a launcher following the Desktop Entry rules on the
 // desktop and in the applications folder, with the client's icon installed in
 // the user's icon theme.
+#include "build_settings.h"
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -34,7 +35,7 @@ private:
 // ---- texts of the shortcut files, shown here so they can be checked
 
 inline constexpr auto kShortcutName = "CADKovela";
-inline constexpr auto kShortcutDescription = "CADKovela V1.2.0";
+inline constexpr auto kShortcutDescription = "CADKovela V" KOVELA_VERSION;
 // Name of the icon in the user's icon theme.
 inline constexpr auto kIconName = "cadkovela";
 

@@ -12,7 +12,7 @@
 #include "server/routes.h"
 
 #ifndef KOVELA_ENGINE_VERSION
-#define KOVELA_ENGINE_VERSION "1.2.0"
+#error "KOVELA_ENGINE_VERSION comes from the project's version (engine/server/CMakeLists.txt)"
 #endif
 
 namespace kovela::server {
