@@ -40,6 +40,19 @@ void inkBox(pdf::GrayImage& img, int x1, int y1, int x2, int y2) {
         for (int x = x1; x <= x2; ++x) img.px[static_cast<std::size_t>(y * img.width + x)] = 0;
 }
 
+// The grid's cell holding the point (x, y) in points.
+const pdf::RasterCell& cellContaining(const pdf::RasterGrid& grid, double x, double y) {
+    for (const auto& c : grid.cells)
+        if (c.box.x1 <= x && x <= c.box.x2 && c.box.y1 <= y && y <= c.box.y2) return c;
+    throw std::runtime_error("no cell there");
+}
+
+// Whether the cell's paper has ink at page pixel (x, y); outside it has none.
+bool inkAt(const pdf::CellPaper& p, int x, int y) {
+    if (x < p.x1 || y < p.y1 || x >= p.x1 + p.w || y >= p.y1 + p.h) return false;
+    return p.px[static_cast<std::size_t>((y - p.y1) * p.w + (x - p.x1))] < 128;
+}
+
 // Every row of a recognised list against what the page was drawn with.
 void expectBomRows(const Record& r, const std::vector<BomLine>& bom) {
     ASSERT_EQ(r.bom.size(), bom.size()) << toJson(r).dump();
@@ -405,15 +418,7 @@ TEST(CellPaper, GlyphsCutByALineAreTakenWholeIntoTheCellHoldingMostOfThem) {
     ink(250, 100, 253, 119);  // a stroke standing on the rule under it
     ink(250, 124, 253, 140);  // and one hanging from it on the other side
     const pdf::RasterGrid grid = pdf::findRasterGrid(img);
-    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& {
-        for (const auto& c : grid.cells)
-            if (c.box.x1 <= x && x <= c.box.x2 && c.box.y1 <= y && y <= c.box.y2) return c;
-        throw std::runtime_error("no cell there");
-    };
-    auto inkAt = [](const pdf::CellPaper& p, int x, int y) {
-        if (x < p.x1 || y < p.y1 || x >= p.x1 + p.w || y >= p.y1 + p.h) return false;
-        return p.px[static_cast<std::size_t>((y - p.y1) * p.w + (x - p.x1))] < 128;
-    };
+    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& { return cellContaining(grid, x, y); };
     const pdf::CellPaper below = pdf::cellPaper(img, grid, cellAt(30, 25));  // px (120, 100)
     for (int x : {81, 101, 121}) {
         EXPECT_TRUE(inkAt(below, x, 64)) << x;  // the tops over the line
@@ -442,15 +447,7 @@ TEST(CellPaper, LinesOfTheDrawingLeaveTheTextTheyCrossWhole) {
     for (int k = 0; k <= 30; ++k) ink(150 + k / 2, 140 + k, 153 + k / 2, 140 + k);  // the "N": its diagonal
     ink(165, 140, 168, 170);                                                     // and right stem
     const pdf::RasterGrid grid = pdf::findRasterGrid(img);
-    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& {
-        for (const auto& c : grid.cells)
-            if (c.box.x1 <= x && x <= c.box.x2 && c.box.y1 <= y && y <= c.box.y2) return c;
-        throw std::runtime_error("no cell there");
-    };
-    auto inkAt = [](const pdf::CellPaper& p, int x, int y) {
-        if (x < p.x1 || y < p.y1 || x >= p.x1 + p.w || y >= p.y1 + p.h) return false;
-        return p.px[static_cast<std::size_t>((y - p.y1) * p.w + (x - p.x1))] < 128;
-    };
+    auto cellAt = [&](double x, double y) -> const pdf::RasterCell& { return cellContaining(grid, x, y); };
     ASSERT_EQ(grid.cells.size(), 4u);
     const pdf::CellPaper top = pdf::cellPaper(img, grid, cellAt(30, 15));  // px (120, 60)
     for (int x : {71, 91}) {
