@@ -37,8 +37,15 @@ char32_t decodeOne(const std::string& s, std::size_t i) {
     return v;
 }
 
-tesseract::TessBaseAPI& recogniserFor(const std::string& lang) {
+// One recogniser per language list and thread: loading one takes a while, and
+// a recogniser must not be shared between threads.
+std::map<std::string, Api>& recognisersOfThisThread() {
     thread_local std::map<std::string, Api> cache;
+    return cache;
+}
+
+tesseract::TessBaseAPI& recogniserFor(const std::string& lang) {
+    auto& cache = recognisersOfThisThread();
     auto it = cache.find(lang);
     if (it != cache.end()) return *it->second;
     Api api(new tesseract::TessBaseAPI());
@@ -616,5 +623,7 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     }
     return std::move(best.lines);
 }
+
+void releaseThreadRecognisers() { recognisersOfThisThread().clear(); }
 
 }  // namespace kovela::pdf

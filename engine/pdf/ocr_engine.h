@@ -40,4 +40,8 @@ std::vector<OcrLine> ocrCell(const GrayImage& img, const OcrOptions& options, bo
 // eight parts; anything else is refused, since the text becomes a file name.
 bool validLanguageList(const std::string& lang);
 
+// Ends the recognisers the calling thread has loaded (the next OCR call on it
+// loads them again). For threads that are about to leave.
+void releaseThreadRecognisers();
+
 }  // namespace kovela::pdf

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/write_export.h"
+#include "pdf/ocr_engine.h"
 #include "pipeline/parse_file.h"
 #include "server/task_request_reader.h"
 
@@ -16,6 +17,7 @@ void wireServices(ServerContext& ctx) {
     services.version = ctx.version;
     services.readRequest = readTaskRequest;
     services.parse = [](const std::string& path, const ParseOptions& options) { return parseFile(path, options); };
+    services.releaseThreadResources = [] { pdf::releaseThreadRecognisers(); };
     services.writeWorkbook = [](const std::string& path, const std::vector<Record>& records, bool bomPerFileSheet) {
         ExportOptions options;
         options.bomPerFileSheet = bomPerFileSheet;

@@ -143,6 +143,7 @@ void TaskManager::workerLoop(const std::shared_ptr<Task>& task, const ParseOptio
         }
         processFile(task, options, index);
     }
+    if (m_services.releaseThreadResources) m_services.releaseThreadResources();
     if (--task->activeWorkers == 0) finish(task);
 }
 

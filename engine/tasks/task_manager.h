@@ -39,6 +39,11 @@ struct TaskServices {
     // the oldest beyond this are let go when a task starts. Unfinished ones keep
     // their snapshot on disk and can still be resumed.
     std::size_t keepEndedTasks = 100;
+    // Runs on each worker thread just before it leaves: lets go of what parsing
+    // keeps per thread (the OCR recognisers, tens of MiB each). The memory handed
+    // back at the task's end then includes it, instead of it being freed after
+    // that, when the last worker's thread exits, and kept by the allocator.
+    std::function<void()> releaseThreadResources;
 };
 
 class TaskManager {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "tasks/task_errors.h"
@@ -57,6 +59,42 @@ TEST(TaskRetention, OnlyTheNewestEndedTasksStayAndALiveOneIsNeverLetGo) {
     EXPECT_NO_THROW(manager.require("t4"));
     EXPECT_NO_THROW(manager.require("t5"));
     waitForEnd(manager, "t5");
+}
+
+// What a worker thread keeps for itself (OCR recognisers) is let go on that
+// thread before the task ends, so the memory handed back at the end includes it.
+TEST(TaskRetention, EveryWorkerLetsGoOfItsThreadResourcesBeforeTheTaskEnds) {
+    TempFolder data;
+    std::mutex m;
+    std::set<std::thread::id> parsers, releasers;
+    int releasedWhileLive = 0;
+    TaskManager* managerSeen = nullptr;
+    TaskServices services;
+    services.parse = [&](const std::string& path, const ParseOptions&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // both workers get files
+        std::lock_guard lock(m);
+        parsers.insert(std::this_thread::get_id());
+        Record r;
+        r.file = path;
+        return std::vector<Record>{r};
+    };
+    services.releaseThreadResources = [&] {
+        std::lock_guard lock(m);
+        releasers.insert(std::this_thread::get_id());
+        if (managerSeen->require("t1")->isLive()) ++releasedWhileLive;
+    };
+    services.version = "test";
+    TaskManager manager(data.path, services);
+    managerSeen = &manager;
+    TaskRequest r = requestFor("t1");
+    r.files = {"/d/1.dxf", "/d/2.dxf", "/d/3.dxf", "/d/4.dxf", "/d/5.dxf", "/d/6.dxf"};
+    r.extra.concurrency = 2;
+    manager.start(r);
+    waitForEnd(manager, "t1");
+    std::lock_guard lock(m);
+    EXPECT_EQ(parsers.size(), 2u);
+    EXPECT_EQ(releasers, parsers);
+    EXPECT_EQ(releasedWhileLive, 2);
 }
 
 }  // namespace
