@@ -18,4 +18,11 @@ const OJson& member(const OJson& o, const char* key) {
     return it == o.end() ? null : *it;
 }
 
+QString strictText(const OJson& o, const char* key, const QString& def) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return def;
+    if (!v.is_string()) throw JsonTypeError(QString::fromUtf8(key));
+    return QString::fromStdString(v.get<std::string>());
+}
+
 }  // namespace kovela::json

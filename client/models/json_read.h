@@ -23,5 +23,9 @@ QString numberText(double d);
 // The member `key` of an object; null when it is missing or `o` is no object.
 const OJson& member(const OJson& o, const char* key);
 
+// The text member `key`: `def` when it is missing or null; JsonTypeError when
+// it is anything but a string.
+QString strictText(const OJson& o, const char* key, const QString& def = {});
+
 }  // namespace json
 }  // namespace kovela

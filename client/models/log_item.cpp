@@ -13,14 +13,6 @@ LogItem LogItem::local(const QString& level, const QString& message) {
     return {QDateTime::currentDateTime(), level, message};
 }
 
-// `o`[key] when it is text, `def` when it is missing or null; throws for anything else.
-static QString strictText(const OJson& o, const char* key, const QString& def = {}) {
-    const auto it = o.find(key);
-    if (it == o.end() || it->is_null()) return def;
-    if (!it->is_string()) throw JsonTypeError(QString::fromUtf8(key));
-    return QString::fromStdString(it->get<std::string>());
-}
-
 LogItem LogItem::fromJson(const OJson& o) {
     LogItem item;
     const auto t = o.find("time");
@@ -31,8 +23,8 @@ LogItem LogItem::fromJson(const OJson& o) {
     } else {
         throw JsonTypeError(QStringLiteral("time"));
     }
-    item.level = strictText(o, "level", QStringLiteral("info"));
-    item.message = strictText(o, "message");
+    item.level = json::strictText(o, "level", QStringLiteral("info"));
+    item.message = json::strictText(o, "message");
     return item;
 }
 

@@ -36,13 +36,6 @@ double number(const OJson& o, const char* key, double def = 0) {
     return v.get<double>();
 }
 
-QString strictText(const OJson& o, const char* key) {
-    if (absent(o, key)) return {};
-    const OJson& v = o.at(key);
-    if (!v.is_string()) throw JsonTypeError(QLatin1String(key));
-    return qs(v.get<std::string>());
-}
-
 OrderedTextMap textMap(const OJson& o, const char* key) {
     OrderedTextMap out;
     if (absent(o, key)) return out;
@@ -158,14 +151,14 @@ DrawingResultData DrawingResultData::fromJson(const OJson& o) {
     DrawingResultData r;
     if (!o.is_object()) return r;
     r.success = !absent(o, "success") && o.at("success").is_boolean() && o.at("success").get<bool>();
-    r.error = strictText(o, "error");
-    r.outputPath = strictText(o, "output_path");
+    r.error = json::strictText(o, "error");
+    r.outputPath = json::strictText(o, "output_path");
     r.fileCount = qint64(std::trunc(number(o, "file_count")));
     r.successCount = qint64(std::trunc(number(o, "success_count")));
     r.failCount = qint64(std::trunc(number(o, "fail_count")));
     r.elapsedSec = number(o, "elapsed_sec");
-    strictText(o, "version");
-    strictText(o, "status");
+    json::strictText(o, "version");
+    json::strictText(o, "status");
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include "desktop.h"
 #include "errors.h"
 #include "package_download.h"
+#include "powershell_text.h"
 
 namespace kovela {
 
@@ -69,13 +70,6 @@ QCoro::Task<std::optional<QStringList>> listMembers(QString package, QString* wh
     }
     co_return names;
 }
-
-#ifdef Q_OS_WIN
-// A path inside a single-quoted PowerShell text: a quote is written twice.
-QString psQuoted(const QString& path) {
-    return QLatin1Char('\'') + QString(path).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
-}
-#endif
 
 }  // namespace
 

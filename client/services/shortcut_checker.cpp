@@ -12,19 +12,14 @@
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 
+#include "powershell_text.h"
+
 namespace kovela {
 
 namespace {
 
 constexpr int kPowerShellTimeoutMs = 30'000;
 const int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
-
-// A PowerShell string literal between single quotes.
-QString psQuoted(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
 
 // A desktop-entry string value: backslashes and line breaks escaped.
 QString entryString(const QString& text) {

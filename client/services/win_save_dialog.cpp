@@ -3,20 +3,10 @@
 #include <QProcess>
 #include <qcoro/qcoroprocess.h>
 
+#include "powershell_text.h"
 #include "ui/prompter.h"
 
 namespace kovela {
-
-namespace {
-
-// A PowerShell single-quoted literal: only the quote itself is special, and a
-// doubled quote stands for one.
-QString psQuoted(QString text) {
-    text.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-}  // namespace
 
 WinSaveDialog& WinSaveDialog::instance() {
     static WinSaveDialog s_instance;

@@ -7,6 +7,12 @@
 
 namespace kovela::server {
 
+ojson success() {
+    ojson j;
+    j["success"] = true;
+    return j;
+}
+
 ojson refusal(const std::string& error) {
     ojson j;
     j["success"] = false;

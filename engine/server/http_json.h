@@ -28,6 +28,8 @@ inline constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
 
 // {"success": false, "error": error}: an operation the engine could not carry out.
 ojson refusal(const std::string& error);
+// {"success": true}: an operation carried out; routes add their own members after it.
+ojson success();
 
 void sendJson(httplib::Response& res, int status, const ojson& body);
 void sendDetail(httplib::Response& res, int status, const std::string& detail);

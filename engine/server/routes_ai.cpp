@@ -15,8 +15,7 @@ void registerAiRoutes(httplib::Server& svr, ServerContext& ctx) {
     post(svr, "/api/ai/test", [](const httplib::Request&, const ojson& body) {
         try {
             std::string reply = aiConnectionTest(aiSettingsFromJson(body));
-            ojson j;
-            j["success"] = true;
+            ojson j = success();
             j["reply"] = reply.substr(0, 500);
             return j;
         } catch (const AiError& e) {
@@ -38,8 +37,7 @@ void registerAiRoutes(httplib::Server& svr, ServerContext& ctx) {
             ojson issues = ojson::array();
             for (const AiIssue& i : aiValidateRecords(settings, records))
                 issues.push_back({{"field", i.field}, {"value", i.value}, {"reason", i.reason}});
-            ojson j;
-            j["success"] = true;
+            ojson j = success();
             j["issues"] = std::move(issues);
             return j;
         } catch (const AiError& e) {

@@ -17,14 +17,12 @@ void registerContextMenuRoutes(httplib::Server& svr, ServerContext&) {
         } catch (const FolderMenuError& e) {
             return refusal(e.what());
         }
-        ojson j;
-        j["success"] = true;
+        ojson j = success();
         return j;
     });
     post(svr, "/api/contextmenu/uninstall", [](const httplib::Request&, const ojson&) {
         uninstallFolderMenu(userDataHome());
-        ojson j;
-        j["success"] = true;
+        ojson j = success();
         return j;
     });
 }

@@ -18,8 +18,7 @@ void registerDiagnosticRoutes(httplib::Server& svr, ServerContext& ctx) {
         if (ctx.log) sources.engineLog = ctx.log->file();
         try {
             std::string path = pathToUtf8(writeDiagnosticBundle(sources));
-            ojson j;
-            j["success"] = true;
+            ojson j = success();
             j["path"] = path;
             return j;
         } catch (const DiagnosticError& e) {

@@ -38,8 +38,7 @@ void registerExportRoutes(httplib::Server& svr, ServerContext& ctx) {
             ExportOptions opts = exportOptionsFromJson(options);
             if (format == "split_excel" && opts.splitField.empty()) return refusal("请指定拆分字段");
             std::vector<std::string> written = writeExport(format, path, task->records(), opts);
-            ojson j;
-            j["success"] = true;
+            ojson j = success();
             j["path"] = written.empty() ? path : written.front();
             if (written.size() > 1) j["paths"] = written;
             return j;

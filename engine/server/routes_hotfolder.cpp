@@ -16,14 +16,12 @@ void registerHotFolderRoutes(httplib::Server& svr, ServerContext& ctx) {
             return refusal(e.what());
         }
         ctx.hotFolder->start(config);
-        ojson j;
-        j["success"] = true;
+        ojson j = success();
         return j;
     });
     post(svr, "/api/hotfolder/stop", [&ctx](const httplib::Request&, const ojson&) {
         ctx.hotFolder->stop();
-        ojson j;
-        j["success"] = true;
+        ojson j = success();
         return j;
     });
     get(svr, "/api/hotfolder/status", [&ctx](const httplib::Request&) {

@@ -14,8 +14,7 @@ void registerLedgerRoutes(httplib::Server& svr, ServerContext&) {
         if (path.empty()) return refusal("未指定台账文件");
         try {
             LedgerDrawings found = importLedger(pathFromUtf8(path));
-            ojson j;
-            j["success"] = true;
+            ojson j = success();
             j["files"] = found.files;
             j["missing"] = found.missing;
             return j;

@@ -44,8 +44,7 @@ void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx) {
         double scale = fields::optNumber(body, "scale", 2.0);
         try {
             auto png = pdf::renderPagePng(path, page, scale, renderDir(ctx));
-            ojson j;
-            j["success"] = true;
+            ojson j = success();
             j["png"] = pathToUtf8(png);
             return j;
         } catch (const pdf::PdfError& e) {

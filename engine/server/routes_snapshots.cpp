@@ -9,15 +9,13 @@ void registerSnapshotRoutes(httplib::Server& svr, ServerContext& ctx) {
 
     post(svr, "/api/snapshots/resume", [&ctx](const httplib::Request&, const ojson& body) {
         ctx.tasks->resumeSnapshot(fields::requireString(body, "task_id"));
-        ojson j;
-        j["success"] = true;
+        ojson j = success();
         return j;
     });
 
     post(svr, "/api/snapshots/discard", [&ctx](const httplib::Request&, const ojson& body) {
         ctx.tasks->discardSnapshot(fields::requireString(body, "task_id"));
-        ojson j;
-        j["success"] = true;
+        ojson j = success();
         return j;
     });
 }

@@ -16,12 +16,6 @@ namespace kovela::server {
 
 namespace {
 
-ojson ok() {
-    ojson j;
-    j["success"] = true;
-    return j;
-}
-
 std::size_t sinceParam(const httplib::Request& req) {
     if (!req.has_param("since")) return 0;
     std::string s = req.get_param_value("since");
@@ -45,7 +39,7 @@ void registerTaskRoutes(httplib::Server& svr, ServerContext& ctx) {
         }
         std::string id = request.taskId;
         ctx.tasks->start(std::move(request));
-        ojson j = ok();
+        ojson j = success();
         j["task_id"] = id;
         return j;
     });
@@ -74,15 +68,15 @@ void registerTaskRoutes(httplib::Server& svr, ServerContext& ctx) {
 
     post(svr, "/api/task/pause", [&ctx](const httplib::Request&, const ojson& body) {
         ctx.tasks->require(fields::requireString(body, "task_id"))->pause();
-        return ok();
+        return success();
     });
     post(svr, "/api/task/continue", [&ctx](const httplib::Request&, const ojson& body) {
         ctx.tasks->require(fields::requireString(body, "task_id"))->resume();
-        return ok();
+        return success();
     });
     post(svr, "/api/task/stop", [&ctx](const httplib::Request&, const ojson& body) {
         ctx.tasks->require(fields::requireString(body, "task_id"))->stop();
-        return ok();
+        return success();
     });
 
     post(svr, "/api/task/validate", [&ctx](const httplib::Request&, const ojson& body) {
@@ -100,7 +94,7 @@ void registerTaskRoutes(httplib::Server& svr, ServerContext& ctx) {
             checkRecords(task->records(), [](Record& r) { recognize::validateRecord(r); });
         ojson arr = ojson::array();
         for (const auto& r : checked.records) arr.push_back(toJson(r));
-        ojson j = ok();
+        ojson j = success();
         j["records"] = std::move(arr);
         j["warnings"] = checked.warnings;
         return j;

@@ -18,12 +18,6 @@ std::string checkedType(const std::string& type) {
     return type;
 }
 
-ojson ok() {
-    ojson j;
-    j["success"] = true;
-    return j;
-}
-
 }  // namespace
 
 void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx) {
@@ -53,7 +47,7 @@ void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx) {
         } catch (const TemplateError& e) {
             throw RequestError(e.what());
         }
-        return ok();
+        return success();
     });
 
     post(svr, "/api/templates/delete", [&ctx](const httplib::Request&, const ojson& body) {
@@ -65,7 +59,7 @@ void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx) {
             throw RequestError(e.what());
         }
         if (!removed) throw RequestError("模板不存在：" + name, 404);
-        return ok();
+        return success();
     });
 
     get(svr, "/api/templates/dir", [&ctx](const httplib::Request&) {
@@ -84,7 +78,7 @@ void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx) {
             j["error"] = e.what();
             return j;
         }
-        return ok();
+        return success();
     });
 }
 

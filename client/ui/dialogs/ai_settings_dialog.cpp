@@ -17,16 +17,6 @@
 
 namespace kovela {
 
-namespace {
-
-QLineEdit* namedEdit(const char* name, const QString& text) {
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
-}  // namespace
-
 AiSettingsDialog::AiSettingsDialog(const AiSettings& saved, AiSettingsOps ops, QWidget* parent)
     : QDialog(parent), m_ops(std::move(ops)) {
     setObjectName(QStringLiteral("aiSettingsDialog"));

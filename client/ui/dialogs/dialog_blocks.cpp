@@ -82,6 +82,12 @@ QWidget* dlgField(QLineEdit* edit, const QString& label, const QString& hint, bo
     return box;
 }
 
+QLineEdit* namedEdit(const char* name, const QString& text) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
 QWidget* dlgNumField(QLineEdit* edit, const QString& label) { return dlgField(edit, label); }
 
 QWidget* dlgDirField(QLineEdit* edit, const QString& label, Prompter* prompter) {

@@ -36,6 +36,8 @@ QWidget* dlgDirField(QLineEdit* edit, const QString& label, Prompter* prompter);
 QWidget* dlgFileField(QLineEdit* edit, const QString& label, const QStringList& extensions, Prompter* prompter);
 // A dense row with a leading check box; `onChange` gets the new value
 // (a partially checked box counts as unchecked).
+// A line edit with an object name (tests and styles find it by that name).
+QLineEdit* namedEdit(const char* name, const QString& text);
 QCheckBox* dlgCheck(const QString& label, bool value, std::function<void(bool)> onChange = {});
 
 using KeyLabels = QList<QPair<QString, QString>>;
@@ -50,14 +52,14 @@ QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
 // stay visible in the dark theme where the style's black media icons vanish.
 enum class ButtonGlyph { Stop, Play, Check };
 QIcon buttonGlyph(ButtonGlyph glyph, const QColor& color);
-// "取消" and the filled "保 存": rejecting closes the dialog; `onSave` runs on
-// "保 存" (none: the dialog is accepted).
 // The small red line under a dialog's fields that says what went wrong
 // (object name "errorText"); the dialog sets its text and hides it when empty.
 QLabel* dlgErrorLabel(QWidget* parent);
 // Shows `text` in such a line (hidden when empty). A line that appears in an
 // open dialog makes the window taller instead of squeezing the fields above it.
 void setDlgError(QLabel* label, const QString& text);
+// "取消" and the filled "保 存": rejecting closes the dialog; `onSave` runs on
+// "保 存" (none: the dialog is accepted).
 QWidget* cancelSaveButtons(QDialog* dialog, std::function<void()> onSave = {});
 // A row of buttons at the right edge, in the order given on every platform
 // (a button box would reorder them by the desktop's convention).

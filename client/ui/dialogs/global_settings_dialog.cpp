@@ -44,12 +44,6 @@ QVBoxLayout* addPage(QTabWidget* tabs, const QString& title) {
     return column;
 }
 
-QLineEdit* namedEdit(const char* name, const QString& text) {
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
 }  // namespace
 
 QString GlobalSettingsDialog::scaleText(double scale) {

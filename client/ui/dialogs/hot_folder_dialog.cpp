@@ -28,12 +28,6 @@ const KeyLabels kFormats = {{QStringLiteral("excel"), QStringLiteral("Excel")},
 const KeyLabels kModes = {{QStringLiteral("attribute_block"), QStringLiteral("属性块解析")},
                           {QStringLiteral("region_text"), QStringLiteral("区域文本解析")}};
 
-QLineEdit* namedEdit(const char* name, const QString& text) {
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
 }  // namespace
 
 HotFolderDialog::HotFolderDialog(const HotFolderConfig& c, HotFolderOps ops, Prompter* prompter, QWidget* parent)

@@ -21,8 +21,8 @@ namespace kovela {
 
 namespace {
 constexpr int kTitleHeight = 32;
-constexpr int kHeaderHeight = 26;
-constexpr int kChipHeight = 22;
+constexpr int kTableHeaderHeight = 26;
+constexpr int kResultChipHeight = 22;
 constexpr int kChipGap = 4;
 
 QColor chipColor(const QString& key, const QPalette& pal) {
@@ -41,7 +41,7 @@ QString rgba(const QColor& c, double alpha) {
 // The column headers, moved sideways with the table body.
 class ResultHeaderRow : public QWidget {
 public:
-    ResultHeaderRow(ResultTableModel* model, QWidget* parent) : QWidget(parent), m_model(model) { setFixedHeight(kHeaderHeight); }
+    ResultHeaderRow(ResultTableModel* model, QWidget* parent) : QWidget(parent), m_model(model) { setFixedHeight(kTableHeaderHeight); }
     void setOffset(int x) { m_offset = x; update(); }
 
 protected:
@@ -103,13 +103,13 @@ ResultPanel::ResultPanel(MainState* state, QWidget* parent)
     t->addStretch(1);
     m_validate = new QPushButton(QStringLiteral("校验"), title);
     m_validate->setObjectName(QStringLiteral("validate"));
-    m_validate->setFixedHeight(kChipHeight);
+    m_validate->setFixedHeight(kResultChipHeight);
     connect(m_validate, &QPushButton::clicked, this, [this] { if (onValidate) onValidate(); });
     t->addWidget(m_validate);
     for (const auto& [key, label] : filterChips()) {
         auto* chip = new QPushButton(label, title);
         chip->setObjectName(QStringLiteral("chip_") + key);
-        chip->setFixedHeight(kChipHeight);
+        chip->setFixedHeight(kResultChipHeight);
         chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, key = key] { if (onFilterChanged) onFilterChanged(key); });
         m_chips << chip;

@@ -18,7 +18,7 @@ using kovela::testsupport::DxfInsertArray;
 
 namespace {
 
-std::string errorOf(const std::string& bytes) {
+std::string readError(const std::string& bytes) {
     try {
         ReadOptions o;
         o.preview = true;
@@ -79,7 +79,7 @@ TEST(DxfBadInput, RejectedWithAClearReason) {
          "DXF 文件已截断或损坏：字节偏移 32 处的组码 80 无效"},
     };
     for (const auto& c : cases) {
-        const std::string message = errorOf(c.bytes);
+        const std::string message = readError(c.bytes);
         EXPECT_TRUE(startsWith(message, c.messagePrefix)) << c.name << ": " << message;
     }
 }

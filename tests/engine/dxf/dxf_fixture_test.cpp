@@ -21,7 +21,7 @@ Document readFixture(const char* name) {
     return readDocument(fixture(name), o);
 }
 
-std::vector<std::string> texts(const Sheet& s) {
+std::vector<std::string> textsOf(const Sheet& s) {
     std::vector<std::string> out;
     for (const auto& t : s.texts) out.push_back(t.text);
     return out;
@@ -43,9 +43,9 @@ TEST(DxfFixtures, R2018LayoutsAttributesAndCurves) {
     EXPECT_EQ(d.sheets[0].layout, "Model");
     EXPECT_EQ(d.sheets[1].layout, "布局甲");
     EXPECT_EQ(d.sheets[2].layout, "布局乙");
-    EXPECT_EQ(texts(d.sheets[1]), std::vector<std::string>{"第一张图纸"});
-    EXPECT_EQ(texts(d.sheets[2]), std::vector<std::string>{"第二张图纸"});
-    EXPECT_EQ(texts(d.sheets[0]),
+    EXPECT_EQ(textsOf(d.sheets[1]), std::vector<std::string>{"第一张图纸"});
+    EXPECT_EQ(textsOf(d.sheets[2]), std::vector<std::string>{"第二张图纸"});
+    EXPECT_EQ(textsOf(d.sheets[0]),
               (std::vector<std::string>{"技术要求 Φ20", "名称\n+0.1/-0.2", "图号", "KV-2018-01", "端盖"}));
 
     const auto& model = d.sheets[0].texts;
@@ -69,7 +69,7 @@ TEST(DxfFixtures, BinaryCopyReadsTheSame) {
     ASSERT_EQ(binary.sheets.size(), ascii.sheets.size());
     for (std::size_t i = 0; i < ascii.sheets.size(); ++i) {
         EXPECT_EQ(binary.sheets[i].layout, ascii.sheets[i].layout);
-        EXPECT_EQ(texts(binary.sheets[i]), texts(ascii.sheets[i]));
+        EXPECT_EQ(textsOf(binary.sheets[i]), textsOf(ascii.sheets[i]));
         EXPECT_EQ(binary.sheets[i].segments.size(), ascii.sheets[i].segments.size());
     }
     EXPECT_EQ(previewJson(binary), previewJson(ascii));
@@ -80,14 +80,14 @@ TEST(DxfFixtures, R12GbkFromAnotherWriter) {
     EXPECT_EQ(d.acadVersion, "AC1009");
     EXPECT_EQ(d.codepage, "ANSI_936");
     ASSERT_EQ(d.sheets.size(), 1u);
-    EXPECT_EQ(texts(d.sheets[0]), (std::vector<std::string>{"零件名称", "材料 Q235"}));
+    EXPECT_EQ(textsOf(d.sheets[0]), (std::vector<std::string>{"零件名称", "材料 Q235"}));
     EXPECT_EQ(d.sheets[0].segments.size(), 3u);  // closed POLYLINE with three VERTEXes
 }
 
 TEST(DxfFixtures, MultileaderLabel) {
     const Document d = readFixture("ezdxf_r2018_mleader.dxf");
     ASSERT_FALSE(d.sheets.empty());
-    ASSERT_EQ(texts(d.sheets[0]), std::vector<std::string>{"序号 3"});
+    ASSERT_EQ(textsOf(d.sheets[0]), std::vector<std::string>{"序号 3"});
     const TextItem& t = d.sheets[0].texts[0];
     EXPECT_EQ(t.source, TextSource::MText);
     EXPECT_DOUBLE_EQ(t.x, 100);

@@ -26,7 +26,7 @@ std::vector<std::pair<int, std::string>> tokens(const std::string& bytes) {
     return out;
 }
 
-std::string errorOf(const std::string& bytes) {
+std::string tokenError(const std::string& bytes) {
     try {
         tokens(bytes);
     } catch (const DxfError& e) {
@@ -75,7 +75,7 @@ TEST(DxfTokenizer, MalformedGroupsNameTheLine) {
         {"0\nSECTION\n\n2\nX\n", "DXF 文件已截断或损坏：第 3 行应为组码，实际为空行"},
         {"0\nSECTION\n99999999999999999999\nX\n", "DXF 文件已截断或损坏：第 3 行应为组码，实际为“99999999999999999999”"},
     };
-    for (const auto& [bytes, message] : cases) EXPECT_EQ(errorOf(bytes), message);
+    for (const auto& [bytes, message] : cases) EXPECT_EQ(tokenError(bytes), message);
 }
 
 TEST(DxfTokenizer, BinaryGroupsBothCodeWidths) {
@@ -106,9 +106,9 @@ TEST(DxfTokenizer, TruncatedBinaryGroupIsAnError) {
     BinaryDxf b;
     b.str(0, "SECTION").real(10, 1.0);
     const std::string cut = b.bytes().substr(0, b.bytes().size() - 3);
-    EXPECT_NE(errorOf(cut).find("被截断"), std::string::npos);
+    EXPECT_NE(tokenError(cut).find("被截断"), std::string::npos);
     const std::string unterminated = b.bytes().substr(0, 22 + 2 + 3);  // "SEC" without its NUL
-    EXPECT_NE(errorOf(unterminated).find("没有结束"), std::string::npos);
+    EXPECT_NE(tokenError(unterminated).find("没有结束"), std::string::npos);
 }
 
 TEST(DxfTokenizer, CountTokensOfAFile) {

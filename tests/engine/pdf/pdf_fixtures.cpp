@@ -14,13 +14,13 @@ namespace kovela::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void text(cairo_t* cr, double x, double baseline, double size, const std::string& s) {
+void drawText(cairo_t* cr, double x, double baseline, double size, const std::string& s) {
     cairo_set_font_size(cr, size);
     cairo_move_to(cr, x, baseline);
     cairo_show_text(cr, s.c_str());
 }
+
+namespace {
 
 // A row of cells with their texts; y is the row's top.
 void row(cairo_t* cr, double x, double y, double h, const std::vector<double>& widths,
@@ -28,7 +28,7 @@ void row(cairo_t* cr, double x, double y, double h, const std::vector<double>& w
     for (std::size_t i = 0; i < widths.size(); ++i) {
         cairo_rectangle(cr, x, y, widths[i], h);
         cairo_stroke(cr);
-        if (i < cells.size() && !cells[i].empty()) text(cr, x + 5, y + h / 2 + size * 0.4, size, cells[i]);
+        if (i < cells.size() && !cells[i].empty()) drawText(cr, x + 5, y + h / 2 + size * 0.4, size, cells[i]);
         x += widths[i];
     }
 }
@@ -66,8 +66,8 @@ void drawing(cairo_t* cr, const FixturePage& p) {
     cairo_stroke(cr);
     cairo_rectangle(cr, 520, 200, 120, 300);
     cairo_stroke(cr);
-    text(cr, 100, 640, 12, "技术要求：");
-    text(cr, 100, 658, 12, "1. 未注倒角 C1；2. 去毛刺 Deburr all edges.");
+    drawText(cr, 100, 640, 12, "技术要求：");
+    drawText(cr, 100, 658, 12, "1. 未注倒角 C1；2. 去毛刺 Deburr all edges.");
     titleBlock(cr, p.title, 12);
     if (!p.bom.empty()) bomTable(cr, p.bom);
 }

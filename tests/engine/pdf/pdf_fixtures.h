@@ -12,6 +12,9 @@
 
 namespace kovela::test {
 
+// Text at (x, baseline) in the context's current font, `size` points high.
+void drawText(cairo_t* cr, double x, double baseline, double size, const std::string& s);
+
 struct TitleValues {
     std::string partName, drawingNumber, material, quantity, weight, version;
 };

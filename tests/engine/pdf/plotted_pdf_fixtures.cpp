@@ -22,12 +22,6 @@ void line(cairo_t* cr, double x1, double y1, double x2, double y2) {
     cairo_stroke(cr);
 }
 
-void text(cairo_t* cr, double x, double baseline, double size, const std::string& s) {
-    cairo_set_font_size(cr, size);
-    cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, s.c_str());
-}
-
 void finish(cairo_t* cr, cairo_surface_t* surface) {
     cairo_show_page(cr);
     cairo_destroy(cr);
@@ -53,7 +47,7 @@ double cellRows(cairo_t* cr, const std::vector<CellRow>& rows, double right, dou
         line(cr, x, top, right, top);
         for (std::size_t i = 0; i < it->widths.size(); ++i) {
             line(cr, x, top, x, y);
-            if (i < it->cells.size() && !it->cells[i].empty()) text(cr, x + 1.5, y - 3, size, it->cells[i]);
+            if (i < it->cells.size() && !it->cells[i].empty()) drawText(cr, x + 1.5, y - 3, size, it->cells[i]);
             x += it->widths[i];
         }
         y = top;
@@ -84,8 +78,8 @@ void writePlottedTitleBlockPdf(const fs::path& file, const std::vector<CellRow>&
     line(cr, 500, 300, 500, 420);
     cairo_rectangle(cr, 300, 250, 80, 100);
     cairo_stroke(cr);
-    text(cr, 305, 270, 7, "VIN");
-    text(cr, 305, 340, 7, "GND");
+    drawText(cr, 305, 270, 7, "VIN");
+    drawText(cr, 305, 340, 7, "GND");
     cellRows(cr, rows, r, b, 12, 9);
     finish(cr, surface);
 }
@@ -100,8 +94,8 @@ void writeDataSheetPdf(const fs::path& file, bool framed) {
         cairo_rectangle(cr, kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin);
         cairo_stroke(cr);
     }
-    text(cr, 50, 60, 16, "Adjustable voltage regulator");
-    text(cr, 50, 90, 11, "Description");
+    drawText(cr, 50, 60, 16, "Adjustable voltage regulator");
+    drawText(cr, 50, 90, 11, "Description");
     const char* sentences[] = {
         "The regulator supplies up to one ampere of output current over the full",
         "temperature range and needs only two external resistors to set the output",
@@ -113,7 +107,7 @@ void writeDataSheetPdf(const fs::path& file, bool framed) {
         "for laboratory instruments where a wide input range is needed by design.",
     };
     double y = 110;
-    for (const char* s : sentences) text(cr, 50, y += 15, 10, s);
+    for (const char* s : sentences) drawText(cr, 50, y += 15, 10, s);
     // A pin table, as data sheets have them.
     const double tx = 50, ty = y + 30, rowH = 16;
     const char* pins[][2] = {{"Pin", "Function"}, {"1", "Adjust"}, {"2", "Output"}, {"3", "Input"}};
@@ -121,8 +115,8 @@ void writeDataSheetPdf(const fs::path& file, bool framed) {
         cairo_rectangle(cr, tx, ty + i * rowH, 40, rowH);
         cairo_rectangle(cr, tx + 40, ty + i * rowH, 120, rowH);
         cairo_stroke(cr);
-        text(cr, tx + 4, ty + i * rowH + 12, 9, pins[i][0]);
-        text(cr, tx + 44, ty + i * rowH + 12, 9, pins[i][1]);
+        drawText(cr, tx + 4, ty + i * rowH + 12, 9, pins[i][0]);
+        drawText(cr, tx + 44, ty + i * rowH + 12, 9, pins[i][1]);
     }
     if (framed) {
         const double bx = w - kMargin - 300, by = h - kMargin - 40;
@@ -131,10 +125,10 @@ void writeDataSheetPdf(const fs::path& file, bool framed) {
             cairo_rectangle(cr, bx + 80, by + i * 20, 220, 20);
             cairo_stroke(cr);
         }
-        text(cr, bx + 4, by + 14, 10, "Title");
-        text(cr, bx + 84, by + 14, 10, "Regulator board");
-        text(cr, bx + 4, by + 34, 10, "Drawing No.");
-        text(cr, bx + 84, by + 34, 10, "RB-2024-07");
+        drawText(cr, bx + 4, by + 14, 10, "Title");
+        drawText(cr, bx + 84, by + 14, 10, "Regulator board");
+        drawText(cr, bx + 4, by + 34, 10, "Drawing No.");
+        drawText(cr, bx + 84, by + 34, 10, "RB-2024-07");
     }
     finish(cr, surface);
 }

@@ -121,7 +121,7 @@ std::vector<std::vector<std::string>> rows(const Record& r) {
     return out;
 }
 
-Record read(const Sheet& sheet) {
+Record readLayout(const Sheet& sheet) {
     ParseOptions options;
     options.enableBom = true;
     return recognize::SheetRecognizer(options).recognize(sheet);
@@ -142,7 +142,7 @@ TEST(BomLayouts, RowsRunAwayFromTheHeaderAndStopAtTheTable) {
     };
     for (const auto& l : layouts) {
         SCOPED_TRACE(l.name);
-        const Record r = read(drawing(l));
+        const Record r = readLayout(drawing(l));
         std::vector<std::vector<std::string>> want = kExpected;
         if (!l.ruled) want[2][4] = "";  // no merged cell without lines
         EXPECT_EQ(rows(r), want) << toJson(r).dump();
@@ -161,7 +161,7 @@ TEST(BomLayouts, TitleBlocksAndLabelValueRowsAreNoList) {
         b.extents(0, 0, 420, 297);
         b.rect(Box{25, 5, 415, 292});
         drawTitle(b, style);
-        const Record r = read(b.build());
+        const Record r = readLayout(b.build());
         EXPECT_TRUE(r.bom.empty()) << toJson(r).dump();
     }
 }
@@ -179,7 +179,7 @@ TEST(BomLayouts, FrameZoneMarksBesideTheListAreNoColumn) {
         for (int k = 0; k < 6; ++k) marks.text(416.5, headerCy - 1.5 + 37.0 * (k - (headerAtBottom ? 1 : 5)), letters[k]);
         Sheet sheet = drawing(l);
         for (const auto& t : marks.build().texts) sheet.texts.push_back(t);
-        const Record r = read(sheet);
+        const Record r = readLayout(sheet);
         EXPECT_EQ(rows(r), kExpected) << toJson(r).dump();
     }
 }

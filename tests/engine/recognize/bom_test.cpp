@@ -43,7 +43,7 @@ Sheet bottomUpDrawing(const char* firstSeq = "1") {
     return b.build();
 }
 
-Record read(const Sheet& sheet, ParseOptions options) {
+Record readBom(const Sheet& sheet, ParseOptions options) {
     options.enableBom = true;
     return recognize::SheetRecognizer(options).recognize(sheet);
 }
@@ -68,7 +68,7 @@ TemplateRef bomTemplate(const std::string& mode, const Box& region, bool merge =
 }  // namespace
 
 TEST(Bom, BottomUpAboveTheTitleBlock) {
-    Record r = read(bottomUpDrawing(), {});
+    Record r = readBom(bottomUpDrawing(), {});
     ASSERT_EQ(r.bom.size(), 3u);
     EXPECT_EQ(r.bom[0].seq, "1");
     EXPECT_EQ(r.bom[2].seq, "3");
@@ -93,7 +93,7 @@ TEST(Bom, BottomUpAboveTheTitleBlock) {
 // "1" read as "工艺") ends the list only where no numbered row follows; the
 // title block's labels under the header still end it.
 TEST(Bom, LabelInTheSequenceCellEndsTheListOnlyWithoutNumberedRowsBeyond) {
-    Record r = read(bottomUpDrawing("工艺"), {});
+    Record r = readBom(bottomUpDrawing("工艺"), {});
     ASSERT_EQ(r.bom.size(), 3u) << toJson(r).dump();
     EXPECT_EQ(r.bom[0].seq, "工艺");
     EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"轴", "螺钉 M6", "垫圈"}));
@@ -113,7 +113,7 @@ TEST(Bom, TopDownFromTextPositions) {
     b.text(22, 192, "1").text(50, 192, "支架").text(92, 192, "2");
     b.text(22, 184, "2").text(50, 184, "销 %%C8").text(92, 184, "4").text(120, 184, "外购");
     b.text(22, 150, "技术要求");  // far below: not a row
-    Record r = read(b.build(), {});
+    Record r = readBom(b.build(), {});
     ASSERT_EQ(r.bom.size(), 2u);
     EXPECT_EQ(r.bom[0].seq, "1");
     EXPECT_EQ(r.bom[1].extra, (FieldList{{"序号", "2"}, {"名称", "销 Φ8"}, {"数量", "4"}, {"备注", "外购"}}));
@@ -133,7 +133,7 @@ TEST(BomTemplates, TableModeKeepsOrDropsEmptyRowsAndMergedCells) {
     for (const auto& c : cases) {
         ParseOptions options;
         options.dxfBomTemplates = {bomTemplate("table", region, c.merge, c.filter)};
-        Record r = read(bottomUpDrawing(), options);
+        Record r = readBom(bottomUpDrawing(), options);
         EXPECT_EQ(column(r, "材料"), c.material) << c.merge << c.filter;
         EXPECT_EQ(r.usedBomTemplate, "dxf_bom_table");
         ASSERT_FALSE(r.bom.empty());
@@ -172,7 +172,7 @@ TEST(BomTemplates, EachModeAndFallback) {
     for (auto& c : cases) {
         ParseOptions options;
         options.dxfBomTemplates = {bomTemplate("table", Box{0, 0, 10, 10}), c.tpl};  // the first finds nothing
-        Record r = read(c.sheet, options);
+        Record r = readBom(c.sheet, options);
         ASSERT_EQ(r.bom.size(), 2u) << c.name;
         std::vector<std::string> values;
         for (const auto& [k, v] : r.bom[1].extra) values.push_back(v);
@@ -183,7 +183,7 @@ TEST(BomTemplates, EachModeAndFallback) {
     // A template that finds nothing falls back to recognition without one.
     ParseOptions options;
     options.dxfBomTemplates = {bomTemplate("table", Box{0, 0, 10, 10})};
-    Record r = read(bottomUpDrawing(), options);
+    Record r = readBom(bottomUpDrawing(), options);
     EXPECT_EQ(r.bom.size(), 3u);
     EXPECT_TRUE(r.usedBomTemplate.empty());
 }
@@ -207,7 +207,7 @@ TEST(Bom, TwoLevelHeaderNamesSubColumnsByTheirParent) {
         b.textIn(Box{120, 7, 150, 14}, "质量", h).textIn(Box{120, 0, 135, 7}, "单件", h).textIn(Box{135, 0, 150, 7}, "总计", h);
         const char* row[] = {"1", "KV-1", "轴", "2", "45", "0.5", "1.0", "调质"};
         for (std::size_t c = 0; c < 8; ++c) b.textIn(Box{xs[c], 14, xs[c + 1], 22}, row[c], 3);
-        Record r = read(b.build(), {});
+        Record r = readBom(b.build(), {});
         ASSERT_EQ(r.bom.size(), 1u);
         EXPECT_EQ(r.bom[0].extra, (FieldList{{"序号", "1"}, {"代号", "KV-1"}, {"名称", "轴"}, {"数量", "2"}, {"材料", "45"},
                                              {"单件质量", "0.5"}, {"总计质量", "1.0"}, {"备注", "调质"}}));
@@ -229,7 +229,7 @@ TEST(Bom, ListContinuedBesideItselfIsOneList) {
         for (std::size_t r = 0; r < 2; ++r)
             for (std::size_t c = 0; c < 3; ++c) b.textIn(t.cell(c, r + 1), rows[r][c], 2.5);
     }
-    Record r = read(b.build(), {});
+    Record r = readBom(b.build(), {});
     EXPECT_EQ(column(r, "序号"), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"轴", "套", "键", "销"}));
 }
@@ -245,7 +245,7 @@ TEST(Bom, PageFrameWithYDown) {
     b.text(20, 100, "序号").text(50, 100, "名称").text(90, 100, "数量");
     b.text(22, 110, "1").text(50, 110, "螺栓").text(92, 110, "8");
     b.text(22, 120, "2").text(50, 120, "螺母").text(92, 120, "8");
-    Record r = read(b.build(), {});
+    Record r = readBom(b.build(), {});
     EXPECT_EQ(r.fields, (FieldList{{"图号", "P-1"}, {"零件名称", "底板"}}));
     EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"螺栓", "螺母"}));
 }

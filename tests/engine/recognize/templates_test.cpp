@@ -17,7 +17,7 @@ using kovela::testsupport::SheetBuilder;
 
 namespace {
 
-Record read(const Sheet& sheet, const ParseOptions& options) {
+Record readWith(const Sheet& sheet, const ParseOptions& options) {
     return recognize::SheetRecognizer(options).recognize(sheet);
 }
 
@@ -87,7 +87,7 @@ TEST(TitleTemplates, RegionTextWithEachAnchor) {
                   {"region", {c.stored.x1, c.stored.y1, c.stored.x2, c.stored.y2}},
                   {"field_map", {{"图号", "图号"}}}};
         options.titleTemplates = {TemplateRef{"title_1", cfg}};
-        Record r = read(b.build(), options);
+        Record r = readWith(b.build(), options);
         EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-IN"}, {"零件名称", "托架"}})) << c.anchor;
         EXPECT_EQ(r.usedTemplate, "title_1");
         EXPECT_DOUBLE_EQ(r.confidence, 0.9);
@@ -95,7 +95,7 @@ TEST(TitleTemplates, RegionTextWithEachAnchor) {
         EXPECT_NEAR((*r.highlight)[0], 700.4, 0.6) << c.anchor;
     }
     // Without the template the decoy wins: it is what the template is for.
-    Record plain = read(b.build(), {});
+    Record plain = readWith(b.build(), {});
     EXPECT_EQ(*plain.field("图号"), "DECOY");
     EXPECT_TRUE(plain.usedTemplate.empty());
 }
@@ -107,7 +107,7 @@ TEST(TitleTemplates, RegionTextUsesTheTemplatesOwnLabels) {
     ParseOptions options;
     options.titleTemplates = {tpl("codes", R"({"mode": "region_text", "region": [0, 0, 60, 20],
                                                "field_map": {"图号": ["编码", "CODE"]}})")};
-    Record r = read(b.build(), options);
+    Record r = readWith(b.build(), options);
     EXPECT_EQ(r.fields, (FieldList{{"图号", "E-42"}}));
     EXPECT_EQ(r.usedTemplate, "codes");
 }
@@ -124,7 +124,7 @@ TEST(TitleTemplates, AttributeBlockAndPriorityFallback) {
         tpl("gb", R"({"mode": "attribute_block", "block_name": "gb_title", "field_map": {"图号": ["ZZ1"], "零件名称": "ZZ2"}})"),
         tpl("never_reached", R"({"mode": "attribute_block", "block_name": "OTHER", "field_map": {"图号": ["ZZ1"]}})"),
     };
-    Record r = read(b.build(), options);
+    Record r = readWith(b.build(), options);
     EXPECT_EQ(r.usedTemplate, "gb");
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-200"}, {"零件名称", "泵体"}, {"材料", "HT250"}}));
     EXPECT_DOUBLE_EQ(r.confidence, 0.9);
@@ -137,7 +137,7 @@ TEST(TitleTemplates, BrokenTemplatesAreSkipped) {
     options.titleTemplates = {tpl("array", "[1, 2]"), tpl("bad_anchor", R"({"mode": "region_text", "anchor": "xx", "region": [0, 0, 900, 900]})"),
                               tpl("bad_region", R"({"mode": "region_text", "region": "everywhere"})"),
                               tpl("bad_map", R"({"mode": "attribute_block", "field_map": 5})")};
-    Record r = read(b.build(), options);
+    Record r = readWith(b.build(), options);
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-5"}}));
     EXPECT_TRUE(r.usedTemplate.empty());
 }
@@ -171,7 +171,7 @@ TEST(TitleTemplates, TemplateThatDoesNotFitFallsThrough) {
     for (const auto& c : cases) {
         ParseOptions options;
         options.titleTemplates = c.templates;
-        Record r = read(c.sheet, options);
+        Record r = readWith(c.sheet, options);
         SCOPED_TRACE(c.what);
         EXPECT_EQ(field(r, "图号"), "KV-B");
         EXPECT_EQ(field(r, "零件名称"), "壳体");
@@ -185,7 +185,7 @@ TEST(TitleTemplates, TemplateThatDoesNotFitFallsThrough) {
     noNumber.extents(0, 0, 420, 297).text(300, 30, "材料").text(330, 30, "45");
     ParseOptions options;
     options.titleTemplates = {tpl("mat", R"({"mode": "region_text", "region": [290, 20, 400, 40]})")};
-    Record r = read(noNumber.build(), options);
+    Record r = readWith(noNumber.build(), options);
     EXPECT_EQ(r.fields, (FieldList{{"材料", "45"}}));
     EXPECT_EQ(r.usedTemplate, "mat");
     EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "标题栏模板不适用于本图（mat）：模板「mat」未读到图号"),

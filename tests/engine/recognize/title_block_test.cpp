@@ -27,7 +27,7 @@ void titleTexts(SheetBuilder& b, const Table& t = kTitleTable) {
         for (std::size_t c = 0; c < 4; ++c) b.textIn(t.cell(c, r), rows[r][c]);
 }
 
-Record read(const Sheet& sheet, const ParseOptions& options = {}) {
+Record readTitle(const Sheet& sheet, const ParseOptions& options = {}) {
     return recognize::SheetRecognizer(options).recognize(sheet);
 }
 
@@ -42,7 +42,7 @@ TEST(TitleBlock, LabelsAndValuesInTableCells) {
     kTitleTable.draw(b);
     titleTexts(b);
     b.text(20, 200, "技术要求：未注倒角C1");  // a note elsewhere is no field
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, kExpectedFields);
     EXPECT_DOUBLE_EQ(r.confidence, 0.85);
     ASSERT_TRUE(r.highlight);
@@ -54,7 +54,7 @@ TEST(TitleBlock, NearestTextWithoutLines) {
     SheetBuilder b;
     b.extents(0, 0, 420, 297);
     titleTexts(b);
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, kExpectedFields);
     EXPECT_DOUBLE_EQ(r.confidence, 0.6);
     EXPECT_TRUE(r.warnings.empty());
@@ -63,7 +63,7 @@ TEST(TitleBlock, NearestTextWithoutLines) {
 TEST(TitleBlock, ValueBelowItsLabelWithoutLines) {
     SheetBuilder b;
     b.text(300, 30, "图号").text(300, 24, "KV-777").text(340, 30, "材料").text(340, 24, "Q235");
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-777"}, {"材料", "Q235"}}));
     EXPECT_LT(r.confidence, 0.6);
     EXPECT_EQ(r.warnings, std::vector<std::string>{"置信度低"});
@@ -76,14 +76,14 @@ TEST(TitleBlock, LabelsAboveValuesInCells) {
     Table t{{0, 40, 80}, {0, 10, 20}};
     t.draw(b);
     b.textIn(t.cell(0, 1), "图号").textIn(t.cell(1, 1), "名称").textIn(t.cell(0, 0), "A-01").textIn(t.cell(1, 0), "支架");
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "A-01"}, {"零件名称", "支架"}}));
 }
 
 TEST(TitleBlock, LabelAndValueInOneText) {
     SheetBuilder b;
     b.text(300, 30, "图号：KV-9").text(300, 20, "材料: 304").text(300, 10, "比例 1:2");
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-9"}, {"材料", "304"}, {"比例", "1:2"}}));
 }
 
@@ -96,7 +96,7 @@ TEST(TitleBlock, AttributeBlockByTagsAndPrompts) {
         .attrib(8, "REVBOX", "DATE", "2024-01-01", 10, 10);  // a block with no standard field
     // Plain labelled texts lose to the attributes.
     b.text(100, 100, "图号").text(120, 100, "WRONG");
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-100"}, {"零件名称", "端盖"}, {"材料", "HT200"}}));
     EXPECT_DOUBLE_EQ(r.confidence, 0.95);
     ASSERT_TRUE(r.highlight);
@@ -107,7 +107,7 @@ TEST(TitleBlock, AttributeBlockByTagsAndPrompts) {
 TEST(TitleBlock, NothingFoundIsNoPlainSuccess) {
     SheetBuilder b;
     b.text(0, 0, "随便一段文字").line(0, 10, 100, 10);
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_TRUE(r.fields.empty());
     EXPECT_FALSE(r.highlight);
     EXPECT_EQ(r.status, "failed");
@@ -131,7 +131,7 @@ TEST_P(TitleSynonyms, LabelNamesField) {
     // 图号 always present so the block counts as a title block.
     b.text(300, 40, "图号").text(320, 40, "X-1");
     b.text(300, 30, c.label).text(330, 30, "VALUE");
-    Record r = read(b.build(), options);
+    Record r = readTitle(b.build(), options);
     const std::string* v = r.field(c.field);
     ASSERT_NE(v, nullptr) << c.label;
     EXPECT_EQ(*v, "VALUE");
@@ -153,7 +153,7 @@ TEST(TitleSynonymsSpelling, DrawingNumberSpellings) {
     for (const char* label : {"图样代号", "代号", "图纸编号", "DWG NO", "DWG.NO.", "Drawing No"}) {
         SheetBuilder b;
         b.text(300, 30, label).text(340, 30, "N-5");
-        Record r = read(b.build());
+        Record r = readTitle(b.build());
         ASSERT_NE(r.field("图号"), nullptr) << label;
         EXPECT_EQ(*r.field("图号"), "N-5") << label;
     }
@@ -166,6 +166,6 @@ TEST(TitleBlock, CoordinatesThatAreNoNumbersAreLeftOut) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     b.text(nan, 5, "图号").text(std::numeric_limits<double>::infinity(), 5, "X");
     b.line(nan, 0, 10, nan);
-    Record r = read(b.build());
+    Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, kExpectedFields);
 }
