@@ -15,9 +15,10 @@ of progress polls (goal < 20 ms).
 
 Under load the resident memory swings by a hundred MiB and more with the OCR
 pages in flight, so one sample says little about growth. The growth is
-therefore measured at two quiet points, after 5 minutes and at the end: the
-load pauses, the running task finishes, and after a short settling time the
-engine's memory is read with nothing in flight.
+therefore measured at quiet points, every 5 minutes and at the end: the load
+pauses, the running task finishes, and after a short settling time the
+engine's memory is read with nothing in flight. Growth is the last quiet point
+against the first (after 5 minutes).
 """
 import argparse
 import http.client
@@ -242,9 +243,10 @@ def main():
             time.sleep(min(60, args.minutes * 60 - (time.monotonic() - start)))
             memory.append((time.monotonic() - start, engine.rss_mib()))
             print(f"{memory[-1][0] / 60:5.1f} min  engine RSS {memory[-1][1]:7.1f} MiB", flush=True)
-            if not quiet_points and memory[-1][0] >= 300:
-                quiet_points.append(quiet_rss("after 5 minutes"))
-        quiet_points.append(quiet_rss("at the end"))
+            # A quiet point every five minutes: the line they draw is the growth.
+            if memory[-1][0] >= 300 * (len(quiet_points) + 1):
+                quiet_points.append((memory[-1][0], quiet_rss(f"after {5 * (len(quiet_points) + 1)} minutes")))
+        quiet_points.append((time.monotonic() - start, quiet_rss("at the end")))
     finally:
         stop.set()
         for t in threads:
@@ -256,9 +258,11 @@ def main():
         print(f"{kind:16} {len(values):7} {pct(values, 0.5) * 1000:8.1f} {pct(values, 0.99) * 1000:8.1f} "
               f"{stats.errors.get(kind, 0):7}")
     if len(quiet_points) >= 2:
-        growth = (quiet_points[-1] - quiet_points[0]) / quiet_points[0] * 100
-        print(f"\nmemory growth after the first 5 minutes, quiet to quiet: {growth:+.1f} % "
-              f"({quiet_points[0]:.0f} -> {quiet_points[-1]:.0f} MiB)")
+        first, last = quiet_points[0][1], quiet_points[-1][1]
+        growth = (last - first) / first * 100
+        print("\nengine RSS at the quiet points: " + ", ".join(f"{t / 60:.0f} min {m:.0f} MiB" for t, m in quiet_points))
+        print(f"memory growth after the first 5 minutes, quiet to quiet: {growth:+.1f} % "
+              f"({first:.0f} -> {last:.0f} MiB)")
     loaded = [m for t, m in memory if t >= 300]
     if loaded:
         print(f"under load after 5 minutes: {min(loaded):.0f} to {max(loaded):.0f} MiB")
