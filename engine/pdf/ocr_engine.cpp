@@ -102,19 +102,21 @@ bool onlyLines(const std::string& w) {
 
 // A white margin: tesseract misreads glyphs that touch the image border,
 // as they do in a tightly picked region or a cell cut inside its rules.
-GrayImage padded(const GrayImage& source, int pad) {
+GrayImage padded(const GrayImage& source, int padX, int padY) {
     GrayImage img;
-    img.width = source.width + 2 * pad;
-    img.height = source.height + 2 * pad;
+    img.width = source.width + 2 * padX;
+    img.height = source.height + 2 * padY;
     img.scale = source.scale;
-    img.originX = source.originX - pad / source.scale;
-    img.originY = source.originY - pad / source.scale;
+    img.originX = source.originX - padX / source.scale;
+    img.originY = source.originY - padY / source.scale;
     img.px.assign(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height), 255);
     for (int y = 0; y < source.height; ++y)
         std::copy_n(source.px.begin() + static_cast<std::ptrdiff_t>(y) * source.width, source.width,
-                    img.px.begin() + static_cast<std::ptrdiff_t>(y + pad) * img.width + pad);
+                    img.px.begin() + static_cast<std::ptrdiff_t>(y + padY) * img.width + padX);
     return img;
 }
+
+GrayImage padded(const GrayImage& source, int pad) { return padded(source, pad, pad); }
 
 // The last character of a or the first of b is CJK: no blank between them
 // when they stand close.
@@ -575,6 +577,9 @@ constexpr double kChineseFloor = 0.45;
 // one ("7" as "了", "工艺" as "al Ea") below.
 constexpr double kSureLine = 0.80;
 
+// A line image no wider than this many times its height holds a glyph or two.
+constexpr double kFewGlyphsWidth = 1.5;
+
 }  // namespace
 
 std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options, bool severalLines) {
@@ -597,9 +602,16 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     // Unsure: the same line as tesseract's own single line (it finds the
     // baseline itself, with a little margin), and the unstretched grey. A
     // read that leaves less ink unread is better, then a surer one.
-    const GrayImage margin = padded(stretched, 4);
-    CellRead other[] = {readCellOnce(margin, options.lang, tesseract::PSM_SINGLE_LINE, true),
-                        readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true)};
+    std::vector<CellRead> other;
+    other.push_back(readCellOnce(padded(stretched, 4), options.lang, tesseract::PSM_SINGLE_LINE, true));
+    other.push_back(readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true));
+    // A glyph or two cut out tight fill the line's whole height, and the
+    // recogniser, with no other glyph to size them against, takes a lone
+    // digit for an ideograph or for lower-case letters ("1" as "工艺", "ak",
+    // "HE"). Paper above and below gives them their size back.
+    if (stretched.width <= kFewGlyphsWidth * stretched.height)
+        other.push_back(readCellOnce(padded(stretched, 0, std::max(2, stretched.height / 4)), options.lang,
+                                     tesseract::PSM_RAW_LINE, true));
     for (auto& r : other)
         if (r.words > 0 && (r.unread < best.unread || (r.unread == best.unread && r.confidence > best.confidence)))
             best = std::move(r);

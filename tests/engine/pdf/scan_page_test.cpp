@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "record_reading.h"
 #include "engine_fixture.h"
@@ -193,6 +194,34 @@ TEST(OcrCell, DiameterSignSwallowedInItsLineIsReadFromItsWord) {
         std::string read;
         for (const auto& line : pdf::ocrCell(scannedLine(c.text, c.fontPt), pdf::OcrOptions{}, false)) read += line.text;
         EXPECT_EQ(pdf::repairOcrText(read), c.text);
+    }
+}
+
+// A cell image kept as the scan gave it (8-bit binary PGM).
+pdf::GrayImage pgmFixture(const std::string& name) {
+    std::ifstream in(fs::path(KOVELA_TEST_FIXTURES) / "scan" / name, std::ios::binary);
+    std::string magic;
+    pdf::GrayImage img;
+    int maxValue = 0;
+    in >> magic >> img.width >> img.height >> maxValue;
+    in.get();
+    if (!in || magic != "P5" || maxValue != 255) throw std::runtime_error("bad fixture " + name);
+    img.px.resize(static_cast<std::size_t>(img.width * img.height));
+    in.read(reinterpret_cast<char*>(img.px.data()), static_cast<std::streamsize>(img.px.size()));
+    img.scale = 300.0 / 72;
+    return img;
+}
+
+// A lone "1" of a list's number column, cut tight to its ink off 300 dpi
+// scans: it fills the line's whole height, and with nothing beside it to
+// size it by the recogniser doubted every reading and settled on "工" or
+// lower-case letters ("HE", "ak").
+TEST(OcrCell, LoneDigitCutTightIsReadAsADigit) {
+    for (const char* name : {"lone_one_blurred.pgm", "lone_one_thin.pgm", "lone_one_speck.pgm"}) {
+        SCOPED_TRACE(name);
+        std::string read;
+        for (const auto& line : pdf::ocrCell(pgmFixture(name), pdf::OcrOptions{}, false)) read += line.text;
+        EXPECT_EQ(read, "1");
     }
 }
 
