@@ -493,6 +493,39 @@ TEST(CellPaper, LinesOfTheDrawingLeaveTheTextTheyCrossWhole) {
     EXPECT_FALSE(inkAt(bottom, 151, 192));
 }
 
+// A circle of the drawing crossing a table (a bore drawn over the list)
+// leaves each cell it passes an arc from rule to rule; read with the text it
+// turned "3" into "~2". The arc is no text; the stroke of a glyph it cuts
+// stays whole, and a bracket that only reaches a rule is text.
+TEST(CellPaper, ArcsOfACircleThroughTheTableAreNoTextButTheGlyphsTheyCrossAre) {
+    pdf::GrayImage img = blankPage(400, 240, 4);
+    for (int y : {40, 120, 200}) inkBox(img, 40, y, 363, y + 3);
+    for (int x : {40, 200, 360}) inkBox(img, x, 40, x + 3, 203);
+    auto ring = [&](double cx, double cy, double r, double from, double to) {
+        for (double t = from; t <= to; t += 0.002) {
+            const int x = static_cast<int>(std::lround(cx + r * std::cos(t))), y = static_cast<int>(std::lround(cy + r * std::sin(t)));
+            inkBox(img, x - 1, y - 1, x + 1, y + 1);
+        }
+    };
+    constexpr double kPi = 3.141592653589793;
+    ring(120, 122, 60, 0, 2 * kPi);    // crosses the middle rule at x 60 and 180
+    inkBox(img, 118, 50, 121, 100);    // a "1" the circle's top cuts at y 62
+    ring(330, 162, 60, 0.8 * kPi, 1.2 * kPi);  // "(": its ends reach the rules, no further
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_EQ(grid.cells.size(), 4u);
+    const pdf::CellPaper top = pdf::cellPaper(img, grid, cellContaining(grid, 30, 15));
+    EXPECT_TRUE(inkAt(top, 119, 80));
+    EXPECT_TRUE(inkAt(top, 119, 62));  // the glyph's stroke through the arc
+    for (const auto& [x, y] : {std::pair{78, 80}, std::pair{162, 80}, std::pair{65, 98}, std::pair{100, 65}})
+        EXPECT_FALSE(inkAt(top, x, y)) << x << "," << y;
+    const pdf::CellPaper bottom = pdf::cellPaper(img, grid, cellContaining(grid, 30, 40));
+    EXPECT_FALSE(inkAt(bottom, 120, 182));
+    EXPECT_FALSE(inkAt(bottom, 78, 164));
+    const pdf::CellPaper bracket = pdf::cellPaper(img, grid, cellContaining(grid, 70, 40));
+    EXPECT_TRUE(inkAt(bracket, 270, 162));
+    EXPECT_TRUE(inkAt(bracket, 279, 131));
+}
+
 // Values taken from OCR carry tesseract's doubt, and a value that does not
 // have its field's shape is never trusted, however sure tesseract was.
 TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
