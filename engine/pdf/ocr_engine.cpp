@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "pdf/diameter_signs.h"
 #include "pdf/line_gaps.h"
 #include "pdf/pdf_error.h"
 #include "pdf/page_text.h"
@@ -490,6 +491,34 @@ void rereadUnread(std::vector<ReadWord>& words, const GrayImage& img, const std:
     }
 }
 
+// A glyph before a number whose ink has the diameter sign's shape
+// (diameter_signs.h) is that sign, however it was read; the glyphs read
+// over the sign's ink ("CO" for one "∅") become one.
+void restoreDiameterSigns(std::vector<ReadWord>& words, const GrayImage& img) {
+    auto digitAt = [](const Glyph& g) { return !g.text.empty() && g.text[0] >= '0' && g.text[0] <= '9'; };
+    static constexpr std::string_view kSigns[] = {"Φ", "φ", "Ø", "ø", "∅", "⌀"};
+    for (std::size_t k = 0; k < words.size(); ++k)
+        for (std::size_t g = 0; g < words[k].glyphs.size(); ++g) {
+            const Glyph* next = g + 1 < words[k].glyphs.size()      ? &words[k].glyphs[g + 1]
+                                : k + 1 < words.size() && !words[k + 1].newLine ? &words[k + 1].glyphs.front()
+                                                                               : nullptr;
+            Glyph& sign = words[k].glyphs[g];
+            if (!next || !digitAt(*next) || digitAt(sign) ||
+                std::any_of(std::begin(kSigns), std::end(kSigns), [&](std::string_view s) { return sign.text == s; }))
+                continue;
+            Box blob;
+            if (!diameterSignShape(img, sign.px, blob)) continue;
+            // The word's glyphs over the blob, this one among them, become the sign.
+            auto& glyphs = words[k].glyphs;
+            std::size_t first = g;
+            while (first > 0 && blob.x1 <= glyphs[first - 1].px.cx() && glyphs[first - 1].px.cx() <= blob.x2) --first;
+            glyphs[first] = Glyph{"Φ", blob};
+            glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                         glyphs.begin() + static_cast<std::ptrdiff_t>(g + 1));
+            g = first;
+        }
+}
+
 // `blanksFromPixels`: one-line cells, where the image's own gaps decide the
 // blanks; otherwise tesseract's words are joined as they stand.
 CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::PageSegMode mode,
@@ -500,6 +529,7 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
     api.Clear();
     if (blanksFromPixels) {
         rereadUnread(words, img, lang);
+        restoreDiameterSigns(words, img);
         read.unread = unreadInk(words, img);
     }
     auto toPage = [&](const Box& b) {

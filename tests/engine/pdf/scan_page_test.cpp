@@ -182,18 +182,25 @@ pdf::GrayImage scannedLine(const std::string& text, double fontPt) {
 }
 
 // A diameter sign the recogniser swallows whole in its line ("6X30", sure of
-// it) is read from its word alone; words read whole stay as they were.
+// it) is read from its word alone; words read whole stay as they were. An
+// empty-set sign it reads as a letter ("C6×30") is known by its shape.
 TEST(OcrCell, DiameterSignSwallowedInItsLineIsReadFromItsWord) {
     const struct {
         const char* text;
         double fontPt;
     } cases[] = {{"圆柱销 Φ6×30", 7.5},   {"Dowel Pin Φ6×30", 7.0}, {"O-RING Φ50×3.1", 6.0},
-                 {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}};
+                 {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}, {"圆柱销 ∅6×30", 8.0},
+                 {"Dowel Pin ∅6×30", 7.0}, {"圆柱销 Ø6×30", 7.5},
+                 // an ideograph with two holes before a number stays as it is
+                 {"日 8", 8.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.fontPt) + " pt");
         std::string read;
         for (const auto& line : pdf::ocrCell(scannedLine(c.text, c.fontPt), pdf::OcrOptions{}, false)) read += line.text;
-        EXPECT_EQ(pdf::repairOcrText(read), c.text);
+        std::string expected = c.text;
+        for (std::string_view sign : {"∅", "Ø"})
+            if (const auto at = expected.find(sign); at != std::string::npos) expected.replace(at, sign.size(), "Φ");
+        EXPECT_EQ(pdf::repairOcrText(read), expected);
     }
 }
 
