@@ -598,6 +598,19 @@ int ideographs(const CellRead& read) {
     return n;
 }
 
+// A read of one ideograph and nothing else.
+bool loneIdeograph(const CellRead& read) {
+    // Ideographs take three bytes in UTF-8.
+    return read.lines.size() == 1 && read.lines.front().text.size() == 3 && isCjk(decodeOne(read.lines.front().text, 0));
+}
+
+// A read of digits only.
+bool onlyDigits(const CellRead& read) {
+    if (read.lines.size() != 1 || read.lines.front().text.empty()) return false;
+    const std::string& t = read.lines.front().text;
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The Chinese model alone is believed over the mixed read when it finds more
 // ideographs, unless it doubts its own read this much.
 constexpr double kChineseFloor = 0.45;
@@ -628,6 +641,18 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     GrayImage stretched = grey;
     stretchContrast(stretched);
     CellRead best = readCellOnce(stretched, options.lang, tesseract::PSM_RAW_LINE, true);
+    const bool fewGlyphs = stretched.width <= kFewGlyphsWidth * stretched.height;
+    auto tallRead = [&] {
+        return readCellOnce(padded(stretched, 0, std::max(2, stretched.height / 4)), options.lang,
+                            tesseract::PSM_RAW_LINE, true);
+    };
+    // A lone digit cut tight is taken for an ideograph even surely ("2" as
+    // "分", "7" as "了"): a lone ideograph is read again with paper above and
+    // below, and a sure digit there stands.
+    if (fewGlyphs && best.confidence >= kSureLine && loneIdeograph(best)) {
+        CellRead tall = tallRead();
+        if (tall.confidence >= kSureLine && onlyDigits(tall)) return std::move(tall.lines);
+    }
     if (best.confidence >= kSureLine) return std::move(best.lines);
     // Unsure: the same line as tesseract's own single line (it finds the
     // baseline itself, with a little margin), and the unstretched grey. A
@@ -639,9 +664,7 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     // recogniser, with no other glyph to size them against, takes a lone
     // digit for an ideograph or for lower-case letters ("1" as "工艺", "ak",
     // "HE"). Paper above and below gives them their size back.
-    if (stretched.width <= kFewGlyphsWidth * stretched.height)
-        other.push_back(readCellOnce(padded(stretched, 0, std::max(2, stretched.height / 4)), options.lang,
-                                     tesseract::PSM_RAW_LINE, true));
+    if (fewGlyphs) other.push_back(tallRead());
     for (auto& r : other)
         if (r.words > 0 && (r.unread < best.unread || (r.unread == best.unread && r.confidence > best.confidence)))
             best = std::move(r);

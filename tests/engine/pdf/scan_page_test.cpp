@@ -222,13 +222,30 @@ pdf::GrayImage pgmFixture(const std::string& name) {
 // A lone "1" of a list's number column, cut tight to its ink off 300 dpi
 // scans: it fills the line's whole height, and with nothing beside it to
 // size it by the recogniser doubted every reading and settled on "工" or
-// lower-case letters ("HE", "ak").
+// lower-case letters ("HE", "ak"); a lone "7" it took for "了", sure of it.
 TEST(OcrCell, LoneDigitCutTightIsReadAsADigit) {
     for (const char* name : {"lone_one_blurred.pgm", "lone_one_thin.pgm", "lone_one_speck.pgm"}) {
         SCOPED_TRACE(name);
         std::string read;
         for (const auto& line : pdf::ocrCell(pgmFixture(name), pdf::OcrOptions{}, false)) read += line.text;
         EXPECT_EQ(read, "1");
+    }
+    // A "7" drawn clean is read as "了", surely.
+    for (double pt : {8.0, 9.0, 10.0}) {
+        SCOPED_TRACE(pt);
+        pdf::GrayImage seven = scannedLine("7", pt);
+        int x1 = seven.width, y1 = seven.height, x2 = -1, y2 = -1;
+        for (int y = 0; y < seven.height; ++y)
+            for (int x = 0; x < seven.width; ++x)
+                if (seven.at(x, y) < 128) x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+        pdf::GrayImage tight;
+        tight.scale = seven.scale;
+        for (int y = std::max(0, y1 - 6); y <= std::min(seven.height - 1, y2 + 6); ++y, ++tight.height)
+            for (int x = std::max(0, x1 - 6); x <= std::min(seven.width - 1, x2 + 6); ++x) tight.px.push_back(seven.at(x, y));
+        tight.width = static_cast<int>(tight.px.size()) / tight.height;
+        std::string read;
+        for (const auto& line : pdf::ocrCell(tight, pdf::OcrOptions{}, false)) read += line.text;
+        EXPECT_EQ(read, "7");
     }
 }
 
