@@ -4,6 +4,7 @@
 //   bench_pdf make-a3-scan FILE PAGES [DPI [SKEW]]   whole A3 drawings scanned at DPI (default 200), turned by SKEW degrees
 //   bench_pdf render FILE DIR        every page at scale 2 to PNG (as pdftoppm -r 144 -png)
 //   bench_pdf scan-texts FILE        the cell texts a scanned page gives, with boxes and confidences
+//   bench_pdf scan-cells FILE DIR X Y   the paper of the first page's cells around point (X, Y) as PGM files
 //   bench_pdf ocr FILE [--dump]      the whole parse; prints seconds per page (and the records)
 //   bench_pdf page-texts FILE        the phrases (and with BENCH_RULES=1 the rules) each page gives recognition
 // The text boxes are measured by bench_pdf_text, which holds the text path only.
@@ -20,6 +21,7 @@
 #include "pdf/page_image.h"
 #include "pdf/png_store.h"
 #include "pdf/raster_grid.h"
+#include "pdf/cell_paper.h"
 #include "pdf/scan_page.h"
 #include "pdf_fixtures.h"
 
@@ -60,6 +62,39 @@ int main(int argc, char** argv) {
         if (mode == "render" && argc > 3) {
             auto doc = pdf::openPdf(file);
             for (int i = 0; i < doc->pages(); ++i) pdf::renderPagePng(file, i, 2.0, argv[3]);
+            return 0;
+        }
+        if (mode == "scan-cells" && argc > 5) {
+            // The cells as the OCR sees them before its own clean-up: rendered
+            // at 300 dpi, the grid found at half that, each cell's paper cut.
+            auto doc = pdf::openPdf(file);
+            auto page = pdf::openPage(*doc, 0);
+            const double x = std::atof(argv[4]), y = std::atof(argv[5]);
+            const pdf::GrayImage picture = pdf::renderGray(*page, 300.0 / 72.0, true);
+            pdf::GrayImage half;
+            half.width = picture.width / 2, half.height = picture.height / 2, half.scale = picture.scale / 2;
+            half.px.resize(static_cast<std::size_t>(half.width) * static_cast<std::size_t>(half.height));
+            for (int yy = 0; yy < half.height; ++yy)
+                for (int xx = 0; xx < half.width; ++xx)
+                    half.px[static_cast<std::size_t>(yy * half.width + xx)] = static_cast<std::uint8_t>(
+                        (picture.at(2 * xx, 2 * yy) + picture.at(2 * xx + 1, 2 * yy) + picture.at(2 * xx, 2 * yy + 1) +
+                         picture.at(2 * xx + 1, 2 * yy + 1)) / 4);
+            const pdf::RasterGrid grid = pdf::findRasterGrid(half);
+            int n = 0;
+            for (const auto& cell : grid.cells) {
+                const Box& b = cell.box;
+                if (b.x2 < x - 40 || b.x1 > x + 40 || b.y2 < y - 12 || b.y1 > y + 12) continue;
+                const pdf::CellPaper p = pdf::cellPaper(picture, grid, cell);
+                if (p.px.empty()) continue;
+                pdf::GrayImage out;
+                out.width = p.w, out.height = p.h, out.px = p.px;
+                char name[64];
+                std::snprintf(name, sizeof name, "cell_%03.0f_%03.0f.pgm", b.x1, b.y1);
+                pdf::writePgm(out, std::filesystem::path(argv[3]) / name);
+                std::printf("%s  %7.1f %7.1f %7.1f %7.1f\n", name, b.x1, b.y1, b.x2, b.y2);
+                ++n;
+            }
+            if (n == 0) std::printf("no cell near %.1f %.1f\n", x, y);
             return 0;
         }
         if (mode == "scan-texts") {

@@ -8,14 +8,20 @@ namespace kovela::pdf {
 namespace {
 
 // kFlat, kUpright: a line of the drawing across the cell's own paper.
-enum Label : std::uint8_t { kRule = 0, kOwn = 1, kOther = 2, kFlat = 3, kUpright = 4 };
+// kArc: an arc or circle of the drawing.
+enum Label : std::uint8_t { kRule = 0, kOwn = 1, kOther = 2, kFlat = 3, kUpright = 4, kArc = 5 };
 
 constexpr int kDark = 128;
+
+// Pixels: how close an arc of the drawing comes to a glyph's ink where it
+// runs along the glyph's stroke.
+constexpr int kArcTouch = 2;
 
 // The cell's box in the table image, rows [ya, yb) of it, with each pixel
 // labelled: the cell's own paper, another cell's paper, or rule.
 struct Area {
     int x1 = 0, ya = 0, w = 0, h = 0;
+    int arcWidth = 0;  // the thickest arc of the drawing across the area, pixels
     std::vector<std::uint8_t> label, px;
     std::size_t at(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
@@ -45,6 +51,14 @@ Area labelled(const GrayImage& table, const RasterGrid& grid, const RasterCell& 
                 c.y0 + c.h > gy1)
                 near.push_back(&c);
     }
+    // Arcs of the drawing whose box meets the area.
+    const Box area{table.originX + x1 / s, table.originY + ya / s, table.originX + x2 / s, table.originY + yb / s};
+    std::vector<const DrawingArc*> arcs;
+    for (const DrawingArc& d : grid.arcs)
+        if (d.box.x1 <= area.x2 && area.x1 <= d.box.x2 && d.box.y1 <= area.y2 && area.y1 <= d.box.y2) {
+            arcs.push_back(&d);
+            a.arcWidth = std::max(a.arcWidth, static_cast<int>(std::ceil(2 * d.halfWidth * s)));
+        }
     a.label.assign(static_cast<std::size_t>(a.w) * static_cast<std::size_t>(a.h), kRule);
     a.px.assign(a.label.size(), 255);
     for (int y = 0; y < a.h; ++y)
@@ -52,8 +66,10 @@ Area labelled(const GrayImage& table, const RasterGrid& grid, const RasterCell& 
             const int cx = gx[static_cast<std::size_t>(x)], cy = gy[static_cast<std::size_t>(y)];
             const std::uint8_t own = cellPixel(cell, cx, cy);
             if (own == kCellPaper) {
-                a.label[a.at(x, y)] = kOwn;
-                a.px[a.at(x, y)] = table.at(x1 + x, ya + y);
+                const double px = table.originX + (x1 + x + 0.5) / s, py = table.originY + (ya + y + 0.5) / s;
+                const bool onArc = std::any_of(arcs.begin(), arcs.end(), [&](const DrawingArc* d) { return d->holds(px, py); });
+                a.label[a.at(x, y)] = onArc ? kArc : kOwn;
+                if (!onArc) a.px[a.at(x, y)] = table.at(x1 + x, ya + y);
             } else if (own == kCellFlatLine || own == kCellUprightLine) {
                 a.label[a.at(x, y)] = own == kCellFlatLine ? kFlat : kUpright;
             } else if (std::any_of(near.begin(), near.end(), [&](const RasterCell* c) { return insideCell(*c, cx, cy); })) {
@@ -250,6 +266,34 @@ void clearDrawingLines(const GrayImage& table, Area& a, int maxBand, int nearTex
                 for (int xx = std::max(0, x - nearText); xx <= std::min(a.w - 1, x + nearText) && !beside; ++xx)
                     beside = ownInk(a.at(xx, yy));
             if (beside) keep.push_back(a.at(x, y));
+        }
+    // An arc crosses strokes at any angle: its ink stays where the text's
+    // ink lies on both sides of it in one direction, close enough for a
+    // stroke it cuts (across it at a slant), not where it only passes by.
+    const int arcReach = a.arcWidth * 3 / 2 + 2;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            if (a.label[a.at(x, y)] != kArc || table.at(a.x1 + x, a.ya + y) >= kDark) continue;
+            auto inkToward = [&](int dx, int dy) {
+                for (int k = 1; k <= arcReach; ++k) {
+                    const int xx = x + k * dx, yy = y + k * dy;
+                    if (xx < 0 || yy < 0 || xx >= a.w || yy >= a.h) return false;
+                    const std::uint8_t l = a.label[a.at(xx, yy)];
+                    if (l == kOwn) return a.px[a.at(xx, yy)] < kDark;
+                    if (l != kArc) return false;
+                }
+                return false;
+            };
+            static constexpr int kDirections[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+            bool cuts = false;
+            for (const auto& d : kDirections) cuts = cuts || (inkToward(d[0], d[1]) && inkToward(-d[0], -d[1]));
+            // Where it runs along a glyph's stroke, the stroke's ink beside
+            // it stays joined to it.
+            bool touches = false;
+            for (int yy = std::max(0, y - kArcTouch); yy <= std::min(a.h - 1, y + kArcTouch) && !touches; ++yy)
+                for (int xx = std::max(0, x - kArcTouch); xx <= std::min(a.w - 1, x + kArcTouch) && !touches; ++xx)
+                    touches = ownInk(a.at(xx, yy));
+            if (cuts || touches) keep.push_back(a.at(x, y));
         }
     for (std::size_t i : keep) a.px[i] = 0;
 }

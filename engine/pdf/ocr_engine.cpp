@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "pdf/diameter_signs.h"
 #include "pdf/line_gaps.h"
 #include "pdf/pdf_error.h"
 #include "pdf/page_text.h"
@@ -109,19 +110,21 @@ bool onlyLines(const std::string& w) {
 
 // A white margin: tesseract misreads glyphs that touch the image border,
 // as they do in a tightly picked region or a cell cut inside its rules.
-GrayImage padded(const GrayImage& source, int pad) {
+GrayImage padded(const GrayImage& source, int padX, int padY) {
     GrayImage img;
-    img.width = source.width + 2 * pad;
-    img.height = source.height + 2 * pad;
+    img.width = source.width + 2 * padX;
+    img.height = source.height + 2 * padY;
     img.scale = source.scale;
-    img.originX = source.originX - pad / source.scale;
-    img.originY = source.originY - pad / source.scale;
+    img.originX = source.originX - padX / source.scale;
+    img.originY = source.originY - padY / source.scale;
     img.px.assign(static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height), 255);
     for (int y = 0; y < source.height; ++y)
         std::copy_n(source.px.begin() + static_cast<std::ptrdiff_t>(y) * source.width, source.width,
-                    img.px.begin() + static_cast<std::ptrdiff_t>(y + pad) * img.width + pad);
+                    img.px.begin() + static_cast<std::ptrdiff_t>(y + padY) * img.width + padX);
     return img;
 }
+
+GrayImage padded(const GrayImage& source, int pad) { return padded(source, pad, pad); }
 
 // The last character of a or the first of b is CJK: no blank between them
 // when they stand close.
@@ -495,6 +498,34 @@ void rereadUnread(std::vector<ReadWord>& words, const GrayImage& img, const std:
     }
 }
 
+// A glyph before a number whose ink has the diameter sign's shape
+// (diameter_signs.h) is that sign, however it was read; the glyphs read
+// over the sign's ink ("CO" for one "∅") become one.
+void restoreDiameterSigns(std::vector<ReadWord>& words, const GrayImage& img) {
+    auto digitAt = [](const Glyph& g) { return !g.text.empty() && g.text[0] >= '0' && g.text[0] <= '9'; };
+    static constexpr std::string_view kSigns[] = {"Φ", "φ", "Ø", "ø", "∅", "⌀"};
+    for (std::size_t k = 0; k < words.size(); ++k)
+        for (std::size_t g = 0; g < words[k].glyphs.size(); ++g) {
+            const Glyph* next = g + 1 < words[k].glyphs.size()      ? &words[k].glyphs[g + 1]
+                                : k + 1 < words.size() && !words[k + 1].newLine ? &words[k + 1].glyphs.front()
+                                                                               : nullptr;
+            Glyph& sign = words[k].glyphs[g];
+            if (!next || !digitAt(*next) || digitAt(sign) ||
+                std::any_of(std::begin(kSigns), std::end(kSigns), [&](std::string_view s) { return sign.text == s; }))
+                continue;
+            Box blob;
+            if (!diameterSignShape(img, sign.px, blob)) continue;
+            // The word's glyphs over the blob, this one among them, become the sign.
+            auto& glyphs = words[k].glyphs;
+            std::size_t first = g;
+            while (first > 0 && blob.x1 <= glyphs[first - 1].px.cx() && glyphs[first - 1].px.cx() <= blob.x2) --first;
+            glyphs[first] = Glyph{"Φ", blob};
+            glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(first + 1),
+                         glyphs.begin() + static_cast<std::ptrdiff_t>(g + 1));
+            g = first;
+        }
+}
+
 // `blanksFromPixels`: one-line cells, where the image's own gaps decide the
 // blanks; otherwise tesseract's words are joined as they stand.
 CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::PageSegMode mode,
@@ -505,6 +536,7 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
     api.Clear();
     if (blanksFromPixels) {
         rereadUnread(words, img, lang);
+        restoreDiameterSigns(words, img);
         read.unread = unreadInk(words, img);
     }
     auto toPage = [&](const Box& b) {
@@ -573,6 +605,19 @@ int ideographs(const CellRead& read) {
     return n;
 }
 
+// A read of one ideograph and nothing else.
+bool loneIdeograph(const CellRead& read) {
+    // Ideographs take three bytes in UTF-8.
+    return read.lines.size() == 1 && read.lines.front().text.size() == 3 && isCjk(decodeOne(read.lines.front().text, 0));
+}
+
+// A read of digits only.
+bool onlyDigits(const CellRead& read) {
+    if (read.lines.size() != 1 || read.lines.front().text.empty()) return false;
+    const std::string& t = read.lines.front().text;
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The Chinese model alone is believed over the mixed read when it finds more
 // ideographs, unless it doubts its own read this much.
 constexpr double kChineseFloor = 0.45;
@@ -581,6 +626,9 @@ constexpr double kChineseFloor = 0.45;
 // ways; the right reads of the corpus' scans sit above it, nearly every wrong
 // one ("7" as "了", "工艺" as "al Ea") below.
 constexpr double kSureLine = 0.80;
+
+// A line image no wider than this many times its height holds a glyph or two.
+constexpr double kFewGlyphsWidth = 1.5;
 
 }  // namespace
 
@@ -600,13 +648,30 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     GrayImage stretched = grey;
     stretchContrast(stretched);
     CellRead best = readCellOnce(stretched, options.lang, tesseract::PSM_RAW_LINE, true);
+    const bool fewGlyphs = stretched.width <= kFewGlyphsWidth * stretched.height;
+    auto tallRead = [&] {
+        return readCellOnce(padded(stretched, 0, std::max(2, stretched.height / 4)), options.lang,
+                            tesseract::PSM_RAW_LINE, true);
+    };
+    // A lone digit cut tight is taken for an ideograph even surely ("2" as
+    // "分", "7" as "了"): a lone ideograph is read again with paper above and
+    // below, and a sure digit there stands.
+    if (fewGlyphs && best.confidence >= kSureLine && loneIdeograph(best)) {
+        CellRead tall = tallRead();
+        if (tall.confidence >= kSureLine && onlyDigits(tall)) return std::move(tall.lines);
+    }
     if (best.confidence >= kSureLine) return std::move(best.lines);
     // Unsure: the same line as tesseract's own single line (it finds the
     // baseline itself, with a little margin), and the unstretched grey. A
     // read that leaves less ink unread is better, then a surer one.
-    const GrayImage margin = padded(stretched, 4);
-    CellRead other[] = {readCellOnce(margin, options.lang, tesseract::PSM_SINGLE_LINE, true),
-                        readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true)};
+    std::vector<CellRead> other;
+    other.push_back(readCellOnce(padded(stretched, 4), options.lang, tesseract::PSM_SINGLE_LINE, true));
+    other.push_back(readCellOnce(grey, options.lang, tesseract::PSM_RAW_LINE, true));
+    // A glyph or two cut out tight fill the line's whole height, and the
+    // recogniser, with no other glyph to size them against, takes a lone
+    // digit for an ideograph or for lower-case letters ("1" as "工艺", "ak",
+    // "HE"). Paper above and below gives them their size back.
+    if (fewGlyphs) other.push_back(tallRead());
     for (auto& r : other)
         if (r.words > 0 && (r.unread < best.unread || (r.unread == best.unread && r.confidence > best.confidence)))
             best = std::move(r);

@@ -9,14 +9,44 @@ namespace kovela::pdf {
 
 namespace {
 
-// The mark after a label in "label：value": a colon, or the comma or
-// semicolon OCR reads a small colon as; answers its position and length.
+// The marks after a label in "label：value": a colon, or the comma or
+// semicolon OCR reads a small colon as, or both ("数量;: 6": the colon's dots
+// read twice). Answers where the first one starts and how long the run of
+// them is.
 std::pair<std::size_t, std::size_t> colonAt(const std::string& text) {
-    for (std::string_view mark : {"：", ":", "，", "；", ",", ";"}) {
-        const std::size_t at = text.find(mark);
-        if (at != std::string::npos) return {at, mark.size()};
+    static constexpr std::string_view kMarks[] = {"：", ":", "，", "；", ",", ";"};
+    auto markAt = [&](std::size_t at) -> std::size_t {
+        for (std::string_view mark : kMarks)
+            if (text.compare(at, mark.size(), mark) == 0) return mark.size();
+        return 0;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (markAt(at) == 0) continue;
+        std::size_t end = at;
+        while (end < text.size() && markAt(end) > 0) end += markAt(end);
+        return {at, end - at};
     }
     return {std::string::npos, 0};
+}
+
+// The colon among a run of marks, else none.
+std::string realColonIn(std::string_view marks) {
+    for (std::string_view colon : {"：", ":"})
+        if (marks.find(colon) != std::string_view::npos) return std::string(colon);
+    return {};
+}
+
+// A letter-spaced label read with its value and without the colon between
+// them ("QU A N T I T Y 8"): the text before the value, a number standing
+// last, or nothing.
+std::pair<std::string, std::string> spacedLabelAndNumber(const std::string& text) {
+    const std::size_t blank = text.find_last_of(' ');
+    if (blank == std::string::npos) return {};
+    const std::string last = text.substr(blank + 1);
+    if (last.empty() || last.find_first_not_of("0123456789") != std::string::npos) return {};
+    std::string head = text.substr(0, blank);
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    return {head, last};
 }
 
 // A label printed letter-spaced, read with a blank between its letters
@@ -45,8 +75,13 @@ std::string snapLabel(const std::string& text, double confidence, const recogniz
         return synonyms.isLabel(s) || recognize::BomRecognizer::isKeyword(s);
     };
     const auto [colon, colonLen] = colonAt(text);
+    if (colon == std::string::npos && letterSpaced(text)) {
+        // A number after a spaced label is its value, not one of its letters.
+        const auto [head, number] = spacedLabelAndNumber(text);
+        if (!head.empty() && letterSpaced(head))
+            if (auto near = tolerant.match(head, confidence); near && isLabel(*near)) return *near + ": " + number;
+    }
     const std::string head = colon == std::string::npos ? text : text.substr(0, colon);
-    const bool realColon = colon == std::string::npos || text[colon] == ':' || text.compare(colon, 3, "：") == 0;
     std::string label = head;
     // A letter-spaced label is given the library's spelling: recognition
     // reads its pieces apart and missed the label.
@@ -56,7 +91,9 @@ std::string snapLabel(const std::string& text, double confidence, const recogniz
         label = *near;
     }
     if (colon == std::string::npos) return label;
-    const std::string mark = realColon ? text.substr(colon, colonLen) : colonLen == 1 ? ":" : "：";
+    const std::string marks = text.substr(colon, colonLen);
+    std::string mark = realColonIn(marks);
+    if (mark.empty()) mark = marks.front() == ',' || marks.front() == ';' ? ":" : "：";
     return label + mark + text.substr(colon + colonLen);
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/raster_grid.h"
 
+#include "pdf/drawing_arcs.h"
 #include "pdf/foreign_corners.h"
 
 #include <leptonica/allheaders.h>
@@ -172,7 +173,147 @@ std::vector<Segment> centreLines(const std::vector<Box>& flat, const std::vector
     return out;
 }
 
+// Strokes this long (points) at least, on circles of at least this radius
+// (larger than the bowl of any glyph a table holds) and at most this one.
+constexpr double kMinArcStrokePt = 10, kMinArcRadiusPt = 8, kMaxArcRadiusPt = 400;
+// How far past a stroke's ends its circle is followed for more of its ink.
+constexpr double kArcRunOnPt = 6;
+
+// Whether the circle's ink goes on past both ends of the stroke, through the
+// rule it runs into and on into the next cell: a bracket that only reaches a
+// rule ("(版次)" in a tight cell) stops there.
+bool runsOnPastBothEnds(const Arc& arc, const std::vector<std::pair<double, double>>& pixels, PIX* ink, double scale) {
+    constexpr double kPi = 3.141592653589793;
+    // The stroke's angles about the centre, measured from its middle pixel's
+    // so that a stroke across the angle's wrap stays in one piece.
+    const auto& mid = pixels[pixels.size() / 2];
+    const double base = std::atan2(mid.second - arc.cy, mid.first - arc.cx);
+    double lo = 0, hi = 0;
+    for (const auto& [x, y] : pixels) {
+        if (!arc.holds(x, y)) continue;
+        double t = std::atan2(y - arc.cy, x - arc.cx) - base;
+        while (t > kPi) t -= 2 * kPi;
+        while (t < -kPi) t += 2 * kPi;
+        lo = std::min(lo, t), hi = std::max(hi, t);
+    }
+    const int w = pixGetWidth(ink), h = pixGetHeight(ink);
+    auto inkNear = [&](double x, double y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = static_cast<int>(std::floor(x)) + dx, py = static_cast<int>(std::floor(y)) + dy;
+                if (px >= 0 && py >= 0 && px < w && py < h &&
+                    GET_DATA_BIT(pixGetData(ink) + static_cast<std::ptrdiff_t>(py) * pixGetWpl(ink), px))
+                    return true;
+            }
+        return false;
+    };
+    // Along the circle from each end over the next few points: ink nearly all
+    // the way (the rule, then the arc's own stroke beyond it).
+    for (const double end : {lo, hi}) {
+        const double dir = end == lo ? -1 : 1;
+        int samples = 0, inked = 0;
+        for (double along = 1.0; along <= kArcRunOnPt; along += 0.5, ++samples) {
+            const double t = base + end + dir * along * scale / arc.r;
+            inked += inkNear(arc.cx + arc.r * std::cos(t), arc.cy + arc.r * std::sin(t)) ? 1 : 0;
+        }
+        if (inked < 0.8 * samples) return false;
+    }
+    return true;
+}
+
+// Arcs of the drawing (drawing_arcs.h): strokes off the rules that run into
+// them and lie on a circle whose ink goes on past their ends. A glyph a
+// stroke runs through is no part of it: the arc is kept as its circle, and
+// only ink close to that is the arc's. Where the glyph pulls the stroke's
+// own circle off, the stroke is matched against the circles found in the
+// other cells it crosses.
+std::vector<DrawingArc> drawingArcs(PIX* ink, PIX* rules, const GrayImage& img) {
+    std::vector<DrawingArc> out;
+    const double scale = img.scale;
+    PixPtr nearRules(pixDilateBrick(nullptr, rules, 5, 5));
+    if (!nearRules) return out;
+    PixPtr reach(pixDilateBrick(nullptr, nearRules.get(), 3, 3));
+    PixPtr loose(pixSubtract(nullptr, ink, nearRules.get()));
+    if (!reach || !loose) return out;
+    PIXA* raw = nullptr;
+    BoxaPtr found(pixConnComp(loose.get(), &raw, 8));
+    PixaPtr pieces(raw);
+    const int n = pieces ? pixaGetCount(pieces.get()) : 0;
+    auto bit = [](PIX* p, int x, int y) {
+        return GET_DATA_BIT(pixGetData(p) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(p), x) != 0;
+    };
+    const double band = std::max(1.5, 1.0 * scale);
+    // Strokes long enough that run into a rule, as pixel centres.
+    struct Stroke {
+        PxBox box;
+        std::vector<std::pair<double, double>> pixels;
+    };
+    std::vector<Stroke> strokes;
+    for (int i = 0; i < n; ++i) {
+        Stroke st;
+        PxBox& b = st.box;
+        if (pixaGetBoxGeometry(pieces.get(), i, &b.x, &b.y, &b.w, &b.h) != 0) continue;
+        if (std::max(b.w, b.h) < kMinArcStrokePt * scale) continue;
+        PixPtr m(pixaGetPix(pieces.get(), i, L_CLONE));
+        if (!m) continue;
+        bool meetsRule = false;
+        for (int y = 0; y < b.h; ++y)
+            for (int x = 0; x < b.w; ++x)
+                if (bit(m.get(), x, y)) {
+                    st.pixels.emplace_back(b.x + x + 0.5, b.y + y + 0.5);
+                    meetsRule = meetsRule || bit(reach.get(), b.x + x, b.y + y);
+                }
+        if (meetsRule) strokes.push_back(std::move(st));
+    }
+    auto keep = [&](const Stroke& st, const Arc& arc) {
+        // Half the stroke: most of the pixels on the circle lie this close to
+        // it; the cells' ink, cut at a darker grey, half a pixel further.
+        std::vector<double> off;
+        for (const auto& [x, y] : st.pixels)
+            if (arc.holds(x, y)) off.push_back(std::abs(std::hypot(x - arc.cx, y - arc.cy) - arc.r));
+        if (off.empty()) return;
+        const auto k = off.size() * 9 / 10;
+        std::nth_element(off.begin(), off.begin() + static_cast<std::ptrdiff_t>(k), off.end());
+        // The box reaches into the strip beside the rules the stroke runs into.
+        const double margin = 5;
+        const PxBox& b = st.box;
+        DrawingArc d;
+        d.cx = img.originX + arc.cx / scale;
+        d.cy = img.originY + arc.cy / scale;
+        d.r = arc.r / scale;
+        d.halfWidth = (off[k] + 0.5) / scale;
+        d.box = toPoints(img, b.x - margin, b.y - margin, b.x + b.w + margin, b.y + b.h + margin);
+        out.push_back(d);
+    };
+    std::vector<Arc> circles;
+    std::vector<const Stroke*> unmatched;
+    for (const Stroke& st : strokes) {
+        const auto arc = arcOfStroke(st.pixels, band, kMinArcRadiusPt * scale, kMaxArcRadiusPt * scale);
+        if (arc && runsOnPastBothEnds(*arc, st.pixels, ink, scale)) {
+            keep(st, *arc);
+            circles.push_back(*arc);
+        } else {
+            unmatched.push_back(&st);
+        }
+    }
+    for (const Stroke* st : unmatched)
+        for (const Arc& arc : circles) {
+            std::size_t on = 0;
+            for (const auto& [x, y] : st->pixels) on += arc.holds(x, y) ? 1 : 0;
+            if (static_cast<double>(on) >= kMinArcStrokePt * scale && runsOnPastBothEnds(arc, st->pixels, ink, scale)) {
+                keep(*st, arc);
+                break;
+            }
+        }
+    return out;
+}
+
 }  // namespace
+
+bool DrawingArc::holds(double x, double y) const {
+    return box.x1 <= x && x <= box.x2 && box.y1 <= y && y <= box.y2 &&
+           std::abs(std::hypot(x - cx, y - cy) - r) <= halfWidth;
+}
 
 RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options) {
     RasterGrid grid;
@@ -291,6 +432,8 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         }
         grid.rules = centreLines(boxes[0], boxes[1], grid.skew);
     }
+
+    grid.arcs = drawingArcs(ink.get(), network_.get(), img);
 
     // Paper enclosed by rules: 4-connected, the dual of 8-connected ink, so
     // that paper does not leak through the corner where two rules meet.

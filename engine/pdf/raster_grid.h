@@ -27,11 +27,20 @@ struct RasterCell {
     int table = -1;  // index into RasterGrid::tables
 };
 
+// An arc or circle of the drawing running through the tables: its ink lies
+// no further than halfWidth off the circle, inside box (points).
+struct DrawingArc {
+    double cx = 0, cy = 0, r = 0, halfWidth = 0;
+    Box box;
+    bool holds(double x, double y) const;
+};
+
 struct RasterGrid {
     double scale = 1, originX = 0, originY = 0;  // of the image the grid was found in
     std::vector<Segment> rules;    // points, the page's frame
     std::vector<RasterCell> cells; // only cells of tables
     std::vector<Box> tables;       // groups of adjoining cells, points
+    std::vector<DrawingArc> arcs;  // strokes of circles that run into the rules
     // How far the sheet is turned on the scan, radians, clockwise positive in
     // the page's y-down frame: the median slope of the long horizontal rules.
     double skew = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "record_reading.h"
 #include "engine_fixture.h"
@@ -181,18 +182,70 @@ pdf::GrayImage scannedLine(const std::string& text, double fontPt) {
 }
 
 // A diameter sign the recogniser swallows whole in its line ("6X30", sure of
-// it) is read from its word alone; words read whole stay as they were.
+// it) is read from its word alone; words read whole stay as they were. An
+// empty-set sign it reads as a letter ("C6×30") is known by its shape.
 TEST(OcrCell, DiameterSignSwallowedInItsLineIsReadFromItsWord) {
     const struct {
         const char* text;
         double fontPt;
     } cases[] = {{"圆柱销 Φ6×30", 7.5},   {"Dowel Pin Φ6×30", 7.0}, {"O-RING Φ50×3.1", 6.0},
-                 {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}};
+                 {"O-RING Φ50×3.1", 8.0}, {"销 Φ8×40", 6.0}, {"圆柱销 ∅6×30", 8.0},
+                 {"Dowel Pin ∅6×30", 7.0}, {"圆柱销 Ø6×30", 7.5},
+                 // an ideograph with two holes before a number stays as it is
+                 {"日 8", 8.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.fontPt) + " pt");
         std::string read;
         for (const auto& line : pdf::ocrCell(scannedLine(c.text, c.fontPt), pdf::OcrOptions{}, false)) read += line.text;
-        EXPECT_EQ(pdf::repairOcrText(read), c.text);
+        std::string expected = c.text;
+        for (std::string_view sign : {"∅", "Ø"})
+            if (const auto at = expected.find(sign); at != std::string::npos) expected.replace(at, sign.size(), "Φ");
+        EXPECT_EQ(pdf::repairOcrText(read), expected);
+    }
+}
+
+// A cell image kept as the scan gave it (8-bit binary PGM).
+pdf::GrayImage pgmFixture(const std::string& name) {
+    std::ifstream in(fs::path(KOVELA_TEST_FIXTURES) / "scan" / name, std::ios::binary);
+    std::string magic;
+    pdf::GrayImage img;
+    int maxValue = 0;
+    in >> magic >> img.width >> img.height >> maxValue;
+    in.get();
+    if (!in || magic != "P5" || maxValue != 255) throw std::runtime_error("bad fixture " + name);
+    img.px.resize(static_cast<std::size_t>(img.width * img.height));
+    in.read(reinterpret_cast<char*>(img.px.data()), static_cast<std::streamsize>(img.px.size()));
+    img.scale = 300.0 / 72;
+    return img;
+}
+
+// A lone "1" of a list's number column, cut tight to its ink off 300 dpi
+// scans: it fills the line's whole height, and with nothing beside it to
+// size it by the recogniser doubted every reading and settled on "工" or
+// lower-case letters ("HE", "ak"); a lone "7" it took for "了", sure of it.
+TEST(OcrCell, LoneDigitCutTightIsReadAsADigit) {
+    for (const char* name : {"lone_one_blurred.pgm", "lone_one_thin.pgm", "lone_one_speck.pgm"}) {
+        SCOPED_TRACE(name);
+        std::string read;
+        for (const auto& line : pdf::ocrCell(pgmFixture(name), pdf::OcrOptions{}, false)) read += line.text;
+        EXPECT_EQ(read, "1");
+    }
+    // A "7" drawn clean is read as "了", surely.
+    for (double pt : {8.0, 9.0, 10.0}) {
+        SCOPED_TRACE(pt);
+        pdf::GrayImage seven = scannedLine("7", pt);
+        int x1 = seven.width, y1 = seven.height, x2 = -1, y2 = -1;
+        for (int y = 0; y < seven.height; ++y)
+            for (int x = 0; x < seven.width; ++x)
+                if (seven.at(x, y) < 128) x1 = std::min(x1, x), x2 = std::max(x2, x), y1 = std::min(y1, y), y2 = std::max(y2, y);
+        pdf::GrayImage tight;
+        tight.scale = seven.scale;
+        for (int y = std::max(0, y1 - 6); y <= std::min(seven.height - 1, y2 + 6); ++y, ++tight.height)
+            for (int x = std::max(0, x1 - 6); x <= std::min(seven.width - 1, x2 + 6); ++x) tight.px.push_back(seven.at(x, y));
+        tight.width = static_cast<int>(tight.px.size()) / tight.height;
+        std::string read;
+        for (const auto& line : pdf::ocrCell(tight, pdf::OcrOptions{}, false)) read += line.text;
+        EXPECT_EQ(read, "7");
     }
 }
 
@@ -462,6 +515,39 @@ TEST(CellPaper, LinesOfTheDrawingLeaveTheTextTheyCrossWhole) {
     EXPECT_TRUE(inkAt(bottom, 151, 165));
     EXPECT_FALSE(inkAt(bottom, 151, 128));
     EXPECT_FALSE(inkAt(bottom, 151, 192));
+}
+
+// A circle of the drawing crossing a table (a bore drawn over the list)
+// leaves each cell it passes an arc from rule to rule; read with the text it
+// turned "3" into "~2". The arc is no text; the stroke of a glyph it cuts
+// stays whole, and a bracket that only reaches a rule is text.
+TEST(CellPaper, ArcsOfACircleThroughTheTableAreNoTextButTheGlyphsTheyCrossAre) {
+    pdf::GrayImage img = blankPage(400, 240, 4);
+    for (int y : {40, 120, 200}) inkBox(img, 40, y, 363, y + 3);
+    for (int x : {40, 200, 360}) inkBox(img, x, 40, x + 3, 203);
+    auto ring = [&](double cx, double cy, double r, double from, double to) {
+        for (double t = from; t <= to; t += 0.002) {
+            const int x = static_cast<int>(std::lround(cx + r * std::cos(t))), y = static_cast<int>(std::lround(cy + r * std::sin(t)));
+            inkBox(img, x - 1, y - 1, x + 1, y + 1);
+        }
+    };
+    constexpr double kPi = 3.141592653589793;
+    ring(120, 122, 60, 0, 2 * kPi);    // crosses the middle rule at x 60 and 180
+    inkBox(img, 118, 50, 121, 100);    // a "1" the circle's top cuts at y 62
+    ring(330, 162, 60, 0.8 * kPi, 1.2 * kPi);  // "(": its ends reach the rules, no further
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_EQ(grid.cells.size(), 4u);
+    const pdf::CellPaper top = pdf::cellPaper(img, grid, cellContaining(grid, 30, 15));
+    EXPECT_TRUE(inkAt(top, 119, 80));
+    EXPECT_TRUE(inkAt(top, 119, 62));  // the glyph's stroke through the arc
+    for (const auto& [x, y] : {std::pair{78, 80}, std::pair{162, 80}, std::pair{65, 98}, std::pair{100, 65}})
+        EXPECT_FALSE(inkAt(top, x, y)) << x << "," << y;
+    const pdf::CellPaper bottom = pdf::cellPaper(img, grid, cellContaining(grid, 30, 40));
+    EXPECT_FALSE(inkAt(bottom, 120, 182));
+    EXPECT_FALSE(inkAt(bottom, 78, 164));
+    const pdf::CellPaper bracket = pdf::cellPaper(img, grid, cellContaining(grid, 70, 40));
+    EXPECT_TRUE(inkAt(bracket, 270, 162));
+    EXPECT_TRUE(inkAt(bracket, 279, 131));
 }
 
 // Values taken from OCR carry tesseract's doubt, and a value that does not
