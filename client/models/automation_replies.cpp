@@ -3,18 +3,13 @@
 #include <QDateTime>
 #include <nlohmann/json.hpp>
 
+#include "date_time_text.h"
 #include "engine_replies.h"
 #include "json_read.h"
 
 namespace kovela {
 
 using json::member;
-
-namespace {
-
-QString two(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
-
-}  // namespace
 
 int SnapshotInfo::finishedCount() const {
     int n = 0;
@@ -35,8 +30,8 @@ QString SnapshotInfo::subtitle() const {
         const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(startTime * 1000.0));
         const QDate d = t.date();
         const QTime h = t.time();
-        text += QString::fromUtf8(" · 开始于 ") + QString::number(d.year()) + QLatin1Char('-') + two(d.month())
-                + QLatin1Char('-') + two(d.day()) + QLatin1Char(' ') + two(h.hour()) + QLatin1Char(':') + two(h.minute());
+        text += QString::fromUtf8(" · 开始于 ") + QString::number(d.year()) + QLatin1Char('-') + twoDigits(d.month())
+                + QLatin1Char('-') + twoDigits(d.day()) + QLatin1Char(' ') + twoDigits(h.hour()) + QLatin1Char(':') + twoDigits(h.minute());
     }
     return text;
 }

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "date_time_text.h"
 #include "json_read.h"
 
 namespace kovela {
-
-static QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 LogItem LogItem::local(const QString& level, const QString& message) {
     return {QDateTime::currentDateTime(), level, message};
@@ -38,13 +37,10 @@ OJson LogItem::toJson() const {
 
 QString LogItem::timeText() const {
     const QTime t = time.time();
-    return two(t.hour()) + ':' + two(t.minute()) + ':' + two(t.second());
+    return twoDigits(t.hour()) + ':' + twoDigits(t.minute()) + ':' + twoDigits(t.second());
 }
 
-QString LogItem::fileTimeText() const {
-    const QDate d = time.date();
-    return QString::number(d.year()) + '-' + two(d.month()) + '-' + two(d.day()) + ' ' + timeText();
-}
+QString LogItem::fileTimeText() const { return dateTimeText(time); }
 
 QString LogItem::line() const {
     return '[' + fileTimeText() + "] [" + level + "] " + message;
@@ -52,7 +48,7 @@ QString LogItem::line() const {
 
 QString LogItem::dailyFileName() const {
     const QDate d = time.date();
-    return QString::number(d.year()) + two(d.month()) + two(d.day()) + QStringLiteral(".log");
+    return QString::number(d.year()) + twoDigits(d.month()) + twoDigits(d.day()) + QStringLiteral(".log");
 }
 
 }  // namespace kovela

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <cmath>
 
+#include "date_time_text.h"
 #include "json_read.h"
 
 namespace kovela {
@@ -53,8 +54,6 @@ QStringList textList(const OJson& o, const char* key) {
     for (const OJson& e : v) out << anyText(e);
     return out;
 }
-
-QString two(qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 }  // namespace
 
@@ -140,11 +139,7 @@ QString ParsingRecord::elapsedText() const {
 
 QString ParsingRecord::parsedAtText() const {
     if (!(parsedAt > 0)) return {};
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(std::llround(parsedAt * 1000)).toLocalTime();
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    return QString::number(d.year()) + '-' + two(d.month()) + '-' + two(d.day()) + ' ' + two(tm.hour()) + ':'
-        + two(tm.minute()) + ':' + two(tm.second());
+    return dateTimeText(QDateTime::fromMSecsSinceEpoch(std::llround(parsedAt * 1000)).toLocalTime());
 }
 
 DrawingResultData DrawingResultData::fromJson(const OJson& o) {

@@ -9,8 +9,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
-#include <cstdlib>
 
 #include "constants.h"
 #include "controllers/assist_controller.h"
@@ -27,6 +25,7 @@
 #include "controllers/template_selection_controller.h"
 #include "controllers/update_controller.h"
 #include "preview/preview_panel.h"
+#include "ui/app_exit.h"
 #include "widgets/file_list_panel.h"
 #include "widgets/result_panel.h"
 #include "widgets/settings_panel.h"
@@ -51,15 +50,7 @@ QCoro::Task<> stopEngine(QPointer<ProcessCommunicator> link) {
 }
 }  // namespace
 
-std::function<void(int)>& MainWindow::exitHandler() {
-    static std::function<void(int)> s_exit = [](int code) {
-        // End at once: no destructors, no stop request to the engine. The engine
-        // sees its standard input close and ends by itself.
-        std::fflush(nullptr);
-        std::_Exit(code);
-    };
-    return s_exit;
-}
+std::function<void(int)>& MainWindow::exitHandler() { return appExitHandler(); }
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),

@@ -87,7 +87,7 @@ public:
     // The delay between the first frame and the silent update check.
     static constexpr int kSilentCheckDelayMs = 3000;
 
-    // How the process ends; tests replace it.
+    // How the process ends (appExitHandler); tests replace it.
     static std::function<void(int)>& exitHandler();
 
 private:

@@ -9,7 +9,7 @@
 #include "services/engine_downloader.h"
 #include "services/update_apply.h"
 #include "ui/dialogs/update_dialogs.h"
-#include "ui/main_window.h"
+#include "ui/app_exit.h"
 #include "ui/prompter.h"
 
 namespace kovela {
@@ -99,7 +99,7 @@ QCoro::Task<> UpdateController::_clientFlow() {
         co_await _alert(failed);
         co_return;
     }
-    MainWindow::exitHandler()(0);
+    appExitHandler()(0);
 }
 
 QCoro::Task<> UpdateController::_engineFlow() {
