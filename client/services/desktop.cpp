@@ -177,7 +177,7 @@ QString swapWarningText() {
         "检测到系统未启用虚拟内存（页面文件）。\n\n处理大幅面图纸时可能出现识别失败或精度下降。建议：右键「此电脑」→属性→高级系统设置→性能设置→高级→虚拟内存，勾选「自动管理所有驱动器的分页文件大小」，重启电脑后生效。\n\n仍要继续处理吗？（引擎将自动降低精度尽力识别）");
 #else
     return QStringLiteral(
-        "检测到系统未启用虚拟内存（交换空间 swap）。\n\n处理大幅面图纸时可能出现识别失败或精度下降。建议：在终端执行 sudo fallocate -l 8G /swapfile && sudo chmod 600 /swapfile && sudo mkswap /swapfile && sudo swapon /swapfile 启用交换文件，并在 /etc/fstab 中加入「/swapfile none swap sw 0 0」使其重启后仍然生效。\n\n仍要继续处理吗？（引擎将自动降低精度尽力识别）");
+        "检测到系统未启用虚拟内存（交换空间 swap）。\n\n处理大幅面图纸时可能出现识别失败或精度下降。建议：在终端依次执行以下命令启用交换文件：\n    sudo fallocate -l 8G /swapfile\n    sudo chmod 600 /swapfile\n    sudo mkswap /swapfile\n    sudo swapon /swapfile\n并在 /etc/fstab 中加入一行「/swapfile none swap sw 0 0」，使其重启后仍然生效。\n\n仍要继续处理吗？（引擎将自动降低精度尽力识别）");
 #endif
 }
 
