@@ -12,6 +12,7 @@
 #include "diagnostics/diagnostic_bundle.h"
 #include "server/task_request_reader.h"
 #include "tasks/task_manager.h"
+#include "one_record_parse.h"
 #include "temp_folder.h"
 
 namespace kovela {
@@ -43,11 +44,7 @@ std::map<std::string, std::string> readZip(const fs::path& file) {
 TEST(DiagnosticBundle, PacksTaskFactsAndOnlyPlainClientLogs) {
     TempFolder tmp;
     TaskServices services;
-    services.parse = [](const std::string& path, const ParseOptions&) {
-        Record r;
-        r.file = path;
-        return std::vector<Record>{r};
-    };
+    services.parse = test::oneRecordPerFile;
     services.resolveTemplates = [](ParseOptions&, const TaskRequest&) { return std::vector<std::string>{}; };
     services.writeWorkbook = [](const std::string&, const std::vector<Record>&, bool) {};
     services.readRequest = server::readTaskRequest;

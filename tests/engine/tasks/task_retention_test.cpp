@@ -10,6 +10,7 @@
 
 #include "tasks/task_errors.h"
 #include "tasks/task_manager.h"
+#include "one_record_parse.h"
 #include "temp_folder.h"
 
 namespace kovela::test {
@@ -32,11 +33,7 @@ void waitForEnd(TaskManager& manager, const std::string& id) {
 TEST(TaskRetention, OnlyTheNewestEndedTasksStayAndALiveOneIsNeverLetGo) {
     TempFolder data;
     TaskServices services;
-    services.parse = [](const std::string& path, const ParseOptions&) {
-        Record r;
-        r.file = path;
-        return std::vector<Record>{r};
-    };
+    services.parse = oneRecordPerFile;
     services.version = "test";
     services.keepEndedTasks = 2;
     TaskManager manager(data.path, services);
