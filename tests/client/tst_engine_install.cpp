@@ -160,7 +160,8 @@ void TestEngineInstall::gateInstallsRealEngine() {
         return EngineDownloader::downloadAndInstall(progress, [&, phase](const QString& name) {
             if (name == "download" && phases.isEmpty()) clock.start();
             phase(name);
-            phases << name + "|" + progressLabel->text() + "|" + QString::number(clock.elapsed() >= 300);
+            // The pause is 300 ms on a coarse timer, which may fire up to 5 % early.
+            phases << name + "|" + progressLabel->text() + "|" + QString::number(clock.elapsed() >= 285);
         });
     };
     gate.bootstrap();
