@@ -5,6 +5,7 @@
 #include <limits>
 #include <array>
 #include <map>
+#include <set>
 
 #include "recognize/confidence.h"
 #include "recognize/sheet_geometry.h"
@@ -106,10 +107,17 @@ std::vector<FieldHit> LabelSearch::hits() const {
     }
     const bool above = valuesAbove(labels);
     const auto vertical = verticalCells(labels, above);
+    // A label repeated in its own cell (a frame inserted over itself, a
+    // little offset each time) finds the same value every time: it is looked
+    // for once, or the search grows with the square of the copies.
+    std::set<std::pair<std::string, std::array<double, 4>>> searched;
     for (auto& [i, field, label, value] : found) {
         const TextItem& t = m_sheet.texts[i];
         if (field) {
             double h = heightOf(t);
+            if (const auto cell = columnOf(i, h).cell;
+                cell && !searched.emplace(*field, std::array<double, 4>{cell->x1, cell->y1, cell->x2, cell->y2}).second)
+                continue;
             std::optional<FieldHit> hit = inCells(i, h, vertical);
             if (!hit) hit = byProximity(i, h, above);
             if (hit) {

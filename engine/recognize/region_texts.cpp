@@ -18,7 +18,7 @@ ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap) {
 }
 
 ojson regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const SynonymLibrary& synonyms) {
-    const std::optional<Sheet> cleaned = withoutNonFinite(input);
+    const std::optional<Sheet> cleaned = cleanedForRecognition(input);
     const Sheet& sheet = cleaned ? *cleaned : input;
     if (region.x1 > region.x2) std::swap(region.x1, region.x2);
     if (region.y1 > region.y2) std::swap(region.y1, region.y2);

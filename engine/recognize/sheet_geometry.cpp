@@ -1,9 +1,14 @@
 #include "recognize/sheet_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <tuple>
+#include <unordered_set>
 
+#include "recognize/stacked_copies.h"
 #include "recognize/text_utils.h"
 
 namespace kovela::recognize {
@@ -35,21 +40,44 @@ bool finite(const Segment& s) {
     return std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) && std::isfinite(s.y2);
 }
 
+// A rule drawn again over itself counts once, whichever end was drawn first.
+std::array<double, 4> segmentKey(const Segment& s) {
+    if (std::tie(s.x1, s.y1) <= std::tie(s.x2, s.y2)) return {s.x1, s.y1, s.x2, s.y2};
+    return {s.x2, s.y2, s.x1, s.y1};
+}
+
+struct SegmentKeyHash {
+    std::size_t operator()(const std::array<double, 4>& k) const {
+        std::size_t h = 0;
+        for (double v : k) h = h * 1000003u ^ std::hash<double>{}(v);
+        return h;
+    }
+};
+
 }  // namespace
 
-std::optional<Sheet> withoutNonFinite(const Sheet& sheet) {
-    auto textOk = [](const TextItem& t) { return finite(t); };
-    auto segOk = [](const Segment& s) { return finite(s); };
-    if (finite(sheet.extents) && std::all_of(sheet.texts.begin(), sheet.texts.end(), textOk) &&
-        std::all_of(sheet.segments.begin(), sheet.segments.end(), segOk))
-        return std::nullopt;
+std::optional<Sheet> cleanedForRecognition(const Sheet& sheet) {
+    std::vector<char> keepText(sheet.texts.size(), 1), keepSegment(sheet.segments.size(), 1);
+    bool dropped = !finite(sheet.extents);
+    const std::vector<char> copies = stackedCopies(sheet.texts);
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i)
+        if (!finite(sheet.texts[i]) || copies[i]) keepText[i] = 0, dropped = true;
+    std::unordered_set<std::array<double, 4>, SegmentKeyHash> segments;
+    segments.reserve(sheet.segments.size());
+    for (std::size_t i = 0; i < sheet.segments.size(); ++i)
+        if (!finite(sheet.segments[i]) || !segments.insert(segmentKey(sheet.segments[i])).second)
+            keepSegment[i] = 0, dropped = true;
+    if (!dropped) return std::nullopt;
+
     Sheet clean;
     clean.layout = sheet.layout;
     clean.pageIndex = sheet.pageIndex;
     clean.yDown = sheet.yDown;
     if (finite(sheet.extents)) clean.extents = sheet.extents;
-    std::copy_if(sheet.texts.begin(), sheet.texts.end(), std::back_inserter(clean.texts), textOk);
-    std::copy_if(sheet.segments.begin(), sheet.segments.end(), std::back_inserter(clean.segments), segOk);
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i)
+        if (keepText[i]) clean.texts.push_back(sheet.texts[i]);
+    for (std::size_t i = 0; i < sheet.segments.size(); ++i)
+        if (keepSegment[i]) clean.segments.push_back(sheet.segments[i]);
     return clean;
 }
 

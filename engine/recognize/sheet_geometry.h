@@ -34,8 +34,9 @@ std::string joinTexts(const Sheet& sheet, std::vector<std::size_t> idx);
 double typicalHeight(const Sheet& sheet, const std::vector<std::size_t>& idx);
 
 // A copy without the texts and segments whose coordinates are not finite
-// (sorting by such numbers is undefined), or nothing when there are none.
-std::optional<Sheet> withoutNonFinite(const Sheet& sheet);
+// (sorting by such numbers is undefined) and without exact copies of a text or
+// segment stacked on an earlier one, or nothing when there are none.
+std::optional<Sheet> cleanedForRecognition(const Sheet& sheet);
 
 // Signed "downward" distance: positive when b lies below a.
 inline double downward(const Sheet& s, double aY, double bY) { return s.yDown ? bY - aY : aY - bY; }

@@ -16,7 +16,7 @@ namespace kovela::recognize {
 SheetRecognizer::SheetRecognizer(const ParseOptions& options) : m_options(options), m_synonyms(options.synonyms) {}
 
 Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const {
-    const std::optional<Sheet> cleaned = withoutNonFinite(input);
+    const std::optional<Sheet> cleaned = cleanedForRecognition(input);
     const Sheet& sheet = cleaned ? *cleaned : input;
     const CellGrid grid = gridOf(sheet);
 
@@ -70,7 +70,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
 }
 
 std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* holdsContent) const {
-    const std::optional<Sheet> cleaned = withoutNonFinite(input);
+    const std::optional<Sheet> cleaned = cleanedForRecognition(input);
     const Sheet& sheet = cleaned ? *cleaned : input;
     const auto& standard = standardFields();
     auto anchorField = [&](const TextItem& t) -> int {

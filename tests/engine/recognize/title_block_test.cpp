@@ -169,3 +169,20 @@ TEST(TitleBlock, CoordinatesThatAreNoNumbersAreLeftOut) {
     Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, kExpectedFields);
 }
+
+TEST(TitleBlock, ATitleBlockDrawnOverItselfReadsOnce) {
+    // A frame inserted many times in one place, its texts exactly on top of
+    // each other or a hair apart (a bold effect drawn as offset copies): each
+    // value once, not "KV-001 KV-001", whatever the number of copies.
+    for (double step : {0.0, 0.01}) {
+        SheetBuilder b;
+        for (int copy = 0; copy < 40; ++copy) {
+            kTitleTable.draw(b);
+            Table shifted = kTitleTable;
+            for (auto& x : shifted.xs) x += copy * step;
+            titleTexts(b, shifted);
+        }
+        Record r = readTitle(b.build());
+        EXPECT_EQ(r.fields, kExpectedFields) << "step " << step;
+    }
+}
