@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     kovela::platform::restartWithOneOcrThreadPerCall(argv);
-    kovela::platform::limitAllocatorArenas();
+    kovela::platform::tuneAllocator();
     if (argc >= 2 && std::strcmp(argv[1], "parse") == 0) return kovela::runParseCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "merge") == 0) return kovela::runMergeCommand(argc, argv);
     return kovela::runServer(argc, argv);

@@ -4,12 +4,13 @@
 // eight per core); each OCR worker leaves tens of megabytes of tesseract's
 // freed memory in its arena, so a long session grows to over a gigabyte of
 // resident memory holding nothing. Two arenas keep it near a quarter of that
-// with no measurable loss of speed (bench/soak.py). A no-op elsewhere.
+// with no measurable loss of speed (bench/soak.py). Blocks of a megabyte and
+// more are mapped on their own. A no-op elsewhere.
 
 namespace kovela::platform {
 
 // Call once, first thing in main(), before any thread starts.
-void limitAllocatorArenas();
+void tuneAllocator();
 
 // Hands memory freed by a finished task back to the system.
 void returnFreedMemory();

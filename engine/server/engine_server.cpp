@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 #include "common/plain_text.h"
+#include "platform/allocator_tuning.h"
 #include "server/engine_services.h"
 #include "server/http_json.h"
 #include "server/routes.h"
@@ -23,6 +25,16 @@ namespace {
 // connection holds its thread until it goes idle.
 constexpr std::size_t kServerThreads = 32;
 
+// How long the engine's work must rest before freed memory is handed back.
+constexpr std::chrono::seconds kTrimAfterQuiet{2};
+
+// The client's polls come every half second and allocate next to nothing;
+// any other request may have (a page rendered, an export written).
+bool isPoll(const httplib::Request& req) {
+    return req.method == "GET" && (req.path.rfind("/api/task/progress/", 0) == 0 ||
+                                   req.path.rfind("/api/task/log/", 0) == 0 || req.path == "/api/health");
+}
+
 // The HTTP library listens with a backlog of 5. Twenty pollers opening their
 // connections at once overflow it, and every dropped connection attempt waits
 // a full second for the kernel's retry; so the socket is made to listen again
@@ -31,7 +43,8 @@ thread_local int t_listeningSocket = -1;
 
 }  // namespace
 
-EngineServer::EngineServer(const std::filesystem::path& dataDir) : m_http(std::make_unique<httplib::Server>()) {
+EngineServer::EngineServer(const std::filesystem::path& dataDir)
+    : m_janitor(kTrimAfterQuiet, platform::returnFreedMemory), m_http(std::make_unique<httplib::Server>()) {
     std::filesystem::create_directories(dataDir);
     m_ctx.dataDir = dataDir;
     m_ctx.version = KOVELA_ENGINE_VERSION;
@@ -101,6 +114,10 @@ void EngineServer::installGuards() {
         }
         return httplib::Server::HandlerResponse::Handled;
     }));
+
+    m_http->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        if (!isPoll(req)) m_janitor.noteWork();
+    });
 
     m_http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         sendDetail(res, 500, kInternalError);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "server/memory_janitor.h"
 #include "server/server_context.h"
 
 namespace httplib {
@@ -35,6 +36,7 @@ private:
     void installGuards();
 
     ServerContext m_ctx;
+    MemoryJanitor m_janitor;
     std::unique_ptr<httplib::Server> m_http;
 };
 

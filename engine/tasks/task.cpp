@@ -99,10 +99,28 @@ ojson Task::resultJson(const std::string& version) const {
 std::vector<Record> Task::records() const {
     std::lock_guard lock(mutex);
     std::vector<Record> out;
+    if (m_packedRecords) {
+        const ojson all = ojson::from_msgpack(*m_packedRecords);
+        out.reserve(all.size());
+        for (const auto& r : all) out.push_back(recordFromJson(r));
+        return out;
+    }
     for (std::size_t i = 0; i < fileRecords.size(); ++i)
         if (isFinished(fileStates[i]))
             out.insert(out.end(), fileRecords[i].begin(), fileRecords[i].end());
     return out;
+}
+
+void Task::packEndedState() {
+    // MessagePack keeps every byte of a text and every number as it was.
+    ojson all = ojson::array();
+    for (std::size_t i = 0; i < fileRecords.size(); ++i)
+        if (isFinished(fileStates[i]))
+            for (const auto& r : fileRecords[i]) all.push_back(toJson(r));
+    m_packedRecords = ojson::to_msgpack(all);
+    m_packedRecords->shrink_to_fit();
+    fileRecords = {};
+    logs = std::vector<LogLine>(logs.begin(), logs.end());
 }
 
 std::string Task::status() const {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,8 +79,16 @@ public:
     std::atomic<int> activeWorkers{0};       // the last worker to leave finishes the task
     std::vector<std::thread> workers;
 
+    // Once the task has ended (the caller holds mutex): its records are kept
+    // as one packed block and its log lines copied afresh. Read while files
+    // were parsed, they lie scattered among the pages the OCR has since freed
+    // and keep about ten times their own size resident, for each of the ended
+    // tasks the engine keeps; packed, a task costs its own size.
+    void packEndedState();
+
 private:
     std::size_t finishedCountLocked() const;
+    std::optional<std::vector<std::uint8_t>> m_packedRecords;
 
     TaskRequest m_request;
 };

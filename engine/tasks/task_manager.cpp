@@ -308,6 +308,7 @@ void TaskManager::finish(const std::shared_ptr<Task>& task) {
     }
     task->error = error;
     task->resultSuccess = status != "failed";
+    task->packEndedState();
     platform::returnFreedMemory();
     task->paused = false;
     task->statusText = status;

@@ -30,6 +30,54 @@ void waitForEnd(TaskManager& manager, const std::string& id) {
     ASSERT_FALSE(manager.require(id)->isLive());
 }
 
+// Two records per file with every part a record has, texts the file gave as
+// raw bytes (not UTF-8) included.
+std::vector<Record> richRecords(const std::string& path, const ParseOptions&) {
+    std::vector<Record> out;
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        Record r;
+        r.file = path;
+        r.fileName = path.substr(path.rfind('/') + 1);
+        r.layout = sheet ? "布局1" : "Model";
+        r.fields = {{"图号", "KV-" + std::to_string(sheet)}, {"材料", "\xC4\xE3 45"}, {"Zeta", "z"}, {"Alpha", "a"}};
+        r.confidence = 0.1 + 0.2;
+        r.warnings = {"缺少零件名称"};
+        r.bom.push_back(BomRow{"1", {{"名称", "螺栓 M10×30"}, {"数量", "4"}}, 0.95, {"数量存疑"}});
+        r.highlight = std::vector<double>{1.5, 2.25, 1e-7, 123456.789};
+        r.pageIndex = sheet;
+        r.elapsedSec = 1.0 / 3.0;
+        r.parsedAt = 1797390398.4569361;
+        r.fieldBoxes = {{"图号", {1, 2, 3, 4}}};
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+TEST(TaskRetention, AnEndedTaskGivesBackEveryRecordExactlyInFileOrder) {
+    TempFolder data;
+    TaskServices services;
+    services.parse = richRecords;
+    services.version = "test";
+    TaskManager manager(data.path, services);
+    TaskRequest request = requestFor("rich");
+    request.files = {"/drawings/b.dxf", "/drawings/a.dxf", "/drawings/c.dxf"};
+    request.extra.concurrency = 3;
+    manager.start(request);
+    waitForEnd(manager, "rich");
+
+    std::vector<Record> expected;
+    for (const auto& f : request.files)
+        for (auto& r : richRecords(f, {})) expected.push_back(std::move(r));
+    const std::vector<Record> got = manager.require("rich")->records();
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(toJson(got[i]), toJson(expected[i])) << i;
+        EXPECT_EQ(got[i].fields, expected[i].fields) << i;  // the raw bytes too
+        EXPECT_EQ(got[i].confidence, expected[i].confidence) << i;
+        EXPECT_EQ(got[i].parsedAt, expected[i].parsedAt) << i;
+    }
+}
+
 TEST(TaskRetention, OnlyTheNewestEndedTasksStayAndALiveOneIsNeverLetGo) {
     TempFolder data;
     TaskServices services;
