@@ -246,8 +246,11 @@ bool isQuote(const std::string& g) {
     return std::any_of(std::begin(quotes), std::end(quotes), [&](std::string_view q) { return g == q; });
 }
 
+// A bar glued to a word's end is the cell's wall ("GB/T5783-2016|").
+bool isWallRemnant(const std::string& g) { return isQuote(g) || g == "|" || g == "｜"; }
+
 // The words of the recogniser's last result, cleaned as ocrWords cleans
-// them: quote marks left by a cell wall trimmed, words of rule marks dropped,
+// them: quote marks and bars left by a cell wall trimmed, words of rule marks dropped,
 // capitals made consistent.
 std::vector<ReadWord> readWords(tesseract::TessBaseAPI& api) {
     std::vector<ReadWord> words;
@@ -257,8 +260,8 @@ std::vector<ReadWord> readWords(tesseract::TessBaseAPI& api) {
     ReadWord current;
     auto finish = [&] {
         auto& g = current.glyphs;
-        while (!g.empty() && (isQuote(g.front().text) || g.front().text.empty())) g.erase(g.begin());
-        while (!g.empty() && (isQuote(g.back().text) || g.back().text.empty())) g.pop_back();
+        while (!g.empty() && (isWallRemnant(g.front().text) || g.front().text.empty())) g.erase(g.begin());
+        while (!g.empty() && (isWallRemnant(g.back().text) || g.back().text.empty())) g.pop_back();
         if (!g.empty() && !onlyLines(current.text())) {
             std::string t = current.text();
             fixCapitals(t);  // changes ASCII letters only: byte lengths stay

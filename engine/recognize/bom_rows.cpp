@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "recognize/bom_sequence.h"
 #include "recognize/bom_table.h"
 #include "recognize/confidence.h"
 #include "recognize/sheet_geometry.h"
@@ -194,6 +195,13 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
         table.rows.push_back(std::move(row));
     }
     if (table.rows.empty()) return std::nullopt;
+    const bool readByOcr = std::any_of(cells.begin(), cells.end(), [&](const auto& rowCells) {
+        return std::any_of(rowCells.begin(), rowCells.end(), [&](const auto& cell) {
+            return std::any_of(cell.begin(), cell.end(),
+                               [&](std::size_t i) { return sheet.texts[i].source == TextSource::Ocr; });
+        });
+    });
+    mendReadRowNumbers(table.rows, readByOcr);
     double lo = header.band.y1, hi = header.band.y2;
     for (const auto& b : bands) lo = std::min(lo, b.lo), hi = std::max(hi, b.hi);
     table.region = Box{spanX1, lo, spanX2, hi};

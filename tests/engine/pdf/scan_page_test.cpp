@@ -204,6 +204,19 @@ TEST(OcrCell, DiameterSignSwallowedInItsLineIsReadFromItsWord) {
     }
 }
 
+// What is left of a cell's wall glued to a word's end or start comes out
+// as a bar ("GB/T5783-2016|"); it is no part of the value.
+TEST(OcrCell, BarOfTheCellWallAtAWordsEndIsDropped) {
+    for (const char* text : {"GB/T 5783-2016|", "|H62", "Q235-A|"}) {
+        SCOPED_TRACE(text);
+        std::string read;
+        for (const auto& line : pdf::ocrCell(scannedLine(text, 7.5), pdf::OcrOptions{}, false)) read += line.text;
+        std::string expected = text;
+        expected.erase(std::remove(expected.begin(), expected.end(), '|'), expected.end());
+        EXPECT_EQ(read, expected);
+    }
+}
+
 // A cell image kept as the scan gave it (8-bit binary PGM).
 pdf::GrayImage pgmFixture(const std::string& name) {
     std::ifstream in(fs::path(KOVELA_TEST_FIXTURES) / "scan" / name, std::ios::binary);
