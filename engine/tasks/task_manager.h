@@ -37,8 +37,11 @@ struct TaskServices {
     std::string version;
     // How many ended tasks stay in memory for their results, logs and exports;
     // the oldest beyond this are let go when a task starts. Unfinished ones keep
-    // their snapshot on disk and can still be resumed.
-    std::size_t keepEndedTasks = 100;
+    // their snapshot on disk and can still be resumed. The client reads the
+    // records of the task it last saw end and exports that task; twenty leave
+    // room for several clients and the hot folder, while the memory the kept
+    // tasks take (some 60 KiB each, resident) stops growing within minutes.
+    std::size_t keepEndedTasks = 20;
     // Runs on each worker thread just before it leaves: lets go of what parsing
     // keeps per thread (the OCR recognisers, tens of MiB each). The memory handed
     // back at the task's end then includes it, instead of it being freed after
