@@ -109,7 +109,7 @@ void Flattener::entity(const RawEntity& e, const EntityStore& store, SheetOut& o
             TextMeta meta;
             meta.source = ctx.dimension ? TextSource::Dimension
                                         : (e.kind == EntityKind::Text ? TextSource::Text : TextSource::MText);
-            text(e, out, m, meta);
+            text(e, out, m, meta, ctx.depth > 0);
             break;
         }
         case EntityKind::AttDef: {
@@ -291,15 +291,27 @@ void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, co
     text(t, out, m, meta);
 }
 
-void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const TextMeta& meta) {
-    if (!spend()) return;
-    const bool mtext = e.kind == EntityKind::MText || e.kind == EntityKind::MLeader;  // leader labels are MTEXT
+std::string Flattener::resolvedText(const RawEntity& e, bool mtext) {
     m_decoded.clear();
     m_decoder.decode(e.text, m_decoded);
     // Most texts carry no codes at all: skip the resolving pass for them.
     const bool plain = m_decoded.find_first_of(mtext ? "\\{}%^" : "\\%^") == std::string::npos;
     std::string s = plain ? m_decoded : mtext ? resolveMText(m_decoded, m_decoder) : resolveText(m_decoded, m_decoder);
     trimInPlace(s);
+    return s;
+}
+
+void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const TextMeta& meta, bool inBlock) {
+    if (!spend()) return;
+    const bool mtext = e.kind == EntityKind::MText || e.kind == EntityKind::MLeader;  // leader labels are MTEXT
+    std::string s;
+    if (inBlock) {
+        auto it = m_blockTexts.find(&e);
+        if (it == m_blockTexts.end()) it = m_blockTexts.emplace(&e, resolvedText(e, mtext)).first;
+        s = it->second;
+    } else {
+        s = resolvedText(e, mtext);
+    }
     const bool attribute = meta.source == TextSource::Attrib || meta.source == TextSource::AttDef;
     if (s.empty() && !attribute) return;
 

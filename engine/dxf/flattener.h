@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text_model.h"
@@ -72,7 +73,10 @@ private:
     void expand(const RawEntity& e, const BlockDef& block, SheetOut& out, const Affine& parent, const Ctx& ctx,
                 long long cols, long long rows, int insertId, NameFn& name);
     void dimension(const RawEntity& e, SheetOut& out, const Affine& m, const Ctx& ctx);
-    void text(const RawEntity& e, SheetOut& out, const Affine& m, const TextMeta& meta);
+    // `inBlock`: the entity belongs to a block definition, so it may be drawn
+    // many times over; its words are then decoded once.
+    void text(const RawEntity& e, SheetOut& out, const Affine& m, const TextMeta& meta, bool inBlock = false);
+    std::string resolvedText(const RawEntity& e, bool mtext);
     void line(double x1, double y1, double x2, double y2, SheetOut& out, const Affine& m);
     void polyline(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m);
     void circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m);
@@ -99,6 +103,9 @@ private:
     std::string m_decoded;
     std::vector<std::string_view> m_lines;
     std::vector<double> m_widths;
+    // The words of texts inside blocks, decoded and resolved: an array of
+    // thousands of references to one frame decoded them thousands of times.
+    std::unordered_map<const RawEntity*, std::string> m_blockTexts;
 };
 
 }  // namespace kovela::dxf
