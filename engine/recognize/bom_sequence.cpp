@@ -27,7 +27,7 @@ void mendReadRowNumbers(std::vector<BomRow>& rows, bool readByOcr) {
         if (i < 0 || i >= static_cast<std::ptrdiff_t>(read.size())) return std::nullopt;
         return read[static_cast<std::size_t>(i)];
     };
-    // Runs count up or down by one: a step of ±1 between two rows one apart.
+    // Runs count up or down by one: a step of ±1 between neighbouring rows.
     const auto step = [](std::optional<int> a, std::optional<int> b) -> std::optional<int> {
         if (a && b && std::abs(*b - *a) == 1) return *b - *a;
         return std::nullopt;

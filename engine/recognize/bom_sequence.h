@@ -11,8 +11,8 @@
 namespace kovela::recognize {
 
 // Mends the numbers of rows read by OCR, in table order (from the header
-// outward): a number between two that are two apart, and a number that is not
-// one beside two rows one apart. The mended row's confidence says the number
+// outward): a number between two that differ by two, and a number that is not
+// one beside two rows that differ by one. The mended row's confidence says the number
 // was inferred. Numbers the drawing states (not read by OCR) are left
 // as they are: a table may skip or repeat numbers on purpose.
 void mendReadRowNumbers(std::vector<BomRow>& rows, bool readByOcr);

@@ -13,7 +13,7 @@ namespace kovela::recognize {
 
 // For each text, whether it is a later copy in a stack: the same words, tag,
 // height, angle and source, its position within about a tenth of its height
-// of another copy (copies a hair apart chain into one stack). The first text
+// of another copy (nearly coincident copies chain into one stack). The first text
 // of each stack is kept. Texts whose coordinates are not finite are never
 // marked; the caller leaves them out anyway.
 std::vector<char> stackedCopies(const std::vector<TextItem>& texts);

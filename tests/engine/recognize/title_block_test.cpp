@@ -172,7 +172,7 @@ TEST(TitleBlock, CoordinatesThatAreNoNumbersAreLeftOut) {
 
 TEST(TitleBlock, ATitleBlockDrawnOverItselfReadsOnce) {
     // A frame inserted many times in one place, its texts exactly on top of
-    // each other or a hair apart (a bold effect drawn as offset copies): each
+    // each other or nearly so (a bold effect drawn as offset copies): each
     // value once, not "KV-001 KV-001", whatever the number of copies.
     for (double step : {0.0, 0.01}) {
         SheetBuilder b;
