@@ -36,7 +36,11 @@ class Engine:
     def __init__(self, exe):
         self.root = tempfile.mkdtemp(prefix="kovela-soak-")
         port_file = os.path.join(self.root, "port")
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.root, "xdg"))
+        # After each trim the engine appends its heap's figures here (in use,
+        # free in the arenas, mapped): at the quiet points they tell data the
+        # engine keeps from memory the allocator holds.
+        self.heap_report = os.path.join(self.root, "heap.txt")
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(self.root, "xdg"), KOVELA_ALLOCATOR_REPORT=self.heap_report)
         self.proc = subprocess.Popen([exe, "--port", "0", "--port-file", port_file], stdin=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, env=env)
         while not os.path.exists(port_file):
@@ -57,6 +61,30 @@ class Engine:
             except OSError:
                 pass
         return total / 1024
+
+    def anon_mib(self):
+        """The part of the resident memory that is the engine's own (heap,
+        stacks), without the shared libraries' pages it has touched."""
+        total = 0
+        for pid in [self.proc.pid] + children(self.proc.pid):
+            try:
+                with open(f"/proc/{pid}/smaps_rollup") as f:
+                    for line in f:
+                        if line.startswith("Anonymous:"):
+                            total += int(line.split()[1])
+            except OSError:
+                pass
+        return total / 1024
+
+    def heap(self):
+        """The heap's last reported figures in MiB: (in use, free, mapped)."""
+        try:
+            with open(self.heap_report) as f:
+                fields = f.read().split("\n")[-2].split()
+        except (OSError, IndexError):
+            return None
+        values = dict(zip(fields[1::2], fields[2::2]))
+        return tuple(int(values[k]) / 1048576 for k in ("in_use", "free", "mapped"))
 
     def close(self):
         self.proc.stdin.close()
@@ -230,7 +258,11 @@ def main():
         idle.wait(timeout=600)
         time.sleep(15)
         rss = engine.rss_mib()
-        print(f"{(time.monotonic() - start) / 60:5.1f} min  engine RSS {rss:7.1f} MiB  (quiet: {label})", flush=True)
+        heap = engine.heap()
+        heap_text = f"  anonymous {engine.anon_mib():.1f} MiB"
+        heap_text += f", heap in use {heap[0]:.1f}, free {heap[1]:.1f}, mapped {heap[2]:.1f} MiB" if heap else ""
+        print(f"{(time.monotonic() - start) / 60:5.1f} min  engine RSS {rss:7.1f} MiB  (quiet: {label}){heap_text}",
+              flush=True)
         idle.clear()
         quiet.clear()
         return rss

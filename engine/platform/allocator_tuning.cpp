@@ -1,6 +1,8 @@
 #include "platform/allocator_tuning.h"
 
+#include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
+#include <ctime>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -23,6 +25,16 @@ void tuneAllocator() {
 void returnFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+    // For the soak bench: what the heap holds in use against what it keeps
+    // free, after each trim, tells retained data from fragmentation.
+    if (const char* report = std::getenv("KOVELA_ALLOCATOR_REPORT"); report && *report) {
+        if (FILE* f = std::fopen(report, "a")) {
+            const struct mallinfo2 m = mallinfo2();
+            std::fprintf(f, "%lld in_use %zu free %zu mapped %zu arena %zu\n", static_cast<long long>(std::time(nullptr)),
+                         m.uordblks, m.fordblks, m.hblkhd, m.arena);
+            std::fclose(f);
+        }
+    }
 #endif
 }
 

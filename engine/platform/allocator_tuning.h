@@ -12,7 +12,8 @@ namespace kovela::platform {
 // Call once, first thing in main(), before any thread starts.
 void tuneAllocator();
 
-// Hands memory freed by a finished task back to the system.
+// Hands memory freed by a finished task back to the system. With
+// KOVELA_ALLOCATOR_REPORT naming a file, appends the heap's figures to it.
 void returnFreedMemory();
 
 }  // namespace kovela::platform

@@ -58,12 +58,13 @@ ojson Task::progressJson() const {
 
 ojson Task::logsJson(std::size_t since) const {
     std::lock_guard lock(mutex);
+    const std::vector<LogLine> lines = logLinesLocked();
     ojson arr = ojson::array();
-    for (std::size_t i = since; i < logs.size(); ++i) {
+    for (std::size_t i = since; i < lines.size(); ++i) {
         ojson l;
-        l["time"] = logs[i].timeMs;
-        l["level"] = logs[i].level;
-        l["message"] = logs[i].message;
+        l["time"] = lines[i].timeMs;
+        l["level"] = lines[i].level;
+        l["message"] = lines[i].message;
         arr.push_back(std::move(l));
     }
     ojson j;
@@ -99,10 +100,10 @@ ojson Task::resultJson(const std::string& version) const {
 std::vector<Record> Task::records() const {
     std::lock_guard lock(mutex);
     std::vector<Record> out;
-    if (m_packedRecords) {
-        const ojson all = ojson::from_msgpack(*m_packedRecords);
-        out.reserve(all.size());
-        for (const auto& r : all) out.push_back(recordFromJson(r));
+    if (m_packed) {
+        const ojson all = ojson::from_msgpack(*m_packed);
+        out.reserve(all[0].size());
+        for (const auto& r : all[0]) out.push_back(recordFromJson(r));
         return out;
     }
     for (std::size_t i = 0; i < fileRecords.size(); ++i)
@@ -113,14 +114,26 @@ std::vector<Record> Task::records() const {
 
 void Task::packEndedState() {
     // MessagePack keeps every byte of a text and every number as it was.
-    ojson all = ojson::array();
+    ojson records = ojson::array();
     for (std::size_t i = 0; i < fileRecords.size(); ++i)
         if (isFinished(fileStates[i]))
-            for (const auto& r : fileRecords[i]) all.push_back(toJson(r));
-    m_packedRecords = ojson::to_msgpack(all);
-    m_packedRecords->shrink_to_fit();
+            for (const auto& r : fileRecords[i]) records.push_back(toJson(r));
+    ojson lines = ojson::array();
+    for (const auto& l : logs) lines.push_back(ojson::array({l.timeMs, l.level, l.message}));
+    m_packed = ojson::to_msgpack(ojson::array({std::move(records), std::move(lines)}));
+    m_packed->shrink_to_fit();
     fileRecords = {};
-    logs = std::vector<LogLine>(logs.begin(), logs.end());
+    logs = {};
+}
+
+std::vector<LogLine> Task::logLinesLocked() const {
+    if (!m_packed) return logs;
+    const ojson all = ojson::from_msgpack(*m_packed);
+    std::vector<LogLine> out;
+    out.reserve(all[1].size());
+    for (const auto& l : all[1])
+        out.push_back({l[0].get<std::int64_t>(), l[1].get<std::string>(), l[2].get<std::string>()});
+    return out;
 }
 
 std::string Task::status() const {
@@ -135,7 +148,7 @@ bool Task::isLive() const {
 
 std::vector<LogLine> Task::logLines() const {
     std::lock_guard lock(mutex);
-    return logs;
+    return logLinesLocked();
 }
 
 void Task::log(const std::string& level, const std::string& msg) {

@@ -79,16 +79,19 @@ public:
     std::atomic<int> activeWorkers{0};       // the last worker to leave finishes the task
     std::vector<std::thread> workers;
 
-    // Once the task has ended (the caller holds mutex): its records are kept
-    // as one packed block and its log lines copied afresh. Read while files
-    // were parsed, they lie scattered among the pages the OCR has since freed
-    // and keep about ten times their own size resident, for each of the ended
-    // tasks the engine keeps; packed, a task costs its own size.
+    // Once the task has ended (the caller holds mutex), nothing is added to
+    // its records and log lines, and both are kept as one packed block.
+    // Otherwise their thousands of small pieces, made while files were
+    // parsed, lie scattered among the pages the OCR has since freed, and each
+    // piece keeps a page resident, for each of the ended tasks the engine
+    // keeps; packed, a task costs its own size.
     void packEndedState();
 
 private:
     std::size_t finishedCountLocked() const;
-    std::optional<std::vector<std::uint8_t>> m_packedRecords;
+    std::vector<LogLine> logLinesLocked() const;
+    // [records, log lines as [time, level, message]], in MessagePack.
+    std::optional<std::vector<std::uint8_t>> m_packed;
 
     TaskRequest m_request;
 };

@@ -53,7 +53,7 @@ std::vector<Record> richRecords(const std::string& path, const ParseOptions&) {
     return out;
 }
 
-TEST(TaskRetention, AnEndedTaskGivesBackEveryRecordExactlyInFileOrder) {
+TEST(TaskRetention, AnEndedTaskGivesBackEveryRecordInFileOrderAndEveryLogLineExactly) {
     TempFolder data;
     TaskServices services;
     services.parse = richRecords;
@@ -76,6 +76,19 @@ TEST(TaskRetention, AnEndedTaskGivesBackEveryRecordExactlyInFileOrder) {
         EXPECT_EQ(got[i].confidence, expected[i].confidence) << i;
         EXPECT_EQ(got[i].parsedAt, expected[i].parsedAt) << i;
     }
+
+    // The log, packed with the records, reads back line by line, from any point.
+    const auto task = manager.require("rich");
+    const std::vector<LogLine> lines = task->logLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().level, "info");
+    EXPECT_EQ(lines.back().message.rfind("解析完成：共 3 个文件，成功 3 个", 0), 0u) << lines.back().message;
+    const ojson tail = task->logsJson(lines.size() - 1)["logs"];
+    ASSERT_EQ(tail.size(), 1u);
+    EXPECT_EQ(tail[0]["message"], lines.back().message);
+    EXPECT_EQ(tail[0]["time"].get<std::int64_t>(), lines.back().timeMs);
+    EXPECT_EQ(task->logsJson(0)["logs"].size(), lines.size());
+    EXPECT_TRUE(task->logsJson(lines.size() + 5)["logs"].empty());
 }
 
 TEST(TaskRetention, OnlyTheNewestEndedTasksStayAndALiveOneIsNeverLetGo) {
