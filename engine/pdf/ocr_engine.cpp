@@ -585,20 +585,6 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
     return read;
 }
 
-// The Chinese model of a language list that also holds others ("chi_sim"
-// of "chi_sim+eng"), else empty.
-std::string chineseOnly(const std::string& lang) {
-    if (lang.find('+') == std::string::npos) return {};
-    std::size_t at = 0;
-    while (at <= lang.size()) {
-        const std::size_t end = std::min(lang.find('+', at), lang.size());
-        const std::string part = lang.substr(at, end - at);
-        if (part.rfind("chi_", 0) == 0) return part;
-        at = end + 1;
-    }
-    return {};
-}
-
 // Ideographs in a read's text.
 int ideographs(const CellRead& read) {
     int n = 0;
@@ -634,6 +620,18 @@ constexpr double kSureLine = 0.80;
 constexpr double kFewGlyphsWidth = 1.5;
 
 }  // namespace
+
+std::string chineseOnly(const std::string& lang) {
+    if (lang.find('+') == std::string::npos) return {};
+    std::size_t at = 0;
+    while (at <= lang.size()) {
+        const std::size_t end = std::min(lang.find('+', at), lang.size());
+        const std::string part = lang.substr(at, end - at);
+        if (part.rfind("chi_", 0) == 0) return part;
+        at = end + 1;
+    }
+    return {};
+}
 
 std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options, bool severalLines) {
     if (source.empty()) return {};

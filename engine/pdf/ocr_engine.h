@@ -36,6 +36,10 @@ struct OcrLine {
 // ("材料" came back empty, "支架" as "文架"); several lines in block mode.
 std::vector<OcrLine> ocrCell(const GrayImage& img, const OcrOptions& options, bool severalLines);
 
+// The Chinese model of a language list that also holds others ("chi_sim"
+// of "chi_sim+eng"), else empty.
+std::string chineseOnly(const std::string& lang);
+
 // "chi_sim+eng" with every part made of letters, digits and '_' only, at most
 // eight parts; anything else is refused, since the text becomes a file name.
 bool validLanguageList(const std::string& lang);

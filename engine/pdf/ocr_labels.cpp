@@ -9,12 +9,12 @@ namespace kovela::pdf {
 
 namespace {
 
-// The marks after a label in "label：value": a colon, or the comma or
-// semicolon OCR reads a small colon as, or both ("数量;: 6": the colon's dots
-// read twice). Answers where the first one starts and how long the run of
+// The marks after a label in "label：value": a colon, or the comma,
+// semicolon or equals sign OCR reads a small colon as, or both ("数量;: 6":
+// the colon's dots read twice). Answers where the first one starts and how long the run of
 // them is.
 std::pair<std::size_t, std::size_t> colonAt(const std::string& text) {
-    static constexpr std::string_view kMarks[] = {"：", ":", "，", "；", ",", ";"};
+    static constexpr std::string_view kMarks[] = {"：", ":", "，", "；", ",", ";", "="};
     auto markAt = [&](std::size_t at) -> std::size_t {
         for (std::string_view mark : kMarks)
             if (text.compare(at, mark.size(), mark) == 0) return mark.size();
@@ -93,8 +93,53 @@ std::string snapLabel(const std::string& text, double confidence, const recogniz
     if (colon == std::string::npos) return label;
     const std::string marks = text.substr(colon, colonLen);
     std::string mark = realColonIn(marks);
-    if (mark.empty()) mark = marks.front() == ',' || marks.front() == ';' ? ":" : "：";
-    return label + mark + text.substr(colon + colonLen);
+    if (mark.empty()) mark = marks.front() == ',' || marks.front() == ';' || marks.front() == '=' ? ":" : "：";
+    // A rule's remnant read as an underscore before the value ("NO.= _HM672").
+    const std::string_view value = std::string_view(text).substr(colon + colonLen);
+    const std::size_t start = value.find_first_not_of(' ');
+    const std::size_t after = start == std::string_view::npos ? start : value.find_first_not_of('_', start);
+    if (after != start && after != std::string_view::npos)
+        return label + mark + std::string(value.substr(0, start)) + std::string(value.substr(after));
+    return label + mark + std::string(value);
+}
+
+bool latinGuessedLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
+                       const recognize::TolerantLabels& tolerant) {
+    const auto [colon, colonLen] = colonAt(text);
+    if (colon == std::string::npos || colon + colonLen >= text.size()) return false;
+    std::string letters;
+    for (char c : text.substr(0, colon)) {
+        if (c == ' ') continue;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+        letters += c;
+    }
+    if (letters.empty() || letters.size() > 3) return false;
+    std::string head = text.substr(0, colon);
+    while (!head.empty() && head.back() == ' ') head.pop_back();
+    auto isLabel = [&](const std::string& s) {
+        return synonyms.isLabel(s) || recognize::BomRecognizer::isKeyword(s);
+    };
+    if (isLabel(head) || isLabel(letters)) return false;
+    const auto near = tolerant.match(head, confidence);
+    return !(near && isLabel(*near));
+}
+
+std::optional<std::string> relabelled(const std::string& first, const std::string& again, double confidence,
+                                      const recognize::SynonymLibrary& synonyms,
+                                      const recognize::TolerantLabels& tolerant) {
+    const auto [colonAgain, lenAgain] = colonAt(again);
+    const auto [colonFirst, lenFirst] = colonAt(first);
+    if (colonAgain == std::string::npos || colonFirst == std::string::npos) return std::nullopt;
+    std::string head;
+    for (char c : again.substr(0, colonAgain))
+        if (c != ' ') head += c;  // "重 量": the Chinese model spaces wide-set glyphs
+    const std::string label = snapLabel(head, confidence, synonyms, tolerant);
+    if (label.empty() || !(synonyms.isLabel(label) || recognize::BomRecognizer::isKeyword(label))) return std::nullopt;
+    std::string out = label;
+    const std::string mark = realColonIn(first.substr(colonFirst, lenFirst));
+    out.append(mark.empty() ? std::string(":") : mark);
+    out.append(first, colonFirst + lenFirst);
+    return out;
 }
 
 }  // namespace kovela::pdf

@@ -207,6 +207,8 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
 
     const recognize::SynonymLibrary synonyms(userSynonyms);
     const recognize::TolerantLabels tolerant(synonyms, bomHeaderWords());
+    OcrOptions chinese = options.ocr;
+    chinese.lang = chineseOnly(options.ocr.lang);
     for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
         const Box& tb = grid.tables[t];
         const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
@@ -229,7 +231,18 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                 // number read alone is put back where the image has it.
                 auto readLine = [&](const GrayImage& one) {
                     auto read = ocrCell(one, options.ocr, false);
-                    if (read.size() == 1) read.front().text = restoreDecimalPoint(read.front().text, one);
+                    if (read.size() != 1) return read;
+                    OcrLine& line = read.front();
+                    line.text = restoreDecimalPoint(line.text, one);
+                    // A label taken for Latin letters is read again by the Chinese model alone.
+                    if (!chinese.lang.empty() &&
+                        latinGuessedLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant)) {
+                        const auto again = ocrCell(one, chinese, false);
+                        if (again.size() == 1)
+                            if (auto fixed = relabelled(line.text, again.front().text, again.front().confidence,
+                                                        synonyms, tolerant))
+                                line.text = *fixed;
+                    }
                     return read;
                 };
                 if (ci.lines == 1) {
