@@ -76,9 +76,10 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
     for (const auto& c : cases) EXPECT_EQ(pdf::repairOcrText(c.read), c.repaired) << c.read;
 }
 
-// A number read without its point gets it back where the line's image has a
-// dot on the baseline between two digits, and only there.
-TEST(OcrRepair, DecimalPointDroppedByTheRecogniserIsPutBack) {
+// A number read without its point, or with a colon for it, gets it back where
+// the line's image has a lone dot on the baseline between two digits, and only
+// there.
+TEST(OcrRepair, DecimalPointDroppedOrReadAsAColonIsPutBack) {
     struct Ink {
         int x1, y1, x2, y2;
     };
@@ -100,6 +101,12 @@ TEST(OcrRepair, DecimalPointDroppedByTheRecogniserIsPutBack) {
         {"two dots", "240", {d1, pointOneTwo, d2, pointTwoThree, d3}, "240"},
         {"point already read", "2.4", {d1, pointOneTwo, d2}, "2.4"},
         {"not a number", "M4", {d1, pointOneTwo, d2}, "M4"},
+        // a point read as a colon, and a colon that is one
+        {"point read as a colon", "2:4", {d1, pointOneTwo, d2}, "2.4"},
+        {"colon", "2:4", {d1, Ink{11, 8, 12, 10}, pointOneTwo, d2}, "2:4"},
+        {"point and a speck above it", "2:4", {d1, Ink{11, 9, 11, 9}, pointOneTwo, d2}, "2.4"},
+        {"colon, no dot drawn", "2:4", {d1, d2}, "2:4"},
+        {"colon between words", "M2:4", {d1, pointOneTwo, d2}, "M2:4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
