@@ -4,9 +4,11 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "common/atomic_file.h"
 #include "common/utf8_text.h"
+#include "pdf/object_numbers.h"
 
 namespace kovela::pdf {
 
@@ -57,6 +59,7 @@ std::unique_ptr<poppler::document> openPdf(const std::string& path, std::uintmax
 
 std::unique_ptr<poppler::document> openPdfData(std::vector<char> bytes) {
     silencePoppler();
+    if (!objectNumbersFitFile(std::string_view(bytes.data(), bytes.size()))) throw PdfError(kBrokenPdf);
     // On success the document takes the bytes over (it swaps them out of the array).
     return checked(std::unique_ptr<poppler::document>(poppler::document::load_from_data(&bytes)));
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "pdf/object_numbers.h"
 #include "pdf/page_text.h"
 #include "pdf/pdf_document.h"
 #include "pdf_fixtures.h"
@@ -67,6 +68,43 @@ TEST(OpenPdf, MemoryAndDiskGiveTheSameWordsAndRefusals) {
         EXPECT_EQ(refusalOf(dir.path() / c.name, pdf::kInMemoryPdfBytes), c.refusal) << c.name << " from memory";
         EXPECT_EQ(refusalOf(dir.path() / c.name, 0), c.refusal) << c.name << " from disk";
     }
+}
+
+// A few hundred bytes naming object 29,000,241 made poppler fill a gigabyte
+// for its table of objects; such numbers are refused before poppler reads them.
+TEST(OpenPdf, ObjectNumbersBeyondTheFilesSizeAreRefusedBeforePopplerReadsThem) {
+    const std::string body = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const std::string tail = "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n116\n%%EOF\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool fits;
+    } cases[] = {
+        {"ordinary", body + "xref\n0 3\n" + tail, true},
+        {"object header", body + "29000241 0 obj\n<< >>\nendobj\n" + tail, false},
+        {"object header, blanks and line ends", body + "\r\n  4000 \n 0 \r obj\n" + tail, false},
+        {"trailer size", body + "trailer\n<< /Size 99999999 >>\n", false},
+        {"cross-reference section", body + "xref\n5 80000000\n" + tail, false},
+        {"a number near endobj", body + "99999999 endobj\n" + tail, true},
+        {"an offset after startxref", body + "startxref\n99999999\n%%EOF", true},
+        {"digits running past any number", body + std::string(40, '9') + " 0 obj\n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pdf::objectNumbersFitFile(c.bytes), c.fits) << c.name;
+
+    const std::string& hostile = cases[1].bytes;
+    try {
+        pdf::openPdfData(std::vector<char>(hostile.begin(), hostile.end()));
+        ADD_FAILURE() << "opened";
+    } catch (const pdf::PdfError& e) {
+        EXPECT_STREQ(e.what(), pdf::kBrokenPdf);
+    }
+    // A real drawing's numbers fit.
+    TempDir dir;
+    const fs::path plain = dir.path() / "a.pdf";
+    writeFixturePdf(plain, {{PageKind::Vector, sampleTitle("KV-1"), sampleBom()}});
+    std::ifstream in(plain, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(pdf::objectNumbersFitFile(bytes));
 }
 
 TEST(PopplerText, Utf16BecomesUtf8WithUnpairedSurrogatesReplaced) {
