@@ -48,33 +48,27 @@ class Engine:
         time.sleep(0.1)
         self.port = int(open(port_file).read().strip())
 
-    def rss_mib(self):
+    def _sum_mib(self, proc_file, key):
         # The engine may restart itself once (one OCR thread per call): follow the
         # process that owns the port file's pid tree by reading the child too.
         total = 0
         for pid in [self.proc.pid] + children(self.proc.pid):
             try:
-                with open(f"/proc/{pid}/status") as f:
+                with open(f"/proc/{pid}/{proc_file}") as f:
                     for line in f:
-                        if line.startswith("VmRSS:"):
+                        if line.startswith(key):
                             total += int(line.split()[1])
             except OSError:
                 pass
         return total / 1024
 
+    def rss_mib(self):
+        return self._sum_mib("status", "VmRSS:")
+
     def anon_mib(self):
         """The part of the resident memory that is the engine's own (heap,
         stacks), without the shared libraries' pages it has touched."""
-        total = 0
-        for pid in [self.proc.pid] + children(self.proc.pid):
-            try:
-                with open(f"/proc/{pid}/smaps_rollup") as f:
-                    for line in f:
-                        if line.startswith("Anonymous:"):
-                            total += int(line.split()[1])
-            except OSError:
-                pass
-        return total / 1024
+        return self._sum_mib("smaps_rollup", "Anonymous:")
 
     def heap(self):
         """The heap's last reported figures in MiB: (in use, free, mapped)."""
