@@ -1,6 +1,7 @@
 #include "dxf/geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kovela::dxf {
 
@@ -12,12 +13,22 @@ int segmentsFor(double sweep) {
     return std::clamp(n, 1, 72);
 }
 
+// A sweep from a start angle to an end angle brought into (0, 2π]: a sweep
+// of nothing or less (down to `least`) is a whole turn less that much, and a
+// turn or more is one turn. Taken modulo a turn, not by adding turns: added to
+// an angle of 1e100, a turn changes nothing, and such a loop never ended.
+double sweepWithinATurn(double sweep, double least) {
+    if (!std::isfinite(sweep) || sweep > 2 * kPi) return 2 * kPi;
+    if (sweep > least) return sweep;
+    sweep = std::fmod(sweep, 2 * kPi);  // (-2π, 0]
+    if (sweep <= least) sweep += 2 * kPi;
+    return std::min(sweep, 2 * kPi);
+}
+
 }  // namespace
 
 void sampleArc(double cx, double cy, double r, double a0, double a1, std::vector<Point>& out) {
-    double sweep = a1 - a0;
-    while (sweep <= 0) sweep += 2 * kPi;
-    if (sweep > 2 * kPi) sweep = 2 * kPi;
+    const double sweep = sweepWithinATurn(a1 - a0, 0);
     const int n = segmentsFor(sweep);
     for (int i = 0; i <= n; ++i) {
         const double a = a0 + sweep * i / n;
@@ -64,9 +75,7 @@ void sampleEllipse(const RawEntity& e, std::vector<Point>& out) {
     const double nx = e.mirrored ? my : -my, ny = e.mirrored ? -mx : mx;
     double t0 = e.start, t1 = e.end;
     if (!std::isfinite(t0) || !std::isfinite(t1)) t0 = 0, t1 = 2 * kPi;
-    double sweep = t1 - t0;
-    while (sweep <= 1e-12) sweep += 2 * kPi;
-    if (sweep > 2 * kPi) sweep = 2 * kPi;
+    const double sweep = sweepWithinATurn(t1 - t0, 1e-12);
     const int n = std::max(8, segmentsFor(sweep));
     for (int i = 0; i <= n; ++i) {
         const double t = t0 + sweep * i / n;

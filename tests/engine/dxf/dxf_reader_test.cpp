@@ -208,6 +208,22 @@ TEST(DxfReader, R12PaperSpaceWithoutLayoutsIsKept) {
     EXPECT_EQ(texts(d.sheets[1]), std::vector<std::string>{"paper"});
 }
 
+// Angles far beyond a turn (a fuzzed ellipse started at 7.8e103) once looped
+// forever adding turns that a number so large cannot hold.
+TEST(DxfReader, CurvesWithAnglesFarBeyondATurnAreDrawnWithinOneTurn) {
+    DxfBuilder b;
+    b.raw({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "50"}, {21, "0"}, {40, "0.5"}, {41, "7.8e103"}, {42, "6.283185307"}});
+    b.raw({{0, "ELLIPSE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "50"}, {21, "0"}, {40, "0.5"}, {41, "1e300"}, {42, "-1e300"}});
+    b.beginBlock("ARC").arc(0, 0, 10, 1e300, 90).arc(0, 0, 10, -1e300, 1e300).endBlock();
+    b.insert("ARC", 0, 0, 2, 1);  // stretched: the arcs are drawn as polylines
+    const Document d = read(b);
+    ASSERT_EQ(d.previewEntities.size(), 4u);
+    for (const auto& e : d.previewEntities) {
+        EXPECT_LE(e.coords.size(), 2u * 74u) << e.type;
+        for (double c : e.coords) EXPECT_TRUE(std::isfinite(c)) << e.type;
+    }
+}
+
 TEST(DxfReader, PreviewGeometryKindsAndJson) {
     DxfBuilder b;
     b.extents(-10, -20, 300, 200);
