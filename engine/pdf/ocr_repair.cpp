@@ -131,10 +131,18 @@ std::string trailingMarks(const std::string& s) {
 
 // A speck before a number or code read as a mark (".2021-A-1648", ".20",
 // ". 2021-A-1648" when the speck stands apart), also after a label's colon.
+// A rule's end read as a dash before a code of capitals ("-HM650-37-D5"): no
+// code starts with one, where a number may ("-0.05").
 std::string leadingMarks(const std::string& s) {
-    static const std::regex marks(R"(^[.,:;'`]+ *(?=[0-9A-Za-z]))");
-    static const std::regex afterColon(R"((:|：) *[.,;'`]+ *(?=[0-9A-Za-z]))");
+    static const std::regex marks(R"(^([.,:;'`]+|[-_~]+(?=[A-Z])) *(?=[0-9A-Za-z]))");
+    static const std::regex afterColon(R"((:|：) *([.,;'`]+|[-_~]+(?=[A-Z])) *(?=[0-9A-Za-z]))");
     return std::regex_replace(std::regex_replace(s, marks, ""), afterColon, "$1 ");
+}
+
+// The steel standard's "AISI 304" with its I's read as l, 1 or ! ("AlS1 304").
+std::string steelStandard(const std::string& s) {
+    static const std::regex aisi(R"((^|[^A-Za-z0-9])A[Il1!]S[Il1!](?= ?\d))");
+    return std::regex_replace(s, aisi, "$1AISI");
 }
 
 }  // namespace
@@ -148,7 +156,7 @@ std::string repairRevision(const std::string& value) {
 }
 
 std::string repairOcrText(const std::string& text) {
-    return lonelyDigit(leadingMarks(trailingMarks(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text))))))));
+    return lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text)))))))));
 }
 
 }  // namespace kovela::pdf
