@@ -1,5 +1,6 @@
 #include "pdf/ocr_labels.h"
 
+#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -10,14 +11,19 @@ namespace kovela::pdf {
 namespace {
 
 // The marks after a label in "label：value": a colon, or the comma,
-// semicolon or equals sign OCR reads a small colon as, or both ("数量;: 6":
-// the colon's dots read twice). Answers where the first one starts and how long the run of
-// them is.
+// semicolon, equals sign or dash OCR reads a small colon as, or both
+// ("数量;: 6": the colon's dots read twice). Answers where the first one
+// starts and how long the run of them is.
 std::pair<std::size_t, std::size_t> colonAt(const std::string& text) {
     static constexpr std::string_view kMarks[] = {"：", ":", "，", "；", ",", ";", "="};
     auto markAt = [&](std::size_t at) -> std::size_t {
         for (std::string_view mark : kMarks)
             if (text.compare(at, mark.size(), mark) == 0) return mark.size();
+        // "Drawing NO -HM650": a colon read as a dash, set off before and
+        // joined to the value after (a hyphen within a code has neither).
+        if (text[at] == '-' && at > 0 && text[at - 1] == ' ' && at + 1 < text.size() &&
+            std::isalnum(static_cast<unsigned char>(text[at + 1])))
+            return 1;
         return 0;
     };
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -93,6 +99,10 @@ std::string snapLabel(const std::string& text, double confidence, const recogniz
     if (colon == std::string::npos) return label;
     const std::string marks = text.substr(colon, colonLen);
     std::string mark = realColonIn(marks);
+    if (mark.empty() && marks.front() == '-') {
+        while (!label.empty() && label.back() == ' ') label.pop_back();
+        mark = ": ";
+    }
     if (mark.empty()) mark = marks.front() == ',' || marks.front() == ';' || marks.front() == '=' ? ":" : "：";
     // A rule's remnant read as an underscore before the value ("NO.= _HM672").
     const std::string_view value = std::string_view(text).substr(colon + colonLen);

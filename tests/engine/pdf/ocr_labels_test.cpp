@@ -22,6 +22,9 @@ TEST(OcrLabels, ColonReadAsACommaIsAColonOnlyAfterALabelAndSpacedLabelsAreWhole)
         {"数量;: 6", "数量: 6"},  // the colon's dots read twice
         {"DRAWING NO.= _HM672-89-D5", "DRAWING NO.: HM672-89-D5"},  // and a rule's remnant before the value
         {"Ra=3.2", "Ra=3.2"},
+        {"Drawing NO -HM650-37-D5", "Drawing NO: HM650-37-D5"},  // the colon read as a dash
+        {"GB/T 5783 -2016", "GB/T 5783 -2016"},
+        {"图号 KV-8916", "图号 KV-8916"},
         {"MATERIAL,: C45E", "MATERIAL: C45E"},
         {"M10, 8.8", "M10, 8.8"},
         {"深沟球轴承，6205", "深沟球轴承，6205"},
