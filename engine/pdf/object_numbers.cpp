@@ -1,5 +1,6 @@
 #include "pdf/object_numbers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -38,7 +39,9 @@ std::optional<std::uint64_t> numberBefore(std::string_view s, std::size_t end, s
 }  // namespace
 
 bool objectNumbersFitFile(std::string_view s) {
-    const std::uint64_t limit = s.size();
+    // Small files get room for a million objects: some writers round /Size up,
+    // and a table that size costs poppler about 40 MB at most.
+    const std::uint64_t limit = std::max<std::uint64_t>(s.size(), kObjectsAnyFileMayName);
     // "12 0 obj": the object's number is the first of the two before the keyword.
     for (std::size_t at = s.find("obj"); at != std::string_view::npos; at = s.find("obj", at + 3)) {
         std::size_t genStart = 0, numStart = 0;

@@ -82,7 +82,8 @@ TEST(OpenPdf, ObjectNumbersBeyondTheFilesSizeAreRefusedBeforePopplerReadsThem) {
     } cases[] = {
         {"ordinary", body + "xref\n0 3\n" + tail, true},
         {"object header", body + "29000241 0 obj\n<< >>\nendobj\n" + tail, false},
-        {"object header, blanks and line ends", body + "\r\n  4000 \n 0 \r obj\n" + tail, false},
+        {"object header, blanks and line ends", body + "\r\n  4000000 \n 0 \r obj\n" + tail, false},
+        {"a size rounded up in a small file", body + "trailer\n<< /Size 5000 >>\n", true},
         {"trailer size", body + "trailer\n<< /Size 99999999 >>\n", false},
         {"cross-reference section", body + "xref\n5 80000000\n" + tail, false},
         {"a number near endobj", body + "99999999 endobj\n" + tail, true},
