@@ -72,14 +72,17 @@ bool letterSpaced(const std::string& text) {
     return pieces >= 3 && 2 * single > pieces;
 }
 
+// A word of the synonym library or a BOM header word.
+bool knownLabel(const std::string& s, const recognize::SynonymLibrary& synonyms) {
+    return synonyms.isLabel(s) || recognize::BomRecognizer::isKeyword(s);
+}
+
 }  // namespace
 
 // A comma or semicolon after anything but a label stays as read ("M10, 8.8").
 std::string snapLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
                       const recognize::TolerantLabels& tolerant) {
-    auto isLabel = [&](const std::string& s) {
-        return synonyms.isLabel(s) || recognize::BomRecognizer::isKeyword(s);
-    };
+    auto isLabel = [&](const std::string& s) { return knownLabel(s, synonyms); };
     const auto [colon, colonLen] = colonAt(text);
     if (colon == std::string::npos && letterSpaced(text)) {
         // A number after a spaced label is its value, not one of its letters.
@@ -126,9 +129,7 @@ bool latinGuessedLabel(const std::string& text, double confidence, const recogni
     if (letters.empty() || letters.size() > 3) return false;
     std::string head = text.substr(0, colon);
     while (!head.empty() && head.back() == ' ') head.pop_back();
-    auto isLabel = [&](const std::string& s) {
-        return synonyms.isLabel(s) || recognize::BomRecognizer::isKeyword(s);
-    };
+    auto isLabel = [&](const std::string& s) { return knownLabel(s, synonyms); };
     if (isLabel(head) || isLabel(letters)) return false;
     const auto near = tolerant.match(head, confidence);
     return !(near && isLabel(*near));
@@ -144,7 +145,7 @@ std::optional<std::string> relabelled(const std::string& first, const std::strin
     for (char c : again.substr(0, colonAgain))
         if (c != ' ') head += c;  // "重 量": the Chinese model spaces wide-set glyphs
     const std::string label = snapLabel(head, confidence, synonyms, tolerant);
-    if (label.empty() || !(synonyms.isLabel(label) || recognize::BomRecognizer::isKeyword(label))) return std::nullopt;
+    if (!knownLabel(label, synonyms)) return std::nullopt;
     std::string out = label;
     const std::string mark = realColonIn(first.substr(colonFirst, lenFirst));
     out.append(mark.empty() ? std::string(":") : mark);

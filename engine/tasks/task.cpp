@@ -101,9 +101,9 @@ std::vector<Record> Task::records() const {
     std::lock_guard lock(mutex);
     std::vector<Record> out;
     if (m_packed) {
-        const ojson all = ojson::from_msgpack(*m_packed);
-        out.reserve(all[0].size());
-        for (const auto& r : all[0]) out.push_back(recordFromJson(r));
+        const ojson all = ojson::from_msgpack(m_packed->begin(), m_packed->begin() + m_packedLogsAt);
+        out.reserve(all.size());
+        for (const auto& r : all) out.push_back(recordFromJson(r));
         return out;
     }
     for (std::size_t i = 0; i < fileRecords.size(); ++i)
@@ -120,18 +120,22 @@ void Task::packEndedState() {
             for (const auto& r : fileRecords[i]) records.push_back(toJson(r));
     ojson lines = ojson::array();
     for (const auto& l : logs) lines.push_back(ojson::array({l.timeMs, l.level, l.message}));
-    m_packed = ojson::to_msgpack(ojson::array({std::move(records), std::move(lines)}));
-    m_packed->shrink_to_fit();
+    // One block, the log after the records: a log poll decodes the log alone.
+    std::vector<std::uint8_t> packed = ojson::to_msgpack(records);
+    m_packedLogsAt = static_cast<std::ptrdiff_t>(packed.size());
+    ojson::to_msgpack(lines, packed);
+    packed.shrink_to_fit();
+    m_packed = std::move(packed);
     fileRecords = {};
     logs = {};
 }
 
 std::vector<LogLine> Task::logLinesLocked() const {
     if (!m_packed) return logs;
-    const ojson all = ojson::from_msgpack(*m_packed);
+    const ojson all = ojson::from_msgpack(m_packed->begin() + m_packedLogsAt, m_packed->end());
     std::vector<LogLine> out;
-    out.reserve(all[1].size());
-    for (const auto& l : all[1])
+    out.reserve(all.size());
+    for (const auto& l : all)
         out.push_back({l[0].get<std::int64_t>(), l[1].get<std::string>(), l[2].get<std::string>()});
     return out;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -90,8 +91,10 @@ public:
 private:
     std::size_t finishedCountLocked() const;
     std::vector<LogLine> logLinesLocked() const;
-    // [records, log lines as [time, level, message]], in MessagePack.
+    // The records, then the log lines as [time, level, message] from
+    // m_packedLogsAt on: two MessagePack arrays in one block.
     std::optional<std::vector<std::uint8_t>> m_packed;
+    std::ptrdiff_t m_packedLogsAt = 0;
 
     TaskRequest m_request;
 };
