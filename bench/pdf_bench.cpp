@@ -23,11 +23,15 @@
 #include "pdf/raster_grid.h"
 #include "pdf/cell_paper.h"
 #include "pdf/scan_page.h"
+#include "platform/ocr_threads.h"
 #include "pdf_fixtures.h"
 
 using namespace kovela;
 
 int main(int argc, char** argv) {
+    // OCR as the engine runs it: one thread per recognition call (without
+    // this the timings measured OpenMP's spinning, three times the work).
+    platform::restartWithOneOcrThreadPerCall(argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_pdf make|make-scan|render|ocr FILE [PAGES|DIR]\n");
         return 2;
