@@ -226,6 +226,7 @@ void stretchContrast(GrayImage& img) {
 struct Glyph {
     std::string text;
     Box px;  // image pixels
+    double confidence = 0;
 };
 
 // One recognised word: its glyphs in image pixels, whether it starts a
@@ -289,7 +290,8 @@ std::vector<ReadWord> readWords(tesseract::TessBaseAPI& api) {
         if (!text || text[0] == 0 || !it->BoundingBox(tesseract::RIL_SYMBOL, &l, &t, &r, &b)) continue;
         std::string g = text.get();
         while (!g.empty() && std::isspace(static_cast<unsigned char>(g.back()))) g.pop_back();
-        if (!g.empty()) current.glyphs.push_back(Glyph{g, Box{double(l), double(t), double(r), double(b)}});
+        const double sure = std::clamp(static_cast<double>(it->Confidence(tesseract::RIL_SYMBOL)), 0.0, 100.0) / 100.0;
+        if (!g.empty()) current.glyphs.push_back(Glyph{g, Box{double(l), double(t), double(r), double(b)}, sure});
     } while (it->Next(tesseract::RIL_SYMBOL));
     finish();
     return words;
@@ -529,6 +531,35 @@ void restoreDiameterSigns(std::vector<ReadWord>& words, const GrayImage& img) {
         }
 }
 
+// The ideographs of words[from, to), one line of `img`, with their pictures.
+std::vector<ReadIdeograph> ideographsOf(const std::vector<ReadWord>& words, std::size_t from, std::size_t to,
+                                        const GrayImage& img) {
+    std::vector<ReadIdeograph> out;
+    std::vector<const Glyph*> run;  // side by side, no other glyph between
+    int index = 0;
+    auto finishRun = [&] {
+        const int first = index - static_cast<int>(run.size());
+        std::vector<double> lefts;
+        for (const Glyph* g : run) lefts.push_back(g->px.x1);
+        const std::vector<Box> boxes = ideographBoxes(img, lefts);
+        for (std::size_t k = 0; k < boxes.size(); ++k)
+            if (auto picture = glyphPicture(img, boxes[k]))
+                out.push_back({first + static_cast<int>(k), run[k]->text, run[k]->confidence, *picture});
+        run.clear();
+    };
+    for (std::size_t k = from; k < to; ++k)
+        for (const Glyph& g : words[k].glyphs) {
+            if (g.text.size() == 3 && isCjk(decodeOne(g.text, 0))) {  // one ideograph, three bytes
+                run.push_back(&g);
+                ++index;
+            } else if (!run.empty()) {
+                finishRun();
+            }
+        }
+    if (!run.empty()) finishRun();
+    return out;
+}
+
 // `blanksFromPixels`: one-line cells, where the image's own gaps decide the
 // blanks; otherwise tesseract's words are joined as they stand.
 CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::PageSegMode mode,
@@ -574,6 +605,7 @@ CellRead readCellOnce(const GrayImage& img, const std::string& lang, tesseract::
             line.text += t;
         }
         if (blanksFromPixels) line.text = joinLine(words, i, j, img);
+        if (blanksFromPixels) line.ideographs = ideographsOf(words, i, j, img);
         line.box = toPage(px);
         line.confidence = confSum / static_cast<double>(j - i);
         allSum += confSum;

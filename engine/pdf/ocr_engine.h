@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/page_glyphs.h"
 #include "pdf/page_image.h"
 #include "pdf/page_text.h"
 
@@ -22,12 +23,13 @@ struct OcrOptions {
 std::vector<Word> ocrWords(const GrayImage& img, const OcrOptions& options);
 
 // One text line read from a table cell: its words joined as written (no
-// blank between two CJK characters), the box in page points and the mean of
-// tesseract's word confidences, 0..1.
+// blank between two CJK characters), the box in page points, the mean of
+// tesseract's word confidences, 0..1, and the line's ideographs.
 struct OcrLine {
     std::string text;
     Box box;
     double confidence = 0;
+    std::vector<ReadIdeograph> ideographs;  // with their pictures, in reading order
 };
 
 // The lines of one cell image, the cell's rules already blanked. A cell with

@@ -9,6 +9,7 @@
 #include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
 #include "pdf/ocr_labels.h"
+#include "pdf/page_glyphs.h"
 #include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
 #include "pdf/text_quality.h"
@@ -162,6 +163,18 @@ std::vector<GrayImage> lineImages(const CellImage& cell) {
     return out;
 }
 
+// Ideographs the page's other glyphs read otherwise (page_glyphs.h).
+void reconsiderIdeographs(std::vector<TextItem>& texts, const std::vector<std::vector<ReadIdeograph>>& read) {
+    PageGlyphs page;
+    std::vector<std::size_t> first;
+    for (const auto& line : read) first.push_back(page.add(line));
+    for (std::size_t i = 0; i < texts.size() && i < read.size(); ++i)
+        for (std::size_t k = 0; k < read[i].size(); ++k)
+            if (auto better = page.betterReading(first[i] + k))
+                if (auto text = replaceIdeograph(texts[i].text, read[i][k].index, read[i][k].text, *better))
+                    texts[i].text = std::move(*text);
+}
+
 }  // namespace
 
 std::optional<PageContent> readScannedPage(const poppler::page& page, int index, const PageReadOptions& options,
@@ -209,6 +222,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     const recognize::TolerantLabels tolerant(synonyms, bomHeaderWords());
     OcrOptions chinese = options.ocr;
     chinese.lang = chineseOnly(options.ocr.lang);
+    std::vector<std::vector<ReadIdeograph>> readIdeographs;  // of each text, in order
     for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
         const Box& tb = grid.tables[t];
         const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
@@ -268,9 +282,11 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                 item.source = TextSource::Ocr;
                 item.confidence = line.confidence;
                 pc.sheet.texts.push_back(std::move(item));
+                readIdeographs.push_back(std::move(line.ideographs));
             }
         }
     }
+    reconsiderIdeographs(pc.sheet.texts, readIdeographs);
     // Recognition works on upright tables: turn the rules and the texts back
     // by the scan's skew about the page's centre.
     if (std::abs(grid.skew) > 0.001) {
