@@ -334,11 +334,12 @@ std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::
             return c < 0x80 && std::isalnum(c);
         };
         // Tesseract's boxes of ideographs lag behind their ink: the paper
-        // before "M" of "螺钉 M6" fell before the box of "钉". A gap that
-        // lands between two ideographs just before the seam to Latin glyphs
-        // is that seam's.
+        // before "M" of "螺钉 M6" fell before the box of "钉", and the box of
+        // the "M" after it began most of an ideograph past its ink. A gap
+        // that lands between two ideographs just before the seam to Latin
+        // glyphs is that seam's.
         if (best + 1 < glyphs.size() && cjkAt(best - 1) && cjkAt(best) && latinAt(best + 1) &&
-            boundary(best + 1) - (gap.x2 + 1) <= 0.5 * height)
+            boundary(best + 1) - (gap.x2 + 1) <= height)
             ++best;
         const bool wide = line.blank(gap);
         const bool cjkToLatin = cjkAt(best - 1) && latinAt(best) && line.blankAfterIdeograph(gap);
