@@ -54,12 +54,8 @@ DrawnLine drawLine(const std::string& text, double size = kTextPx) {
     cairo_surface_destroy(probe);
 
     const int w = static_cast<int>(whole.x_advance + 2 * kPad), h = static_cast<int>(size * 1.4 + 2 * kPad);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    selectFixtureFont(cr);
+    cairo_t* cr = whitePaper(w, h);
+    cairo_surface_t* surface = cairo_surface_reference(cairo_get_target(cr));
     drawText(cr, kPad, kPad + size, size, text);
     cairo_destroy(cr);
     cairo_surface_flush(surface);

@@ -14,6 +14,17 @@ namespace kovela::test {
 
 namespace fs = std::filesystem;
 
+cairo_t* whitePaper(int w, int h) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_surface_destroy(surface);  // the context holds it now
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    selectFixtureFont(cr);
+    return cr;
+}
+
 void drawText(cairo_t* cr, double x, double baseline, double size, const std::string& s) {
     cairo_set_font_size(cr, size);
     cairo_move_to(cr, x, baseline);

@@ -66,6 +66,11 @@ std::vector<BomLine> sampleBom();
 // before it.
 void selectFixtureFont(cairo_t* cr);
 
+// A context drawing black in the fixtures' font on a new white w × h image
+// surface, which the context holds (cairo_get_target; reference it to keep
+// it past the context).
+cairo_t* whitePaper(int w, int h);
+
 // Runs a program with an argument vector; answers its exit code.
 int runProgram(const std::vector<std::string>& argv);
 

@@ -148,12 +148,8 @@ pdf::GrayImage scannedLine(const std::string& text, double fontPt) {
     const double scan = 200.0 / 72, cells = 300.0 / 72;
     const int w = static_cast<int>(std::ceil((fontPt * 0.6 * static_cast<double>(text.size()) + 8) * scan));
     const int h = static_cast<int>(std::ceil((fontPt * 1.6) * scan));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    selectFixtureFont(cr);
+    cairo_t* cr = whitePaper(w, h);
+    cairo_surface_t* surface = cairo_surface_reference(cairo_get_target(cr));
     cairo_scale(cr, scan, scan);
     cairo_set_font_size(cr, fontPt);
     cairo_move_to(cr, 4, fontPt * 1.15);
