@@ -538,11 +538,16 @@ std::vector<ReadIdeograph> ideographsOf(const std::vector<ReadWord>& words, std:
     std::vector<ReadIdeograph> out;
     std::vector<const Glyph*> run;  // side by side, no other glyph between
     int index = 0;
+    double lastRight = -1;
     auto finishRun = [&] {
         const int first = index - static_cast<int>(run.size());
         std::vector<double> lefts;
         for (const Glyph* g : run) lefts.push_back(g->px.x1);
-        const std::vector<Box> boxes = ideographBoxes(img, lefts);
+        std::vector<Box> boxes = ideographBoxes(img, lefts);
+        // A run found on ink an earlier run took is not where the
+        // recogniser read it: its pictures would be another glyph's.
+        if (!boxes.empty() && boxes.front().x1 <= lastRight) boxes.clear();
+        if (!boxes.empty()) lastRight = boxes.back().x2;
         for (std::size_t k = 0; k < boxes.size(); ++k)
             if (auto picture = glyphPicture(img, boxes[k]))
                 out.push_back({first + static_cast<int>(k), run[k]->text, run[k]->confidence, *picture});

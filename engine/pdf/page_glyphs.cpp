@@ -171,25 +171,43 @@ std::size_t PageGlyphs::add(const std::vector<ReadIdeograph>& line) {
     return first;
 }
 
+bool PageGlyphs::comparable(std::size_t a, std::size_t b) const {
+    const double ratio = m_glyphs[a].picture.height / m_glyphs[b].picture.height;
+    return ratio >= kSameSize && ratio <= 1 / kSameSize;
+}
+
+bool PageGlyphs::doubted(std::size_t n, std::size_t besides) const {
+    const std::string& reading = m_glyphs[n].text;
+    std::vector<std::size_t> same;  // the others read as glyph n was
+    for (std::size_t k = 0; k < m_glyphs.size(); ++k)
+        if (k != n && k != besides && m_glyphs[k].text == reading && comparable(n, k)) {
+            if (likeness(m_glyphs[n].picture, m_glyphs[k].picture) >= kLikeItsReading) return false;
+            same.push_back(k);
+        }
+    for (std::size_t i = 0; i < same.size(); ++i)
+        for (std::size_t j = i + 1; j < same.size(); ++j)
+            if (likeness(m_glyphs[same[i]].picture, m_glyphs[same[j]].picture) >= kLikeItsReading) return true;
+    return false;
+}
+
 std::optional<std::string> PageGlyphs::betterReading(std::size_t n) const {
     if (n >= m_glyphs.size()) return std::nullopt;
     const ReadIdeograph& glyph = m_glyphs[n];
     double likeItsReading = -1, likeOther = -1;
-    const ReadIdeograph* other = nullptr;
-    for (const auto& g : m_glyphs) {
-        if (&g == &glyph) continue;
-        const double ratio = g.picture.height / glyph.picture.height;
-        if (ratio < kSameSize || ratio > 1 / kSameSize) continue;
+    std::size_t other = m_glyphs.size();
+    for (std::size_t k = 0; k < m_glyphs.size(); ++k) {
+        const ReadIdeograph& g = m_glyphs[k];
+        if (k == n || !comparable(n, k)) continue;
         const double l = likeness(glyph.picture, g.picture);
         if (g.text == glyph.text) {
             likeItsReading = std::max(likeItsReading, l);
-        } else if (l >= kSameGlyph && g.confidence > glyph.confidence && l > likeOther) {
+        } else if (l >= kSameGlyph && g.confidence > glyph.confidence && l > likeOther && !doubted(k, n)) {
             likeOther = l;
-            other = &g;
+            other = k;
         }
     }
-    if (other == nullptr || likeItsReading >= kLikeItsReading) return std::nullopt;
-    return other->text;
+    if (other == m_glyphs.size() || likeItsReading >= kLikeItsReading) return std::nullopt;
+    return m_glyphs[other].text;
 }
 
 std::optional<std::string> replaceIdeograph(const std::string& text, int index, const std::string& was,

@@ -55,10 +55,17 @@ public:
     std::size_t add(const std::vector<ReadIdeograph>& line);
     // Another reading for glyph number `n`: that of a glyph on the page that
     // looks the same and was read more surely, when nothing else read as it
-    // was looks like it. None when the page does not tell.
+    // was looks like it, and the page does not doubt that glyph's reading.
+    // None when the page does not tell.
     std::optional<std::string> betterReading(std::size_t n) const;
 
 private:
+    bool comparable(std::size_t a, std::size_t b) const;
+    // Whether the page speaks against glyph n's reading, leaving glyph
+    // `besides` out: two other glyphs read the same look alike, and glyph
+    // n looks like none read so (图 read for 圈 is unlike the page's 图s).
+    bool doubted(std::size_t n, std::size_t besides) const;
+
     std::vector<ReadIdeograph> m_glyphs;
 };
 
