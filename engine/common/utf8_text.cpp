@@ -28,6 +28,17 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+CodePoint codePointAt(std::string_view text, std::size_t i) {
+    if (i >= text.size()) return {0xFFFD, 1};
+    const std::size_t n = sequenceLength(text, i);
+    if (n == 0) return {0xFFFD, 1};
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (n == 1) return {c, 1};
+    char32_t v = c & (0xFF >> (n + 1));
+    for (std::size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return {v, n};
+}
+
 std::string toValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -24,6 +24,16 @@ std::size_t utf16Length(std::string_view text);
 // never cutting a character in half.
 std::string truncateUtf16(std::string_view text, std::size_t maxUnits);
 
+// One character of UTF-8 text: its code point and its length in bytes.
+struct CodePoint {
+    char32_t value = 0;
+    std::size_t length = 1;
+};
+
+// The character whose sequence starts at text[i]; a malformed byte (or i at
+// the end) gives U+FFFD one byte long.
+CodePoint codePointAt(std::string_view text, std::size_t i);
+
 // Appends one code point as UTF-8; a surrogate or a value past U+10FFFF
 // becomes U+FFFD.
 void appendUtf8(std::string& out, char32_t cp);

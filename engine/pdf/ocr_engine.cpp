@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/utf8_text.h"
 #include "pdf/diameter_signs.h"
 #include "pdf/line_gaps.h"
 #include "pdf/pdf_error.h"
@@ -25,18 +26,6 @@ struct ApiDeleter {
     }
 };
 using Api = std::unique_ptr<tesseract::TessBaseAPI, ApiDeleter>;
-
-// The code point starting at byte i of a UTF-8 text (0 for a bad sequence).
-char32_t decodeOne(const std::string& s, std::size_t i) {
-    if (i >= s.size()) return 0;
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return c;
-    const std::size_t n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (n == 0 || i + n >= s.size()) return 0;
-    char32_t v = c & (0x3F >> n);
-    for (std::size_t k = 1; k <= n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return v;
-}
 
 // One recogniser per language list and thread: loading one takes a while, and
 // a recogniser must not be shared between threads.
@@ -132,9 +121,9 @@ bool cjkSeam(const std::string& a, const std::string& b) {
     auto last = [](const std::string& s) {
         std::size_t i = s.size();
         while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
-        return i > 0 ? decodeOne(s, i - 1) : char32_t{0};
+        return i > 0 ? codePointAt(s, i - 1).value : char32_t{0};
     };
-    return !a.empty() && !b.empty() && (isCjk(last(a)) || isCjk(decodeOne(b, 0)));
+    return !a.empty() && !b.empty() && (isCjk(last(a)) || isCjk(codePointAt(b, 0).value));
 }
 
 }  // namespace
@@ -328,7 +317,7 @@ std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::
         }
         if (bestBreak > 0 && distBreak <= 0.5 * height) best = bestBreak;
         if (best == 0) continue;
-        auto cjkAt = [&](std::size_t i) { return isCjk(decodeOne(glyphs[i]->text, 0)); };
+        auto cjkAt = [&](std::size_t i) { return isCjk(codePointAt(glyphs[i]->text, 0).value); };
         auto latinAt = [&](std::size_t i) {
             const auto c = static_cast<unsigned char>(glyphs[i]->text[0]);
             return c < 0x80 && std::isalnum(c);
@@ -350,7 +339,7 @@ std::string joinLine(const std::vector<ReadWord>& words, std::size_t from, std::
         if (i > 0 && blank[i]) {
             const Glyph& a = *glyphs[i - 1];
             const Glyph& b = *glyphs[i];
-            const bool cjkPair = isCjk(decodeOne(a.text, 0)) && isCjk(decodeOne(b.text, 0));
+            const bool cjkPair = isCjk(codePointAt(a.text, 0).value) && isCjk(codePointAt(b.text, 0).value);
             const bool times = a.text == "×" || b.text == "×";
             if (!cjkPair && !times) text += ' ';
         }
@@ -413,7 +402,7 @@ LineSpans lineSpans(const std::vector<ReadWord>& words, const GrayImage& img) {
         for (const auto& g : w.glyphs) {
             WordSpan& s = out.words[spanOf(out, g)];
             ++s.glyphs;
-            if (isCjk(decodeOne(g.text, 0))) s.ideograph = true;
+            if (isCjk(codePointAt(g.text, 0).value)) s.ideograph = true;
         }
     std::vector<char> inked(static_cast<std::size_t>(img.width), 0);
     for (int y = 0; y < img.height; ++y)
@@ -555,7 +544,7 @@ std::vector<ReadIdeograph> ideographsOf(const std::vector<ReadWord>& words, std:
     };
     for (std::size_t k = from; k < to; ++k)
         for (const Glyph& g : words[k].glyphs) {
-            if (g.text.size() == 3 && isCjk(decodeOne(g.text, 0))) {  // one ideograph, three bytes
+            if (g.text.size() == 3 && isCjk(codePointAt(g.text, 0).value)) {  // one ideograph, three bytes
                 run.push_back(&g);
                 ++index;
             } else if (!run.empty()) {
@@ -628,14 +617,15 @@ int ideographs(const CellRead& read) {
     int n = 0;
     for (const auto& line : read.lines)
         for (std::size_t i = 0; i < line.text.size(); ++i)
-            if ((static_cast<unsigned char>(line.text[i]) & 0xC0) != 0x80 && isCjk(decodeOne(line.text, i))) ++n;
+            if ((static_cast<unsigned char>(line.text[i]) & 0xC0) != 0x80 && isCjk(codePointAt(line.text, i).value)) ++n;
     return n;
 }
 
 // A read of one ideograph and nothing else.
 bool loneIdeograph(const CellRead& read) {
     // Ideographs take three bytes in UTF-8.
-    return read.lines.size() == 1 && read.lines.front().text.size() == 3 && isCjk(decodeOne(read.lines.front().text, 0));
+    const auto& lines = read.lines;
+    return lines.size() == 1 && lines.front().text.size() == 3 && isCjk(codePointAt(lines.front().text, 0).value);
 }
 
 // A read of digits only.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/utf8_text.h"
 #include "pdf/page_text.h"
 
 namespace kovela::pdf {
@@ -26,17 +27,6 @@ constexpr double kLikeItsReading = 0.80;
 
 // Glyphs whose heights differ by more than this ratio are not compared.
 constexpr double kSameSize = 0.8;
-
-// The code point starting at byte i of a UTF-8 text, and its length.
-std::pair<char32_t, std::size_t> codePointAt(const std::string& s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return {c, 1};
-    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (n == 1 || i + n > s.size()) return {0, 1};
-    char32_t v = c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return {v, n};
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/utf8_text.h"
 #include "recognize/text_utils.h"
 
 namespace kovela::recognize {
@@ -36,16 +37,9 @@ bool anyCjk(const std::u32string& s) { return std::any_of(s.begin(), s.end(), is
 std::u32string toCodePoints(const std::string& s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 4;
-        if (n == 4 || i + n >= s.size()) {
-            ++i;
-            continue;
-        }
-        char32_t v = n == 0 ? c : static_cast<char32_t>(c & (0x3F >> n));
-        for (std::size_t k = 1; k <= n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(v);
-        i += n + 1;
+        const CodePoint c = codePointAt(s, i);
+        if (c.length > 1 || c.value != 0xFFFD) out.push_back(c.value);  // malformed bytes are skipped
+        i += c.length;
     }
     return out;
 }

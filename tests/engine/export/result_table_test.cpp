@@ -110,6 +110,25 @@ TEST(Utf8Text, RepairsAndTruncatesWithoutSplittingCharacters) {
     EXPECT_EQ(utf16Length("a\xF0\x9F\x98\x80"), 3u);
 }
 
+TEST(Utf8Text, CodePointsAreReadWithTheirLengths) {
+    struct Case {
+        const char* text;
+        std::size_t at;
+        char32_t value;
+        std::size_t length;
+    } cases[] = {
+        {"a图", 0, U'a', 1},    {"a图", 1, U'图', 3},        {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
+        {"Φ", 0, U'Φ', 2},      {"\xE5\x9B", 0, 0xFFFD, 1},  // cut off
+        {"\xC0\xAF", 0, 0xFFFD, 1},                          // overlong "/"
+        {"图", 1, 0xFFFD, 1},   {"a", 1, 0xFFFD, 1},           // inside a character, past the end
+    };
+    for (const Case& c : cases) {
+        const CodePoint cp = codePointAt(c.text, c.at);
+        EXPECT_EQ(cp.value, c.value) << c.text << " at " << c.at;
+        EXPECT_EQ(cp.length, c.length) << c.text << " at " << c.at;
+    }
+}
+
 TEST(SplitNames, FileNamePartIsSafe) {
     EXPECT_EQ(fileNamePart("Q235"), "Q235");
     EXPECT_EQ(fileNamePart("  45# "), "45#");
