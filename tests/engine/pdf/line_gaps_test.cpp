@@ -9,6 +9,7 @@
 
 #include "pdf/ink_specks.h"
 #include "pdf/line_gaps.h"
+#include "pdf/ocr_words.h"
 
 namespace kovela::test {
 namespace {
@@ -79,6 +80,31 @@ TEST(LineGaps, BlankAfterAnIdeographIsJudgedByItsHeight) {
         const pdf::LineGaps line = pdf::lineGaps(drawn(200, 50, inks));
         const bool found = !line.gaps.empty() && line.gaps.front().x1 == 37 && line.blankAfterIdeograph(line.gaps.front());
         EXPECT_EQ(found, blank);
+    }
+}
+
+// The blank before a size after a Chinese name goes into the line although
+// the recogniser's boxes lag behind the ink: that of the ideograph before
+// the blank starts where the blank ends, and that of the "M" after it most of
+// an ideograph past its ink (as read from "内六角螺钉 M6×20").
+TEST(JoinLine, TheBlankAfterAChineseNameStandsWhereTheBoxesLag) {
+    // 螺 and 钉 34 high, a blank 12 wide, then "M6" 26 high.
+    const std::vector<Ink> inks{{5, 6, 32, 34}, {40, 6, 32, 34}, {84, 14, 18, 26}, {105, 14, 16, 26}};
+    const pdf::GrayImage img = drawn(200, 50, inks);
+    struct Case {
+        const char* what;
+        double lag;  // of the Latin glyphs' boxes, in pixels
+        const char* text;
+    } cases[] = {
+        {"boxes on the ink", 0, "螺钉 M6"},
+        {"the M's box most of an ideograph on", 26, "螺钉 M6"},
+    };
+    for (const Case& c : cases) {
+        auto glyph = [](const char* t, double x1, double x2) { return pdf::Glyph{t, Box{x1, 6, x2, 40}, 0.9}; };
+        std::vector<pdf::ReadWord> words(2);
+        words[0].glyphs = {glyph("螺", 5, 37), glyph("钉", 84, 100)};  // 钉 boxed from the blank's end
+        words[1].glyphs = {glyph("M", 84 + c.lag, 102 + c.lag), glyph("6", 105 + c.lag, 121 + c.lag)};
+        EXPECT_EQ(pdf::joinLine(words, 0, words.size(), img), c.text) << c.what;
     }
 }
 
