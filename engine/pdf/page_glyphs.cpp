@@ -15,9 +15,10 @@ constexpr int kSide = GlyphPicture::kSide;
 // Pixels darker than this are ink.
 constexpr int kInk = 128;
 
-// Pictures of one ideograph on a page are at least this alike (0.86–0.99 on
-// the scans of the corpus); two look-alikes such as 量 and 重 reach 0.87,
-// while 轿 read for 圈 matched the page's 圈 at 0.92–0.97.
+// Two glyphs this alike are taken for one ideograph. Pictures of one
+// ideograph on a page came out 0.86–0.99 alike on the scans of the corpus,
+// two look-alikes such as 量 and 重 up to 0.87, and 轿 read for 圈 matched
+// the page's 圈 at 0.92–0.97.
 constexpr double kSameGlyph = 0.90;
 
 // A glyph this like another one read as it is not read again: its reading
@@ -81,9 +82,9 @@ std::vector<Box> ideographBoxes(const GrayImage& line, const std::vector<double>
     if (bottom < 0) return out;
     const double em = bottom - top + 1;  // an ideograph is about as wide as the line is tall
     auto ink = [&](int x) { return x >= 0 && x < line.width && inked[static_cast<std::size_t>(x)]; };
-    // The run's first inked column: the recogniser's left edges stray by
-    // up to half an ideograph, so the ink is followed left from there to
-    // the blank before it.
+    // The run's first inked column: the recogniser's left edges lag behind
+    // the ink by up to most of an ideograph, so the ink is followed left
+    // from there to the blank before it.
     int left = -1;
     for (int x = std::max(0, static_cast<int>(lefts.front() - 0.3 * em)); x <= lefts.front() + 0.3 * em; ++x)
         if (ink(x)) {
