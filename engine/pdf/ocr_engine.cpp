@@ -564,6 +564,24 @@ constexpr double kChineseFloor = 0.45;
 // one ("7" as "了", "工艺" as "al Ea") below.
 constexpr double kSureLine = 0.80;
 
+// A read with a bracket that has no partner: tesseract's guess when it takes
+// an ideograph for Latin letters ("O形圈" as "OFZ]", "密封圈" as "BEE]"),
+// surely as it may be.
+bool strayBracket(const CellRead& read) {
+    for (const auto& line : read.lines) {
+        int open = 0;
+        for (char c : line.text) {
+            if (c == '[') ++open;
+            if (c == ']' && --open < 0) return true;
+        }
+        if (open > 0) return true;
+    }
+    return false;
+}
+
+// Sure enough to be taken as read.
+bool sure(const CellRead& read) { return read.confidence >= kSureLine && !strayBracket(read); }
+
 // A line image no wider than this many times its height holds a glyph or two.
 constexpr double kFewGlyphsWidth = 1.5;
 
@@ -609,7 +627,7 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
         CellRead tall = tallRead();
         if (tall.confidence >= kSureLine && onlyDigits(tall)) return std::move(tall.lines);
     }
-    if (best.confidence >= kSureLine) return std::move(best.lines);
+    if (sure(best)) return std::move(best.lines);
     // Unsure: the same line as tesseract's own single line (it finds the
     // baseline itself, with a little margin), and the unstretched grey. A
     // read that leaves less ink unread is better, then a surer one.
@@ -624,7 +642,7 @@ std::vector<OcrLine> ocrCell(const GrayImage& source, const OcrOptions& options,
     for (auto& r : other)
         if (r.words > 0 && (r.unread < best.unread || (r.unread == best.unread && r.confidence > best.confidence)))
             best = std::move(r);
-    if (best.confidence >= kSureLine) return std::move(best.lines);
+    if (sure(best)) return std::move(best.lines);
     // Still unsure: the Chinese model alone. With the Latin model beside it,
     // tesseract takes a Chinese word it doubts for Latin letters ("密封圈" as
     // "BHR", "挡圈" as "#44"); alone, the Chinese model still reads Latin

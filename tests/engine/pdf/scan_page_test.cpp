@@ -232,6 +232,16 @@ pdf::GrayImage pgmFixture(const std::string& name) {
 // scans: it fills the line's whole height, and with nothing beside it to
 // size it by the recogniser doubted every reading and settled on "工" or
 // lower-case letters ("HE", "ak"); a lone "7" it took for "了", sure of it.
+// "O形圈 Ø50×3.1" off a clean 200 dpi scan: the mixed reading took the
+// ideographs for "OFZ]", sure of it; a bracket with no partner sends the
+// cell to the other reads.
+TEST(OcrCell, AStrayBracketSendsTheCellToTheChineseModel) {
+    std::string read;
+    for (const auto& line : pdf::ocrCell(pgmFixture("o_ring_read_as_latin.pgm"), pdf::OcrOptions{}, false))
+        read += line.text;
+    EXPECT_EQ(pdf::repairOcrText(read), "O形圈 Φ50×3.1");
+}
+
 TEST(OcrCell, LoneDigitCutTightIsReadAsADigit) {
     for (const char* name : {"lone_one_blurred.pgm", "lone_one_thin.pgm", "lone_one_speck.pgm"}) {
         SCOPED_TRACE(name);
