@@ -11,8 +11,6 @@ namespace {
 // kArc: an arc or circle of the drawing.
 enum Label : std::uint8_t { kRule = 0, kOwn = 1, kOther = 2, kFlat = 3, kUpright = 4, kArc = 5 };
 
-constexpr int kDark = 128;
-
 // Pixels: how close an arc of the drawing comes to a glyph's ink where it
 // runs along the glyph's stroke.
 constexpr int kArcTouch = 2;
@@ -85,12 +83,12 @@ int inkIntoRules(const GrayImage& table, const Area& a) {
     int columns = 0;
     for (int x = 0; x < a.w; ++x)
         for (int y = 0; y < a.h; ++y) {
-            if (a.label[a.at(x, y)] != kOwn || a.px[a.at(x, y)] >= kDark) continue;
+            if (a.label[a.at(x, y)] != kOwn || a.px[a.at(x, y)] >= kInkBelow) continue;
             auto ruleInk = [&](int yy) {
                 const int ty = a.ya + yy;
                 if (ty < 0 || ty >= table.height) return false;
                 const bool own = yy >= 0 && yy < a.h && a.label[a.at(x, yy)] == kOwn;
-                return !own && table.at(a.x1 + x, ty) < kDark;
+                return !own && table.at(a.x1 + x, ty) < kInkBelow;
             };
             if (ruleInk(y - 1) || ruleInk(y + 1)) {
                 ++columns;
@@ -132,7 +130,7 @@ std::vector<std::size_t> flood(const GrayImage& table, const Area& a, std::uint8
         stack.pop_back();
         if (x < 0 || y < 0 || x >= a.w || y >= a.h) continue;
         const std::size_t i = a.at(x, y);
-        if (seen[i] || a.label[i] != label || table.at(a.x1 + x, a.ya + y) >= kDark) continue;
+        if (seen[i] || a.label[i] != label || table.at(a.x1 + x, a.ya + y) >= kInkBelow) continue;
         seen[i] = 1;
         out.push_back(i);
         for (int dy = -1; dy <= 1; ++dy)
@@ -145,7 +143,7 @@ std::vector<std::size_t> flood(const GrayImage& table, const Area& a, std::uint8
 // Length of the dark run from (x, y) away from the line, on `label`'s paper.
 int strokeLength(const GrayImage& table, const Area& a, int x, int y, int step, std::uint8_t label) {
     int n = 0;
-    for (; y >= 0 && y < a.h && a.label[a.at(x, y)] == label && table.at(a.x1 + x, a.ya + y) < kDark; y += step) ++n;
+    for (; y >= 0 && y < a.h && a.label[a.at(x, y)] == label && table.at(a.x1 + x, a.ya + y) < kInkBelow; y += step) ++n;
     return n;
 }
 
@@ -161,7 +159,7 @@ std::pair<int, int> mendAcross(const GrayImage& table, Area& a, int dir, int max
             int far = next;
             while (far >= 0 && far < a.h && a.label[a.at(x, far)] == kRule && std::abs(far - y) <= maxBand) far += dir;
             if (far < 0 || far >= a.h || a.label[a.at(x, far)] != kOther) continue;
-            Crossing c{y, far, table.at(a.x1 + x, a.ya + y) < kDark, table.at(a.x1 + x, a.ya + far) < kDark};
+            Crossing c{y, far, table.at(a.x1 + x, a.ya + y) < kInkBelow, table.at(a.x1 + x, a.ya + far) < kInkBelow};
             Crossing& slot = cols[static_cast<std::size_t>(x)];
             if (slot.nearY < 0 || (c.nearDark && c.farDark)) slot = c;
         }
@@ -244,7 +242,7 @@ std::pair<int, int> mendAcross(const GrayImage& table, Area& a, int dir, int max
 // beside the text's ink: where it runs down a glyph's own stroke (the stem
 // of an "N") the stroke stays, above and below the text it goes.
 void clearDrawingLines(const GrayImage& table, Area& a, int maxBand, int nearText) {
-    auto ownInk = [&](std::size_t i) { return a.label[i] == kOwn && a.px[i] < kDark; };
+    auto ownInk = [&](std::size_t i) { return a.label[i] == kOwn && a.px[i] < kInkBelow; };
     for (int x = 0; x < a.w; ++x)
         for (int i = 1; i < a.h;) {
             if (a.label[a.at(x, i)] != kFlat || a.label[a.at(x, i - 1)] != kOwn) {
@@ -260,7 +258,7 @@ void clearDrawingLines(const GrayImage& table, Area& a, int maxBand, int nearTex
     std::vector<std::size_t> keep;
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
-            if (a.label[a.at(x, y)] != kUpright || table.at(a.x1 + x, a.ya + y) >= kDark) continue;
+            if (a.label[a.at(x, y)] != kUpright || table.at(a.x1 + x, a.ya + y) >= kInkBelow) continue;
             bool beside = false;
             for (int yy = std::max(0, y - nearText); yy <= std::min(a.h - 1, y + nearText) && !beside; ++yy)
                 for (int xx = std::max(0, x - nearText); xx <= std::min(a.w - 1, x + nearText) && !beside; ++xx)
@@ -273,13 +271,13 @@ void clearDrawingLines(const GrayImage& table, Area& a, int maxBand, int nearTex
     const int arcReach = a.arcWidth * 3 / 2 + 2;
     for (int y = 0; y < a.h; ++y)
         for (int x = 0; x < a.w; ++x) {
-            if (a.label[a.at(x, y)] != kArc || table.at(a.x1 + x, a.ya + y) >= kDark) continue;
+            if (a.label[a.at(x, y)] != kArc || table.at(a.x1 + x, a.ya + y) >= kInkBelow) continue;
             auto inkToward = [&](int dx, int dy) {
                 for (int k = 1; k <= arcReach; ++k) {
                     const int xx = x + k * dx, yy = y + k * dy;
                     if (xx < 0 || yy < 0 || xx >= a.w || yy >= a.h) return false;
                     const std::uint8_t l = a.label[a.at(xx, yy)];
-                    if (l == kOwn) return a.px[a.at(xx, yy)] < kDark;
+                    if (l == kOwn) return a.px[a.at(xx, yy)] < kInkBelow;
                     if (l != kArc) return false;
                 }
                 return false;

@@ -9,8 +9,6 @@ namespace kovela::pdf {
 
 namespace {
 
-constexpr int kDark = 128;
-
 // Box of a blob: as tall as wide within these shares.
 constexpr double kMinAspect = 0.75, kMaxAspect = 1.4;
 
@@ -30,7 +28,7 @@ constexpr double kOpenCornersShare = 0.08;
 bool diameterSignShape(const GrayImage& img, const Box& glyph, Box& blob) {
     const int w = img.width, h = img.height;
     if (w <= 0 || h <= 0) return false;
-    auto dark = [&](int x, int y) { return img.at(x, y) < kDark; };
+    auto dark = [&](int x, int y) { return img.at(x, y) < kInkBelow; };
     // The blobs (8-connected) with ink inside the glyph's box; the largest wins.
     std::vector<int> label(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), -1);
     const int gx1 = std::clamp(static_cast<int>(std::floor(glyph.x1)), 0, w - 1);

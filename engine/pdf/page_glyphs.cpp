@@ -12,9 +12,6 @@ namespace {
 
 constexpr int kSide = GlyphPicture::kSide;
 
-// Pixels darker than this are ink.
-constexpr int kInk = 128;
-
 // Two glyphs this alike are taken for one ideograph. Pictures of one
 // ideograph on a page came out 0.86–0.99 alike on the scans of the corpus,
 // two look-alikes such as 量 and 重 up to 0.87, and 轿 read for 圈 matched
@@ -39,7 +36,7 @@ std::optional<GlyphPicture> glyphPicture(const GrayImage& img, const Box& px) {
     int ix1 = x2 + 1, iy1 = y2 + 1, ix2 = -1, iy2 = -1;
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x)
-            if (img.at(x, y) < kInk) {
+            if (img.at(x, y) < kInkBelow) {
                 ix1 = std::min(ix1, x), ix2 = std::max(ix2, x);
                 iy1 = std::min(iy1, y), iy2 = std::max(iy2, y);
             }
@@ -78,7 +75,7 @@ std::vector<Box> ideographBoxes(const GrayImage& line, const std::vector<double>
     int top = line.height, bottom = -1;
     for (int y = 0; y < line.height; ++y)
         for (int x = 0; x < line.width; ++x)
-            if (line.at(x, y) < kInk) inked[static_cast<std::size_t>(x)] = 1, top = std::min(top, y), bottom = y;
+            if (line.at(x, y) < kInkBelow) inked[static_cast<std::size_t>(x)] = 1, top = std::min(top, y), bottom = y;
     if (bottom < 0) return out;
     const double em = bottom - top + 1;  // an ideograph is about as wide as the line is tall
     auto ink = [&](int x) { return x >= 0 && x < line.width && inked[static_cast<std::size_t>(x)]; };

@@ -22,6 +22,9 @@ struct GrayImage {
     bool empty() const { return px.empty(); }
 };
 
+// Pixels darker than this (mid-grey) are ink.
+inline constexpr int kInkBelow = 128;
+
 // Largest image the engine renders (pixels): an A0 sheet at scale 4 fits.
 inline constexpr double kMaxRenderPixels = 160e6;
 
