@@ -181,20 +181,24 @@ bool PageGlyphs::doubted(std::size_t n, std::size_t besides) const {
 std::optional<std::string> PageGlyphs::betterReading(std::size_t n) const {
     if (n >= m_glyphs.size()) return std::nullopt;
     const ReadIdeograph& glyph = m_glyphs[n];
-    double likeItsReading = -1, likeOther = -1;
+    double likeOther = -1;
     std::size_t other = m_glyphs.size();
     for (std::size_t k = 0; k < m_glyphs.size(); ++k) {
         const ReadIdeograph& g = m_glyphs[k];
-        if (k == n || !comparable(n, k)) continue;
+        // Only a glyph of the same reading, or a surer one of another, can
+        // tell: the others are not compared at all (the page's glyphs are
+        // compared pair by pair).
+        const bool same = g.text == glyph.text;
+        if (k == n || (!same && g.confidence <= glyph.confidence) || !comparable(n, k)) continue;
         const double l = likeness(glyph.picture, g.picture);
-        if (g.text == glyph.text) {
-            likeItsReading = std::max(likeItsReading, l);
-        } else if (l >= kSameGlyph && g.confidence > glyph.confidence && l > likeOther && !doubted(k, n)) {
+        if (same) {
+            if (l >= kLikeItsReading) return std::nullopt;  // its reading stands on the page
+        } else if (l >= kSameGlyph && l > likeOther && !doubted(k, n)) {
             likeOther = l;
             other = k;
         }
     }
-    if (other == m_glyphs.size() || likeItsReading >= kLikeItsReading) return std::nullopt;
+    if (other == m_glyphs.size()) return std::nullopt;
     return m_glyphs[other].text;
 }
 
