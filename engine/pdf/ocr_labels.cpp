@@ -82,21 +82,21 @@ bool knownLabel(const std::string& s, const recognize::SynonymLibrary& synonyms)
 // A comma or semicolon after anything but a label stays as read ("M10, 8.8").
 std::string snapLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
                       const recognize::TolerantLabels& tolerant) {
-    auto isLabel = [&](const std::string& s) { return knownLabel(s, synonyms); };
     const auto [colon, colonLen] = colonAt(text);
     if (colon == std::string::npos && letterSpaced(text)) {
         // A number after a spaced label is its value, not one of its letters.
         const auto [head, number] = spacedLabelAndNumber(text);
         if (!head.empty() && letterSpaced(head))
-            if (auto near = tolerant.match(head, confidence); near && isLabel(*near)) return *near + ": " + number;
+            if (auto near = tolerant.match(head, confidence); near && knownLabel(*near, synonyms))
+                return *near + ": " + number;
     }
     const std::string head = colon == std::string::npos ? text : text.substr(0, colon);
     std::string label = head;
     // A letter-spaced label is given the library's spelling: recognition
     // reads its pieces apart and missed the label.
-    if (!isLabel(head) || letterSpaced(head)) {
+    if (!knownLabel(head, synonyms) || letterSpaced(head)) {
         auto near = tolerant.match(head, confidence);
-        if (!near || !isLabel(*near)) return text;
+        if (!near || !knownLabel(*near, synonyms)) return text;
         label = *near;
     }
     if (colon == std::string::npos) return label;
@@ -129,10 +129,9 @@ bool latinGuessedLabel(const std::string& text, double confidence, const recogni
     if (letters.empty() || letters.size() > 3) return false;
     std::string head = text.substr(0, colon);
     while (!head.empty() && head.back() == ' ') head.pop_back();
-    auto isLabel = [&](const std::string& s) { return knownLabel(s, synonyms); };
-    if (isLabel(head) || isLabel(letters)) return false;
+    if (knownLabel(head, synonyms) || knownLabel(letters, synonyms)) return false;
     const auto near = tolerant.match(head, confidence);
-    return !(near && isLabel(*near));
+    return !(near && knownLabel(*near, synonyms));
 }
 
 std::optional<std::string> relabelled(const std::string& first, const std::string& again, double confidence,

@@ -127,8 +127,8 @@ std::vector<Box> ideographBoxes(const GrayImage& line, const std::vector<double>
         cuts.push_back(best);
     }
     cuts.push_back(right + 1);
-    for (int k = 0; k < n; ++k) out.push_back(Box{cuts[static_cast<std::size_t>(k)], static_cast<double>(top),
-                                                  cuts[static_cast<std::size_t>(k) + 1] - 1, static_cast<double>(bottom)});
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+        out.push_back(Box{cuts[k], static_cast<double>(top), cuts[k + 1] - 1, static_cast<double>(bottom)});
     return out;
 }
 

@@ -58,13 +58,12 @@ ojson Task::progressJson() const {
 
 ojson Task::logsJson(std::size_t since) const {
     std::lock_guard lock(mutex);
-    const std::vector<LogLine> lines = logLinesLocked();
     ojson arr = ojson::array();
-    for (std::size_t i = since; i < lines.size(); ++i) {
+    for (const LogLine& line : logLinesLocked(since)) {
         ojson l;
-        l["time"] = lines[i].timeMs;
-        l["level"] = lines[i].level;
-        l["message"] = lines[i].message;
+        l["time"] = line.timeMs;
+        l["level"] = line.level;
+        l["message"] = line.message;
         arr.push_back(std::move(l));
     }
     ojson j;
@@ -130,13 +129,16 @@ void Task::packEndedState() {
     logs = {};
 }
 
-std::vector<LogLine> Task::logLinesLocked() const {
-    if (!m_packed) return logs;
-    const ojson all = ojson::from_msgpack(m_packed->begin() + m_packedLogsAt, m_packed->end());
+std::vector<LogLine> Task::logLinesLocked(std::size_t since) const {
     std::vector<LogLine> out;
-    out.reserve(all.size());
-    for (const auto& l : all)
-        out.push_back({l[0].get<std::int64_t>(), l[1].get<std::string>(), l[2].get<std::string>()});
+    if (!m_packed) {
+        // A live task's poll copies only the lines it has not seen.
+        if (since < logs.size()) out.assign(logs.begin() + static_cast<std::ptrdiff_t>(since), logs.end());
+        return out;
+    }
+    const ojson all = ojson::from_msgpack(m_packed->begin() + m_packedLogsAt, m_packed->end());
+    for (std::size_t i = since; i < all.size(); ++i)
+        out.push_back({all[i][0].get<std::int64_t>(), all[i][1].get<std::string>(), all[i][2].get<std::string>()});
     return out;
 }
 
@@ -152,7 +154,7 @@ bool Task::isLive() const {
 
 std::vector<LogLine> Task::logLines() const {
     std::lock_guard lock(mutex);
-    return logLinesLocked();
+    return logLinesLocked(0);
 }
 
 void Task::log(const std::string& level, const std::string& msg) {

@@ -90,7 +90,8 @@ public:
 
 private:
     std::size_t finishedCountLocked() const;
-    std::vector<LogLine> logLinesLocked() const;
+    // The log lines from number `since` on.
+    std::vector<LogLine> logLinesLocked(std::size_t since) const;
     // The records, then the log lines as [time, level, message] from
     // m_packedLogsAt on: two MessagePack arrays in one block.
     std::optional<std::vector<std::uint8_t>> m_packed;
