@@ -21,7 +21,7 @@ std::vector<Blob> inkBlobs(const GrayImage& img) {
     std::vector<int> stack;
     const int w = img.width, h = img.height;
     for (int start = 0; start < w * h; ++start) {
-        if (seen[static_cast<std::size_t>(start)] || img.px[static_cast<std::size_t>(start)] >= 128) continue;
+        if (seen[static_cast<std::size_t>(start)] || img.px[static_cast<std::size_t>(start)] >= kInkBelow) continue;
         Blob b{w, h, -1, -1};
         seen[static_cast<std::size_t>(start)] = 1;
         stack.assign(1, start);
@@ -35,7 +35,7 @@ std::vector<Blob> inkBlobs(const GrayImage& img) {
                     const int nx = x + dx, ny = y + dy;
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                     const auto q = static_cast<std::size_t>(ny * w + nx);
-                    if (!seen[q] && img.px[q] < 128) {
+                    if (!seen[q] && img.px[q] < kInkBelow) {
                         seen[q] = 1;
                         stack.push_back(ny * w + nx);
                     }

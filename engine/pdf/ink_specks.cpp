@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/page_image.h"
+
 namespace kovela::pdf {
 
 void dropSpecks(std::vector<std::uint8_t>& px, int w, int h, double scale) {
@@ -16,7 +18,7 @@ void dropSpecks(std::vector<std::uint8_t>& px, int w, int h, double scale) {
     std::vector<Blob> blobs;
     std::vector<int> stack;
     for (int start = 0; start < w * h; ++start) {
-        if (px[static_cast<std::size_t>(start)] >= 128 || label[static_cast<std::size_t>(start)] >= 0) continue;
+        if (px[static_cast<std::size_t>(start)] >= kInkBelow || label[static_cast<std::size_t>(start)] >= 0) continue;
         Blob b{w, h, -1, -1, 0, {}};
         const int id = static_cast<int>(blobs.size());
         stack.assign(1, start);
@@ -33,7 +35,7 @@ void dropSpecks(std::vector<std::uint8_t>& px, int w, int h, double scale) {
                     const int nx = x + dx, ny = y + dy;
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                     const int q = ny * w + nx;
-                    if (px[static_cast<std::size_t>(q)] < 128 && label[static_cast<std::size_t>(q)] < 0) {
+                    if (px[static_cast<std::size_t>(q)] < kInkBelow && label[static_cast<std::size_t>(q)] < 0) {
                         label[static_cast<std::size_t>(q)] = id;
                         stack.push_back(q);
                     }

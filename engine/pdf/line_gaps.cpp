@@ -34,7 +34,7 @@ LineGaps lineGaps(const GrayImage& img) {
     int top = img.height, bottom = -1;
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
-            if (img.at(x, y) < 128) {
+            if (img.at(x, y) < kInkBelow) {
                 const auto c = static_cast<std::size_t>(x);
                 colTop[c] = std::min(colTop[c], y);
                 colBottom[c] = std::max(colBottom[c], y);

@@ -327,7 +327,7 @@ LineSpans lineSpans(const std::vector<ReadWord>& words, const GrayImage& img) {
     std::vector<char> inked(static_cast<std::size_t>(img.width), 0);
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
-            if (img.at(x, y) < 128) inked[static_cast<std::size_t>(x)] = 1;
+            if (img.at(x, y) < kInkBelow) inked[static_cast<std::size_t>(x)] = 1;
     for (auto& s : out.words) {
         for (int x = s.x1; x <= s.x2; ++x)
             if (inked[static_cast<std::size_t>(x)] && (x == s.x1 || !inked[static_cast<std::size_t>(x - 1)])) ++s.runs;

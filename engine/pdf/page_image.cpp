@@ -52,7 +52,7 @@ void despeckle(GrayImage& img) {
     if (img.width < 3 || img.height < 3) return;
     std::vector<std::uint8_t> out(img.px);
     const int w = img.width;
-    auto dark = [](std::uint8_t v) { return v < 128 ? 1 : 0; };
+    auto dark = [](std::uint8_t v) { return v < kInkBelow ? 1 : 0; };
     for (int y = 1; y + 1 < img.height; ++y) {
         const std::uint8_t* r0 = &img.px[static_cast<std::size_t>(y - 1) * w];
         const std::uint8_t* r1 = r0 + w;
@@ -69,13 +69,13 @@ void despeckle(GrayImage& img) {
 }
 
 void denoise(GrayImage& img) {
-    for (auto& v : img.px) v = v < 128 ? 0 : 255;
+    for (auto& v : img.px) v = v < kInkBelow ? 0 : 255;
     despeckle(img);
 }
 
 double inkShare(const GrayImage& img) {
     if (img.px.empty()) return 0;
-    std::size_t dark = std::count_if(img.px.begin(), img.px.end(), [](std::uint8_t v) { return v < 128; });
+    std::size_t dark = std::count_if(img.px.begin(), img.px.end(), [](std::uint8_t v) { return v < kInkBelow; });
     return static_cast<double>(dark) / static_cast<double>(img.px.size());
 }
 

@@ -82,7 +82,7 @@ CellImage cutCell(const GrayImage& table, const RasterGrid& grid, const RasterCe
     int ix1 = w, ix2 = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] < 128) {
+            if (px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] < kInkBelow) {
                 ++rowInk[static_cast<std::size_t>(y)];
                 ix1 = std::min(ix1, x);
                 ix2 = std::max(ix2, x);
@@ -144,7 +144,7 @@ std::vector<GrayImage> lineImages(const CellImage& cell) {
         int x1 = img.width, x2 = -1;
         for (int y = top; y <= bottom; ++y)
             for (int x = 0; x < img.width; ++x)
-                if (img.at(x, y) < 128) x1 = std::min(x1, x), x2 = std::max(x2, x);
+                if (img.at(x, y) < kInkBelow) x1 = std::min(x1, x), x2 = std::max(x2, x);
         if (x2 < x1 || y2 <= y1) continue;
         x1 = std::max(0, x1 - margin);
         x2 = std::min(img.width - 1, x2 + margin);
