@@ -2,6 +2,7 @@
 # Installs what is missing, builds everything and runs every test.
 # Usage: ./test.sh            all tests
 #        ./test.sh -R regex   only tests whose name matches (ctest arguments pass through)
+#        KOVELA_STRICT_BUILD=1 ./test.sh   also compile every file on its own (no unity, no PCH)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,6 +33,15 @@ cmake --build --preset default -j "$jobs"
 phase_done "build"
 ctest --preset default -j "$jobs" "$@"
 phase_done "tests"
+
+# Asked for (KOVELA_STRICT_BUILD=1): everything compiled file by file without the
+# precompiled header, so that a file leaning on an include it does not make
+# itself shows. Not on every run: it costs a second full build.
+if [ "${KOVELA_STRICT_BUILD:-0}" = 1 ]; then
+  cmake --preset strict >/dev/null
+  cmake --build --preset strict -j "$jobs"
+  phase_done "strict build"
+fi
 
 # The DXF reader and its neighbours once more under AddressSanitizer and UBSan:
 # only the targets labelled for it are built, nothing of the client.

@@ -1,6 +1,7 @@
 #include "tasks/task_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,8 @@
 namespace kovela {
 
 namespace {
+
+std::atomic<std::size_t> g_unjoinedWorkers{0};
 
 std::string fileNameOf(const std::string& path) { return pathToUtf8(pathFromUtf8(path).filename()); }
 
@@ -31,19 +34,25 @@ TaskManager::TaskManager(std::filesystem::path dataDir, TaskServices services)
 TaskManager::~TaskManager() {
     std::vector<std::shared_ptr<Task>> tasks = all();
     for (auto& t : tasks) t->stop();
-    for (auto& t : tasks)
-        for (auto& w : t->workers)
-            if (w.joinable()) w.join();
+    for (auto& t : tasks) joinWorkers(*t);
+}
+
+std::size_t TaskManager::unjoinedWorkerThreads() { return g_unjoinedWorkers.load(); }
+
+void TaskManager::joinWorkers(Task& task) {
+    for (auto& w : task.workers)
+        if (w.joinable()) {
+            w.join();
+            --g_unjoinedWorkers;
+        }
+    task.workers.clear();
 }
 
 void TaskManager::replaceTask(const std::shared_ptr<Task>& task) {
     // Caller holds m_mutex. The previous task under this id is no longer live,
     // so its workers are leaving or gone.
     auto it = m_tasks.find(task->id());
-    if (it != m_tasks.end()) {
-        for (auto& w : it->second->workers)
-            if (w.joinable()) w.join();
-    }
+    if (it != m_tasks.end()) joinWorkers(*it->second);
     reapEndedTasks();
     m_tasks[task->id()] = task;
     m_launchOrder[task->id()] = ++m_launches;
@@ -58,9 +67,7 @@ void TaskManager::reapEndedTasks() {
     std::vector<std::pair<std::uint64_t, std::string>> ended;
     for (auto& [id, t] : m_tasks) {
         if (t->isLive()) continue;
-        for (auto& w : t->workers)
-            if (w.joinable()) w.join();
-        t->workers.clear();
+        joinWorkers(*t);
         ended.emplace_back(m_launchOrder[id], id);
     }
     if (ended.size() <= m_services.keepEndedTasks) return;
@@ -123,8 +130,10 @@ void TaskManager::launch(std::shared_ptr<Task> task, const std::string& firstLog
     }
     int workers = static_cast<int>(std::clamp<std::size_t>(pending, 1, req.extra.concurrency));
     task->activeWorkers = workers;
-    for (int i = 0; i < workers; ++i)
+    for (int i = 0; i < workers; ++i) {
         task->workers.emplace_back([this, task, options] { workerLoop(task, *options); });
+        ++g_unjoinedWorkers;
+    }
 }
 
 void TaskManager::workerLoop(const std::shared_ptr<Task>& task, const ParseOptions& options) {

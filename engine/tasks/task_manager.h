@@ -71,6 +71,11 @@ public:
 
     const std::string& version() const { return m_services.version; }
 
+    // Worker threads started by any task runtime of this process and not yet
+    // joined. A thread that returned but was never joined keeps its stack, so
+    // this is what a long-running engine would leak.
+    static std::size_t unjoinedWorkerThreads();
+
 private:
     void launch(std::shared_ptr<Task> task, const std::string& firstLog);
     void workerLoop(const std::shared_ptr<Task>& task, const ParseOptions& options);
@@ -82,6 +87,7 @@ private:
     // Joins the workers of ended tasks and lets go of the oldest ended tasks
     // beyond keepEndedTasks.
     void reapEndedTasks();
+    static void joinWorkers(Task& task);
 
     TaskServices m_services;
     SnapshotStore m_snapshots;

@@ -74,7 +74,7 @@ void TestEngineProtocol::errorConvention() {
     clock.start();
     failureOf(link.templateDir(), &kind);
     QCOMPARE(kind, "timeout");
-    QVERIFY(clock.elapsed() < 1500);
+    QVERIFY(clock.elapsed() < 2000);  // the reply itself would come after 2000 ms
     // A query stays part of the path in the message.
     server.route("/api/task/log/q", {500, "application/json", "{}"});
     QCOMPARE(failureOf(link.getLogs("q", 3)), "请求失败: /api/task/log/q?since=3");

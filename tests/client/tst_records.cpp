@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 #include "models/parsing_result.h"
 #include "services/process_communicator.h"

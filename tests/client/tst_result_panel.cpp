@@ -2,6 +2,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QtTest>
+#include <nlohmann/json.hpp>
 
 #include "models/parsing_result.h"
 #include "ui/main_state.h"

@@ -417,7 +417,8 @@ void TestUpdater::menuAndSilentCheck() {
     clock.start();
     test::ScriptedWindow w;
     QTRY_COMPARE_WITH_TIMEOUT(m_server->hits.value("/kvl/update.json"), 1, 8000);
-    QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+    // A coarse Qt timer may fire up to 5 % early: 3 s may end after 2850 ms.
+    QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE(m_server->hits.value("/kvl/engine.json"), 1);
     QTest::qWait(100);
     QVERIFY(w.prompter->asked.isEmpty());  // silent and up to date: nothing shown

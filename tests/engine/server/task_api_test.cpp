@@ -9,6 +9,7 @@
 #include "engine_fixture.h"
 #include "read_back.h"
 #include "samples/sample_drawings.h"
+#include "tasks/task_manager.h"
 
 namespace kovela::test {
 namespace {
@@ -87,19 +88,11 @@ TEST_F(TaskApi, RunsTaskFromStartToRecordsAndWorkbook) {
     EXPECT_EQ(client.get("/api/snapshots").body["snapshots"].size(), 0u);
 }
 
-// Mappings of the process: a thread stack is one (and its guard page another).
-// A thread that returned but was never joined is gone from the kernel's list,
-// yet its stack stays mapped until the join.
-std::size_t mappingCount() {
-    std::ifstream maps("/proc/self/maps");
-    std::size_t n = 0;
-    for (std::string line; std::getline(maps, line);) ++n;
-    return n;
-}
-
 TEST_F(TaskApi, EndedTasksGiveBackTheirWorkerThreads) {
     // An ended task's workers must be joined: a returned thread that is never
     // joined keeps its stack, and a long-running engine grew by every task it ran.
+    // The runtime's own count of unjoined threads says so whatever the machine's
+    // allocator or core count do to the process's memory map.
     auto files = writePartDrawings(work.path(), "t", 2);
     int n = 0;
     auto runOne = [&] {
@@ -108,12 +101,11 @@ TEST_F(TaskApi, EndedTasksGiveBackTheirWorkerThreads) {
         ASSERT_EQ(client.post("/api/drawing/start", taskRequest(id, files, "")).status, 200);
         ASSERT_EQ(waitForTaskEnd(client, id), "done");
     };
-    for (int i = 0; i < 3; ++i) runOne();
-    const std::size_t settled = mappingCount();
     for (int i = 0; i < 30; ++i) runOne();
-    // Joined stacks are reused by the next workers; unjoined ones add two mappings
-    // each (60 here). The allocator and the server may add a few of their own.
-    EXPECT_LE(mappingCount(), settled + 24);
+    // Each start joins the workers of the tasks that ended before it, so only the
+    // last task's one worker (concurrency 1) may still wait for its join;
+    // unjoined ones would be 30.
+    EXPECT_LE(TaskManager::unjoinedWorkerThreads(), 1u);
 }
 
 TEST_F(TaskApi, CorruptedPolicyDecidesWhatHappensToABrokenFile) {
