@@ -23,7 +23,7 @@ using std::chrono::milliseconds;
 
 constexpr qint64 kDigestPiece = 1 << 20;
 // Long enough for any archive tool on a slow disk; the tools end by themselves.
-constexpr int kProgramWaitMs = 60 * 60 * 1000;
+constexpr int kProgramWaitMs = 60 * 60 * 1000;  // when the caller names no limit
 
 QNetworkRequest plainRequest(const QUrl& url) {
     QNetworkRequest req(url);
@@ -174,15 +174,26 @@ QCoro::Task<QString> sha256OfFile(QString path) {
     co_return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<ProcessOutcome> runProgram(QString program, QStringList arguments) {
+QCoro::Task<ProcessOutcome> runProgram(QString program, QStringList arguments, int timeoutMs) {
     QProcess process;
+    // No child ever waits on a question: its standard input is at its end from the start.
+    process.setStandardInputFile(QProcess::nullDevice());
     ProcessOutcome outcome;
     outcome.started = co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly);
     if (!outcome.started) {
-        outcome.err = process.errorString().toUtf8();
+        outcome.err = (program + QString::fromUtf8(": ") + process.errorString()).toUtf8();
         co_return outcome;
     }
-    co_await qCoro(process).waitForFinished(kProgramWaitMs);
+    const bool finished = co_await qCoro(process).waitForFinished(timeoutMs > 0 ? timeoutMs : kProgramWaitMs);
+    if (!finished && process.state() != QProcess::NotRunning) {
+        // A child that outlives its time is a failure, whatever it would have done.
+        process.kill();
+        process.waitForFinished(5000);
+        outcome.timedOut = true;
+        outcome.exitCode = -1;
+        outcome.err = (program + QString::fromUtf8(": 超时未结束")).toUtf8();
+        co_return outcome;
+    }
     outcome.out = process.readAllStandardOutput();
     outcome.err = process.readAllStandardError();
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
