@@ -193,8 +193,7 @@ bool canReplaceAppFolder(const QString& appDir) {
 #else
     // Replacing files the package manager owns would leave its records wrong and be
     // undone by the next package update.
-    const QString canonical = dir.canonicalFilePath();
-    if (canonical.startsWith(QLatin1String("/usr/"))) return false;
+    if (isSystemAppFolder(appDir)) return false;
     return QFileInfo(dir.absolutePath()).isWritable();
 #endif
 }
