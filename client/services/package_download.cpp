@@ -24,6 +24,7 @@ using std::chrono::milliseconds;
 constexpr qint64 kDigestPiece = 1 << 20;
 // Long enough for any archive tool on a slow disk; the tools end by themselves.
 constexpr int kProgramWaitMs = 60 * 60 * 1000;  // when the caller names no limit
+constexpr int kProgramStartMs = 10'000;
 
 QNetworkRequest plainRequest(const QUrl& url) {
     QNetworkRequest req(url);
@@ -179,7 +180,11 @@ QCoro::Task<ProcessOutcome> runProgram(QString program, QStringList arguments, i
     // No child ever waits on a question: its standard input is at its end from the start.
     process.setStandardInputFile(QProcess::nullDevice());
     ProcessOutcome outcome;
-    outcome.started = co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly);
+    process.start(program, arguments, QIODevice::ReadOnly);
+    // Waited for in place: the awaitable start hears of success only, so a program
+    // that is missing or cannot be executed held it for its whole 30 s limit. The
+    // exec's outcome is known within moments either way.
+    outcome.started = process.waitForStarted(kProgramStartMs);
     if (!outcome.started) {
         outcome.err = (program + QString::fromUtf8(": ") + process.errorString()).toUtf8();
         co_return outcome;
