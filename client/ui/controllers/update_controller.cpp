@@ -25,6 +25,7 @@ QCoro::Task<> UpdateController::checkAndPrompt(bool silent) {
     if (silent) {
         if (const std::optional<QString> notice = takeUpdateFailureNotice(m_updater->packagePath())) {
             const QString text = *notice;
+            log(QStringLiteral("error"), text);
             co_await _alert(text);
             if (!self || !m_parent) co_return;
         }
