@@ -104,6 +104,7 @@ private Q_SLOTS:
     void extractorsOnPath();
     void fullDiskLeavesNoEngine();
     void leftoversOfEarlierRunsGo();
+    void quittingMidDownloadLeavesNoPackage();
 
 private:
     QTemporaryDir m_packages;  // the release packages of the programs just built
@@ -423,6 +424,33 @@ void TestEngineInstall::leftoversOfEarlierRunsGo() {
     QCOMPARE(seen, QStringList{"kovela_engine_9.0.0.zip"});  // none before the download, its own during the check
     QVERIFY(leftPackages(m_tmp).isEmpty());
     QCOMPARE(leftStages(m_app), QStringList());
+}
+
+// The window closed while the package comes in: the application's quit takes the
+// partial package with it (the download itself is never resumed).
+void TestEngineInstall::quittingMidDownloadLeavesNoPackage() {
+    const QString stage = m_box->path("stage");
+    QDir().mkpath(stage);
+    writeExecutable(stage + "/kovela_core", fakeEngine(256 * 1024));
+    const QByteArray package = zipOf(stage, m_box->path("engine.zip"));
+    auto server = std::make_unique<test::PackageServer>();
+    server->serve("/m.json", {{200, manifest("9.0.0", "engine.zip", package), "application/json"}});
+    test::ServedReply stalls{200, package};
+    stalls.stallAfter = package.size() / 2;
+    server->serve("/engine.zip", {stalls});
+    qputenv("KOVELA_ENGINE_MANIFEST", server->url("/m.json").toUtf8());
+    EngineDownloader::timings().idleTimeout = 60000;
+    EngineDownloader::timings().retryPause = 0;
+    auto install = EngineDownloader::downloadAndInstall({}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_tmp + "/kovela_engine_9.0.0.zip").size() >= package.size() / 2, 20000);
+    // What QApplication::exec() says when the last window has closed.
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    QCOMPARE(leftPackages(m_tmp), QStringList());
+    qunsetenv("KOVELA_ENGINE_MANIFEST");
+    server.reset();  // the connection drops and the second attempt finds no server
+    QVERIFY(!test::wait(std::move(install)).success);
+    QCOMPARE(leftPackages(m_tmp), QStringList());
+    QVERIFY(!QFile::exists(m_app + "/kovela_core"));
 }
 
 QTEST_MAIN(TestEngineInstall)
