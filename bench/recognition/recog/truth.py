@@ -5,6 +5,8 @@ Each answer sheet is paired with a record as in scoring.pair_sheets. A pair is
   right   when every listed field is equal (a sheet whose answer lists no field is not counted);
   absent  when the sheet has no record, or its record has status "failed" (both count as flagged:
           the user is told nothing was read).
+A sheet whose answer lists only empty fields (an empty template, a page that is no drawing) counts
+only when the record shows a value there (then it is wrong); read as empty or not read, it is left out.
 A record is flagged when its confidence is below 0.6 (the client's low-confidence mark), or when one
 of its own warnings names a field: for a wrong record, one of its wrong fields; for a right record,
 any of the six fields. A warning names a field when it contains the field's name or an alias
@@ -42,11 +44,15 @@ def classify(answer, records):
         if not expected:
             out.append(("none", False, False))
             continue
+        blank = all(norm(e) == "" for e in expected.values())
         if rec is None or rec.get("status") == "failed":
-            out.append(("absent", True, True))
+            out.append(("none", False, False) if blank else ("absent", True, True))
             continue
         got = rec.get("fields") or {}
         wrong = [f for f, e in expected.items() if norm(got.get(f, "")) != norm(e)]
+        if blank and not wrong:   # an empty template read as empty: nothing to be sure or unsure of
+            out.append(("none", False, False))
+            continue
         conf = float(rec.get("confidence") or 0.0)
         warns = [str(w) for w in rec.get("warnings") or []]
         low = conf < LOW
