@@ -9,7 +9,8 @@ A sheet whose answer lists only empty fields (an empty template, a page that is 
 only when the record shows a value there (then it is wrong); read as empty or not read, it is left out.
 A record is flagged when its confidence is below 0.6 (the client's low-confidence mark), or when one
 of its own warnings names a field: for a wrong record, one of its wrong fields; for a right record,
-any of the six fields. A warning names a field when it contains the field's name or an alias
+one of the fields its answer lists (a warning about a field the sheet has no cell for, such as
+"缺少图号" on a sheet without a drawing number, is neither). A warning names a field when it contains the field's name or an alias
 (FIELD_WORDS). "strict" is the issue's goal for wrong records: confidence below 0.6 and every wrong
 field named by a warning.
 
@@ -60,7 +61,7 @@ def classify(answer, records):
             named = [f for f in wrong if any(names_field(w, f) for w in warns)]
             out.append(("wrong", low or bool(named), low and len(named) == len(wrong)))
         else:
-            named_any = any(names_field(w, f) for w in warns for f in FIELD_WORDS)
+            named_any = any(names_field(w, f) for w in warns for f in expected)
             out.append(("right", low or named_any, low))
     return out
 
