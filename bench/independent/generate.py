@@ -203,7 +203,7 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--half", choices=["tune", "holdout"], required=True)
     ap.add_argument("--seed", type=int, default=30)
-    ap.add_argument("--count", type=int, default=5, help="drawings per family (default 5)")
+    ap.add_argument("--count", type=int, default=10, help="drawings per family (default 10)")
     ap.add_argument("--family", nargs="*", choices=sorted(FAMILIES))
     a = ap.parse_args()
     fams = a.family or list(FAMILIES)
