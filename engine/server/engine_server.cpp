@@ -6,9 +6,11 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <string_view>
 
 #include "common/plain_text.h"
+#include "common/stale_temp_files.h"
 #include "platform/allocator_tuning.h"
 #include "server/engine_services.h"
 #include "server/http_front.h"
@@ -54,6 +56,9 @@ public:
 EngineServer::EngineServer(const std::filesystem::path& dataDir)
     : m_janitor(kTrimAfterQuiet, platform::returnFreedMemory), m_http(std::make_unique<Router>()) {
     std::filesystem::create_directories(dataDir);
+    // What engines killed mid-write left in the data folder; on a thread of
+    // its own, as a large result cache takes a while to walk.
+    std::thread([dir = dataDir] { sweepStaleTempFiles(dir, true); }).detach();
     m_ctx.dataDir = dataDir;
     m_ctx.version = KOVELA_ENGINE_VERSION;
     wireServices(m_ctx);
