@@ -210,11 +210,20 @@ def case_chunked_200mb(eng, cap):
     return int(data.split()[1]) if data else 0, data
 
 
+_bomb = []
+
+
+def gzip_bomb_body():
+    # Made before the engine starts: compressing holds this process's
+    # interpreter, which would delay the health probe, not the engine.
+    if not _bomb:
+        _bomb.append(gzip.compress(b"{" + b" " * (500 * 1024 * 1024) + b"}", 9))  # inflates to 500 MB
+    return _bomb[0]
+
+
 def case_gzip_bomb(eng, cap):
-    raw = b"{" + b" " * (2000 * 1024 * 1024) + b"}"  # inflates to 2 GB
-    body = gzip.compress(raw, 9)
-    del raw
-    return request(eng.port, "POST", "/api/hotfolder/stop", body, {"Content-Encoding": "gzip"}, timeout=cap)
+    return request(eng.port, "POST", "/api/hotfolder/stop", gzip_bomb_body(), {"Content-Encoding": "gzip"},
+                   timeout=cap)
 
 
 CASES = {
@@ -232,6 +241,8 @@ CASES = {
 
 
 def run(exe, name, cap):
+    if name == "gzip_bomb":
+        gzip_bomb_body()
     eng = Engine(exe)
     probe = HealthProbe(eng.port)
     probe.start()

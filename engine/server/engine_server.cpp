@@ -6,8 +6,8 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <string_view>
+#include <thread>
 
 #include "common/plain_text.h"
 #include "common/stale_temp_files.h"
