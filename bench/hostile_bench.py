@@ -160,7 +160,7 @@ def case_insert_arrays_task(eng, cap):
     raise TimeoutError
 
 
-def hold_connections(eng, n, trickle):
+def hold_connections(eng, n):
     socks = []
     for _ in range(n):
         try:
@@ -172,7 +172,7 @@ def hold_connections(eng, n, trickle):
 
 
 def case_idle_1000(eng, cap):
-    socks = hold_connections(eng, 1000, False)
+    socks = hold_connections(eng, 1000)
     time.sleep(15)
     for s in socks:
         s.close()
@@ -180,7 +180,7 @@ def case_idle_1000(eng, cap):
 
 
 def case_trickle_50(eng, cap):
-    socks = hold_connections(eng, 50, True)
+    socks = hold_connections(eng, 50)
     line = f"GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:{eng.port}\r\nX-Slow: ".encode() + b"a" * 100
     for i in range(15):
         for s in socks:
