@@ -97,7 +97,7 @@ TEST(DxfBadInput, MessagesQuoteOnlyAShortPrintableExcerpt) {
     } cases[] = {
         {"a DWG read as DXF", dwgLike, "实际为“AC1032…”"},
         {"binary coordinate", head + "\x01\xff\xfe\x80garbage\n0\nENDSEC\n0\nEOF\n", "的值不是数字：不可显示的内容（11 字节）"},
-        {"GBK bytes as a group code", "\xcd\xbc\xba\xc5\n1\n", "实际为不可显示的内容"},
+        {"GBK bytes as a group code", "\xb2\xe2\xca\xd4\n1\n", "实际为不可显示的内容"},
         {"long text coordinate", head + std::string(500, 'x') + "\n0\nENDSEC\n0\nEOF\n",
          "的值不是数字：“" + std::string(24, 'x') + "…”"},
         {"Chinese kept whole", head + "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n0\nEOF\n",
