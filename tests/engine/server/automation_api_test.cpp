@@ -243,7 +243,7 @@ TEST_F(FolderMenuApi, InstallsEntriesThatOpenTheFolderAndRemovesOnlyThem) {
 
     Reply r = client.post("/api/contextmenu/install", {{"exe", exe.string()}});
     ASSERT_EQ(r.body["success"], true) << r.body.dump();
-    fs::path script = home() / "nautilus" / "scripts" / "用 CADKovela 解析";
+    fs::path script = home() / "nautilus" / "scripts" / "CADKovela解析";
     fs::path entry = home() / "applications" / "kovela-open-folder.desktop";
     for (const fs::path& p : {script, entry, home() / "kio/servicemenus/kovela-open-folder.desktop",
                               home() / "nemo/actions/kovela-open-folder.nemo_action"})
@@ -283,6 +283,53 @@ TEST(FolderMenuQuoting, FollowsTheDesktopEntryRules) {
     };
     for (const auto& c : cases) EXPECT_EQ(desktopExecArgument(c.in), c.out) << c.in;
     EXPECT_EQ(shellQuoted("it's"), R"('it'\''s')");
+}
+
+// Registration is all or nothing: a target that belongs to the user, or a
+// write that fails, leaves every file manager as it was.
+TEST_F(FolderMenuApi, RegistersAllEntriesOrNone) {
+    const fs::path exe1 = writeRecorder(work.path() / "r1.txt", "first");
+    const fs::path exe2 = writeRecorder(work.path() / "r2.txt", "second");
+    const fs::path entry = home() / "applications" / "kovela-open-folder.desktop";
+    const fs::path nemo = home() / "nemo" / "actions" / "kovela-open-folder.nemo_action";
+    const std::vector<fs::path> before = {entry, home() / "kio/servicemenus/kovela-open-folder.desktop",
+                                          home() / "nautilus" / "scripts" / "CADKovela解析"};
+
+    // The user's own file under the last target's name: nothing is written.
+    fs::create_directories(nemo.parent_path());
+    std::ofstream(nemo) << "[Nemo Action]\nName=mine\n";
+    Reply refused = client.post("/api/contextmenu/install", {{"exe", exe1.string()}});
+    EXPECT_EQ(refused.body["success"], false);
+    EXPECT_NE(refused.body.value("error", "").find("已存在同名文件"), std::string::npos) << refused.body.dump();
+    for (const fs::path& p : before) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_EQ(slurp(nemo), "[Nemo Action]\nName=mine\n");
+    fs::remove(nemo);
+
+    // Registered under the name the help tells the user to look for; an
+    // entry of an earlier version under its old name goes.
+    const fs::path former = home() / "nautilus" / "scripts" / "用 CADKovela 解析";
+    fs::create_directories(former.parent_path());
+    std::ofstream(former) << "#!/bin/sh\n# kovela-folder-action\n";
+    ASSERT_EQ(client.post("/api/contextmenu/install", {{"exe", exe1.string()}}).body["success"], true);
+    EXPECT_NE(slurp(entry).find("Name=CADKovela解析\n"), std::string::npos);
+    EXPECT_NE(slurp(nemo).find("Name=CADKovela解析\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(former));
+    std::vector<std::string> installed;
+    for (const fs::path& p : before) installed.push_back(slurp(p));
+
+    // A write that fails part way (the last target's folder cannot be made)
+    // undoes the ones before it: the earlier registration stays whole.
+    fs::remove_all(home() / "nemo");
+    std::ofstream(home() / "nemo") << "a file where a folder belongs\n";
+    Reply failed = client.post("/api/contextmenu/install", {{"exe", exe2.string()}});
+    EXPECT_EQ(failed.body["success"], false);
+    EXPECT_NE(failed.body.value("error", "").find("已撤销"), std::string::npos) << failed.body.dump();
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(slurp(before[i]), installed[i]) << before[i];
+
+    // And with nothing registered before, nothing is left behind.
+    ASSERT_EQ(client.post("/api/contextmenu/uninstall", ojson::object()).body["success"], true);
+    EXPECT_EQ(client.post("/api/contextmenu/install", {{"exe", exe2.string()}}).body["success"], false);
+    for (const fs::path& p : before) EXPECT_FALSE(fs::exists(p)) << p;
 }
 
 TEST_F(FolderMenuApi, RefusesMissingClientsAndForeignFiles) {
