@@ -63,7 +63,7 @@ void wireServices(ServerContext& ctx) {
     };
     EngineLog* log = ctx.log.get();
     watch.log = [log](const std::string& level, const std::string& message) { log->write(level, message); };
-    ctx.hotFolder = std::make_unique<HotFolder>(std::move(watch));
+    ctx.hotFolder = std::make_unique<HotFolder>(std::move(watch), ctx.dataDir / "hotfolder");
 }
 
 }  // namespace kovela::server
