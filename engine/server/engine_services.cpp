@@ -12,7 +12,7 @@
 namespace kovela::server {
 
 void wireServices(ServerContext& ctx) {
-    ctx.templates = std::make_shared<TemplateStore>(ctx.dataDir / "templates");
+    ctx.templates = std::make_shared<TemplateStore>(ctx.dataDir / "templates", ctx.dataDir / "shared_templates.json");
     TaskServices services;
     services.version = ctx.version;
     services.readRequest = readTaskRequest;
