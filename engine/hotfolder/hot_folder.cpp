@@ -127,6 +127,7 @@ void HotFolder::run(HotFolderConfig config) {
             now[file] = s;
         }
         m_seen = std::move(now);
+        std::size_t skipped = 0;
         for (auto& [file, seen] : m_seen) {
             if (m_stop) break;
             if (seen.handled) continue;  // a source left in place is not handled again until it changes
@@ -134,6 +135,7 @@ void HotFolder::run(HotFolderConfig config) {
             if (still < settleWindow(seen.size, config.settleSeconds)) continue;
             if (done.contains(file, seen.size, seen.mtime)) {
                 seen.handled = true;  // handled by an earlier watch, unchanged since
+                ++skipped;
                 continue;
             }
             if (drawingEndMarker(file) == EndMarker::Missing) {
@@ -153,6 +155,8 @@ void HotFolder::run(HotFolderConfig config) {
                 break;
             }
         }
+        if (skipped)
+            note("info", "热文件夹跳过此前已处理且未改动的文件 " + std::to_string(skipped) + " 个");
         try {
             done.save();
             toldSaveFailure = false;

@@ -166,9 +166,14 @@ std::vector<fs::path> installFolderMenu(const fs::path& exe, const fs::path& dat
     (void)dataHome;
     std::wstring command = L"\"" + exe.wstring() + L"\" --open \"%1\"";
     std::wstring key = kRegistryKey;
-    setRegistryString(HKEY_CURRENT_USER, key, nullptr, std::wstring(L"CADKovela解析"));
-    setRegistryString(HKEY_CURRENT_USER, key, L"Icon", L"\"" + exe.wstring() + L"\"");
-    setRegistryString(HKEY_CURRENT_USER, key + L"\\command", nullptr, command);
+    try {
+        setRegistryString(HKEY_CURRENT_USER, key, nullptr, std::wstring(L"CADKovela解析"));
+        setRegistryString(HKEY_CURRENT_USER, key, L"Icon", L"\"" + exe.wstring() + L"\"");
+        setRegistryString(HKEY_CURRENT_USER, key + L"\\command", nullptr, command);
+    } catch (const FolderMenuError&) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRegistryKey);  // no entry without its command
+        throw;
+    }
     return {fs::path(L"HKCU") / key};
 #else
     if (dataHome.empty()) throw FolderMenuError("找不到用户数据目录（HOME 未设置）");

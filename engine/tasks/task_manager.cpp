@@ -385,6 +385,8 @@ void TaskManager::resumeSnapshot(const std::string& id, AbortingFileChoice choic
     if (auto it = m_tasks.find(id); it != m_tasks.end() && it->second->isLive())
         throw TaskStateError("任务正在运行：" + id);
     auto snap = m_snapshots.load(id);
+    if (!snap && m_snapshots.exists(id))
+        throw TaskStateError("快照无法续跑（保存的任务设置无法读取），可将其丢弃：" + id);
     if (!snap) throw NotFoundError("快照不存在：" + id);
     auto task = std::make_shared<Task>(snap->request, snap->startTime);
     std::size_t finished = 0;

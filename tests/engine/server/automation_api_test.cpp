@@ -292,6 +292,7 @@ TEST_F(HotFolderApi, AWatchStartedAgainSkipsWhatWasHandledAndUnchanged) {
         other.post("/api/hotfolder/stop", ojson::object());
     }
     EXPECT_TRUE(fs::exists(out / "c.json"));
+    EXPECT_EQ(logCount(data.path(), "跳过此前已处理且未改动的文件 2 个"), 1u);
     EXPECT_FALSE(fs::exists(out / "a (2).json"));
     EXPECT_FALSE(fs::exists(out / "b (2).json"));
 

@@ -16,6 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string slurpFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class TaskApi : public ::testing::Test {
 protected:
     TempDir data;
@@ -204,6 +209,19 @@ TEST_F(TaskApi, AnAbortedTaskResumesPastTheFileThatEndedIt) {
     EXPECT_TRUE(snapshotOf("abort3").is_object());
     ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort3"}, {"failed_file", "skip"}}).status, 200);
     ASSERT_EQ(waitForTaskEnd(client, "abort3"), "done");
+
+    // A snapshot whose stored settings no longer read says it cannot be resumed.
+    abortedTask("abort4");
+    const fs::path head = data.path() / "snapshots" / "abort4" / "task.json";
+    ojson stored = ojson::parse(slurpFile(head));
+    stored["request"]["files"] = 42;
+    std::ofstream(head, std::ios::binary | std::ios::trunc) << stored.dump();
+    ojson unreadable = snapshotOf("abort4");
+    EXPECT_EQ(unreadable["resumable"], false);
+    EXPECT_NE(unreadable.value("resume_note", "").find("无法续跑"), std::string::npos) << unreadable.dump();
+    Reply refused = client.post("/api/snapshots/resume", {{"task_id", "abort4"}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.value("detail", "").find("无法续跑"), std::string::npos) << refused.body.dump();
 }
 
 TEST_F(TaskApi, HashCacheReusesRecordsOfUnchangedFiles) {
