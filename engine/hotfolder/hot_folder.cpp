@@ -231,7 +231,8 @@ bool HotFolder::outputFolderReady(const HotFolderConfig& config) {
     std::error_code ec;
     if (fs::is_directory(config.outputDir, ec)) return true;
     fs::create_directories(config.outputDir, ec);
-    if (fs::is_directory(config.outputDir)) {
+    std::error_code again;
+    if (fs::is_directory(config.outputDir, again)) {
         note("warning", "热文件夹结果输出目录已不存在，已重新创建：" + pathToUtf8(config.outputDir));
         return true;
     }

@@ -34,6 +34,7 @@ struct FileEntry {
     std::vector<Record> records;
     std::string reason;  // of the file that ended the task
     bool changedSince = false;
+    bool gone = false;
 };
 
 // A file's size and modification time, to tell later whether it changed.
@@ -57,7 +58,8 @@ std::optional<FileEntry> readFileEntry(const fs::path& p, const std::string& exp
     if (e.state == FileState::Failed) {
         e.reason = j->value("reason", std::string());
         auto [size, mtime] = sourceStamp(expectedFile);
-        e.changedSince = size < 0 || size != j->value("size", std::int64_t(-1)) || mtime != j->value("mtime", std::int64_t(0));
+        e.gone = size < 0;
+        e.changedSince = !e.gone && (size != j->value("size", std::int64_t(-1)) || mtime != j->value("mtime", std::int64_t(0)));
         return e;
     }
     if (withRecords) {
@@ -162,7 +164,7 @@ std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
         if (!fs::exists(p, ec)) continue;
         auto e = readFileEntry(p, s.request.files[i], true);
         if (e && e->state == FileState::Failed) {
-            s.aborting = AbortingFile{i, e->reason, e->changedSince};
+            s.aborting = AbortingFile{i, e->reason, e->changedSince, e->gone};
             continue;
         }
         if (!e || !isFinished(e->state)) continue;
@@ -234,12 +236,12 @@ std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
     if (aborting) {
         j["aborting_file"] = aborting->first;
         j["abort_reason"] = aborting->second.reason;
+        const std::string name = pathToUtf8(pathFromUtf8(aborting->first).filename());
         if (resumable)
-            note = aborting->second.changedSince
-                       ? "任务因文件无法解析而终止：" + pathToUtf8(pathFromUtf8(aborting->first).filename()) +
-                             "；该文件已修改，继续时将重新解析"
-                       : "任务因文件无法解析而终止：" + pathToUtf8(pathFromUtf8(aborting->first).filename()) +
-                             "；继续时将跳过该文件（记为失败），也可选择重新解析";
+            note = "任务因文件无法解析而终止：" + name +
+                   (aborting->second.gone           ? "；该文件已不存在，继续时将跳过（记为失败）"
+                    : aborting->second.changedSince ? "；该文件已修改，继续时将重新解析"
+                                                    : "；继续时将跳过该文件（记为失败），也可选择重新解析");
     }
     if (!note.empty()) j["resume_note"] = note;
     return j;

@@ -33,7 +33,8 @@ using TaskRequestReader = std::function<TaskRequest(const ojson& request)>;
 struct AbortingFile {
     std::size_t index = 0;
     std::string reason;
-    bool changedSince = false;  // size or time differ from when it failed (or it is gone)
+    bool changedSince = false;  // size or time differ from when it failed
+    bool gone = false;          // no longer there to be read
 };
 
 struct Snapshot {

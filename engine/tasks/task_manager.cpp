@@ -401,7 +401,7 @@ void TaskManager::resumeSnapshot(const std::string& id, AbortingFileChoice choic
         const AbortingFile& a = *snap->aborting;
         const std::string& path = task->request().files[a.index];
         const std::string name = fileNameOf(path);
-        bool retry = choice == AbortingFileChoice::Retry || (choice == AbortingFileChoice::Auto && a.changedSince);
+        bool retry = choice == AbortingFileChoice::Retry || (choice == AbortingFileChoice::Auto && a.changedSince && !a.gone);
         if (retry) {
             abortLine = "重新解析上次导致任务终止的文件：" + name;
         } else {

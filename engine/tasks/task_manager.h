@@ -51,7 +51,7 @@ struct TaskServices {
 
 // What a resume does with the file that ended the task under corrupted_policy
 // "error". Auto: parse it again when it changed since (the user replaced it),
-// else skip it — parsed again unchanged it would end the task again.
+// else skip it — parsed again unchanged (or gone) it would end the task again.
 enum class AbortingFileChoice { Auto, Skip, Retry };
 
 class TaskManager {

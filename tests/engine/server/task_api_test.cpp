@@ -210,6 +210,13 @@ TEST_F(TaskApi, AnAbortedTaskResumesPastTheFileThatEndedIt) {
     ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort3"}, {"failed_file", "skip"}}).status, 200);
     ASSERT_EQ(waitForTaskEnd(client, "abort3"), "done");
 
+    // Gone since: skipped, as parsing it again could only end the task again.
+    fs::remove(abortedTask("abort5"));
+    EXPECT_NE(snapshotOf("abort5").value("resume_note", "").find("该文件已不存在"), std::string::npos);
+    ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort5"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "abort5"), "done");
+    EXPECT_EQ(statusesOf("abort5"), (std::multiset<std::string>{"failed", "success", "success"}));
+
     // A snapshot whose stored settings no longer read says it cannot be resumed.
     abortedTask("abort4");
     const fs::path head = data.path() / "snapshots" / "abort4" / "task.json";
