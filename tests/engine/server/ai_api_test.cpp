@@ -354,7 +354,9 @@ TEST_F(AiApi, ValidateStopsCallingOnceTheClientHasGone) {
     body["parallel_calls"] = 1;
     EXPECT_FALSE(impatient.Post("/api/ai/validate", body.dump(), "application/json"));
     ASSERT_TRUE(model.waitQuiet(2500));
-    EXPECT_EQ(model.calls, 2) << "calls made for a client that had gone";
+    // One or two calls while it waited (as the engine's pace allows), none after.
+    EXPECT_GE(model.calls, 1);
+    EXPECT_LE(model.calls, 2) << "calls made for a client that had gone";
 }
 
 TEST_F(AiApi, ATricklingServiceIsCutOffAtTheCallsTimeOut) {

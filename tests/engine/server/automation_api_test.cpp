@@ -253,7 +253,9 @@ TEST_F(HotFolderApi, AMissingWatchedFolderIsToldOnceAndWatchedAgainWhenItReturns
 }
 
 TEST_F(HotFolderApi, ACopyThatPausesIsReadOnlyOnceWhole) {
-    ASSERT_EQ(client.post("/api/hotfolder/start", config()).body["success"], true);
+    ojson cfg = config();
+    cfg["settle_seconds"] = 0.5;  // a half-written file is given up on only after 7.5 s of stillness
+    ASSERT_EQ(client.post("/api/hotfolder/start", cfg).body["success"], true);
     // Three fifths written, then a stall far longer than the settle time.
     const std::string whole = samplePartDxf("HF-STALL", "零件");
     const fs::path p = watched() / "stall.dxf";
