@@ -109,9 +109,14 @@ void collect(const fs::path& root, const std::string& type, std::map<std::string
 
 }  // namespace
 
-TemplateStore::TemplateStore(fs::path root) : m_root(std::move(root)) {
+TemplateStore::TemplateStore(fs::path root, fs::path sharedSetting)
+    : m_root(std::move(root)), m_sharedSetting(std::move(sharedSetting)) {
     std::error_code ec;
     for (const auto& kind : templateKinds()) fs::create_directories(m_root / kind, ec);
+    if (m_sharedSetting.empty()) return;
+    std::optional<ojson> doc = readJsonFile(m_sharedSetting);
+    if (doc && doc->is_object() && doc->contains("dir") && (*doc)["dir"].is_string())
+        m_shared = pathFromUtf8((*doc)["dir"].get<std::string>());
 }
 
 fs::path TemplateStore::sharedRoot() const {
@@ -161,14 +166,32 @@ void TemplateStore::save(const std::string& type, const std::string& name, const
     }
 }
 
-bool TemplateStore::remove(const std::string& name) {
+RemovedTemplate TemplateStore::remove(const std::string& name) {
     checkTemplateName(name);
-    bool removed = false;
+    RemovedTemplate removed;
     for (const auto& kind : templateKinds()) {
         std::error_code ec;
         const fs::path file = templateFile(m_root, kind, name);
-        if (fs::remove(file, ec)) removed = true;
+        if (fs::remove(file, ec)) removed.local = true;
         else if (ec) throw TemplateError("模板删除失败：" + pathToUtf8(file) + "：" + ec.message());
+    }
+    const fs::path shared = sharedRoot();
+    if (shared.empty()) return removed;
+    std::vector<fs::path> inShared;
+    for (const auto& kind : templateKinds()) {
+        std::error_code ec;
+        const fs::path file = templateFile(shared, kind, name);
+        if (fs::is_regular_file(file, ec)) inShared.push_back(file);
+    }
+    if (removed.local) {
+        removed.sharedRemains = !inShared.empty();
+        return removed;
+    }
+    for (const fs::path& file : inShared) {
+        std::error_code ec;
+        if (!fs::remove(file, ec) && ec)
+            throw TemplateError("模板仅存在于共享目录，无法从共享目录删除：" + pathToUtf8(file) + "：" + ec.message());
+        removed.shared = true;
     }
     return removed;
 }
@@ -188,6 +211,15 @@ void TemplateStore::setSharedDir(const std::string& path) {
         if (!readable) throw TemplateError("共享模板目录不可访问：" + path);
     }
     std::lock_guard lock(m_mutex);
+    if (!m_sharedSetting.empty()) {
+        ojson doc;
+        doc["dir"] = pathToUtf8(shared);
+        try {
+            writeFileAtomic(m_sharedSetting, doc.dump(2, ' ', false, ojson::error_handler_t::replace));
+        } catch (const std::runtime_error& e) {
+            throw TemplateError(std::string("共享模板目录设置无法保存：") + e.what());
+        }
+    }
     m_shared = std::move(shared);
 }
 

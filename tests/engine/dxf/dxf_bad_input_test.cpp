@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "binary_dxf.h"
+#include "common/utf8_text.h"
 #include "dxf/dxf_reader.h"
 #include "dxf_builder.h"
 
@@ -82,6 +83,33 @@ TEST(DxfBadInput, RejectedWithAClearReason) {
     for (const auto& c : cases) {
         const std::string message = readError(c.bytes);
         EXPECT_TRUE(startsWith(message, c.messagePrefix)) << c.name << ": " << message;
+    }
+}
+
+// A message quotes the offending text only as a short printable excerpt: no
+// control characters, no bytes that are not UTF-8, nothing long.
+TEST(DxfBadInput, MessagesQuoteOnlyAShortPrintableExcerpt) {
+    const std::string dwgLike = std::string("AC1032\0\0\0\x07\x1f\x8b\xff\xfe", 15) + std::string(3000, '\x90');
+    const std::string head = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;  // what the message must contain
+    } cases[] = {
+        {"a DWG read as DXF", dwgLike, "实际为“AC1032…”"},
+        {"binary coordinate", head + "\x01\xff\xfe\x80garbage\n0\nENDSEC\n0\nEOF\n", "的值不是数字：不可显示的内容（11 字节）"},
+        {"GBK bytes as a group code", "\xb2\xe2\xca\xd4\n1\n", "实际为不可显示的内容"},
+        {"long text coordinate", head + std::string(500, 'x') + "\n0\nENDSEC\n0\nEOF\n",
+         "的值不是数字：“" + std::string(24, 'x') + "…”"},
+        {"Chinese kept whole", head + "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n0\nEOF\n",
+         "“一二三四五六七八九十一二三四五六七八九十一二三四…”"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = readError(c.bytes);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+        EXPECT_TRUE(kovela::isValidUtf8(message)) << c.name;
+        EXPECT_LT(message.size(), 200u) << c.name << ": " << message;
+        for (unsigned char ch : message) EXPECT_GE(ch, 0x20) << c.name;
     }
 }
 
