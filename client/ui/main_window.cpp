@@ -26,6 +26,7 @@
 #include "controllers/update_controller.h"
 #include "preview/preview_panel.h"
 #include "ui/app_exit.h"
+#include "ui/window_placement.h"
 #include "widgets/file_list_panel.h"
 #include "widgets/result_panel.h"
 #include "widgets/settings_panel.h"
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_templateManagers = new TemplateController(context);
     m_regionPicks = new RegionPickController(context, m_templateManagers);
     m_snapshots = new SnapshotController(context, m_tasks);
+    m_tasks->onResumeInterrupted = [snapshots = m_snapshots](QString id) { return snapshots->_resumeTask(std::move(id)); };
     m_settingsDialogs = new SettingsController(context);
     m_assist = new AssistController(context, m_templateManagers, [tasks = m_tasks] { return tasks->_runSampleDemo(); });
     m_updates = new UpdateController(context);
@@ -319,6 +321,29 @@ void MainWindow::_handleLaunchArgs(const QStringList& args) {
     }
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    limitLogStrip();
+    // Again once the new size is laid out (the settings panel's height settles then).
+    QTimer::singleShot(0, this, [self = QPointer<MainWindow>(this)] {
+        if (self) self->limitLogStrip();
+    });
+}
+
+void MainWindow::limitLogStrip() {
+    // What the preview/result column and the open log list share: the central
+    // height less the fixed bars, the work area's margins, the settings panel and its gap.
+    constexpr int kWorkMargins = 24, kColumnGap = 10, kLogHeader = 32;
+    constexpr int kSplitWanted = 360;  // a preview of 180 and the results' 170 with the handle
+    const int central = height() - (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0);
+    // The bars have fixed heights; the settings panel its laid-out one once shown.
+    const int settings = m_settings->height() > 0 && m_settings->isVisible() ? m_settings->height()
+                                                                             : m_settings->sizeHint().height();
+    const int shared = central - m_titleBar->maximumHeight() - m_status->maximumHeight() - kLogHeader - kWorkMargins
+                       - settings - kColumnGap;
+    m_logPanel->setBodyLimit(shared - kSplitWanted);
+}
+
 void MainWindow::cancelTaskTimers() { m_tasks->cancelTimers(); }
 
 void MainWindow::dispose() {
@@ -337,6 +362,9 @@ void MainWindow::onWindowClose() {
     exitHandler()(0);
 }
 
-void MainWindow::_exitApp() { exitHandler()(0); }
+void MainWindow::_exitApp() {
+    if (QWidget* top = window(); top && top != this) rememberWindowGeometry(top);
+    exitHandler()(0);
+}
 
 }  // namespace kovela

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
 #include "services/config_manager.h"
@@ -20,6 +21,7 @@
 #include "ui/main_window.h"
 #include "ui/snack_bar.h"
 #include "ui/widgets/file_list_model.h"
+#include "ui/widgets/status_strip.h"
 
 using namespace kovela;
 
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void sampleRunToExport();
     void pauseAndStopALongerTask();
     void brokenDrawingsShownFailed();
+    void engineDeathEndsTheTask();
 };
 
 void TestWorkflow::sampleRunToExport() {
@@ -157,6 +160,47 @@ void TestWorkflow::brokenDrawingsShownFailed() {
     }
     QCOMPARE(statuses, QStringList({"done", "error", "error"}));
     QCOMPARE(chips, QStringList({"完成", "失败", "失败"}));
+}
+
+// The engine process dies under a running task: the client ends the task, says
+// so once, frees the start button and offers to go on from the snapshot.
+void TestWorkflow::engineDeathEndsTheTask() {
+    Fixture f;
+    for (int i = 0; i < 60; ++i) {
+        testsupport::DxfBuilder b;
+        b.text(10, 10, 3.5, QStringLiteral("图号").toStdString());
+        b.text(40, 10, 3.5, QStringLiteral("KV-%1").arg(i).toStdString());
+        for (int k = 0; k < 3000; ++k) b.line(k % 400, k / 10.0, k % 400 + 5, k / 10.0 + 5);
+        f.box.write(QStringLiteral("many/d%1.dxf").arg(i, 3, 10, QLatin1Char('0')), QByteArray::fromStdString(b.str()));
+    }
+    f.window->files()->_addFromPaths({f.box.path("many")});
+    f.prompter->saveAnswer = f.box.path("died.xlsx");
+    f.prompter->confirmAnswer = true;  // "断点续跑"
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    f.window->tasks()->pollIntervalMs = 100;
+    test::wait(f.window->tasks()->_startParsing());
+    QCOMPARE(f.state()->activeTasks.size(), 1);
+    const QString taskId = f.state()->activeTasks.firstKey();
+    test::wait(f.window->tasks()->_togglePause());  // keeps it running while the engine is killed
+    QTRY_COMPARE_WITH_TIMEOUT(f.state()->statusText, "已暂停", 10000);
+    QProcess* engine = f.window->communicator()->process();
+    QVERIFY(engine && engine->state() == QProcess::Running);
+    engine->kill();
+    // Ended in the client, then offered and resumed in a new engine from the snapshot.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(f.prompter->asked.begin(), f.prompter->asked.end(),
+                                         [](const QString& q) { return q.startsWith("任务已中断|"); }), 10000);
+    int errorLines = 0, pollNoise = 0;
+    for (const LogItem& l : f.state()->logs) {
+        if (l.level == "error" && l.message.startsWith("计算引擎进程已退出，任务 ")) ++errorLines;
+        if (l.message.startsWith("轮询异常")) ++pollNoise;
+    }
+    QCOMPARE(errorLines, 1);
+    QVERIFY(pollNoise <= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.contains(taskId), 20000);  // resumed under its own id
+    test::wait(f.window->tasks()->_stopTask());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QCOMPARE(f.state()->statusText, "空闲");
+    QVERIFY(f.window->statusStrip()->startButton()->isEnabled());
 }
 
 QTEST_MAIN(TestWorkflow)
