@@ -196,7 +196,11 @@ void TestWorkflow::engineDeathEndsTheTask() {
     }
     QCOMPARE(errorLines, 1);
     QVERIFY(pollNoise <= 1);
-    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.contains(taskId), 20000);  // resumed under its own id
+    // Resumed under its own id by a new engine process.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(f.state()->logs.begin(), f.state()->logs.end(),
+                                         [&](const LogItem& l) { return l.message == "任务 " + taskId + " 已从断点恢复"; }),
+                             20000);
+    QVERIFY(f.state()->activeTasks.contains(taskId));
     test::wait(f.window->tasks()->_stopTask());
     QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
     QCOMPARE(f.state()->statusText, "空闲");
