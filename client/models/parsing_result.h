@@ -33,6 +33,8 @@ struct ParsingRecord {
     QStringList warnings;
     QList<BomRecord> bom;
     std::optional<QList<double>> highlight;
+    // Where each title-block value was read, by field name, in the frame of `highlight`.
+    QList<QPair<QString, QList<double>>> fieldBoxes;
     QString source = QStringLiteral("cad");
     int pageIndex = 0;
     QString usedTemplate;
@@ -44,6 +46,8 @@ struct ParsingRecord {
     static ParsingRecord fromJson(const OJson& o);
     static QList<ParsingRecord> listFromJson(const OJson& reply, const char* key = "records");
     QString field(const QString& name) const;
+    // The box of one field's value; none when the engine gave none.
+    std::optional<QList<double>> fieldBox(const QString& name) const;
     bool hasWarning() const;
     bool lowConfidence() const { return confidence < 0.6; }
     QString elapsedText() const;

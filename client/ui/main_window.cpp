@@ -256,6 +256,7 @@ void MainWindow::buildFrame() {
     m_resultPanel->onFilterChanged = [this](const QString& f) { m_state->setResultFilter(f); };
     m_resultPanel->onOpen = [this](const QString& path) { m_results->_openRecordFile(path); };
     m_resultPanel->onSelect = [this](const ParsingRecord& record) { m_previewer->_showRecordInPreview(record); };
+    m_resultPanel->onPrefetch = [this](const ParsingRecord& record) { m_previewer->prefetchRecord(record); };
     m_resultPanel->onValidate = [this] { m_tasks->_onValidate(); };
     m_split = new SplitArea(m_state, m_previewPanel, m_resultPanel, right);
     column->addWidget(m_split, 1);

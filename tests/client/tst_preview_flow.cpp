@@ -18,6 +18,7 @@
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
+#include "ui/widgets/result_panel.h"
 #include "ui/snack_bar.h"
 
 using namespace kovela;
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void pickStarts();
     void drawingConfirmation();
     void pageConfirmation();
+    void firstClickLoadsAhead();
 };
 
 void TestPreviewFlow::anchorTable_data() {
@@ -406,6 +408,30 @@ void TestPreviewFlow::pageConfirmation() {
     QTRY_VERIFY(f.state()->regionPicking);
     QVERIFY(!f.window->findChild<QDialog*>("regionProgressDialog") ||
             !f.window->findChild<QDialog*>("regionProgressDialog")->isVisible());
+}
+
+// The first click asks for the drawing at once; it is shown when the double-click
+// time has passed, from that one request. A double click only opens the file.
+void TestPreviewFlow::firstClickLoadsAhead() {
+    Fixture f;
+    f.state()->setRecords({recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 2, 3, 4}),
+                           recordOf(QStringLiteral("/d/b.dxf"), QStringLiteral("cad"), 0, {5, 6, 7, 8})});
+    ResultPanel* panel = f.window->resultPanel();
+    panel->clickRow(0);
+    QTRY_COMPARE(f.countOf("/api/drawing/entities"), 1);  // before the interval is over
+    QVERIFY(f.state()->preview().path.isEmpty());          // ... and not shown yet
+    QTRY_COMPARE(f.state()->preview().path, QStringLiteral("/d/a.dxf"));
+    QVERIFY(f.state()->preview().load && f.state()->preview().load->data);
+    QCOMPARE(*f.state()->preview().highlight, (QList<double>{1, 2, 3, 4}));
+    QCOMPARE(f.countOf("/api/drawing/entities"), 1);
+    // A double click on the other row: loaded ahead but not shown, the file opened.
+    QStringList opened;
+    desktop::setLauncherForTesting([&](const QString&, const QString& path) { opened << path; });
+    panel->clickRow(1);
+    panel->doubleClickRow(1);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QCOMPARE(f.state()->preview().path, QStringLiteral("/d/a.dxf"));
+    desktop::setLauncherForTesting([](const QString&, const QString&) {});
 }
 
 QTEST_MAIN(TestPreviewFlow)
