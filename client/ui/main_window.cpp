@@ -38,6 +38,7 @@
 #include "prompter.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
+#include "services/single_instance.h"
 #include "services/updater.h"
 #include "snack_bar.h"
 #include "ui/dialogs/dialog_blocks.h"
@@ -290,6 +291,11 @@ void MainWindow::initState() {
     QTimer::singleShot(0, this, [this] {
         _handleLaunchArgs(QCoreApplication::arguments());
         m_assist->_notifyShortcutCreated();
+        // Later starts of the client hand their paths to this window.
+        if (SingleInstance* instance = SingleInstance::current()) {
+            connect(instance, &SingleInstance::openRequested, this, &MainWindow::receiveHandOver);
+            for (const QStringList& paths : instance->takePending()) receiveHandOver(paths);
+        }
     });
     m_templates->_loadTplSelection();
     m_files->_restoreTaskFiles();
@@ -343,6 +349,18 @@ void MainWindow::limitLogStrip() {
     const int shared = central - m_titleBar->maximumHeight() - m_status->maximumHeight() - kLogHeader - kWorkMargins
                        - settings - kColumnGap;
     m_logPanel->setBodyLimit(shared - kSplitWanted);
+}
+
+void MainWindow::receiveHandOver(const QStringList& paths) {
+    QStringList args;
+    for (const QString& p : paths) args << QStringLiteral("--open") << p;
+    _handleLaunchArgs(args);
+    // The window the user asked for comes to the front.
+    if (QWidget* top = window()) {
+        if (top->isMinimized()) top->showNormal();
+        top->raise();
+        top->activateWindow();
+    }
 }
 
 void MainWindow::cancelTaskTimers() { m_tasks->cancelTimers(); }

@@ -90,6 +90,9 @@ public:
     // How the process ends (appExitHandler); tests replace it.
     static std::function<void(int)>& exitHandler();
 
+    // "--open" paths handed over by a later start of the client.
+    void receiveHandOver(const QStringList& paths);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

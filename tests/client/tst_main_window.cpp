@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QStyleOptionButton>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
@@ -41,6 +43,8 @@
 #include "ui/widgets/split_area.h"
 #include "ui/widgets/settings_panel.h"
 #include "ui/window_placement.h"
+#include "services/single_instance.h"
+#include <QLocalSocket>
 
 using namespace kovela;
 
@@ -108,6 +112,7 @@ private Q_SLOTS:
     void windowPlacement();
     void geometryRemembered();
     void lowWindowAfterAnErrorKeepsResults();
+    void handOverSocket();
 
 private:
     QStringList m_launched;
@@ -599,6 +604,39 @@ void TestMainWindow::lowWindowAfterAnErrorKeepsResults() {
     QTest::qWait(50);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
     QVERIFY(!w.window->logPanel()->followsNewest());
+}
+
+// The listening side of one instance: a socket file left by a crashed client is
+// replaced; a request is answered and its paths reach the window; a line that
+// is not a list of paths is refused.
+void TestMainWindow::handOverSocket() {
+    test::Sandbox box;
+    const QString path = box.path("run/kv.sock");
+    box.write("run/kv.sock", "left from a crash");
+    SingleInstance instance(path);
+    QVERIFY(instance.listen());
+    QCOMPARE(SingleInstance::openPaths({"cadkovela", "--open", "/a", "-x", "--open", "/b c"}), QStringList({"/a", "/b c"}));
+    const auto send = [&](const QByteArray& line) -> QByteArray {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        QByteArray answer;
+        QObject::connect(&socket, &QLocalSocket::readyRead, [&] { answer += socket.readAll(); });
+        socket.write(line);
+        QDeadlineTimer deadline(5000);
+        while (!answer.contains('\n') && socket.state() != QLocalSocket::UnconnectedState && !deadline.hasExpired())
+            QTest::qWait(10);
+        return answer;
+    };
+    QCOMPARE(send("[\"/d/one.dxf\"]\n"), QByteArray("ok\n"));  // nobody listening yet: kept
+    QCOMPARE(instance.takePending(), QList<QStringList>{QStringList{"/d/one.dxf"}});
+    QCOMPARE(send("{\"not\":\"a list\"}\n"), QByteArray());
+    QVERIFY(instance.takePending().isEmpty());
+
+    Window w;
+    const QString drawing = box.write("in/x.dxf", "0\nEOF\n");
+    connect(&instance, &SingleInstance::openRequested, w.window.get(), &MainWindow::receiveHandOver);
+    QCOMPARE(send(QJsonDocument(QJsonArray{drawing}).toJson(QJsonDocument::Compact) + "\n"), QByteArray("ok\n"));
+    QTRY_COMPARE(paths(w.state()), QStringList({drawing}));
 }
 
 QTEST_MAIN(TestMainWindow)
