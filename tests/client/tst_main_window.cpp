@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -113,6 +114,7 @@ private Q_SLOTS:
     void geometryRemembered();
     void lowWindowAfterAnErrorKeepsResults();
     void handOverSocket();
+    void obscuredFieldShowsBullets();
 
 private:
     QStringList m_launched;
@@ -637,6 +639,14 @@ void TestMainWindow::handOverSocket() {
     connect(&instance, &SingleInstance::openRequested, w.window.get(), &MainWindow::receiveHandOver);
     QCOMPARE(send(QJsonDocument(QJsonArray{drawing}).toJson(QJsonDocument::Compact) + "\n"), QByteArray("ok\n"));
     QTRY_COMPARE(paths(w.state()), QStringList({drawing}));
+}
+
+void TestMainWindow::obscuredFieldShowsBullets() {
+    installAppStyle();
+    QLineEdit key;
+    key.setEchoMode(QLineEdit::Password);
+    key.setText("sk-1");
+    QCOMPARE(key.displayText(), QString::fromUtf8("••••"));
 }
 
 QTEST_MAIN(TestMainWindow)
