@@ -34,6 +34,7 @@
 #include "ui/widgets/status_strip.h"
 #include "ui/controllers/files_controller.h"
 #include "ui/controllers/log_controller.h"
+#include "ui/controllers/results_controller.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
 #include "ui/prompter.h"
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void lowWindowAfterAnErrorKeepsResults();
     void handOverSocket();
     void obscuredFieldShowsBullets();
+    void movedSourceFileSaysWhy();
 
 private:
     QStringList m_launched;
@@ -647,6 +649,15 @@ void TestMainWindow::obscuredFieldShowsBullets() {
     key.setEchoMode(QLineEdit::Password);
     key.setText("sk-1");
     QCOMPARE(key.displayText(), QString::fromUtf8("••••"));
+}
+
+void TestMainWindow::movedSourceFileSaysWhy() {
+    test::Sandbox box;
+    Window w;
+    w.window->results()->_openRecordFile(box.path("gone/a.dxf"));
+    const QString why = "打开源文件失败：文件已不在原处（可能已被移动或删除）：" + box.path("gone/a.dxf");
+    QCOMPARE(w.window->snackBar()->history().last(), why);
+    QCOMPARE(w.state()->logs.last().message, why);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -32,10 +32,14 @@ QCoro::Task<> ResultsController::_loadRecords() {
 }
 
 void ResultsController::_openRecordFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    if (!desktop::openPath(path))
-        log(QStringLiteral("debug"),
-                               QStringLiteral("打开源文件失败：") + QStringLiteral("系统未能用关联程序打开 ") + path);
+    if (path.isEmpty()) return;
+    // A double click that opens nothing says why, in the log and the message bar.
+    QString why;
+    if (!QFileInfo::exists(path)) why = QStringLiteral("文件已不在原处（可能已被移动或删除）：") + path;
+    else if (!desktop::openPath(path)) why = desktop::openFailureReason(path);
+    if (why.isEmpty()) return;
+    log(QStringLiteral("debug"), QStringLiteral("打开源文件失败：") + why);
+    snack(QStringLiteral("打开源文件失败：") + why);
 }
 
 }  // namespace kovela

@@ -303,9 +303,11 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
                                        + QString::number(result.failCount) + QString::fromUtf8(" 个"));
             log(QString::fromUtf8("info"), QString::fromUtf8("输出文件：") + result.outputPath);
             if (!result.outputPath.isEmpty() && QFileInfo::exists(result.outputPath)
-                && !desktop::openPath(result.outputPath))
-                log(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：")
-                                                                       + desktop::openFailureReason(result.outputPath));
+                && !desktop::openPath(result.outputPath)) {
+                const QString why = QString::fromUtf8("自动打开结果文件失败：") + desktop::openFailureReason(result.outputPath);
+                log(QString::fromUtf8("debug"), why);
+                snack(why);
+            }
             co_await m_results->_loadRecords();
             if (!self) co_return;
             co_await showCompletion(result, int(state->records.size()), stopped);
