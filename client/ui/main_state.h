@@ -87,6 +87,10 @@ public:
     const PreviewState& preview() const { return m_preview; }
     void setPreview(PreviewState next) { m_preview = std::move(next); Q_EMIT previewChanged(); }
     void setRegionPicking(bool on) { regionPicking = on; Q_EMIT previewChanged(); }
+    // Preview loads under way (a first click's, a file's, a record's).
+    void previewLoadStarted() { if (m_previewLoads++ == 0) Q_EMIT previewLoadingChanged(true); }
+    void previewLoadEnded() { if (m_previewLoads > 0 && --m_previewLoads == 0) Q_EMIT previewLoadingChanged(false); }
+    bool previewLoading() const { return m_previewLoads > 0; }
     // Tasks were added, removed, paused or continued.
     void tasksChanged() { Q_EMIT activeTasksChanged(); }
     void setTemplateSelections(QStringList title, QStringList dxfBom, QStringList pdfBom, QStringList ocr) {
@@ -123,9 +127,11 @@ Q_SIGNALS:
     void templateSelectionChanged();
     // The preview state changed (path, load, highlight, page, region pick).
     void previewChanged();
+    void previewLoadingChanged(bool loading);
 
 private:
     PreviewState m_preview;
+    int m_previewLoads = 0;
 };
 
 inline void MainState::appendLogs(const QList<LogItem>& items) {

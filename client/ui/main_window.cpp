@@ -253,6 +253,7 @@ void MainWindow::buildFrame() {
         m_previewPanel->setHighlight(m_state->preview().highlight);
         m_previewPanel->setSelecting(m_state->regionPicking);
     });
+    connect(m_state, &MainState::previewLoadingChanged, m_previewPanel, &PreviewPanel::setBusy);
     m_resultPanel = new ResultPanel(m_state);
     m_resultPanel->onFilterChanged = [this](const QString& f) { m_state->setResultFilter(f); };
     m_resultPanel->onOpen = [this](const QString& path) { m_results->_openRecordFile(path); };

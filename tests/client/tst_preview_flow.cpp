@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "preview/preview_panel.h"
 #include "preview/region_anchor.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void drawingConfirmation();
     void pageConfirmation();
     void firstClickLoadsAhead();
+    void slowLoadShowsBusy();
 };
 
 void TestPreviewFlow::anchorTable_data() {
@@ -432,6 +434,21 @@ void TestPreviewFlow::firstClickLoadsAhead() {
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     QCOMPARE(f.state()->preview().path, QStringLiteral("/d/a.dxf"));
     desktop::setLauncherForTesting([](const QString&, const QString&) {});
+}
+
+// A load that lasts shows the busy sign until its drawing is there; a quick one never does.
+void TestPreviewFlow::slowLoadShowsBusy() {
+    Fixture f;
+    PreviewPanel* panel = f.window->previewPanel();
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/quick.dxf")}));
+    QVERIFY(!panel->busyShown());
+    f.server.route("/api/drawing/entities", {200, kJson, kEntities, 2000});
+    auto load = f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/slow.dxf")});
+    QTRY_VERIFY(panel->busyShown());
+    QVERIFY(f.state()->previewLoading());
+    test::wait(std::move(load));
+    QCOMPARE(f.state()->preview().path, QStringLiteral("/d/slow.dxf"));
+    QVERIFY(!panel->busyShown());
 }
 
 QTEST_MAIN(TestPreviewFlow)

@@ -25,6 +25,20 @@ QString layoutOf(const ParsingRecord& record) {
     return record.layout;
 }
 
+// Counts one preview load for as long as the coroutine holding it runs.
+class PreviewLoadMark {
+public:
+    explicit PreviewLoadMark(MainState* state) : m_state(state) { state->previewLoadStarted(); }
+    ~PreviewLoadMark() {
+        if (m_state) m_state->previewLoadEnded();
+    }
+    PreviewLoadMark(const PreviewLoadMark&) = delete;
+    PreviewLoadMark& operator=(const PreviewLoadMark&) = delete;
+
+private:
+    QPointer<MainState> m_state;
+};
+
 }  // namespace
 
 PreviewController::PreviewController(const ControllerContext& context) : ControllerBase(context) {}
@@ -40,6 +54,7 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
     const QString name = entry.name();
     const QString ext = entry.ext();
     log(QString::fromUtf8("debug"), QString::fromUtf8(">>> _openPreview called: ") + name + QString::fromUtf8(" ext=") + ext);
+    const PreviewLoadMark loading(m_state);
     try {
         co_await m_link->startBackend();
         if (!self) co_return;
@@ -92,6 +107,7 @@ bool PreviewController::alreadyShown(const ParsingRecord& record) const {
 
 QCoro::Task<PreviewState> PreviewController::loadRecordView(ParsingRecord record) {
     QPointer<PreviewController> self(this);
+    const PreviewLoadMark loading(m_state);
     const QString layout = layoutOf(record);
     PreviewState next;
     next.path = record.file;
