@@ -116,6 +116,7 @@ ParsingRecord ParsingRecord::fromJson(const OJson& o) {
     r.failReason = text(o, "fail_reason");
     r.elapsedSec = number(o, "elapsed_sec");
     r.parsedAt = number(o, "parsed_at");
+    r.originalFile = text(o, "original_file");
     return r;
 }
 

@@ -42,6 +42,11 @@ struct ParsingRecord {
     QString failReason;
     double elapsedSec = 0;
     double parsedAt = 0;
+    // The path the task was given, when after-task actions renamed or moved the file since.
+    QString originalFile;
+
+    // The path the task list knows the file by.
+    const QString& taskPath() const { return originalFile.isEmpty() ? file : originalFile; }
 
     static ParsingRecord fromJson(const OJson& o);
     static QList<ParsingRecord> listFromJson(const OJson& reply, const char* key = "records");

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -108,6 +109,30 @@ public:
             if (it != statusByPath.constEnd() && e.status != *it) { e.status = *it; changed = true; }
         }
         if (changed) Q_EMIT filesChanged();
+    }
+    // Entries follow their files to where after-task actions put them; an entry
+    // whose new path is listed already is dropped. True when the list changed.
+    bool followMovedFiles(const QHash<QString, QString>& moves) {
+        if (moves.isEmpty()) return false;
+        QSet<QString> listed;
+        for (const FileEntry& e : files) listed.insert(e.path);
+        QList<FileEntry> next;
+        bool changed = false;
+        for (FileEntry e : files) {
+            const auto it = moves.constFind(e.path);
+            if (it != moves.constEnd()) {
+                changed = true;
+                if (listed.contains(*it)) continue;
+                listed.insert(*it);
+                e.path = *it;
+            }
+            next.append(e);
+        }
+        if (changed) {
+            files = std::move(next);
+            Q_EMIT filesChanged();
+        }
+        return changed;
     }
 
 Q_SIGNALS:

@@ -70,6 +70,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_templateManagers = new TemplateController(context);
     m_regionPicks = new RegionPickController(context, m_templateManagers);
     m_snapshots = new SnapshotController(context, m_tasks);
+    m_results->onFilesMoved = [files = m_files] { files->_persistFiles(); };
     m_tasks->onResumeInterrupted = [snapshots = m_snapshots](QString id) { return snapshots->_resumeTask(std::move(id)); };
     m_settingsDialogs = new SettingsController(context);
     m_assist = new AssistController(context, m_templateManagers, [tasks = m_tasks] { return tasks->_runSampleDemo(); });

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "models/json_object.h"
 #include "services/config_manager.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void pauseAndStopALongerTask();
     void brokenDrawingsShownFailed();
     void engineDeathEndsTheTask();
+    void renamedAndMovedFilesAreFollowed();
 };
 
 void TestWorkflow::sampleRunToExport() {
@@ -205,6 +207,35 @@ void TestWorkflow::engineDeathEndsTheTask() {
     QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
     QCOMPARE(f.state()->statusText, "空闲");
     QVERIFY(f.window->statusStrip()->startButton()->isEnabled());
+}
+
+// After-task actions rename a parsed drawing by its number and move a failed one
+// aside: the task list and its stored form follow both to where they are now.
+void TestWorkflow::renamedAndMovedFilesAreFollowed() {
+    Fixture f;
+    testsupport::DxfBuilder good;
+    good.text(10, 10, 3.5, QStringLiteral("图号").toStdString());
+    good.text(40, 10, 3.5, "KV-77");
+    const QString goodPath = f.box.write("in/old-name.dxf", QByteArray::fromStdString(good.str()));
+    const QString brokenPath = f.box.write("in/broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n");
+    QDir().mkpath(f.box.path("failed"));
+    ConfigManager::instance().config.afterTask =
+        *JsonObject::fromText(QStringLiteral(R"({"rename_by_drawing":true,"move_fail_dir":"%1"})").arg(f.box.path("failed")).toUtf8());
+    f.window->files()->_addFromPaths({goodPath, brokenPath});
+    f.prompter->saveAnswer = f.box.path("out/moved.xlsx");
+    QDir().mkpath(f.box.path("out"));
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    f.window->tasks()->pollIntervalMs = 100;
+    test::wait(f.window->tasks()->_startParsing());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QStringList paths, statuses;
+    for (const FileEntry& e : f.state()->files) paths << e.path, statuses << e.status;
+    QCOMPARE(paths, QStringList({f.box.path("in/KV-77.dxf"), f.box.path("failed/broken.dxf")}));
+    QCOMPARE(statuses, QStringList({"done", "error"}));
+    for (const QString& p : paths) QVERIFY2(QFile::exists(p), qPrintable(p));
+    QTRY_COMPARE(ConfigManager::instance().config.taskFiles, paths);
+    QTRY_VERIFY(ConfigManager::instance().storedText().contains("KV-77.dxf"));
+    ConfigManager::instance().config.afterTask = JsonObject();
 }
 
 QTEST_MAIN(TestWorkflow)

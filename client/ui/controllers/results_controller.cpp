@@ -26,9 +26,12 @@ QCoro::Task<> ResultsController::_loadRecords() {
     }
     if (!self) co_return;
     const QHash<QString, QString> statuses = finishedFileStatuses(records);
+    const QHash<QString, QString> moves = movedFiles(records);
     MainState* state = m_state;
     state->setRecords(std::move(records));
     state->markFilesFinished(statuses);
+    // Renamed or moved by the after-task actions: the list and its stored form follow.
+    if (state->followMovedFiles(moves) && onFilesMoved) onFilesMoved();
 }
 
 void ResultsController::_openRecordFile(const QString& path) {
