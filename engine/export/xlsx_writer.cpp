@@ -47,7 +47,7 @@ void writeTable(lxw_workbook* wb, const std::string& sheetName, const RowSource&
             const auto col = static_cast<lxw_col_t>(c);
             const TableCell& cell = cells[c];
             if (cell.number) {
-                check(worksheet_write_number(ws, row, col, *cell.number, fmt.confidence), "数值");
+                check(worksheet_write_number(ws, row, col, *cell.number, cell.twoDecimals ? fmt.confidence : nullptr), "数值");
             } else if (!cell.text.empty()) {
                 // Cells are always written as text: a value such as "=A1" stays a value.
                 std::string text = truncateUtf16(toValidUtf8(cell.text), kMaxCellText);

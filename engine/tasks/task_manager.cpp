@@ -360,6 +360,7 @@ void TaskManager::runSourceActions(const std::shared_ptr<Task>& task) {
         if (where[i] == sources[i].path) continue;
         std::string name = pathToUtf8(pathFromUtf8(where[i]).filename());
         for (Record& r : task->fileRecords[i]) {
+            if (r.originalFile.empty()) r.originalFile = sources[i].path;  // the client's list holds this one
             r.file = where[i];
             r.fileName = name;
         }
