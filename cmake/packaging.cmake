@@ -15,6 +15,8 @@ set_target_properties(cadkovela PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_R
 set(KOVELA_APP_DIR lib/cadkovela)
 install(TARGETS cadkovela kovela_core RUNTIME DESTINATION ${KOVELA_APP_DIR})
 install(TARGETS kovela_client LIBRARY DESTINATION ${KOVELA_APP_DIR} NAMELINK_SKIP)
+# The engine's nodejs workers (scripts, their node_modules and model files) beside it.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/workers DESTINATION ${KOVELA_APP_DIR} USE_SOURCE_PERMISSIONS)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
 file(CREATE_LINK ../${KOVELA_APP_DIR}/cadkovela ${CMAKE_BINARY_DIR}/packaging/cadkovela SYMBOLIC)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/cadkovela DESTINATION bin)
