@@ -8,6 +8,8 @@
 // character the page cannot hold (the library's own decoding of \U+ escapes)
 // goes back to a \U+XXXX escape.
 
+import { DwgReadError } from './dwg_read.js';
+
 const kRadToDeg = 180 / Math.PI;
 
 class DxfOut {
@@ -297,6 +299,10 @@ export function writeDxf(read) {
   const db = read.database;
   const out = new DxfOut(read.legacyBytes);
   const records = blockRecords(db);
+  if (!records.length && !(Array.isArray(db.entities) && db.entities.length)) {
+    // Every drawing has a model space: without one nothing was read.
+    throw new DwgReadError('文件中没有可读的图形');
+  }
   const allRecords = db.tables && db.tables.BLOCK_RECORD && Array.isArray(db.tables.BLOCK_RECORD.entries) ? db.tables.BLOCK_RECORD.entries : [];
   const blockNames = new Map(allRecords.map((r) => [r.handle, r.name]));
   let entityCount = 0;

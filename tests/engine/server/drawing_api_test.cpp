@@ -86,7 +86,7 @@ TEST_F(DrawingApi, EntitiesRefuseWhatCannotBeShown) {
         const char* errorHas;
     };
     const Case cases[] = {
-        {dwg.string(), "ODA"},
+        {dwg.string(), "DWG 读取失败："},
         {(work.path() / "missing.dxf").string(), "文件不存在"},
         {txt.string(), "仅支持 DXF/DWG"},
     };
