@@ -65,6 +65,24 @@ async function freshInstance() {
 
 export class DwgReadError extends Error {}
 
+// The typed database leaves out an attribute definition's default value,
+// which is what a drawing shows where the definition stands alone; it is
+// read from the object itself.
+function fillAttdefDefaults(lib, data, database) {
+  const visit = (entities) => {
+    for (const e of Array.isArray(entities) ? entities : []) {
+      if (e.type !== 'ATTDEF' || !e.text || typeof e.text.text === 'string' || !/^[0-9A-F]+$/i.test(e.handle || '')) continue;
+      const object = lib.dwg_resolve_handle_silent(data, BigInt('0x' + e.handle));
+      if (!object) continue;
+      const value = lib.dwg_dynapi_entity_data(lib.dwg_object_to_entity_tio(object), 'default_value');
+      if (typeof value === 'string') e.text.text = value;
+    }
+  };
+  const records = database.tables && database.tables.BLOCK_RECORD && database.tables.BLOCK_RECORD.entries;
+  for (const r of Array.isArray(records) ? records : []) visit(r.entities);
+  visit(database.entities);
+}
+
 function lastLibraryError() {
   for (let i = libraryLines.length - 1; i >= 0; --i) {
     const line = libraryLines[i].trim();
@@ -108,6 +126,7 @@ export async function readDwg(bytes) {
     throw new DwgReadError(`${names.length ? names.join('、') : '无法解析'}（错误码 ${code}）${detail ? '：' + detail : ''}`);
   }
   const lib = LibreDwg.createByWasmInstance(instance);
+  const data = result.data;
   const legacyBytes = version < 'AC1021';
   if (legacyBytes) {
     // The wrapper decodes code-page texts with this; keep their bytes instead.
@@ -116,11 +135,12 @@ export async function readDwg(bytes) {
   }
   let database;
   try {
-    database = lib.convert(result.data);
+    database = lib.convert(data);
+    fillAttdefDefaults(lib, data, database);
   } catch (e) {
     throw new DwgReadError(`库在转换时出错（${String(e && e.message ? e.message : e).slice(0, 200)}）`);
   }
   // Codes below the critical ones are the library's warnings (AutoCAD's own
   // files give some): the drawing was read.
-  return { database, version, codepage: codePageName(lib.dwg_get_codepage(result.data)), legacyBytes, libraryCode: code };
+  return { database, version, codepage: codePageName(lib.dwg_get_codepage(data)), legacyBytes, libraryCode: code };
 }

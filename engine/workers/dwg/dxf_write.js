@@ -149,8 +149,12 @@ function writeTable(out, e, blockNames) {
   // The reader places a table by its anonymous block, like a block reference.
   const name = blockNames.get(e.blockRecordHandle);
   if (!name) return;
+  // The library misreads the direction of some versions' tables (a vector
+  // that is no unit vector): those tables are taken as unrotated, as nearly
+  // all are.
   const d = e.directionVector;
-  const rotation = d && (d.x || d.y) ? Math.atan2(d.y, d.x) : 0;
+  const unit = d && Math.abs(Math.hypot(d.x, d.y) - 1) < 1e-6 && !(Math.abs(d.z) > 1e-6);
+  const rotation = unit ? Math.atan2(d.y, d.x) : 0;
   writeInsert(out, { layer: e.layer, insertionPoint: e.startPoint, xScale: 1, yScale: 1, rotation }, name);
 }
 
