@@ -24,7 +24,8 @@ std::string faultReason(const workers::WorkerError& e, const std::string& name, 
         case WorkerFault::Refused: return refusalReason(e, name);
         case WorkerFault::TimedOut:
             return "读取超时（" + std::to_string(std::max<long long>(1, timeout.count() / 1000)) + " 秒）";
-        case WorkerFault::Crashed: return std::string("读取程序意外退出（") + e.what() + "）";
+        // What the dying process printed last is a stack frame, not a reason.
+        case WorkerFault::Crashed: return "读取程序意外退出，文件可能已损坏或过大";
         case WorkerFault::Protocol: return std::string("读取程序的应答无法识别（") + e.what() + "）";
         case WorkerFault::CannotStart: return std::string("无法启动内置 DWG 读取程序（") + e.what() + "）";
         case WorkerFault::Cancelled: return "已取消";
@@ -113,7 +114,10 @@ workers::WorkerSpec installedDwgWorkerSpec() {
     spec.name = "dwg";
     const std::string node = workers::nodeRuntime();
     const std::string script = workers::workerScript("dwg");
-    if (!node.empty() && !script.empty()) spec.argv = {node, script};
+    // A hostile file can make the library build arrays without end: the
+    // JavaScript heap is capped so that such a file ends the worker in
+    // seconds, not after it has taken the machine's memory.
+    if (!node.empty() && !script.empty()) spec.argv = {node, "--max-old-space-size=2048", script};
     return spec;
 }
 
