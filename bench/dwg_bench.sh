@@ -9,8 +9,9 @@
 # (b) a short fuzz of the DWG path: mutated copies of the DWGs read through the
 #     worker as the engine reads them, outcomes and crashes counted
 # Environment: RUNS (default 5), FUZZ (default 300 files), SEED (default 1),
-# BUILD (default build-bench). The worker's packages must be installed
-# (scripts/install-deps).
+# BUILD (default build-bench); DXF2DWG, the path of a dxf2dwg built by hand,
+# adds the reader benchmark's generated drawing (SIZE_MB, default 5) saved
+# as DWG R2000. The worker's packages must be installed (scripts/install-deps).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,13 @@ if [ -n "${1:-}" ]; then
   for dwg in "$1"/*.dwg; do
     [ -f "${dwg%.dwg}.dxf" ] && pairs+=("$dwg" "${dwg%.dwg}.dxf")
   done
+fi
+if [ -n "${DXF2DWG:-}" ]; then
+  BIG=${TMPDIR:-/tmp}/kovela_bench/dwg_bench_${SIZE_MB:-5}mb
+  mkdir -p "$(dirname "$BIG")"
+  [ -f "$BIG.dxf" ] || /usr/bin/python3 bench/dxf_generate.py "$BIG.dxf" --size-mb "${SIZE_MB:-5}" >/dev/null
+  [ -f "$BIG.dwg" ] || "$DXF2DWG" -y -o "$BIG.dwg" "$BIG.dxf" >/dev/null 2>&1
+  pairs+=("$BIG.dwg" "$BIG.dxf")
 fi
 F=tests/fixtures
 pairs+=("$F/dwg/six_sheets_r2000_gbk.dwg" "$F/dxf/ezdxf_six_sheets_r2000_gbk.dxf"
