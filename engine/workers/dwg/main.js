@@ -33,7 +33,6 @@ function readRequestFile(header, payload) {
 }
 
 async function handle(header, payload) {
-  if (header.ping) return { header: { ok: true } };
   try {
     const read = await readDwg(readRequestFile(header, payload));
     const { dxf, entityCount, layoutCount } = writeDxf(read);
