@@ -153,16 +153,27 @@ TEST(DwgReader, AFileItCannotReadFailsAloneAndTheNextOneReads) {
     }
 }
 
-TEST(DwgReader, AWorkerThatNeverAnswersTimesOutAndIsReplaced) {
-    workers::WorkerSpec spec;
-    spec.name = "dwg";
-    spec.argv = {workers::nodeRuntime(), KOVELA_STALLING_WORKER_JS, KOVELA_WORKER_PROTOCOL_JS};
-    pipeline::DwgWorkerPool pool(spec, 1);
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        const pipeline::DwgWorkerRead r = pool.read(fixture("dwg/six_sheets_r2000_gbk.dwg"), std::chrono::milliseconds(300));
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "DWG 读取失败：读取超时（1 秒）");
-        EXPECT_EQ(pool.starts(), attempt);
+TEST(DwgReader, AWorkerThatHangsOrDiesFailsTheFileAndIsReplaced) {
+    struct Case {
+        const char* mode;
+        const char* error;
+    } cases[] = {
+        {"stall", "DWG 读取失败：读取超时（1 秒）"},
+        {"die", "DWG 读取失败：读取程序意外退出，文件可能已损坏或过大"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        workers::WorkerSpec spec;
+        spec.name = "dwg";
+        spec.argv = {workers::nodeRuntime(), KOVELA_FAULTY_WORKER_JS, KOVELA_WORKER_PROTOCOL_JS, c.mode};
+        pipeline::DwgWorkerPool pool(spec, 1);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            const pipeline::DwgWorkerRead r =
+                pool.read(fixture("dwg/six_sheets_r2000_gbk.dwg"), std::chrono::milliseconds(300));
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(pool.starts(), attempt);
+        }
     }
 }
 
