@@ -123,9 +123,11 @@ workers::WorkerSpec installedDwgWorkerSpec() {
 
 DwgWorkerPool& dwgWorkers() {
     // Two processes: task threads rarely wait for each other on DWG files,
-    // and each worker holds a few hundred megabytes while it reads.
-    static DwgWorkerPool pool(installedDwgWorkerSpec(), 2);
-    return pool;
+    // and each worker holds a few hundred megabytes while it reads. Never
+    // destroyed: a task thread may still be reading while the engine exits,
+    // and the workers end by themselves when their input closes with it.
+    static DwgWorkerPool* pool = new DwgWorkerPool(installedDwgWorkerSpec(), 2);
+    return *pool;
 }
 
 }  // namespace kovela::pipeline
