@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/utf8_text.h"
 
 namespace kovela::pipeline {
 
@@ -80,9 +83,21 @@ DwgWorkerRead DwgWorkerPool::read(const std::string& path, std::chrono::millisec
         out.error = "文件不存在：" + path;
         return out;
     }
+    // A name that is not UTF-8 (a GBK name copied from another system)
+    // cannot travel in the JSON header: the file's bytes go instead.
+    workers::WorkerMessage request{{{"path", path}}, {}};
+    if (!isValidUtf8(path)) {
+        std::ifstream in(pathFromUtf8(path), std::ios::binary);
+        request = workers::WorkerMessage{nlohmann::json::object(),
+                                         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+        if (!in.good() && !in.eof()) {
+            out.error = std::string(kDwgReadFailed) + "无法读取文件";
+            return out;
+        }
+    }
     workers::WorkerProcess& worker = acquire();
     try {
-        workers::WorkerMessage reply = worker.call(workers::WorkerMessage{{{"path", path}}, {}}, timeout, cancel);
+        workers::WorkerMessage reply = worker.call(request, timeout, cancel);
         release(worker);
         const auto ok = reply.header.find("ok");
         if (ok == reply.header.end() || !ok->is_boolean() || !ok->get<bool>() || reply.payload.empty()) {

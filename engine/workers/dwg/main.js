@@ -17,10 +17,9 @@ const kMaxFileBytes = 1 << 30;
 quietConsole();
 
 function readRequestFile(header, payload) {
-  if (typeof header.path !== 'string' || header.path === '') {
-    if (payload.length) return payload;
-    throw new DwgReadError('请求中没有文件');
-  }
+  // Without a path the payload is the file (the engine sends names that are
+  // not UTF-8 that way).
+  if (typeof header.path !== 'string' || header.path === '') return payload;
   let stat;
   try {
     stat = fs.statSync(header.path);

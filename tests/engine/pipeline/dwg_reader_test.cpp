@@ -153,6 +153,21 @@ TEST(DwgReader, AFileItCannotReadFailsAloneAndTheNextOneReads) {
     }
 }
 
+TEST(DwgReader, AFileNamedInGbkReadsToo) {
+    // Names copied from another system may not be UTF-8; the worker gets the bytes.
+    test::TempFolder dir;
+    const fs::path named = dir.path / "\xC1\xE3\xBC\xFE.dwg";  // 零件 in GBK
+    fs::copy_file(fixture("dwg/sample_part_r2000_gbk.dwg"), named);
+    const auto records = parseFile(named.string(), ParseOptions{});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, "converted") << records[0].failReason;
+    EXPECT_EQ(*records[0].field("图号"), "KV-2024-001");
+    std::ofstream(dir.path / "\xBF\xD5.dwg", std::ios::binary);  // 空, an empty file
+    const auto empty = parseFile((dir.path / "\xBF\xD5.dwg").string(), ParseOptions{});
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].failReason, "DWG 读取失败：不是 DWG 文件");
+}
+
 TEST(DwgReader, AWorkerThatHangsOrDiesFailsTheFileAndIsReplaced) {
     struct Case {
         const char* mode;
