@@ -31,7 +31,7 @@ std::string faultReason(const workers::WorkerError& e, const std::string& name, 
         case WorkerFault::Crashed: return "读取程序意外退出，文件可能已损坏或过大";
         case WorkerFault::Protocol: return std::string("读取程序的应答无法识别（") + e.what() + "）";
         case WorkerFault::CannotStart: return std::string("无法启动内置 DWG 读取程序（") + e.what() + "）";
-        case WorkerFault::Cancelled: return "已取消";
+        case WorkerFault::Cancelled: break;  // said by the caller without the prefix
     }
     return e.what();
 }
@@ -96,31 +96,34 @@ DwgWorkerRead DwgWorkerPool::read(const std::string& path, std::chrono::millisec
         }
     }
     workers::WorkerProcess& worker = acquire();
+    workers::WorkerMessage reply;
     try {
-        workers::WorkerMessage reply = worker.call(request, timeout, cancel);
-        release(worker);
-        const auto ok = reply.header.find("ok");
-        if (ok == reply.header.end() || !ok->is_boolean() || !ok->get<bool>() || reply.payload.empty()) {
-            out.error = std::string(kDwgReadFailed) + "读取程序没有给出图纸";
-            return out;
-        }
-        if (const auto v = reply.header.find("version"); v != reply.header.end() && v->is_string())
-            out.version = v->get<std::string>();
-        out.dxf = std::move(reply.payload);
-        out.ok = true;
+        reply = worker.call(request, timeout, cancel);
     } catch (const workers::WorkerError& e) {
         // The library's state after a file it could not read is not to be
-        // trusted: the next file gets a fresh process.
+        // trusted: the next file gets a fresh process. (A worker that timed
+        // out, died or broke the framing has been ended already.)
         if (e.fault() == workers::WorkerFault::Refused) worker.restart();
         release(worker);
         out.error = e.fault() == workers::WorkerFault::Cancelled
                         ? std::string("已取消")
                         : std::string(kDwgReadFailed) + faultReason(e, m_spec.name, timeout);
+        return out;
     } catch (...) {
         worker.restart();
         release(worker);
         throw;
     }
+    release(worker);
+    const auto ok = reply.header.find("ok");
+    if (ok == reply.header.end() || !ok->is_boolean() || !ok->get<bool>() || reply.payload.empty()) {
+        out.error = std::string(kDwgReadFailed) + "读取程序没有给出图纸";
+        return out;
+    }
+    if (const auto v = reply.header.find("version"); v != reply.header.end() && v->is_string())
+        out.version = v->get<std::string>();
+    out.dxf = std::move(reply.payload);
+    out.ok = true;
     return out;
 }
 

@@ -168,6 +168,18 @@ TEST(DwgReader, AFileNamedInGbkReadsToo) {
     EXPECT_EQ(empty[0].failReason, "DWG 读取失败：不是 DWG 文件");
 }
 
+TEST(DwgReader, AStoppedTaskStopsTheReading) {
+    std::atomic<bool> stop{true};
+    ParseOptions options;
+    options.cancel = &stop;
+    const auto records = parseFile(fixture("dwg/six_sheets_r2000_gbk.dwg"), options);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].status, "failed");
+    EXPECT_EQ(records[0].failReason, "已取消");
+    stop = false;
+    EXPECT_EQ(parseFile(fixture("dwg/six_sheets_r2000_gbk.dwg"), options).size(), 6u);
+}
+
 TEST(DwgReader, AWorkerThatHangsOrDiesFailsTheFileAndIsReplaced) {
     struct Case {
         const char* mode;
