@@ -1,5 +1,9 @@
 #include "ai/ai_tasks.h"
 
+#include <utility>
+
+#include "common/json_reader.h"
+
 namespace kovela {
 
 namespace {
@@ -50,9 +54,9 @@ ojson parseModelJson(const std::string& answer) {
         std::size_t end = start == std::string::npos ? std::string::npos : text.find("```", start);
         if (start != std::string::npos && end != std::string::npos) text = text.substr(start + 1, end - start - 1);
     }
-    ojson j = ojson::parse(text, nullptr, false);
-    if (j.is_discarded()) throw AiError("AI 回复不是有效的 JSON");
-    return j;
+    auto j = readJson(text);
+    if (!j) throw AiError("AI 回复不是有效的 JSON");
+    return std::move(*j);
 }
 
 std::vector<AiIssue> issuesFromModel(const ojson& answer) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "common/json_reader.h"
 #include "common/plain_text.h"
 
 namespace kovela {
@@ -36,7 +37,7 @@ Endpoint endpointOf(const std::string& baseUrl) {
 }
 
 std::string serviceMessage(const std::string& body) {
-    ojson j = ojson::parse(body, nullptr, false);
+    ojson j = readJson(body).value_or(ojson());
     if (j.is_object()) {
         auto e = j.find("error");
         if (e != j.end() && e->is_object() && e->contains("message") && (*e)["message"].is_string())
@@ -116,7 +117,7 @@ std::string chatComplete(const AiSettings& settings, const ojson& messages, cons
         if (res->status != 200)
             throw AiError(scrub("AI 服务返回错误（HTTP " + std::to_string(res->status) + "）：" + serviceMessage(res->body),
                                 settings.apiKey));
-        ojson reply = ojson::parse(res->body, nullptr, false);
+        ojson reply = readJson(res->body).value_or(ojson());
         const ojson* content = nullptr;
         if (reply.is_object() && reply.contains("choices") && reply["choices"].is_array() && !reply["choices"].empty()) {
             const ojson& first = reply["choices"][0];

@@ -10,6 +10,7 @@
 //    layout's units, y pointing up.
 // Bad input never crashes: it throws DxfError with a reason a user can act on.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ struct ReadOptions {
     // model space, else a paper layout's name. A name no layout has leaves
     // previewEntities empty and previewLayout "Model".
     std::string previewLayout;
+    // Set from elsewhere to end the block expansion early (a stopped task);
+    // the document then holds what was placed so far.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // True when `layout` names model space (empty or "Model", any case).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/engine_stop.h"
 #include "dxf/text_format.h"
 
 namespace kovela::dxf {
@@ -62,15 +63,36 @@ void Flattener::emit(const RawEntity& e, const EntityStore& store, SheetOut& out
     entity(e, store, out, Affine{}, Ctx{});
 }
 
-bool Flattener::exhausted() {
-    if (m_spent < m_limits.maxPrimitives) return false;
+FlattenLimits FlattenLimits::forFileSize(std::size_t bytes) {
+    // Plain drawings write about one primitive per 150 bytes; fifty per byte
+    // leaves block-heavy ones several thousand times that.
+    constexpr long long kPerByte = 50, kFloor = 250'000;
+    FlattenLimits limits;
+    const long long scaled = static_cast<long long>(std::min<std::size_t>(bytes, 1u << 30)) * kPerByte;
+    limits.maxPrimitives = std::clamp(scaled, kFloor, limits.maxPrimitives);
+    return limits;
+}
+
+void Flattener::warnBudget() {
     warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
+}
+
+bool Flattener::exhausted() {
+    if (m_stopped) return true;
+    if (m_spent < m_limits.maxPrimitives) return false;
+    warnBudget();
     return true;
 }
 
 bool Flattener::spend(long long amount) {
     if (exhausted()) return false;
     m_spent += amount;
+    // An atomic load per primitive would cost more than the primitive.
+    constexpr unsigned kStopCheckEvery = 4096;
+    if (++m_sinceStopCheck >= kStopCheckEvery) {
+        m_sinceStopCheck = 0;
+        m_stopped = shouldStop(m_options.cancel);
+    }
     return true;
 }
 
@@ -196,7 +218,7 @@ void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& o
         // the next one twice) is left out whole instead of being walked.
         const double need = static_cast<double>(cols * rows) * cost(*block, ctx.depth);
         if (need > static_cast<double>(m_limits.maxPrimitives - m_spent)) {
-            warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
+            warnBudget();
         } else {
             expand(e, *block, out, parent, ctx, cols, rows, insertId, name);
         }
@@ -259,9 +281,16 @@ void Flattener::expand(const RawEntity& e, const BlockDef& block, SheetOut& out,
 }
 
 void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, const Ctx& ctx) {
+    // Picture blocks may hold dimensions whose pictures hold dimensions: each
+    // is a block reference like any INSERT and spends from the same budget.
+    if (!spend()) return;
     const BlockDef* block = e.name.empty() ? nullptr : m_blocks.find(e.name);
     if (block && ctx.depth < m_limits.maxDepth &&
         std::find(m_active.begin(), m_active.end(), block) == m_active.end()) {
+        if (cost(*block, ctx.depth) > static_cast<double>(m_limits.maxPrimitives - m_spent)) {
+            warnBudget();
+            return;
+        }
         // The dimension's picture block is already in world placement.
         Ctx inner{ctx.depth + 1, true};
         m_active.push_back(block);

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -74,6 +75,15 @@ std::vector<std::vector<const Record*>> bomGroupsByFile(const std::vector<Record
     return groups;
 }
 
+// A write that failed for want of space: the system said so, or the folder
+// has next to nothing left.
+bool diskFull(const std::filesystem::path& file, int error) {
+    if (error == ENOSPC || error == EDQUOT) return true;
+    std::error_code ec;
+    const auto room = std::filesystem::space(file.parent_path(), ec);
+    return !ec && room.available < 1024 * 1024;
+}
+
 struct WorkbookCloser {
     void operator()(lxw_workbook* wb) const {
         // Only reached on an error path: closing writes the file, which the
@@ -113,8 +123,15 @@ void writeExcelWorkbook(const std::filesystem::path& file, const std::vector<Rec
         writeTable(wb.get(), names.take("BOM明细"), BomRows(all), fmt);
     }
 
+    errno = 0;
     lxw_error err = workbook_close(wb.release());
-    if (err != LXW_NO_ERROR) throw ExportError(std::string("Excel 写入失败：") + lxw_strerror(err));
+    if (err != LXW_NO_ERROR) {
+        // The library's own text for a full disk is a zip error code.
+        // `file` is the temporary file beside the target: name its folder.
+        if (diskFull(file, errno))
+            throw ExportError("无法写入导出文件：" + pathToUtf8(file.parent_path()) + " 空间不足（磁盘已满？）");
+        throw ExportError(std::string("Excel 写入失败：") + lxw_strerror(err));
+    }
 }
 
 }  // namespace kovela

@@ -46,8 +46,10 @@ void readThroughWorker(const std::string& path, const dxf::ReadOptions& read, co
 
 }  // namespace
 
-DrawingRead readDrawing(const std::string& path, const dxf::ReadOptions& read, const ParseOptions& conversion) {
+DrawingRead readDrawing(const std::string& path, const dxf::ReadOptions& options, const ParseOptions& conversion) {
     DrawingRead out;
+    dxf::ReadOptions read = options;
+    if (!read.cancel) read.cancel = conversion.cancel;  // a stopped task stops inside a long expansion too
     const std::string ext = lowerExtension(pathFromUtf8(path));
     try {
         if (ext == ".dxf") {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/json_reader.h"
 
 namespace kovela {
 
@@ -12,15 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<ojson> readJson(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream buf;
-    buf << in.rdbuf();
-    ojson j = ojson::parse(buf.str(), nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
-}
+// Unreadable, damaged or limit-breaking files count as absent.
+std::optional<ojson> readSnapshotJson(const fs::path& p) { return readJsonFile(p); }
 
 std::string dumpJson(const ojson& j) {
     return j.dump(-1, ' ', false, ojson::error_handler_t::replace);
@@ -35,7 +29,7 @@ struct FileEntry {
 };
 
 std::optional<FileEntry> readFileEntry(const fs::path& p, const std::string& expectedFile, bool withRecords) {
-    auto j = readJson(p);
+    auto j = readSnapshotJson(p);
     if (!j || !j->is_object()) return std::nullopt;
     if (j->value("file", std::string()) != expectedFile) return std::nullopt;
     FileEntry e;
@@ -105,7 +99,7 @@ bool SnapshotStore::exists(const std::string& taskId) const {
 
 std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
     if (!isSafeTaskId(taskId)) return std::nullopt;
-    auto head = readJson(dirOf(taskId) / "task.json");
+    auto head = readSnapshotJson(dirOf(taskId) / "task.json");
     if (!head || !head->is_object()) return std::nullopt;
     Snapshot s;
     try {
@@ -139,7 +133,7 @@ std::vector<std::string> SnapshotStore::ids() const {
     for (fs::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec)) {
         std::string id = pathToUtf8(it->path().filename());
         if (!isSafeTaskId(id)) continue;
-        auto head = readJson(it->path() / "task.json");
+        auto head = readSnapshotJson(it->path() / "task.json");
         if (!head || !head->is_object()) continue;
         auto st = head->find("start_time");
         found.emplace_back(st != head->end() && st->is_number() ? st->get<double>() : 0, id);
@@ -152,7 +146,7 @@ std::vector<std::string> SnapshotStore::ids() const {
 
 std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
     if (!isSafeTaskId(taskId)) return std::nullopt;
-    auto head = readJson(dirOf(taskId) / "task.json");
+    auto head = readSnapshotJson(dirOf(taskId) / "task.json");
     if (!head || !head->is_object()) return std::nullopt;
     auto files = head->find("files");
     if (files == head->end() || !files->is_array()) return std::nullopt;

@@ -581,6 +581,14 @@ void TestAssist::shortcutTexts() {
                              "Exec=\"/opt/kovela/cadkovela\"", "Path=/opt/kovela", "Icon=cadkovela"})
         QVERIFY2(entry.split('\n').contains(line), line);
     QVERIFY(!desktopEntryText("/opt/a\nb/cadkovela", "/opt"));
+    // The system package's client is started through its command, which outlives
+    // updates and names nothing once the package is gone; a user's copy by its own path.
+    test::Sandbox box;
+    const QString command = box.path("usr-bin-cadkovela");
+    QFile(command).open(QIODevice::WriteOnly);
+    QCOMPARE(launcherTarget("/usr/lib/cadkovela/cadkovela", command), command);
+    QCOMPARE(launcherTarget("/usr/lib/cadkovela/cadkovela", box.path("missing")), QString("/usr/lib/cadkovela/cadkovela"));
+    QCOMPARE(launcherTarget(box.path("app/cadkovela"), command), box.path("app/cadkovela"));
     QCOMPARE(windowsShortcutScript("C:\\Users\\O'Neil\\Desktop\\CADKovela.lnk", "C:\\K\\cadkovela.exe", "C:\\K",
                                    "CADKovela V1.2.0"),
              QString("$WshShell = New-Object -ComObject WScript.Shell\n"

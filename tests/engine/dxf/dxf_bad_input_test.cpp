@@ -2,6 +2,7 @@
 // DxfError whose message says what is wrong — never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
@@ -148,6 +149,28 @@ TEST(DxfBadInput, RecursiveAndRunawayBlocksStopWithAWarning) {
         cases.push_back({"exponential expansion", b, "图形展开后的图元超过"});
     }
     {
+        // Dimension pictures that each show the next one four times, 20 deep,
+        // ending in a point: 4^19 walks that write nothing if only output counted.
+        DxfBuilder b;
+        for (int i = 0; i < 19; ++i) {
+            b.beginBlock("*D" + std::to_string(i));
+            for (int k = 0; k < 4; ++k)
+                b.raw({{0, "DIMENSION"}, {8, "0"}, {2, "*D" + std::to_string(i + 1)}, {10, std::to_string(k)},
+                       {20, "0"}, {70, "32"}, {42, "10"}});
+            b.endBlock();
+        }
+        b.beginBlock("*D19").raw({{0, "POINT"}, {8, "0"}, {10, "0"}, {20, "0"}}).endBlock();
+        b.raw({{0, "DIMENSION"}, {8, "0"}, {2, "*D0"}, {10, "0"}, {20, "0"}, {70, "32"}, {42, "10"}});
+        cases.push_back({"dimension pictures inside dimension pictures", b, "图形展开后的图元超过"});
+    }
+    {
+        // Within the hard cap, but far more than a file of a few kilobytes may expand to.
+        DxfBuilder b;
+        b.beginBlock("F").rect(0, 0, 420, 297).line(0, 10, 420, 10).line(0, 20, 420, 20).endBlock();
+        for (int k = 0; k < 20; ++k) b.insert("F", 0, k * 1e5, 1, 1, 0, {}, DxfInsertArray{100, 100, 500, 400});
+        cases.push_back({"twenty arrays of ten thousand frames", b, "图形展开后的图元超过 250000 个"});
+    }
+    {
         DxfBuilder b;
         b.beginBlock("P").line(0, 0, 1, 0).endBlock();
         b.insert("P", 0, 0, 1, 1, 0, {}, DxfInsertArray{100000, 100000, 2, 2});
@@ -167,6 +190,23 @@ TEST(DxfBadInput, RecursiveAndRunawayBlocksStopWithAWarning) {
         for (const auto& w : d.warnings) found = found || startsWith(w, c.warningPrefix);
         EXPECT_TRUE(found) << c.name << ": " << (d.warnings.empty() ? "no warning" : d.warnings.front());
     }
+}
+
+TEST(DxfBadInput, AStopEndsTheExpansionEarly) {
+    DxfBuilder b;
+    b.beginBlock("F").rect(0, 0, 420, 297).line(0, 10, 420, 10).endBlock();
+    b.insert("F", 0, 0, 1, 1, 0, {}, DxfInsertArray{100, 100, 500, 400});
+    const std::string bytes = b.str();
+    std::atomic<bool> stop{false};
+    ReadOptions o;
+    o.cancel = &stop;
+    const Document whole = readDocumentBytes(bytes.data(), bytes.size(), o);
+    stop = true;
+    const Document cut = readDocumentBytes(bytes.data(), bytes.size(), o);
+    ASSERT_FALSE(whole.sheets.empty());
+    ASSERT_FALSE(cut.sheets.empty());
+    EXPECT_EQ(whole.sheets[0].segments.size(), 100u * 100u * 5u);
+    EXPECT_LT(cut.sheets[0].segments.size(), whole.sheets[0].segments.size() / 4);  // stopped within a few thousand
 }
 
 TEST(DxfBadInput, LongBulgedPolylineStaysBounded) {
