@@ -181,12 +181,14 @@ TEST(DwgReader, AStoppedTaskStopsTheReading) {
 }
 
 TEST(DwgReader, AWorkerThatHangsOrDiesFailsTheFileAndIsReplaced) {
+    // The time-out is short only where it is what ends the request.
     struct Case {
         const char* mode;
+        std::chrono::milliseconds timeout;
         const char* error;
     } cases[] = {
-        {"stall", "DWG 读取失败：读取超时（1 秒）"},
-        {"die", "DWG 读取失败：读取程序意外退出，文件可能已损坏或过大"},
+        {"stall", std::chrono::milliseconds(300), "DWG 读取失败：读取超时（1 秒）"},
+        {"die", std::chrono::milliseconds(60000), "DWG 读取失败：读取程序意外退出，文件可能已损坏或过大"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -195,8 +197,7 @@ TEST(DwgReader, AWorkerThatHangsOrDiesFailsTheFileAndIsReplaced) {
         spec.argv = {workers::nodeRuntime(), KOVELA_FAULTY_WORKER_JS, KOVELA_WORKER_PROTOCOL_JS, c.mode};
         pipeline::DwgWorkerPool pool(spec, 1);
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            const pipeline::DwgWorkerRead r =
-                pool.read(fixture("dwg/six_sheets_r2000_gbk.dwg"), std::chrono::milliseconds(300));
+            const pipeline::DwgWorkerRead r = pool.read(fixture("dwg/six_sheets_r2000_gbk.dwg"), c.timeout);
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.error, c.error);
             EXPECT_EQ(pool.starts(), attempt);
