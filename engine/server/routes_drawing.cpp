@@ -4,6 +4,8 @@
 
 #include "common/atomic_file.h"
 #include "server/http_json.h"
+#include "server/preview_reply.h"
+#include "server/region_replies.h"
 #include "server/region_request_reader.h"
 #include "server/request_error.h"
 #include "server/request_fields.h"
@@ -61,7 +63,7 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
             doc = readDrawing(ctx, path, options);
             if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
         }
-        return JsonText{dxf::previewJsonText(std::get<dxf::Document>(doc))};
+        return JsonText{previewReplyText(std::get<dxf::Document>(doc))};
     });
 
     post(svr, "/api/drawing/region_texts", [&ctx](const httplib::Request&, const ojson& body) {
@@ -82,7 +84,7 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
             j["texts"] = ojson::array();
             return j;
         }
-        return regionTexts(*model, req.region, req.fieldMap);
+        return drawingRegionReply(regionTexts(*model, req.region, req.fieldMap));
     });
 }
 
