@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "services/config_manager.h"
@@ -160,7 +161,7 @@ void TestAssist::settingsTestsFieldValues() {
     Fixture f;
     f.server.route("/api/ai/test", reply);
     QString shown, colour;
-    bool buttonBack = false;
+    bool buttonBack = false, wraps = false;
     f.prompter->onDialog = [&](QDialog* d) {
         auto* dialog = qobject_cast<AiSettingsDialog*>(d);
         d->findChild<QLineEdit*>("apiKey")->setText("  sk-new ");
@@ -168,7 +169,15 @@ void TestAssist::settingsTestsFieldValues() {
         d->findChild<QLineEdit*>("model")->setText("m-new");
         test::wait(dialog->testConnection());
         shown = dialog->statusText();
-        colour = d->findChild<QLabel*>("testStatus")->styleSheet();
+        auto* statusBox = d->findChild<QPlainTextEdit*>("testStatus");
+        colour = statusBox->styleSheet();
+        // A long answer without blanks wraps inside the dialog instead of widening or clipping it.
+        d->show();
+        dialog->showStatus("连接失败：" + QString(400, 'x'));
+        QTest::qWait(20);
+        wraps = statusBox->isVisible() && statusBox->document()->size().height() > 1
+                && statusBox->horizontalScrollBar()->maximum() == 0 && d->width() < 700;
+        dialog->showStatus(shown);
         if (QByteArray(QTest::currentDataTag()) == "reached") test::screenshotIfAsked(d, "ai-settings");
         buttonBack = dialog->testButton()->isEnabled() && !dialog->testButton()->isHidden();
         return int(QDialog::Rejected);
@@ -177,6 +186,7 @@ void TestAssist::settingsTestsFieldValues() {
     QCOMPARE(shown, status);
     QVERIFY(buttonBack);
     QVERIFY(colour.contains(status.startsWith("连接成功") ? "#2E7D32" : "#D32F2F"));
+    QVERIFY(wraps);
     const QJsonObject body = f.lastBody("/api/ai/test");
     QCOMPARE(body.value("api_key").toString(), QString("sk-new"));
     QCOMPARE(body.value("base_url").toString(), QString("http://127.0.0.1:1/v1"));
