@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "pdf/page_ocr.h"
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
 #include "pdf/placeholders.h"
@@ -120,7 +121,17 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
                 std::filesystem::path dir = options.tempDir();
                 if (!dir.empty()) writePgm(img, dir / ("page_" + std::to_string(index + 1) + ".pgm"));
             }
-            ocr = ocrWords(img, options.ocr);
+            bool read = false;
+            if (workerReads(options.ocr.lang)) {
+                try {
+                    ocr = workerWords(img, rules, OcrWorkers::shared());
+                    read = true;
+                } catch (const OcrWorkerUnavailable& e) {
+                    pc.warnings.push_back(workerFallbackWarning(e.what()));
+                    pc.logs.push_back(pc.warnings.back());
+                }
+            }
+            if (!read) ocr = ocrWords(img, options.ocr);
             pc.ocr = true;
         } catch (const std::exception& e) {
             pc.ocrError = e.what();

@@ -12,6 +12,7 @@
 #include "pdf/page_glyphs.h"
 #include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
+#include "pdf/table_ocr.h"
 #include "pdf/text_quality.h"
 #include "recognize/bom_table.h"
 #include "recognize/tolerant_labels.h"
@@ -223,6 +224,19 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     OcrOptions chinese = options.ocr;
     chinese.lang = chineseOnly(options.ocr.lang);
     std::vector<std::vector<ReadIdeograph>> readIdeographs;  // of each text, in order
+    auto addLine = [&](OcrLine line) {
+        TextItem item;
+        item.text = snapLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant);
+        item.box = line.box;
+        item.x = line.box.x1;
+        item.y = line.box.y2;
+        item.height = line.box.height();
+        item.source = TextSource::Ocr;
+        item.confidence = line.confidence;
+        pc.sheet.texts.push_back(std::move(item));
+        readIdeographs.push_back(std::move(line.ideographs));
+    };
+    bool worker = workerReads(options.ocr.lang);
     for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
         const Box& tb = grid.tables[t];
         const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
@@ -234,6 +248,22 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             if (!dir.empty())
                 writePgm(source, dir / ("page_" + std::to_string(index + 1) +
                                         (onePicture ? std::string() : "_table_" + std::to_string(t + 1)) + ".pgm"));
+        }
+        // The OCR worker reads the table, tesseract when the worker cannot start.
+        if (worker) {
+            try {
+                for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared()))
+                    addLine(std::move(line));
+                continue;
+            } catch (const OcrWorkerUnavailable& e) {
+                worker = false;
+                pc.warnings.push_back(workerFallbackWarning(e.what()));
+                pc.logs.push_back(pc.warnings.back());
+            } catch (const std::exception& e) {
+                pc.ocrError = e.what();
+                pc.logs.push_back(std::string("OCR 失败：") + e.what());
+                break;
+            }
         }
         for (const RasterCell& cell : grid.cells) {
             if (cell.table != static_cast<int>(t)) continue;
@@ -272,18 +302,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                 pc.logs.push_back(std::string("OCR 失败：") + e.what());
                 break;
             }
-            for (auto& line : lines) {
-                TextItem item;
-                item.text = snapLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant);
-                item.box = line.box;
-                item.x = line.box.x1;
-                item.y = line.box.y2;
-                item.height = line.box.height();
-                item.source = TextSource::Ocr;
-                item.confidence = line.confidence;
-                pc.sheet.texts.push_back(std::move(item));
-                readIdeographs.push_back(std::move(line.ideographs));
-            }
+            for (auto& line : lines) addLine(std::move(line));
         }
     }
     reconsiderIdeographs(pc.sheet.texts, readIdeographs);

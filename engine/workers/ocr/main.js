@@ -14,6 +14,11 @@
 // "confidence", "x1", "x2"}]}: each character's confidence and the columns of
 // the image it was read from.
 
+// ONNX Runtime's builds for Linux report usage to their maker over the network
+// and keep an identifier in TMPDIR unless this is set before the library
+// loads. Drawings and what is read from them stay on this machine.
+process.env.ORT_DISABLE_TELEMETRY = '1';
+
 const path = require('path');
 const fs = require('fs');
 const { serve } = require('../protocol.js');
