@@ -7,7 +7,7 @@
 #include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
 #include "pdf/ink_specks.h"
-#include "pdf/ocr_words.h"
+#include "pdf/line_gaps.h"
 #include "common/utf8_text.h"
 #include "pdf/page_glyphs.h"
 #include "pdf/page_text.h"
@@ -162,46 +162,72 @@ std::vector<ReadIdeograph> ideographsOfLine(const WorkerLine& line, const GrayIm
     return out;
 }
 
-// The line's text with a blank wherever the recogniser or the pixels put one
-// (ocr_words.h): the recogniser drops blanks after ideographs ("垫圈 10" as
-// "垫圈10") and in English read out of a small scan ("Clamp Plate" as
-// "ClampPlate"), and a noisy scan narrows the paper of a blank it did read
-// ("DIN 913") below what the pixels count as one. Never a blank between two
+// Signs that set no word apart: the paper beside them is no blank however
+// wide it looks ("KV- 83", "0. 12" were read so from a 150 dpi scan).
+bool joiningSign(const std::string& t) {
+    static const std::string_view signs[] = {".", ",", ":", "-", "/", "(", ")", "×", "（", "）", "："};
+    return std::any_of(std::begin(signs), std::end(signs), [&](std::string_view s) { return t == s; });
+}
+
+// A zero that starts a word before an ideograph is the letter O ("O形圈"):
+// the recogniser reads the two alike and prefers the digit.
+void letterOBeforeIdeograph(std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+        if (texts[i] == "0" && (i == 0 || texts[i - 1] == " ") && oneIdeograph(texts[i + 1])) texts[i] = "O";
+}
+
+// The line's text with a blank wherever the recogniser or the pixels put one:
+// the recogniser drops blanks after ideographs ("垫圈 10" as "垫圈10") and in
+// English read out of a small scan ("Clamp Plate" as "ClampPlate"), and a
+// noisy scan narrows the paper of a blank it did read ("DIN 913") below what
+// the pixels count as one (line_gaps.h). A gap of the pixels belongs to the
+// two characters whose middles it lies between: the recogniser's columns of a
+// character lie inside its ink, not at its edges. Never a blank between two
 // ideographs nor beside a multiplication sign.
 std::string textWithPixelBlanks(const WorkerLine& line, const GrayImage& crop) {
-    std::vector<ReadWord> words(1);
-    std::vector<char> modelBlank;  // before each glyph
+    std::vector<const WorkerChar*> glyphs;
+    std::vector<std::string> texts;
+    std::vector<char> blank;  // before each glyph
     bool pending = false;
     for (const WorkerChar& c : line.chars) {
         if (c.text == " ") {
-            if (!words.back().glyphs.empty()) words.emplace_back();
-            pending = true;
+            pending = !glyphs.empty();
             continue;
         }
-        const double x1 = c.x1 - line.px.x1, x2 = std::max(c.x2 - line.px.x1, x1 + 1);
-        words.back().glyphs.push_back(Glyph{c.text, Box{x1, 0, x2, double(crop.height)}, c.confidence});
-        modelBlank.push_back(pending && modelBlank.size() > 0);
+        glyphs.push_back(&c);
+        texts.push_back(c.text);
+        blank.push_back(pending);
         pending = false;
     }
-    if (words.back().glyphs.empty()) words.pop_back();
-    if (words.empty()) return {};
-    words.front().newLine = true;
-    const std::string pixels = joinLine(words, 0, words.size(), crop);
-    std::string text;
-    std::size_t at = 0, i = 0;
-    const Glyph* prev = nullptr;
-    for (const auto& w : words)
-        for (const auto& g : w.glyphs) {
-            bool blank = modelBlank[i++];
-            if (at < pixels.size() && pixels[at] == ' ') blank = true, ++at;
-            at += g.text.size();
-            if (blank && prev) {
-                const bool cjkPair = isCjk(codePointAt(prev->text, 0).value) && isCjk(codePointAt(g.text, 0).value);
-                if (!cjkPair && prev->text != "×" && g.text != "×") text += ' ';
-            }
-            text += g.text;
-            prev = &g;
+    if (glyphs.empty()) return {};
+    {
+        std::vector<std::string> spaced;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (blank[i]) spaced.push_back(" ");
+            spaced.push_back(texts[i]);
         }
+        letterOBeforeIdeograph(spaced);
+        std::size_t k = 0;
+        for (const auto& t : spaced)
+            if (t != " ") texts[k++] = t;
+    }
+    auto mid = [&](std::size_t i) { return (glyphs[i]->x1 + glyphs[i]->x2) / 2 - line.px.x1; };
+    auto cjk = [&](std::size_t i) { return isCjk(codePointAt(texts[i], 0).value); };
+    const LineGaps gaps = lineGaps(crop);
+    for (const Gap& gap : gaps.gaps) {
+        const double centre = (gap.x1 + gap.x2) / 2.0;
+        std::size_t i = 1;
+        while (i < glyphs.size() && mid(i) < centre) ++i;
+        if (i >= glyphs.size() || mid(i - 1) >= centre) continue;
+        if (joiningSign(texts[i - 1]) || joiningSign(texts[i])) continue;
+        if (cjk(i - 1) && cjk(i)) continue;
+        if (cjk(i - 1) ? gaps.blankAfterIdeograph(gap) || gaps.blank(gap) : gaps.blank(gap)) blank[i] = 1;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (i > 0 && blank[i] && !(cjk(i - 1) && cjk(i)) && texts[i - 1] != "×" && texts[i] != "×") text += ' ';
+        text += texts[i];
+    }
     return text;
 }
 
