@@ -7,7 +7,7 @@
 #include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
 #include "pdf/ink_specks.h"
-#include "pdf/line_gaps.h"
+#include "pdf/worker_line_text.h"
 #include "common/utf8_text.h"
 #include "pdf/page_glyphs.h"
 #include "pdf/page_text.h"
@@ -162,74 +162,32 @@ std::vector<ReadIdeograph> ideographsOfLine(const WorkerLine& line, const GrayIm
     return out;
 }
 
-// Signs that set no word apart: the paper beside them is no blank however
-// wide it looks ("KV- 83", "0. 12" were read so from a 150 dpi scan).
-bool joiningSign(const std::string& t) {
-    static const std::string_view signs[] = {".", ",", ":", "-", "/", "(", ")", "×", "（", "）", "："};
-    return std::any_of(std::begin(signs), std::end(signs), [&](std::string_view s) { return t == s; });
+// A part mostly inside a larger one of the same cell is a piece of that
+// line found again (the detector boxing the inside of a "0" apart); read on
+// its own it came back as an ideograph nobody wrote ("家" in "02").
+void dropEnclosedParts(std::vector<CellLine>& parts) {
+    auto area = [](const Box& b) { return std::max(0.0, b.width()) * std::max(0.0, b.height()); };
+    std::vector<char> drop(parts.size(), 0);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::size_t k = 0; k < parts.size() && !drop[i]; ++k) {
+            if (k == i || drop[k] || parts[k].cell != parts[i].cell) continue;
+            const Box& a = parts[i].px;
+            const Box& b = parts[k].px;
+            if (area(b) < area(a)) continue;
+            const Box both{std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+            if (both.x2 > both.x1 && both.y2 > both.y1 && area(both) >= 0.7 * area(a)) drop[i] = 1;
+        }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!drop[i]) parts[kept++] = parts[i];
+    parts.resize(kept);
 }
 
-// A zero that starts a word before an ideograph is the letter O ("O形圈"):
-// the recogniser reads the two alike and prefers the digit.
-void letterOBeforeIdeograph(std::vector<std::string>& texts) {
-    for (std::size_t i = 0; i + 1 < texts.size(); ++i)
-        if (texts[i] == "0" && (i == 0 || texts[i - 1] == " ") && oneIdeograph(texts[i + 1])) texts[i] = "O";
-}
-
-// The line's text with a blank wherever the recogniser or the pixels put one:
-// the recogniser drops blanks after ideographs ("垫圈 10" as "垫圈10") and in
-// English read out of a small scan ("Clamp Plate" as "ClampPlate"), and a
-// noisy scan narrows the paper of a blank it did read ("DIN 913") below what
-// the pixels count as one (line_gaps.h). A gap of the pixels belongs to the
-// two characters whose middles it lies between: the recogniser's columns of a
-// character lie inside its ink, not at its edges. Never a blank between two
-// ideographs nor beside a multiplication sign.
-std::string textWithPixelBlanks(const WorkerLine& line, const GrayImage& crop) {
-    std::vector<const WorkerChar*> glyphs;
-    std::vector<std::string> texts;
-    std::vector<char> blank;  // before each glyph
-    bool pending = false;
-    for (const WorkerChar& c : line.chars) {
-        if (c.text == " ") {
-            pending = !glyphs.empty();
-            continue;
-        }
-        glyphs.push_back(&c);
-        texts.push_back(c.text);
-        blank.push_back(pending);
-        pending = false;
-    }
-    if (glyphs.empty()) return {};
-    {
-        std::vector<std::string> spaced;
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            if (blank[i]) spaced.push_back(" ");
-            spaced.push_back(texts[i]);
-        }
-        letterOBeforeIdeograph(spaced);
-        std::size_t k = 0;
-        for (const auto& t : spaced)
-            if (t != " ") texts[k++] = t;
-    }
-    auto mid = [&](std::size_t i) { return (glyphs[i]->x1 + glyphs[i]->x2) / 2 - line.px.x1; };
-    auto cjk = [&](std::size_t i) { return isCjk(codePointAt(texts[i], 0).value); };
-    const LineGaps gaps = lineGaps(crop);
-    for (const Gap& gap : gaps.gaps) {
-        const double centre = (gap.x1 + gap.x2) / 2.0;
-        std::size_t i = 1;
-        while (i < glyphs.size() && mid(i) < centre) ++i;
-        if (i >= glyphs.size() || mid(i - 1) >= centre) continue;
-        if (joiningSign(texts[i - 1]) || joiningSign(texts[i])) continue;
-        if (cjk(i - 1) && cjk(i)) continue;
-        if (cjk(i - 1) ? gaps.blankAfterIdeograph(gap) || gaps.blank(gap) : gaps.blank(gap)) blank[i] = 1;
-    }
-    std::string text;
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        if (i > 0 && blank[i] && !(cjk(i - 1) && cjk(i)) && texts[i - 1] != "×" && texts[i] != "×") text += ' ';
-        text += texts[i];
-    }
-    return text;
-}
+// Below this the recogniser is guessing at something that is no text: a
+// rule's remnant, a speck, the inside of a glyph.
+constexpr double kNoReadingBelow = 0.3;
+constexpr double kLowestTextPt = 3.5;
+constexpr double kSureReading = 0.6;
 
 }  // namespace
 
@@ -243,15 +201,18 @@ std::vector<OcrLine> readTableByWorker(const GrayImage& source, const RasterGrid
     const int maxSide = std::max(64, static_cast<int>(std::lround(std::max(img.width, img.height) * shrink)));
     std::vector<CellLine> parts = cutLinesAtCells(workers.detect(img, maxSide), paper.cells);
     addUncoveredBands(img, paper.cells, parts);
+    dropEnclosedParts(parts);
     std::vector<Box> boxes;
     for (const auto& p : parts) boxes.push_back(p.px);
     const std::vector<WorkerLine> read = workers.recognize(img, boxes);
     for (std::size_t i = 0; i < read.size(); ++i) {
         const WorkerLine& line = read[i];
-        if (recognize::trim(line.text).empty()) continue;
+        if (recognize::trim(line.text).empty() || line.confidence() < kNoReadingBelow) continue;
+        // A sliver of ink lower than any text of a table, read unsurely: a rule's remnant.
+        if (line.px.height() < kLowestTextPt * img.scale && line.confidence() < kSureReading) continue;
         const GrayImage crop = cropOf(img, line.px);
         OcrLine o;
-        o.text = restoreDecimalPoint(textWithPixelBlanks(line, crop), crop);
+        o.text = restoreDecimalPoint(workerLineText(line, crop), crop);
         o.box = Box{img.originX + line.px.x1 / img.scale, img.originY + line.px.y1 / img.scale,
                     img.originX + line.px.x2 / img.scale, img.originY + line.px.y2 / img.scale};
         o.confidence = line.confidence();

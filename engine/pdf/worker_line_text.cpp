@@ -1,0 +1,122 @@
+#include "pdf/worker_line_text.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "common/utf8_text.h"
+#include "pdf/diameter_signs.h"
+#include "pdf/line_gaps.h"
+#include "pdf/page_text.h"
+
+namespace kovela::pdf {
+
+namespace {
+
+struct ReadGlyph {
+    std::string text;
+    double x1 = 0, x2 = 0;  // the recogniser's columns, crop pixels
+    bool blankBefore = false;
+    double mid() const { return (x1 + x2) / 2; }
+};
+
+bool cjkGlyph(const std::string& t) { return !t.empty() && isCjk(codePointAt(t, 0).value); }
+bool digitGlyph(const std::string& t) { return t.size() == 1 && t[0] >= '0' && t[0] <= '9'; }
+
+// Signs that set no word apart: the paper beside them is no blank however
+// wide it looks ("KV- 83", "0. 12" were read so from a 150 dpi scan).
+bool joiningSign(const std::string& t) {
+    static const std::string_view signs[] = {".", ",", ":", "-", "/", "(", ")", "×", "（", "）", "：", "Φ"};
+    return std::any_of(std::begin(signs), std::end(signs), [&](std::string_view s) { return t == s; });
+}
+
+// A zero that starts a word before an ideograph is the letter O ("O形圈"):
+// the recogniser reads the two alike and prefers the digit.
+void letterOBeforeIdeograph(std::vector<ReadGlyph>& glyphs) {
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i)
+        if (glyphs[i].text == "0" && (i == 0 || glyphs[i].blankBefore || !cjkGlyph(glyphs[i - 1].text)) &&
+            cjkGlyph(glyphs[i + 1].text))
+            glyphs[i].text = "O";
+}
+
+// The diameter sign before a number, known by its shape (diameter_signs.h):
+// the recogniser drops it ("SEAL Φ35" as "SEAL35") or reads it as a zero or a
+// point ("O-RING 050×3.1", "Washer.0 10"). The ink between the glyph before
+// the number and its first digit, or that of a zero or point read there, is
+// looked at; a sign there takes the place of what was read over it.
+void diameterSignsBeforeNumbers(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
+    for (std::size_t d = 0; d < glyphs.size(); ++d) {
+        if (!digitGlyph(glyphs[d].text) || (d > 0 && digitGlyph(glyphs[d - 1].text) && glyphs[d - 1].text != "0"))
+            continue;
+        if (d > 0 && glyphs[d - 1].text == "Φ") continue;
+        // What the recogniser read over the sign: a zero and/or a point just
+        // before the digit, with no blank between them and it.
+        std::size_t first = d;
+        while (first > 0 && first + 2 > d && (glyphs[first - 1].text == "0" || glyphs[first - 1].text == ".") &&
+               !glyphs[first].blankBefore)
+            --first;
+        const double from = first > 0 ? glyphs[first - 1].mid() : 0;
+        const double to = glyphs[d].x1;
+        if (to - from < 0.3 * crop.height) continue;
+        Box blob;
+        const Box look{from, 0, to, double(crop.height)};
+        if (!diameterSignShape(crop, look, blob)) continue;
+        // The blob must lie before the digit's ink and not be the glyph before.
+        if (blob.x2 > glyphs[d].mid() || (first > 0 && blob.x1 < glyphs[first - 1].mid())) continue;
+        const bool blank = glyphs[first].blankBefore;
+        glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(first), glyphs.begin() + static_cast<std::ptrdiff_t>(d));
+        glyphs.insert(glyphs.begin() + static_cast<std::ptrdiff_t>(first), ReadGlyph{"Φ", blob.x1, blob.x2, blank});
+        d = first + 1;
+    }
+}
+
+// Blanks where the pixels show them (line_gaps.h): the recogniser drops
+// blanks after ideographs ("垫圈 10" as "垫圈10") and in English read out of a
+// small scan ("Clamp Plate" as "ClampPlate"), and a noisy scan narrows the
+// paper of a blank it did read ("DIN 913") below what the pixels count as one,
+// so either one's blank stands. A gap belongs to the two characters whose
+// middles it lies between: the recogniser's columns lie inside a character's
+// ink, not at its edges.
+void pixelBlanks(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
+    const LineGaps gaps = lineGaps(crop);
+    for (const Gap& gap : gaps.gaps) {
+        const double centre = (gap.x1 + gap.x2) / 2.0;
+        std::size_t i = 1;
+        while (i < glyphs.size() && glyphs[i].mid() < centre) ++i;
+        if (i >= glyphs.size() || glyphs[i - 1].mid() >= centre) continue;
+        const std::string& a = glyphs[i - 1].text;
+        const std::string& b = glyphs[i].text;
+        if (joiningSign(a) || joiningSign(b) || (cjkGlyph(a) && cjkGlyph(b))) continue;
+        if (gaps.blank(gap) || (cjkGlyph(a) && gaps.blankAfterIdeograph(gap))) glyphs[i].blankBefore = true;
+    }
+}
+
+}  // namespace
+
+std::string workerLineText(const WorkerLine& line, const GrayImage& crop) {
+    std::vector<ReadGlyph> glyphs;
+    bool pending = false;
+    for (const WorkerChar& c : line.chars) {
+        if (c.text == " ") {
+            pending = !glyphs.empty();
+            continue;
+        }
+        glyphs.push_back({c.text, c.x1 - line.px.x1, std::max(c.x2, c.x1 + 1) - line.px.x1, pending});
+        pending = false;
+    }
+    letterOBeforeIdeograph(glyphs);
+    diameterSignsBeforeNumbers(glyphs, crop);
+    pixelBlanks(glyphs, crop);
+    // Never a blank between two ideographs ("名 称" is one word) nor beside a
+    // multiplication sign.
+    std::string text;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const bool keep = i > 0 && glyphs[i].blankBefore && !(cjkGlyph(glyphs[i - 1].text) && cjkGlyph(glyphs[i].text)) &&
+                          glyphs[i - 1].text != "×" && glyphs[i].text != "×";
+        if (keep) text += ' ';
+        text += glyphs[i].text;
+    }
+    return text;
+}
+
+}  // namespace kovela::pdf
