@@ -1,6 +1,7 @@
 // The reader end to end: fixtures written with the test DXF builder, read
 // back into sheets and preview geometry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -423,7 +424,8 @@ TEST(DxfReader, OptionsChooseWhatIsBuilt) {
 }
 
 TEST(DxfReader, ReadsFromAPath) {
-    const auto path = std::filesystem::temp_directory_path() / "kovela_dxf_reader_path_test.dxf";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kovela_dxf_reader_path_test_" + std::to_string(::getpid()) + ".dxf");
     DxfBuilder b;
     b.text(0, 0, 1, "路径");
     b.save(path.string());
