@@ -70,6 +70,12 @@ void diameterSignsBeforeNumbers(std::vector<ReadGlyph>& glyphs, const GrayImage&
     }
 }
 
+// Between Latin glyphs the recogniser's own blanks are right but for small
+// scans; a blank it did not read needs this much paper, of the glyphs'
+// height: the paper between "J" and "1" of "ZJ15.1" reached 0.31 of it, the
+// blanks the recogniser dropped ("HEX BOLT", "GB/T 276") no less than 0.37.
+constexpr double kLatinBlank = 0.35;
+
 // Blanks where the pixels show them (line_gaps.h): the recogniser drops
 // blanks after ideographs ("垫圈 10" as "垫圈10") and in English read out of a
 // small scan ("Clamp Plate" as "ClampPlate"), and a noisy scan narrows the
@@ -87,7 +93,11 @@ void pixelBlanks(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
         const std::string& a = glyphs[i - 1].text;
         const std::string& b = glyphs[i].text;
         if (joiningSign(a) || joiningSign(b) || (cjkGlyph(a) && cjkGlyph(b))) continue;
-        if (gaps.blank(gap) || (cjkGlyph(a) && gaps.blankAfterIdeograph(gap))) glyphs[i].blankBefore = true;
+        if (cjkGlyph(a) || cjkGlyph(b)) {
+            if (gaps.blank(gap) || (cjkGlyph(a) && gaps.blankAfterIdeograph(gap))) glyphs[i].blankBefore = true;
+        } else if (gaps.blank(gap) && gap.width() >= kLatinBlank * gaps.glyphHeight) {
+            glyphs[i].blankBefore = true;
+        }
     }
 }
 
