@@ -23,20 +23,42 @@ struct ReadGlyph {
 bool cjkGlyph(const std::string& t) { return !t.empty() && isCjk(codePointAt(t, 0).value); }
 bool digitGlyph(const std::string& t) { return t.size() == 1 && t[0] >= '0' && t[0] <= '9'; }
 
-// Signs that set no word apart: the paper beside them is no blank however
-// wide it looks ("KV- 83", "0. 12" were read so from a 150 dpi scan).
-bool joiningSign(const std::string& t) {
-    static const std::string_view signs[] = {".", ",", ":", "-", "/", "(", ")", "×", "（", "）", "：", "Φ"};
-    return std::any_of(std::begin(signs), std::end(signs), [&](std::string_view s) { return t == s; });
+// Whether the pixels may put a blank between glyphs a and b next to a sign.
+// Hyphens, slashes and brackets join what stands beside them, a point or
+// comma joins digits ("KV- 83", "0. 12" were read so from a 150 dpi scan);
+// a colon ends a label, so a blank goes after it, never before it; the
+// diameter sign belongs to the number after it.
+bool signAllowsBlank(const std::string& a, const std::string& b) {
+    static const std::string_view joining[] = {"-", "/", "(", ")", "×", "（", "）"};
+    auto joins = [&](const std::string& t) {
+        return std::any_of(std::begin(joining), std::end(joining), [&](std::string_view s) { return t == s; });
+    };
+    if (joins(a) || joins(b) || b == ":" || b == "：" || a == "Φ") return false;
+    const bool pointA = a == "." || a == ",", pointB = b == "." || b == ",";
+    if ((pointA && digitGlyph(b)) || (pointB && digitGlyph(a)) || (pointA && pointB)) return false;
+    return true;
 }
 
-// A zero that starts a word before an ideograph is the letter O ("O形圈"):
-// the recogniser reads the two alike and prefers the digit.
-void letterOBeforeIdeograph(std::vector<ReadGlyph>& glyphs) {
-    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i)
-        if (glyphs[i].text == "0" && (i == 0 || glyphs[i].blankBefore || !cjkGlyph(glyphs[i - 1].text)) &&
-            cjkGlyph(glyphs[i + 1].text))
-            glyphs[i].text = "O";
+bool letterGlyph(const std::string& t) {
+    return t.size() == 1 && ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'));
+}
+bool upperGlyph(const std::string& t) { return t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z'; }
+
+// Look-alikes the recogniser reads by the wrong kind: a zero that starts a
+// word before an ideograph ("O形圈") or stands between two letters of a word
+// ("HEX B0LT") is the letter O; a small i that starts a word of capitals
+// ("iSO 7089") is a capital.
+void lettersForLookAlikes(std::vector<ReadGlyph>& glyphs) {
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        const bool starts = i == 0 || glyphs[i].blankBefore;
+        const bool joined = !glyphs[i + 1].blankBefore;
+        std::string& t = glyphs[i].text;
+        if (t == "0" && joined && (starts || !cjkGlyph(glyphs[i - 1].text)) && cjkGlyph(glyphs[i + 1].text)) t = "O";
+        if (t == "0" && !starts && joined && letterGlyph(glyphs[i - 1].text) && letterGlyph(glyphs[i + 1].text)) t = "O";
+        if (t == "i" && starts && joined && i + 2 < glyphs.size() && !glyphs[i + 2].blankBefore &&
+            upperGlyph(glyphs[i + 1].text) && upperGlyph(glyphs[i + 2].text))
+            t = "I";
+    }
 }
 
 // The diameter sign before a number, known by its shape (diameter_signs.h):
@@ -92,7 +114,7 @@ void pixelBlanks(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
         if (i >= glyphs.size() || glyphs[i - 1].mid() >= centre) continue;
         const std::string& a = glyphs[i - 1].text;
         const std::string& b = glyphs[i].text;
-        if (joiningSign(a) || joiningSign(b) || (cjkGlyph(a) && cjkGlyph(b))) continue;
+        if (!signAllowsBlank(a, b) || (cjkGlyph(a) && cjkGlyph(b))) continue;
         if (cjkGlyph(a) || cjkGlyph(b)) {
             if (gaps.blank(gap) || (cjkGlyph(a) && gaps.blankAfterIdeograph(gap))) glyphs[i].blankBefore = true;
         } else if (gaps.blank(gap) && gap.width() >= kLatinBlank * gaps.glyphHeight) {
@@ -114,7 +136,7 @@ std::string workerLineText(const WorkerLine& line, const GrayImage& crop) {
         glyphs.push_back({c.text, c.x1 - line.px.x1, std::max(c.x2, c.x1 + 1) - line.px.x1, pending});
         pending = false;
     }
-    letterOBeforeIdeograph(glyphs);
+    lettersForLookAlikes(glyphs);
     diameterSignsBeforeNumbers(glyphs, crop);
     pixelBlanks(glyphs, crop);
     // Never a blank between two ideographs ("名 称" is one word) nor beside a

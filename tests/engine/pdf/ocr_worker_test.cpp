@@ -17,6 +17,7 @@
 
 #include "engine_fixture.h"
 #include "pdf/cell_lines.h"
+#include "pdf/ocr_repair.h"
 #include "pdf/ocr_worker.h"
 #include "pdf/raster_grid.h"
 #include "pdf/table_ocr.h"
@@ -203,6 +204,34 @@ TEST(OcrWorker, ALineAcrossACellRuleIsReadAsOneTextPerCell) {
     for (const auto& l : lines)
         EXPECT_TRUE(l.box.x2 <= 481 / scale + 1 || l.box.x1 >= 480 / scale - 1)
             << l.text << " reaches over the rule";
+}
+
+// Cell texts whose blanks and look-alike glyphs the recogniser gets wrong
+// on its own: the blank after an ideograph, between English words, none
+// inside a code; the letter O read as a zero, the diameter sign.
+TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
+    const std::vector<std::string> texts{"垫圈 10", "HEX BOLT M10×30", "O形圈 Φ50×3.1", "ZJ15.1-14", "GB/T 276",
+                                         "Clamp Plate", "ISO 7089"};
+    const double scale = 300.0 / 72;
+    const int rowH = 110;
+    pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
+        cairo_set_line_width(cr, 3);
+        const double bottom = 40.5 + rowH * texts.size();
+        for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
+        for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
+        cairo_stroke(cr);
+        for (std::size_t r = 0; r < texts.size(); ++r) {
+            drawText(cr, 60, 40 + rowH * r + 75, 44, std::to_string(r + 1));
+            drawText(cr, 330, 40 + rowH * r + 75, 44, texts[r]);
+        }
+    });
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_EQ(grid.tables.size(), 1u);
+    pdf::OcrWorkers workers(1);
+    std::vector<std::string> read;
+    for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text));  // as the page reader does
+    EXPECT_EQ(read, texts);
 }
 
 TEST(CellLines, LinesAreCutAtTheCellsTheyCross) {
