@@ -61,12 +61,16 @@ void lettersForLookAlikes(std::vector<ReadGlyph>& glyphs) {
     }
 }
 
+// An unread blob stands for the sign when it is this tall, of the line's
+// glyphs, and this wide, of its own height.
+constexpr double kSignHeight = 0.75, kSignWidth = 0.6;
+
 // The diameter sign before a number, known by its shape (diameter_signs.h):
 // the recogniser drops it ("SEAL Φ35" as "SEAL35") or reads it as a zero or a
 // point ("O-RING 050×3.1", "Washer.0 10"). The ink between the glyph before
 // the number and its first digit, or that of a zero or point read there, is
 // looked at; a sign there takes the place of what was read over it.
-void diameterSignsBeforeNumbers(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
+void diameterSignsBeforeNumbers(std::vector<ReadGlyph>& glyphs, const GrayImage& crop, double glyphHeight) {
     for (std::size_t d = 0; d < glyphs.size(); ++d) {
         if (!digitGlyph(glyphs[d].text) || (d > 0 && digitGlyph(glyphs[d - 1].text) && glyphs[d - 1].text != "0"))
             continue;
@@ -82,9 +86,16 @@ void diameterSignsBeforeNumbers(std::vector<ReadGlyph>& glyphs, const GrayImage&
         if (to - from < 0.3 * crop.height) continue;
         Box blob;
         const Box look{from, 0, to, double(crop.height)};
-        if (!diameterSignShape(crop, look, blob)) continue;
+        const bool shaped = diameterSignShape(crop, look, blob);
         // The blob must lie before the digit's ink and not be the glyph before.
-        if (blob.x2 > glyphs[d].mid() || (first > 0 && blob.x1 < glyphs[first - 1].mid())) continue;
+        if (blob.x2 <= blob.x1 || blob.x2 > glyphs[d].mid() || (first > 0 && blob.x1 < glyphs[first - 1].mid()))
+            continue;
+        // A glyph-sized blob the recogniser read nothing from, right before a
+        // number, is the sign too, though a small scan blurs its holes shut:
+        // every other sign a number takes there is read.
+        const bool unread = first == d && blob.x1 > from && blob.height() >= kSignHeight * glyphHeight &&
+                            blob.width() >= kSignWidth * blob.height() && blob.width() <= blob.height() * 1.4;
+        if (!shaped && !unread) continue;
         const bool blank = glyphs[first].blankBefore;
         glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(first), glyphs.begin() + static_cast<std::ptrdiff_t>(d));
         glyphs.insert(glyphs.begin() + static_cast<std::ptrdiff_t>(first), ReadGlyph{"Φ", blob.x1, blob.x2, blank});
@@ -105,8 +116,7 @@ constexpr double kLatinBlank = 0.35;
 // so either one's blank stands. A gap belongs to the two characters whose
 // middles it lies between: the recogniser's columns lie inside a character's
 // ink, not at its edges.
-void pixelBlanks(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
-    const LineGaps gaps = lineGaps(crop);
+void pixelBlanks(std::vector<ReadGlyph>& glyphs, const LineGaps& gaps) {
     for (const Gap& gap : gaps.gaps) {
         const double centre = (gap.x1 + gap.x2) / 2.0;
         std::size_t i = 1;
@@ -137,8 +147,9 @@ std::string workerLineText(const WorkerLine& line, const GrayImage& crop) {
         pending = false;
     }
     lettersForLookAlikes(glyphs);
-    diameterSignsBeforeNumbers(glyphs, crop);
-    pixelBlanks(glyphs, crop);
+    const LineGaps gaps = lineGaps(crop);
+    diameterSignsBeforeNumbers(glyphs, crop, gaps.glyphHeight);
+    pixelBlanks(glyphs, gaps);
     // Never a blank between two ideographs ("名 称" is one word) nor beside a
     // multiplication sign.
     std::string text;

@@ -64,7 +64,7 @@ async function main() {
   // One thread per worker: the engine runs as many workers as it reads pages
   // at once, and each page's cost is then its own core's.
   const options = { intraOpNumThreads: 1, interOpNumThreads: 1, executionMode: 'sequential',
-                    graphOptimizationLevel: 'all' };
+                    graphOptimizationLevel: 'all', enableCpuMemArena: false };
   const det = await ort.InferenceSession.create(path.join(models, 'ch_PP-OCRv4_det_infer.onnx'), options);
   const rec = await ort.InferenceSession.create(path.join(models, 'ch_PP-OCRv4_rec_infer.onnx'), options);
   const keys = fs.readFileSync(path.join(models, 'ppocr_keys_v1.txt'), 'utf8').split('\n');
