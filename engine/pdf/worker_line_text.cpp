@@ -17,6 +17,7 @@ struct ReadGlyph {
     std::string text;
     double x1 = 0, x2 = 0;  // the recogniser's columns, crop pixels
     bool blankBefore = false;
+    double confidence = 1;
     double mid() const { return (x1 + x2) / 2; }
 };
 
@@ -42,6 +43,9 @@ bool signAllowsBlank(const std::string& a, const std::string& b) {
 bool letterGlyph(const std::string& t) {
     return t.size() == 1 && ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'));
 }
+// A point between a letter and a digit read less surely than this is a speck.
+constexpr double kSurePoint = 0.9;
+
 bool upperGlyph(const std::string& t) { return t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z'; }
 
 // Look-alikes the recogniser reads by the wrong kind: a zero that starts a
@@ -59,6 +63,42 @@ void lettersForLookAlikes(std::vector<ReadGlyph>& glyphs) {
             upperGlyph(glyphs[i + 1].text) && upperGlyph(glyphs[i + 2].text))
             t = "I";
     }
+}
+
+// Points the recogniser reads out of specks and glyph edges where no point
+// is written: after an ideograph ("深沟球轴承.6205"), inside a word ("HEX
+// BO.LT"), between a letter and a number unsurely ("GB/T.93"), after a
+// multiplication sign ("Φ50×.3.1"), at the end of a code with digits
+// ("HT200."). Points between digits, after initials and after labels stay.
+void dropStrayPoints(std::vector<ReadGlyph>& glyphs) {
+    auto joinedAt = [&](std::size_t i) { return i < glyphs.size() && !glyphs[i].blankBefore; };
+    std::vector<char> drop(glyphs.size(), 0);
+    for (std::size_t i = 1; i < glyphs.size(); ++i) {
+        if (glyphs[i].text != "." || !joinedAt(i)) continue;
+        const std::string& prev = glyphs[i - 1].text;
+        const bool hasNext = joinedAt(i + 1);
+        const std::string next = hasNext ? glyphs[i + 1].text : std::string();
+        std::size_t letters = 0;
+        for (std::size_t k = i; k > 0 && letterGlyph(glyphs[k - 1].text); --k) {
+            ++letters;
+            if (!joinedAt(k - 1) || k == 1) break;
+        }
+        bool codeWithDigits = false;
+        for (std::size_t k = i; k > 0; --k) {
+            if (digitGlyph(glyphs[k - 1].text)) codeWithDigits = true;
+            if (!joinedAt(k - 1)) break;
+        }
+        const bool times = (prev == "×" || prev == "X" || prev == "x") && i >= 2 && digitGlyph(glyphs[i - 2].text);
+        if (cjkGlyph(prev) || (times && digitGlyph(next)) ||
+            (letterGlyph(prev) && letterGlyph(next) && letters >= 2) ||
+            (letterGlyph(prev) && digitGlyph(next) && glyphs[i].confidence < kSurePoint) ||
+            (i + 1 == glyphs.size() && codeWithDigits && digitGlyph(prev)))
+            drop[i] = 1;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (!drop[i]) glyphs[kept++] = glyphs[i];
+    glyphs.resize(kept);
 }
 
 // An unread blob stands for the sign when it is this tall, of the line's
@@ -143,10 +183,11 @@ std::string workerLineText(const WorkerLine& line, const GrayImage& crop) {
             pending = !glyphs.empty();
             continue;
         }
-        glyphs.push_back({c.text, c.x1 - line.px.x1, std::max(c.x2, c.x1 + 1) - line.px.x1, pending});
+        glyphs.push_back({c.text, c.x1 - line.px.x1, std::max(c.x2, c.x1 + 1) - line.px.x1, pending, c.confidence});
         pending = false;
     }
     lettersForLookAlikes(glyphs);
+    dropStrayPoints(glyphs);
     const LineGaps gaps = lineGaps(crop);
     diameterSignsBeforeNumbers(glyphs, crop, gaps.glyphHeight);
     pixelBlanks(glyphs, gaps);
