@@ -21,6 +21,7 @@
 #include "pdf/ocr_worker.h"
 #include "pdf/raster_grid.h"
 #include "pdf/table_ocr.h"
+#include "pdf/worker_line_text.h"
 #include "pdf_fixtures.h"
 #include "pipeline/parse_file.h"
 #include "record_reading.h"
@@ -232,6 +233,40 @@ TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
     for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
         if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text));  // as the page reader does
     EXPECT_EQ(read, texts);
+}
+
+// The recogniser's own characters put right where their kind tells (no
+// pixels to go by: a blank image).
+TEST(WorkerLineText, LookAlikesAndStrayPointsArePutRight) {
+    pdf::GrayImage blank;
+    blank.width = 400;
+    blank.height = 40;
+    blank.scale = 4;
+    blank.px.assign(400 * 40, 255);
+    auto lineOf = [](const std::string& text) {
+        pdf::WorkerLine line;
+        line.px = Box{0, 0, 400, 40};
+        double x = 2;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = (static_cast<unsigned char>(text[i]) >= 0xE0) ? 3 : (static_cast<unsigned char>(text[i]) >= 0xC0) ? 2 : 1;
+            line.chars.push_back({text.substr(i, n), 0.8, x, x + 4});
+            x += 10;
+            i += n;
+        }
+        line.text = text;
+        return line;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"HEX B0LT", "HEX BOLT"},         {"0形圈", "O形圈"},
+        {"iSO 7089", "ISO 7089"},         {"深沟球轴承.6205", "深沟球轴承6205"},
+        {"HEX BO.LT", "HEX BOLT"},        {"GB/T.93", "GB/T93"},
+        {"HT200.", "HT200"},              {"50×.3.1", "50×3.1"},
+        {"0.45", "0.45"},                 {"ZJ19.04.309", "ZJ19.04.309"},
+        {"R. WHITE", "R. WHITE"},         {"PART NO.", "PART NO."},
+        {"名 称", "名称"},                 {"M10 × 30", "M10×30"},
+        {"Z0", "Z0"},
+    };
+    for (const auto& [read, want] : cases) EXPECT_EQ(pdf::workerLineText(lineOf(read), blank), want) << read;
 }
 
 TEST(CellLines, LinesAreCutAtTheCellsTheyCross) {
