@@ -64,6 +64,14 @@ std::string workerFallbackWarning(const std::string& why) {
     return "OCR 模型进程不可用，已改用 tesseract 识别：" + why;
 }
 
+double WorkerLine::meanConfidence() const {
+    double sum = 0;
+    int n = 0;
+    for (const auto& c : chars)
+        if (c.text != " ") sum += c.confidence, ++n;
+    return n > 0 ? sum / n : 0;
+}
+
 workers::WorkerSpec ocrWorkerSpec() {
     workers::WorkerSpec spec;
     spec.name = "ocr";

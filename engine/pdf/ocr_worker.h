@@ -44,6 +44,8 @@ struct WorkerLine {
     // As sure as its least sure character; blanks between words, which the
     // model always doubts, do not count.
     double confidence() const;
+    // The mean over its characters, blanks left out: whether it is text at all.
+    double meanConfidence() const;
 };
 
 // The worker could not be started; what() says why.

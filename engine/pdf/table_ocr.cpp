@@ -59,8 +59,9 @@ TablePaper tablePaper(const GrayImage& source, const RasterGrid& grid, int table
     return out;
 }
 
-// Bands of inked rows in a cell's paper that no line part covers: their ink's
-// box, with a margin, as further parts of that cell.
+// Bands of inked rows in a cell's paper, counting only the ink outside the
+// lines the detector found there (a small label in the cell's corner beside
+// its value was missed): their ink's box, with a margin, as further parts.
 void addUncoveredBands(const GrayImage& img, const std::vector<Box>& cells, std::vector<CellLine>& parts) {
     const double s = img.scale;
     const int minLine = std::max(3, static_cast<int>(2.5 * s));
@@ -71,10 +72,20 @@ void addUncoveredBands(const GrayImage& img, const std::vector<Box>& cells, std:
         const Box& cell = cells[c];
         const int cx1 = static_cast<int>(cell.x1), cx2 = static_cast<int>(cell.x2);
         const int cy1 = static_cast<int>(cell.y1), cy2 = static_cast<int>(cell.y2);
+        std::vector<Box> read;  // what the detector found in this cell
+        for (std::size_t k = 0; k < found; ++k)
+            if (parts[k].cell == c) read.push_back(parts[k].px);
+        auto readAt = [&](int x, int y) {
+            // Glyph edges just outside a found line are that line's, no band of their own.
+            return std::any_of(read.begin(), read.end(), [&](const Box& b) {
+                return x + 0.5 >= b.x1 - margin && x + 0.5 <= b.x2 + margin && y + 0.5 >= b.y1 - margin &&
+                       y + 0.5 <= b.y2 + margin;
+            });
+        };
         std::vector<int> left(static_cast<std::size_t>(cy2 - cy1), -1), right(static_cast<std::size_t>(cy2 - cy1), -1);
         for (int y = cy1; y < cy2; ++y)
             for (int x = cx1; x < cx2; ++x)
-                if (img.at(x, y) < kInkBelow) {
+                if (img.at(x, y) < kInkBelow && !readAt(x, y)) {
                     auto& l = left[static_cast<std::size_t>(y - cy1)];
                     if (l < 0) l = x;
                     right[static_cast<std::size_t>(y - cy1)] = x;
@@ -97,15 +108,8 @@ void addUncoveredBands(const GrayImage& img, const std::vector<Box>& cells, std:
             const Box band{double(std::max(cx1, bx1 - margin)), double(std::max(cy1, y - margin)),
                            double(std::min(cx2, bx2 + 1 + margin)), double(std::min(cy2, end + 1 + margin))};
             y = end + 1;
-            if (band.height() < minLine) continue;
-            bool covered = false;
-            for (std::size_t k = 0; k < found && !covered; ++k) {
-                const Box& p = parts[k].px;
-                if (parts[k].cell != c) continue;
-                const double overlap = std::min(p.y2, band.y2) - std::max(p.y1, band.y1);
-                covered = overlap >= 0.5 * std::min(p.height(), band.height());
-            }
-            if (!covered) parts.push_back({c, band});
+            if (band.height() < minLine || band.width() < minLine + 2 * margin) continue;
+            parts.push_back({c, band});
         }
     }
 }
@@ -183,9 +187,10 @@ void dropEnclosedParts(std::vector<CellLine>& parts) {
     parts.resize(kept);
 }
 
-// Below this the recogniser is guessing at something that is no text: a
-// rule's remnant, a speck, the inside of a glyph.
-constexpr double kNoReadingBelow = 0.3;
+// Below this mean the recogniser is guessing at something that is no text: a
+// rule's remnant, a speck, the inside of a glyph (those came back at 0.04 to
+// 0.34; a small corner label read with one doubtful letter, "MASS(KG)", at 0.77).
+constexpr double kNoReadingBelow = 0.4;
 constexpr double kLowestTextPt = 3.5;
 constexpr double kSureReading = 0.6;
 
@@ -207,7 +212,7 @@ std::vector<OcrLine> readTableByWorker(const GrayImage& source, const RasterGrid
     const std::vector<WorkerLine> read = workers.recognize(img, boxes);
     for (std::size_t i = 0; i < read.size(); ++i) {
         const WorkerLine& line = read[i];
-        if (recognize::trim(line.text).empty() || line.confidence() < kNoReadingBelow) continue;
+        if (recognize::trim(line.text).empty() || line.meanConfidence() < kNoReadingBelow) continue;
         // A sliver of ink lower than any text of a table, read unsurely: a rule's remnant.
         if (line.px.height() < kLowestTextPt * img.scale && line.confidence() < kSureReading) continue;
         const GrayImage crop = cropOf(img, line.px);
