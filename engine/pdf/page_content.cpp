@@ -7,7 +7,7 @@
 
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
-#include "pdf/placeholders.h"
+#include "labels/page_placeholders.h"
 #include "pdf/text_quality.h"
 
 namespace kovela::pdf {
@@ -99,7 +99,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
                 pc.sheet.extents = pc.turn.extents();
             }
             pc.sheet.texts = joinWords(std::move(words), pc.sheet.segments, TextSource::PdfVector);
-            dropPlaceholders(pc.sheet.texts);
+            labels::dropPlaceholders(pc.sheet.texts);
             return pc;
         }
     }
@@ -143,7 +143,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     auto ocrItems = joinWords(std::move(ocr), pc.sheet.segments, TextSource::Ocr);
     pc.sheet.texts.insert(pc.sheet.texts.end(), std::make_move_iterator(ocrItems.begin()),
                           std::make_move_iterator(ocrItems.end()));
-    dropPlaceholders(pc.sheet.texts);
+    labels::dropPlaceholders(pc.sheet.texts);
     return pc;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "labels/bom_headers.h"
 #include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
 #include "pdf/ink_specks.h"
@@ -13,8 +14,7 @@
 #include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
 #include "pdf/text_quality.h"
-#include "recognize/bom_table.h"
-#include "recognize/tolerant_labels.h"
+#include "labels/tolerant_labels.h"
 
 namespace kovela::pdf {
 
@@ -51,14 +51,6 @@ GrayImage halved(const GrayImage& img) {
 double gridScale(const PageSize& size) {
     const double area = std::max(1.0, size.width * size.height);
     return std::clamp(std::sqrt(40e6 / area), 0.5, 2.0);
-}
-
-// Column headers of bills of materials, so that a misread header snaps too.
-const std::vector<std::string>& bomHeaderWords() {
-    static const std::vector<std::string> words{"序号", "件号", "代号", "名称", "数量", "材料", "单重", "总重",
-                                                "备注", "规格", "型号", "ITEM", "QTY", "REMARK", "REMARKS",
-                                                "MATERIAL", "DESCRIPTION", "PART NO"};
-    return words;
 }
 
 // One cell's pixels from the table image: its paper only (rules and the
@@ -218,8 +210,8 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                       std::to_string(grid.cells.size()) + " 个单元格，逐格 OCR" +
                       (turn.turns() != 0 ? "（页面按表格转正 " + std::to_string(90 * turn.turns()) + "°）" : std::string()));
 
-    const recognize::SynonymLibrary synonyms(userSynonyms);
-    const recognize::TolerantLabels tolerant(synonyms, bomHeaderWords());
+    const labels::SynonymLibrary synonyms(userSynonyms);
+    const labels::TolerantLabels tolerant(synonyms, labels::bomHeaderWords());
     OcrOptions chinese = options.ocr;
     chinese.lang = chineseOnly(options.ocr.lang);
     std::vector<std::vector<ReadIdeograph>> readIdeographs;  // of each text, in order

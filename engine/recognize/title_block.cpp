@@ -83,7 +83,7 @@ TitleBlock titleFromHits(const std::vector<FieldHit>& hits) {
     return tb;
 }
 
-TitleBlockRecognizer::TitleBlockRecognizer(const SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates)
+TitleBlockRecognizer::TitleBlockRecognizer(const labels::SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates)
     : m_synonyms(synonyms), m_templates(templates) {}
 
 TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& grid,

@@ -124,7 +124,7 @@ TEST(TitleLayouts, LabelWordsAreNoValues) {
     Record r = read(b.build());
     EXPECT_EQ(fieldOr(r, "版本"), "B");
     EXPECT_EQ(fieldOr(r, "校对"), "<none>");
-    for (const auto& [k, v] : r.fields) EXPECT_FALSE(recognize::isLabelWord(v)) << k << " = " << v;
+    for (const auto& [k, v] : r.fields) EXPECT_FALSE(labels::isLabelWord(v)) << k << " = " << v;
 }
 
 TEST(TitleLayouts, AnEmptyCellDoesNotBorrowTheValueOfTheCellBesideIt) {
@@ -171,7 +171,7 @@ class ValueKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ValueKinds, CheckedByField) {
     const auto& c = GetParam();
-    EXPECT_EQ(recognize::valueFitsField(c.field, c.value), c.fits) << c.field << " = " << c.value;
+    EXPECT_EQ(labels::valueFitsField(c.field, c.value), c.fits) << c.field << " = " << c.value;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,7 +239,7 @@ TEST(TitleLayouts, TemplatePlaceholdersReadAsEmpty) {
         {"(签名)", true},     {"（图样代号）", true}, {"${TITLE}", true}, {"$Revision$", true},
         {"DD/MM/YYYY", true}, {"<material>", true},    {"KV-(1)", false}, {"Q235", false},
         {"2024-01-02", false}, {"(见明细表第三栏的说明文字)", false}};
-    for (const auto& [text, placeholder] : cases) EXPECT_EQ(recognize::isPlaceholder(text), placeholder) << text;
+    for (const auto& [text, placeholder] : cases) EXPECT_EQ(labels::isPlaceholder(text), placeholder) << text;
 
     SheetBuilder b;
     kGrid.draw(b);

@@ -1,11 +1,13 @@
-#include "recognize/tolerant_labels.h"
+#include "labels/tolerant_labels.h"
 
 #include <algorithm>
 
 #include "common/utf8_text.h"
-#include "recognize/text_utils.h"
+#include "common/plain_text.h"
+#include "labels/label_text.h"
+#include "labels/number_text.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 
 namespace {
 
@@ -105,4 +107,4 @@ std::optional<std::string> TolerantLabels::match(const std::string& text, double
     return found->label;
 }
 
-}  // namespace kovela::recognize
+}  // namespace kovela::labels

@@ -1,8 +1,10 @@
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
-#include "recognize/text_utils.h"
+#include "common/plain_text.h"
+#include "labels/label_text.h"
+#include "labels/number_text.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 
 namespace {
 
@@ -50,7 +52,7 @@ SynonymLibrary::SynonymLibrary() {
 SynonymLibrary::SynonymLibrary(const ojson& user) : SynonymLibrary() {
     if (!user.is_object()) return;
     for (auto it = user.begin(); it != user.end(); ++it) {
-        const std::string field = trim(it.key());
+        const std::string field = trimSpaces(it.key());
         if (field.empty()) continue;
         add(field, field);
         if (it->is_string()) {
@@ -71,7 +73,7 @@ void SynonymLibrary::add(const std::string& field, const std::string& label) {
     (void)inserted;
     for (const auto& l : labels)
         if (normalizeLabel(l) == key) return;
-    labels.push_back(trim(label));
+    labels.push_back(trimSpaces(label));
 }
 
 std::optional<std::string> SynonymLibrary::fieldOf(const std::string& label) const {
@@ -91,4 +93,4 @@ std::vector<std::string> SynonymLibrary::allLabels() const {
     return out;
 }
 
-}  // namespace kovela::recognize
+}  // namespace kovela::labels

@@ -11,7 +11,7 @@
 
 #include "common/records.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 
 class SynonymLibrary {
 public:
@@ -39,4 +39,4 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> m_labelsByField;
 };
 
-}  // namespace kovela::recognize
+}  // namespace kovela::labels
