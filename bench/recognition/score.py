@@ -10,7 +10,9 @@ chosen drawings (an empty template folder, so no user template applies) and prin
 per family, per format, per feature tag and overall: title-block fields exact (%),
 BOM rows precision / recall / F1, BOM cell accuracy of matched rows, and seconds per
 drawing (the engine's own per-file time). What "exact" and "matches" mean is written
-at the top of recog/normalize.py and recog/scoring.py.
+at the top of recog/normalize.py and recog/scoring.py. Then, per family and format, whether
+confidence tells the truth: the share of wrong records flagged and of right records
+flagged (definitions at the top of recog/truth.py).
 
 Options:
   --family NAME ...   only these families (e.g. scan-200 dxf-colon)
@@ -27,7 +29,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from recog import answers, engine_run, report  # noqa: E402
+from recog import answers, engine_run, report, truth  # noqa: E402
 from recog.scoring import records_by_file, score_drawing  # noqa: E402
 
 
@@ -60,6 +62,10 @@ def main():
         records = engine_run.load(a.results)
     by_file = records_by_file(records)
     scores = [score_drawing(x, by_file.get(p, [])) for x, p in zip(chosen, paths)]
+    flags = {x["path"]: truth.classify(x, by_file.get(p, [])) for x, p in zip(chosen, paths)}
+
+    def flag_items(group):
+        return [item for s in group for item in flags[s.answer["path"]]]
 
     families = sorted({s.answer["family"] for s in scores})
     formats = sorted({s.answer["writer"]["kind"] for s in scores})
@@ -72,13 +78,19 @@ def main():
                        + [("overall", scores)]))
     print(report.table("Feature tags", [(t, [s for s in scores if t in s.answer["tags"]]) for t in tags]))
     print(report.per_field(scores))
+    print(truth.table("Confidence, per family", [(f, flag_items([s for s in scores if s.answer["family"] == f]))
+                                                 for f in families]))
+    print(truth.table("Confidence, per format", [(f, flag_items([s for s in scores if s.answer["writer"]["kind"] == f]))
+                                                 for f in formats] + [("overall", flag_items(scores))]))
     if a.worst:
         print(report.worst(scores, a.worst))
     if a.json:
-        out = {"overall": report.figures(scores),
-               "families": {f: report.figures([s for s in scores if s.answer["family"] == f]) for f in families},
-               "formats": {f: report.figures([s for s in scores if s.answer["writer"]["kind"] == f]) for f in formats},
-               "tags": {t: report.figures([s for s in scores if t in s.answer["tags"]]) for t in tags},
+        def fig(group):
+            return dict(report.figures(group), **truth.figures(flag_items(group)))
+        out = {"overall": fig(scores),
+               "families": {f: fig([s for s in scores if s.answer["family"] == f]) for f in families},
+               "formats": {f: fig([s for s in scores if s.answer["writer"]["kind"] == f]) for f in formats},
+               "tags": {t: fig([s for s in scores if t in s.answer["tags"]]) for t in tags},
                "wall_seconds": wall}
         with open(a.json, "w", encoding="utf-8") as f:
             json.dump(out, f, ensure_ascii=False, indent=1)

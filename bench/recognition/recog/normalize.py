@@ -25,14 +25,16 @@ def header_key(name):
     return re.sub(r"[\s.:_\-()/\\]", "", s)
 
 
-# Column roles by the names a BOM header prints; the longest name that a column
-# name contains decides ("PARTNO" before "NO", "单件质量" → unit weight).
+# Column roles by the names a BOM header prints (Chinese, English, German, French,
+# Japanese); the longest name that a column name contains decides ("PARTNO" before "NO",
+# "单件质量" → unit weight).
 ROLE_NAMES = {
-    "seq": ["序号", "件号", "项号", "NO", "ITEM", "ITEMNO"],
-    "code": ["代号", "图号", "编号", "物料编码", "零件号", "PARTNO", "PARTNUMBER", "CODE", "DWGNO"],
-    "name": ["名称", "名称及规格", "DESCRIPTION", "NAME", "PARTNAME"],
-    "qty": ["数量", "件数", "QTY", "QUANTITY"],
-    "material": ["材料", "材质", "MATERIAL"],
+    "seq": ["序号", "件号", "项号", "NO", "ITEM", "ITEMNO", "POS", "REP", "RÉP", "番号"],
+    "code": ["代号", "图号", "编号", "物料编码", "零件号", "PARTNO", "PARTNUMBER", "CODE", "DWGNO", "SACHNUMMER",
+             "ZEICHNUNGSNR", "REFERENCE", "RÉFÉRENCE", "図番", "品番"],
+    "name": ["名称", "名称及规格", "DESCRIPTION", "NAME", "PARTNAME", "BENENNUNG", "DESIGNATION", "DÉSIGNATION", "品名"],
+    "qty": ["数量", "件数", "QTY", "QUANTITY", "MENGE", "STÜCK", "QTE", "QTÉ", "QUANTITÉ"],
+    "material": ["材料", "材质", "MATERIAL", "WERKSTOFF", "MATIERE", "MATIÈRE", "材質", "MATL"],
     "unit_weight": ["单重", "单件", "UNITWT", "UNITWEIGHT", "UNITMASS", "UNIT"],
     "total_weight": ["总重", "总计", "TOTALWT", "TOTALWEIGHT", "TOTALMASS", "TOTAL"],
     "remark": ["备注", "REMARK", "REMARKS"],

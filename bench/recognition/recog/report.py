@@ -2,12 +2,14 @@
 
 
 def _sum(scores):
-    t = {"n": len(scores), "sheets": 0, "fr": 0, "ft": 0, "re": 0, "rf": 0, "rm": 0, "cr": 0, "ct": 0, "sec": 0.0,
-         "failed": 0}
+    t = {"n": len(scores), "sheets": 0, "fr": 0, "ft": 0, "vr": 0, "vt": 0, "re": 0, "rf": 0, "rm": 0, "cr": 0, "ct": 0,
+         "sec": 0.0, "failed": 0}
     for d in scores:
         t["sheets"] += len(d.answer["sheets"])
         t["fr"] += d.fields_right
         t["ft"] += d.fields_total
+        t["vr"] += d.values_right
+        t["vt"] += d.values_total
         t["re"] += d.rows_expected
         t["rf"] += d.rows_found
         t["rm"] += d.rows_matched
@@ -26,20 +28,22 @@ def figures(scores):
     return {
         "drawings": t["n"], "sheets": t["sheets"],
         "fields_exact": t["fr"] / t["ft"] if t["ft"] else None, "fields": f"{t['fr']}/{t['ft']}",
+        "values_exact": t["vr"] / t["vt"] if t["vt"] else None, "values": f"{t['vr']}/{t['vt']}",
         "bom_precision": p, "bom_recall": r, "bom_f1": f1, "rows": f"{t['rm']}/{t['re']} (+{t['rf'] - t['rm']})",
         "cells": t["cr"] / t["ct"] if t["ct"] else None,
         "sec_per_drawing": t["sec"] / t["n"] if t["n"] else 0.0, "failed": t["failed"],
     }
 
 
-HEAD = f"{'':<22} {'dwg':>4} {'fields %':>9} {'right/all':>10} {'BOM P':>6} {'R':>6} {'F1':>6} " \
+HEAD = f"{'':<22} {'dwg':>4} {'fields %':>9} {'right/all':>10} {'values %':>8} {'BOM P':>6} {'R':>6} {'F1':>6} " \
        f"{'rows ok/exp (+extra)':>20} {'cells %':>7} {'s/dwg':>6} {'fail':>4}"
 
 
 def line(name, f):
     pct = "-" if f["fields_exact"] is None else f"{100 * f['fields_exact']:.1f}"
+    vpct = "-" if f["values_exact"] is None else f"{100 * f['values_exact']:.1f}"
     cells = "-" if f["cells"] is None else f"{100 * f['cells']:.1f}"
-    return (f"{name:<22} {f['drawings']:>4} {pct:>9} {f['fields']:>10} {f['bom_precision']:>6.3f} "
+    return (f"{name:<22} {f['drawings']:>4} {pct:>9} {f['fields']:>10} {vpct:>8} {f['bom_precision']:>6.3f} "
             f"{f['bom_recall']:>6.3f} {f['bom_f1']:>6.3f} {f['rows']:>20} {cells:>7} {f['sec_per_drawing']:>6.2f} "
             f"{f['failed']:>4}")
 

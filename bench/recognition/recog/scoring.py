@@ -27,6 +27,8 @@ class DrawingScore:
     answer: dict
     fields_right: int = 0
     fields_total: int = 0
+    values_right: int = 0     # fields whose answer is not "" (an engine that reads nothing gets none)
+    values_total: int = 0
     rows_expected: int = 0
     rows_found: int = 0
     rows_matched: int = 0
@@ -105,6 +107,9 @@ def score_drawing(answer, records):
             right = norm(got) == norm(expected)
             d.fields_total += 1
             d.fields_right += right
+            if norm(expected) != "":
+                d.values_total += 1
+                d.values_right += right
             pf = d.per_field.setdefault(f, [0, 0])
             pf[0] += right
             pf[1] += 1

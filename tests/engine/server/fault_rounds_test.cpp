@@ -66,8 +66,10 @@ TEST(FaultRounds, TaskKilledAgainAndAgainStillDoesEveryFileOnce) {
         ASSERT_EQ(resumed.status, 200) << resumed.body.dump();
         ASSERT_EQ(waitForTaskEnd(client, id, 180000), "done");
         std::map<std::string, int> seen;
-        for (const auto& r : client.get("/api/results/" + id).body["records"]) ++seen[r["file"].get<std::string>()];
-        EXPECT_EQ(seen.size(), files.size());
+        const Reply results = client.get("/api/results/" + id);
+        for (const auto& r : results.body["records"]) ++seen[r["file"].get<std::string>()];
+        EXPECT_EQ(seen.size(), files.size()) << results.status << " " << results.body.dump().substr(0, 300) << "\n"
+                                             << client.get("/api/task/log/" + id + "?since=0").body.dump().substr(0, 3000);
         for (const auto& [file, n] : seen) EXPECT_EQ(n, 1) << file;
         ojson book = readBack("xlsx", (work.path() / "out.xlsx").string());
         EXPECT_NE(book.dump().find("DN-f-499"), std::string::npos);
