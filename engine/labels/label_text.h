@@ -24,6 +24,13 @@ std::string stripFormatCodes(std::string_view s);
 // space to a blank, so "ＤＲＡＷＩＮＧ　ＮＯ" compares like "DRAWING NO".
 std::string foldWidth(std::string_view s);
 
+// The pieces of a label printed in two languages or two forms at once, each
+// in its normalised form: split at line breaks and solidi ("图号\nDWG NO.",
+// "代号/图号") and, when `atScriptChange`, where Chinese or Japanese writing
+// meets Latin letters ("序号 NO."). Empty pieces are dropped; a text of one
+// piece gives that piece.
+std::vector<std::string> labelParts(std::string_view text, bool atScriptChange);
+
 // Splits on ASCII white space and the ideographic space.
 std::vector<std::string> splitBlanks(std::string_view s);
 

@@ -1,5 +1,7 @@
 #include "labels/synonyms.h"
 
+#include "labels/label_words.h"
+
 #include "common/plain_text.h"
 #include "labels/label_text.h"
 #include "labels/number_text.h"
@@ -14,25 +16,34 @@ struct BuiltIn {
 };
 
 const std::vector<BuiltIn>& builtIns() {
+    // Chinese, English and its abbreviations, German, French and Japanese;
+    // accents, case, blanks and dots do not matter (normalizeLabel).
     static const std::vector<BuiltIn> table{
-        {"图号", {"图样代号", "代号", "图纸编号", "图纸代号", "零件图号", "零件代号", "图号代号", "DWG NO",
-                  "DRAWING NO", "DRAWING NUMBER", "DWG NUMBER", "PART NO", "PART NUMBER"}},
-        {"零件名称", {"名称", "图样名称", "图纸名称", "零件名", "部件名称", "品名", "PART NAME", "TITLE",
-                      "DESCRIPTION"}},
-        {"材料", {"材质", "材料牌号", "MATERIAL", "MAT"}},
-        {"数量", {"件数", "数目", "QTY", "QUANTITY"}},
-        {"版本", {"版次", "修订", "版本号", "修订号", "REV", "REVISION", "VERSION", "VER"}},
-        {"重量", {"质量", "单重", "单件重量", "WEIGHT", "MASS"}},
+        {"图号", {"图样代号", "代号", "图纸编号", "图纸代号", "零件图号", "零件代号", "图号代号", "圖號", "DWG NO",
+                  "DRAWING NO", "DRAWING NUMBER", "DWG NUMBER", "DRG NO", "DWG", "DOC NO", "DOCUMENT NO",
+                  "DOCUMENT NUMBER", "PART NO", "PART NUMBER", "P/N", "ZEICHNUNGSNUMMER", "ZEICHNUNGS NR",
+                  "ZEICHN NR", "ZEICHNUNG NR", "SACHNUMMER", "SACH NR", "TEILENUMMER", "TEILE NR",
+                  "IDENTNUMMER", "NUMERO DE PLAN", "N° DE PLAN", "N° PLAN", "NUMERO DE DESSIN", "N° DE DESSIN",
+                  "N° DESSIN", "REFERENCE", "図番", "図面番号", "品番", "部品番号"}},
+        {"零件名称", {"名称", "图样名称", "图纸名称", "零件名", "部件名称", "品名", "PART NAME", "PART", "TITLE",
+                      "DESCRIPTION", "BENENNUNG", "BEZEICHNUNG", "TITEL", "DESIGNATION", "TITRE",
+                      "NOM DE LA PIECE", "部品名", "図名"}},
+        {"材料", {"材质", "材料牌号", "MATERIAL", "MAT", "MATL", "WERKSTOFF", "MATIERE", "MATERIAU", "材質"}},
+        {"数量", {"件数", "数目", "QTY", "QUANTITY", "MENGE", "ANZAHL", "STUCKZAHL", "QUANTITE", "QTE", "NOMBRE",
+                  "員数", "個数"}},
+        {"版本", {"版次", "修订", "版本号", "修订号", "REV", "REVISION", "VERSION", "VER", "ISSUE", "ANDERUNG",
+                  "AUSGABE", "INDEX", "ANDERUNGSINDEX", "INDICE", "IND", "改訂", "改定", "版数"}},
+        {"重量", {"质量", "单重", "单件重量", "WEIGHT", "WT", "MASS", "GEWICHT", "MASSE", "POIDS", "質量", "重さ"}},
         // Other labels a title block carries; read with their own names.
-        {"比例", {"SCALE"}},
-        {"设计", {"DESIGNED", "DESIGNER", "DESIGNED BY"}},
-        {"制图", {"绘图", "DRAWN", "DRAWN BY"}},
-        {"校对", {"CHECKED", "CHECKED BY"}},
+        {"比例", {"SCALE", "MASSSTAB", "ECHELLE", "尺度", "縮尺"}},
+        {"设计", {"DESIGNED", "DESIGNER", "DESIGNED BY", "設計"}},
+        {"制图", {"绘图", "DRAWN", "DRAWN BY", "GEZEICHNET", "GEZ", "BEARBEITET", "BEARB", "DESSINE", "製図"}},
+        {"校对", {"CHECKED", "CHECKED BY", "GEPRUFT", "GEPR", "VERIFIE", "検図"}},
         {"审核", {"审定", "REVIEWED", "REVIEWED BY"}},
         {"工艺", {}},
-        {"标准化", {}},
-        {"批准", {"APPROVED", "APPROVED BY"}},
-        {"日期", {"DATE"}},
+        {"标准化", {"NORMGEPRUFT"}},
+        {"批准", {"APPROVED", "APPROVED BY", "GENEHMIGT", "FREIGABE", "APPROUVE", "承認"}},
+        {"日期", {"DATE", "DATUM", "日付"}},
         {"阶段标记", {}},
         {"共张", {}},
         {"单位", {"单位名称", "公司"}},
@@ -78,8 +89,24 @@ void SynonymLibrary::add(const std::string& field, const std::string& label) {
 
 std::optional<std::string> SynonymLibrary::fieldOf(const std::string& label) const {
     auto it = m_fieldByLabel.find(normalizeLabel(label));
-    if (it == m_fieldByLabel.end()) return std::nullopt;
-    return it->second;
+    if (it != m_fieldByLabel.end()) return it->second;
+    // A label in two languages ("图号\nDWG NO.", "数量 QTY") is one label
+    // when its pieces name one field; a piece that is a bare label word
+    // ("名称\nNAME") goes with it. A value after a label ("图号\nKV-01")
+    // is no such piece.
+    const std::vector<std::string> parts = labelParts(label, true);
+    if (parts.size() < 2) return std::nullopt;
+    std::optional<std::string> field;
+    for (const auto& p : parts) {
+        auto f = m_fieldByLabel.find(p);
+        if (f == m_fieldByLabel.end()) {
+            if (!isLabelWord(p)) return std::nullopt;
+            continue;
+        }
+        if (field && *field != f->second) return std::nullopt;
+        field = f->second;
+    }
+    return field;
 }
 
 bool SynonymLibrary::names(const std::string& label, const std::string& field) const {
