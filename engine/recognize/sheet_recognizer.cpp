@@ -8,6 +8,7 @@
 #include "common/atomic_file.h"
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
+#include "recognize/sheet_text_fixes.h"
 #include "recognize/title_block.h"
 #include "recognize/validation.h"
 
@@ -17,7 +18,8 @@ SheetRecognizer::SheetRecognizer(const ParseOptions& options) : m_options(option
 
 Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const {
     const std::optional<Sheet> cleaned = cleanedForRecognition(input);
-    const Sheet& sheet = cleaned ? *cleaned : input;
+    const std::optional<Sheet> fixed = withTextsFixed(cleaned ? *cleaned : input, m_synonyms);
+    const Sheet& sheet = fixed ? *fixed : cleaned ? *cleaned : input;
     const CellGrid grid = gridOf(sheet);
 
     // The bill of materials first: its texts are kept out of the title-block search.

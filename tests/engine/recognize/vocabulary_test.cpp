@@ -14,7 +14,7 @@ using kovela::testsupport::Table;
 
 namespace {
 
-Record readSheet(const Sheet& sheet) {
+Record readVocabularySheet(const Sheet& sheet) {
     ParseOptions options;
     options.enableBom = true;
     return recognize::SheetRecognizer(options).recognize(sheet);
@@ -50,7 +50,7 @@ TEST(Vocabulary, TitleBlockLabelsOfEveryLanguageNameTheirFields) {
             b.textIn(t.cell(col, row), block.labels[k], 2.5);
             b.textIn(t.cell(col + 1, row), values[k], 2.5);
         }
-        const Record r = readSheet(b.build());
+        const Record r = readVocabularySheet(b.build());
         for (std::size_t k = 0; k < 6; ++k) {
             const std::string* v = r.field(fields[k]);
             EXPECT_EQ(v ? *v : std::string("<none>"), values[k]) << fields[k];
@@ -85,7 +85,7 @@ TEST(Vocabulary, ListHeadersOfEveryLanguageAndInTwoLanguagesAtOnce) {
         for (std::size_t r = 0; r < 3; ++r)
             for (std::size_t c = 0; c < 6; ++c)
                 if (*rows[r][c]) b.textIn(list.cell(c, r + 1), rows[r][c], 2.5);
-        const Record r = readSheet(b.build());
+        const Record r = readVocabularySheet(b.build());
         ASSERT_EQ(r.bom.size(), 3u);
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_EQ(r.bom[k].seq, std::to_string(k + 1));
