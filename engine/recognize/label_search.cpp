@@ -377,6 +377,11 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     std::optional<FieldHit> fromVertical;
     if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
 
+    // A small label in the upper corner of a cell tall enough for a value
+    // (the ISO and ASME way) has its value in its own cell: left empty, the
+    // field is empty, and the next cell's text ("SHEET 2 OF 2") is not it.
+    if (cornerLabel(label, cell, h) && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
+
     bool rightHoldsLabels = false;
     // A cell on the right that spans more than the label's row (the maker's
     // name beside a band of label and value rows) holds a value only when the
@@ -396,6 +401,13 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
         return FieldHit{{}, {}, kTableCellConfidence, unite(cell, v->second), label, v->second};
     if (rightHoldsLabels) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
     return std::nullopt;
+}
+
+bool LabelSearch::cornerLabel(std::size_t label, const Box& cell, double h) const {
+    const Box lb = boxOf(m_sheet.texts[label]);
+    if (cell.height() < 2.5 * h || lb.width() > 0.6 * cell.width()) return false;
+    const double fromTop = m_sheet.yDown ? lb.cy() - cell.y1 : cell.y2 - lb.cy();
+    return fromTop < cell.height() / 3 && lb.x1 - cell.x1 < 0.25 * cell.width();
 }
 
 std::optional<std::size_t> LabelSearch::nearestRight(std::size_t label, double h) const {

@@ -80,6 +80,29 @@ TEST(TitleLayouts, ValueWrappedIntoTheNextTextOfItsCell) {
     EXPECT_EQ(fieldOr(r, "图号"), "KV-3");
 }
 
+TEST(TitleLayouts, AnEmptyCornerLabelledCellTakesNoTextAcrossItsRule) {
+    // ASME style: WEIGHT left empty beside the sheet count.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    Table t{{240, 300, 360, 420}, {0, 12, 24}};
+    t.draw(b);
+    auto corner = [&](std::size_t c, std::size_t r, const char* label, const char* value) {
+        const Box cell = t.cell(c, r);
+        if (*label) b.text(cell.x1 + 1, cell.y2 - 2.8, label, 1.8);
+        if (*value) b.textIn(cell, value);
+    };
+    corner(0, 1, "DWG NO", "ASM-7781");
+    corner(1, 1, "REV", "B");
+    corner(2, 1, "TITLE", "Gear cover");
+    corner(0, 0, "WEIGHT", "");
+    corner(1, 0, "", "SHEET 2 OF 2");
+    corner(2, 0, "MATL", "");
+    Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "重量"), "<none>");
+    EXPECT_EQ(fieldOr(r, "材料"), "<none>");
+    EXPECT_EQ(fieldOr(r, "图号"), "ASM-7781");
+}
+
 TEST(TitleLayouts, LabelInTheCellCornerValueInTheSameCell) {
     // ISO style: small labels at the top left of each cell, values centred.
     SheetBuilder b;
