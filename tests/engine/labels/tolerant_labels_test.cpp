@@ -13,7 +13,7 @@ namespace {
 
 TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
     SynonymLibrary synonyms;
-    TolerantLabels labels(synonyms, {"序号", "备注"});
+    TolerantLabels labels(synonyms, {"序号", "备注", "POS", "NO"});
     struct Case {
         const char* text;
         double confidence;
@@ -38,6 +38,8 @@ TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
         {"REV", 0.9, "REV"},
         {"RE", 0.5, nullptr},             // short Latin labels are exact only
         {"序早", 0.5, "序号"},            // the extra (BOM header) words count too
+        {"P-05", 0.5, nullptr},           // a code, not "POS" with 0 and 5 misread
+        {"N0", 0.5, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
