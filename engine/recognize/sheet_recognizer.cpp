@@ -9,6 +9,7 @@
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/sheet_text_fixes.h"
+#include "recognize/sheet_turn.h"
 #include "recognize/title_block.h"
 #include "recognize/validation.h"
 
@@ -17,6 +18,11 @@ namespace kovela::recognize {
 SheetRecognizer::SheetRecognizer(const ParseOptions& options) : m_options(options), m_synonyms(options.synonyms) {}
 
 Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const {
+    if (const int q = dominantQuarterTurns(input); q != 0) {
+        Record r = recognize(turnedUpright(input, q), holdsContent);
+        turnRecordBack(r, q);
+        return r;
+    }
     const std::optional<Sheet> cleaned = cleanedForRecognition(input);
     const std::optional<Sheet> fixed = withTextsFixed(cleaned ? *cleaned : input, m_synonyms);
     const Sheet& sheet = fixed ? *fixed : cleaned ? *cleaned : input;
@@ -72,6 +78,11 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
 }
 
 std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* holdsContent) const {
+    if (const int q = dominantQuarterTurns(input); q != 0) {
+        std::vector<Record> out = recognizeAll(turnedUpright(input, q), holdsContent);
+        for (auto& r : out) turnRecordBack(r, q);
+        return out;
+    }
     const std::optional<Sheet> cleaned = cleanedForRecognition(input);
     const Sheet& sheet = cleaned ? *cleaned : input;
     const auto& standard = standardFields();
