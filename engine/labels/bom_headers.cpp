@@ -38,10 +38,30 @@ std::unordered_set<std::string> normalisedSet(const std::vector<const char*>& wo
     return s;
 }
 
-// "代号/图号" names two headers at once; "序号\nNO." and "序号 NO." (the
-// Chinese header over or before its English one) name one.
+// "代号/图号" names two headers at once: either one makes a header.
+std::vector<std::string> solidusParts(const std::string& text) {
+    const std::string n = normalizeLabel(text);
+    std::vector<std::string> parts;
+    std::string cur;
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        if (n[i] == '/' || n[i] == '\\') {
+            if (!cur.empty()) parts.push_back(cur), cur.clear();
+        } else if (n.compare(i, 3, "\xEF\xBC\x8F") == 0) {  // full-width solidus
+            if (!cur.empty()) parts.push_back(cur), cur.clear();
+            i += 2;
+        } else {
+            cur.push_back(n[i]);
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
+}
+
+// "序号\nNO." and "序号 NO." (the Chinese header over or before its English
+// one) are one header when every piece is one; "数量\n20" (a label over its
+// value) is none.
 bool anyPartIn(const std::string& text, const std::unordered_set<std::string>& set) {
-    for (const auto& p : labelParts(text, false))
+    for (const auto& p : solidusParts(text))
         if (set.count(p)) return true;
     const std::vector<std::string> bilingual = labelParts(text, true);
     return bilingual.size() >= 2 &&

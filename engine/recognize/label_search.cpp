@@ -404,6 +404,8 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
 }
 
 bool LabelSearch::cornerLabel(std::size_t label, const Box& cell, double h) const {
+    // OCR boxes and raster cells are too rough to tell a corner from a centre.
+    if (m_sheet.texts[label].source == TextSource::Ocr) return false;
     const Box lb = boxOf(m_sheet.texts[label]);
     if (cell.height() < 2.5 * h || lb.width() > 0.6 * cell.width()) return false;
     const double fromTop = m_sheet.yDown ? lb.cy() - cell.y1 : cell.y2 - lb.cy();
