@@ -49,6 +49,10 @@ public:
     std::optional<TitleBlock> fromLabels(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded) const;
 
 private:
+    // Fields a standard block (GB/T 10609.1) knows by position, filled in
+    // where labels gave none.
+    void withStandardLayout(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded,
+                            TitleBlock& result) const;
     std::optional<TitleBlock> attributeTemplate(const Sheet& sheet, const ojson& cfg) const;
     std::optional<TitleBlock> regionTemplate(const Sheet& sheet, const CellGrid& grid, const ojson& cfg) const;
 
