@@ -8,6 +8,7 @@
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
 #include "labels/page_placeholders.h"
+#include "pdf/mixed_layer.h"
 #include "pdf/text_quality.h"
 
 namespace kovela::pdf {
@@ -85,10 +86,11 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
         words.clear();
     }
     pc.vectorWords = words.size();
+    const bool labelled = layerOk && layerHasLabels(words);
 
     // Images covering this share of the page may hold the page's tables.
     constexpr double kImageShare = 0.25;
-    if (options.paths && options.paths->ok() && layerOk && quality.readable >= kFewCharacters) {
+    if (options.paths && options.paths->ok() && labelled && quality.readable >= kFewCharacters) {
         PageGraphics graphics = options.paths->read(index);
         if (graphics.imageArea < kImageShare * size.width * size.height) {
             pc.sheet.segments = rulesFromStrokes(std::move(graphics.strokes), textBoxesOf(words));
@@ -108,7 +110,8 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     std::vector<Segment> rules = detectRules(ruleImage, textBoxesOf(words));
     // Ink that neither rules nor the text layer explain: outlined or scanned text.
     const double unexplained = unexplainedInk(ruleImage, rules, words);
-    const bool wantOcr = options.allowOcr && (layerOk ? quality.readable < kFewCharacters && unexplained > 0.003
+    const bool wantOcr = options.allowOcr && (layerOk ? (quality.readable < kFewCharacters || !labelled) &&
+                                                            unexplained > 0.003
                                                       : unexplained > 0.0002);
     std::vector<Word> ocr;
     if (wantOcr) {

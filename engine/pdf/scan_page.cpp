@@ -7,6 +7,7 @@
 #include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
 #include "pdf/ink_specks.h"
+#include "pdf/mixed_layer.h"
 #include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
 #include "pdf/ocr_labels.h"
@@ -173,8 +174,11 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                                            const ojson& userSynonyms) {
     if (!options.allowOcr) return std::nullopt;
     TextQuality quality;
-    for (const auto& w : textLayerWords(page)) addText(quality, w.text);
-    if (readableLayer(quality) && quality.readable >= kFewCharacters) return std::nullopt;
+    const std::vector<Word> layer = textLayerWords(page);
+    for (const auto& w : layer) addText(quality, w.text);
+    // A layer with text but without any label holds the values only.
+    const bool layerOk = readableLayer(quality) && quality.readable >= kFewCharacters;
+    if (layerOk && layerHasLabels(layer)) return std::nullopt;
 
     const PageSize size = displayedSize(page);
     // One rendering at the OCR scale serves both the grid (halved) and the
@@ -298,6 +302,8 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             t.y = t.box.y2;
         }
     }
+    // The layer's words are exact where OCR read the same cells (upright, unskewed pages only).
+    if (layerOk && turn.turns() == 0 && std::abs(grid.skew) <= 0.001) preferLayerText(pc.sheet.texts, layer);
     pc.ocrWords = pc.sheet.texts.size();
     return pc;
 }
