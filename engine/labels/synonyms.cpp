@@ -1,5 +1,7 @@
 #include "labels/synonyms.h"
 
+#include <algorithm>
+
 #include "labels/label_words.h"
 
 #include "common/plain_text.h"
@@ -21,12 +23,12 @@ const std::vector<BuiltIn>& builtIns() {
     static const std::vector<BuiltIn> table{
         {"图号", {"图样代号", "代号", "图纸编号", "图纸代号", "零件图号", "零件代号", "图号代号", "圖號", "DWG NO",
                   "DRAWING NO", "DRAWING NUMBER", "DWG NUMBER", "DRG NO", "DWG", "DOC NO", "DOCUMENT NO",
-                  "DOCUMENT NUMBER", "PART NO", "PART NUMBER", "P/N", "ZEICHNUNGSNUMMER", "ZEICHNUNGS NR",
+                  "DOCUMENT NUMBER", "IDENTIFICATION NUMBER", "IDENTIFICATION NO", "IDENT NO", "PART NO", "PART NUMBER", "P/N", "ZEICHNUNGSNUMMER", "ZEICHNUNGS NR",
                   "ZEICHN NR", "ZEICHNUNG NR", "SACHNUMMER", "SACH NR", "TEILENUMMER", "TEILE NR",
                   "IDENTNUMMER", "NUMERO DE PLAN", "N° DE PLAN", "N° PLAN", "NUMERO DE DESSIN", "N° DE DESSIN",
                   "N° DESSIN", "REFERENCE", "図番", "図面番号", "品番", "部品番号"}},
         {"零件名称", {"名称", "图样名称", "图纸名称", "零件名", "部件名称", "品名", "PART NAME", "PART", "TITLE",
-                      "DESCRIPTION", "BENENNUNG", "BEZEICHNUNG", "TITEL", "DESIGNATION", "TITRE",
+                      "DESCRIPTION", "TITLE, SUPPLEMENTARY TITLE", "BENENNUNG", "BEZEICHNUNG", "TITEL", "DESIGNATION", "TITRE",
                       "NOM DE LA PIECE", "部品名", "図名"}},
         {"材料", {"材质", "材料牌号", "MATERIAL", "MAT", "MATL", "WERKSTOFF", "MATIERE", "MATERIAU", "材質"}},
         {"数量", {"件数", "数目", "QTY", "QUANTITY", "MENGE", "ANZAHL", "STUCKZAHL", "QUANTITE", "QTE", "NOMBRE",
@@ -85,6 +87,14 @@ void SynonymLibrary::add(const std::string& field, const std::string& label) {
     for (const auto& l : labels)
         if (normalizeLabel(l) == key) return;
     labels.push_back(trimSpaces(label));
+}
+
+bool needsColon(const std::string& label) {
+    // Ordinary words that are labels only when a colon follows: "Part
+    // drawing" is a document type, "PART: BRACKET" a part name.
+    static const std::vector<std::string> words{"PART", "DWG", "REFERENCE", "INDEX", "ISSUE", "NOMBRE", "IND"};
+    const std::string n = normalizeLabel(label);
+    return std::find(words.begin(), words.end(), n) != words.end();
 }
 
 std::optional<std::string> SynonymLibrary::fieldOf(const std::string& label) const {

@@ -107,4 +107,45 @@ std::optional<StandardBlock> gbTitleBlock(const Sheet& sheet, const CellGrid& gr
     return block;
 }
 
+std::optional<StandardBlock> isoTitleBlock(const Sheet& sheet, const CellGrid& grid,
+                                           const std::vector<std::size_t>& scope,
+                                           const labels::SynonymLibrary& synonyms) {
+    if (grid.empty()) return std::nullopt;
+    // The bottom row: identification number | Rev. | Date of issue | Sheet.
+    std::optional<std::size_t> rev, issue;
+    for (auto i : scope) {
+        const std::string n = normalizeLabel(sheet.texts[i].text);
+        if (n == "REV" || n == "REVISION") rev = i;
+        else if (n == "DATEOFISSUE") issue = i;
+    }
+    if (!rev || !issue) return std::nullopt;
+    const Box rb = boxOf(sheet.texts[*rev]), ib = boxOf(sheet.texts[*issue]);
+    const double h = std::max(heightOf(sheet.texts[*rev]), 1e-6);
+    if (std::abs(rb.cy() - ib.cy()) > h || ib.cx() <= rb.cx()) return std::nullopt;
+    const auto revCell = grid.cellAt(rb.cx(), rb.cy());
+    if (!revCell) return std::nullopt;
+    const double step = std::max(0.1 * h, 1e-6);
+    const TextIndex index(sheet, scope);
+    StandardBlock block;
+    block.standard = "ISO 7200";
+    block.region = *revCell;
+    auto take = [&](const char* field, const std::optional<Box>& cell) {
+        if (!cell || cell->height() > 6 * revCell->height()) return;
+        block.region = unite(block.region, *cell);
+        const auto values = valueTexts(sheet, index, *cell, synonyms);
+        // A cell with its own label is read by the labels.
+        for (auto i : index.centresIn(*cell))
+            if (synonyms.isLabel(sheet.texts[i].text)) return;
+        if (values.empty()) return;
+        Box vb = boxOf(sheet.texts[values.front()]);
+        for (auto v : values) vb = unite(vb, boxOf(sheet.texts[v]));
+        block.hits.push_back(FieldHit{field, joinTexts(sheet, values), kPositionConfidence, *cell, 0, vb});
+    };
+    // Left of Rev.: the identification number; over Rev.: the title.
+    take("图号", grid.cellAt(revCell->x1 - step, revCell->cy()));
+    take("零件名称", grid.cellAt(revCell->cx(), sheet.yDown ? revCell->y1 - step : revCell->y2 + step));
+    if (block.hits.empty()) return std::nullopt;
+    return block;
+}
+
 }  // namespace kovela::recognize

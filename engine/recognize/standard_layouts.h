@@ -27,6 +27,12 @@ std::optional<StandardBlock> gbTitleBlock(const Sheet& sheet, const CellGrid& gr
                                           const std::vector<std::size_t>& scope,
                                           const labels::SynonymLibrary& synonyms);
 
+// The ISO 7200 block (its Rev. | Date of issue row), or nothing: the cell
+// left of Rev. holds the identification number, the one over it the title.
+std::optional<StandardBlock> isoTitleBlock(const Sheet& sheet, const CellGrid& grid,
+                                           const std::vector<std::size_t>& scope,
+                                           const labels::SynonymLibrary& synonyms);
+
 // Confidence of a value known only by its place in a standard block.
 inline constexpr double kPositionConfidence = 0.7;
 

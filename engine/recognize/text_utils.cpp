@@ -1,5 +1,7 @@
 #include "recognize/text_utils.h"
 
+#include "labels/synonyms.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -79,7 +81,7 @@ bool splitLabelValue(std::string_view input, const std::function<bool(const std:
     for (std::size_t k = 0; k < std::min(kMaxLabelWords, words.size() - 1); ++k)
         heads.push_back(head += (k ? " " : "") + words[k]);
     for (std::size_t k = heads.size(); k-- > 0;) {
-        if (!isLabel(heads[k])) continue;
+        if (labels::needsColon(heads[k]) || !isLabel(heads[k])) continue;
         // Skip the label's words (and the blanks between them) in the text.
         std::size_t at = 0;
         for (std::size_t w = 0; w <= k; ++w) at = text.find(words[w], at) + words[w].size();

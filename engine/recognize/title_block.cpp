@@ -139,7 +139,8 @@ void TitleBlockRecognizer::withStandardLayout(const Sheet& sheet, const CellGrid
     std::vector<std::size_t> scope;
     for (auto i : allTexts(sheet))
         if ((excluded.empty() || !excluded[i]) && !marks[i]) scope.push_back(i);
-    const auto block = gbTitleBlock(sheet, grid, scope, m_synonyms);
+    auto block = gbTitleBlock(sheet, grid, scope, m_synonyms);
+    if (!block) block = isoTitleBlock(sheet, grid, scope, m_synonyms);
     if (!block) return;
     // A labelled value from outside the block (a list's header read as a
     // label) gives way to the block's own cell; one from inside stands.

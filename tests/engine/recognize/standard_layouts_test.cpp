@@ -64,3 +64,36 @@ TEST(StandardLayouts, UnlabelledGbCellsAreReadByTheirPlaceAndSaySo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bottom rows of an ISO 7200 block, its title and number cells unlabelled.
+TEST(StandardLayouts, UnlabelledIso7200TitleAndNumberAreReadByTheirPlace) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Box cells[] = {
+        {230, 0, 305, 22},  {305, 0, 365, 13}, {365, 0, 380, 13}, {380, 0, 400, 13}, {400, 0, 410, 13},
+        {305, 13, 340, 22}, {340, 13, 410, 22},
+    };
+    for (const auto& c : cells) b.rect(c);
+    b.text(231, 19, "Legal owner", 1.8).text(233, 8, "NORDTEC GMBH", 5);
+    b.text(306, 6.6, "DP197B-06", 4);
+    b.text(366, 11, "Rev.", 1.8).text(366.5, 6.6, "C");
+    b.text(381, 11, "Date of issue", 1.8).text(381.5, 6.6, "2025-06-12", 2.5);
+    b.text(401, 11, "Sheet", 1.8).text(401.5, 6.6, "1/1");
+    b.text(306, 20, "Created by", 1.8).text(306.5, 15.6, "M. Dubois");
+    b.text(342, 15.8, "END CAP", 4.5);
+    ParseOptions options;
+    const Record r = recognize::SheetRecognizer(options).recognize(b.build());
+    const std::string* no = r.field("图号");
+    const std::string* title = r.field("零件名称");
+    const std::string* rev = r.field("版本");
+    ASSERT_TRUE(no && title && rev);
+    EXPECT_EQ(*no, "DP197B-06");
+    EXPECT_EQ(*title, "END CAP");
+    EXPECT_EQ(*rev, "C");
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_NE(r.warnings.back().find("ISO 7200"), std::string::npos);
+}
+
+}  // namespace
