@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/parse_options.h"
 #include "recognize/sheet_recognizer.h"
 #include "record_reading.h"
@@ -101,6 +103,32 @@ TEST(TitleLayouts, AnEmptyCornerLabelledCellTakesNoTextAcrossItsRule) {
     EXPECT_EQ(fieldOr(r, "重量"), "<none>");
     EXPECT_EQ(fieldOr(r, "材料"), "<none>");
     EXPECT_EQ(fieldOr(r, "图号"), "ASM-7781");
+    EXPECT_GE(r.confidence, 0.6);
+}
+
+TEST(TitleLayouts, AValueWithoutTheShapeOfItsFieldFlagsTheRecordAndNamesTheField) {
+    // WEIGHT's value cell holds the sheet count: kept for the user to see,
+    // but the record is low and says which field to look at.
+    SheetBuilder b;
+    kGrid.draw(b);
+    b.textIn(kGrid.cell(0, 1), "DWG NO").textIn(kGrid.cell(1, 1), "ASM-7781");
+    b.textIn(kGrid.cell(0, 0), "WEIGHT").textIn(kGrid.cell(1, 0), "SHEET 2 OF 2");
+    b.textIn(kGrid.cell(2, 1), "REV").textIn(kGrid.cell(3, 1), "B");
+    Record r = read(b.build());
+    EXPECT_LT(r.confidence, 0.6);
+    const bool named = std::any_of(r.warnings.begin(), r.warnings.end(),
+                                   [](const std::string& w) { return w.find("重量") != std::string::npos; });
+    EXPECT_TRUE(named) << r.warnings.size();
+
+    // The same block with a weight that fits is no such record.
+    SheetBuilder good;
+    kGrid.draw(good);
+    good.textIn(kGrid.cell(0, 1), "DWG NO").textIn(kGrid.cell(1, 1), "ASM-7781");
+    good.textIn(kGrid.cell(0, 0), "WEIGHT").textIn(kGrid.cell(1, 0), "2.4 kg");
+    good.textIn(kGrid.cell(2, 1), "REV").textIn(kGrid.cell(3, 1), "B");
+    Record ok = read(good.build());
+    EXPECT_GE(ok.confidence, 0.6);
+    EXPECT_TRUE(ok.warnings.empty());
 }
 
 TEST(TitleLayouts, LabelInTheCellCornerValueInTheSameCell) {
