@@ -197,22 +197,31 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
     struct Found {
         BomTable table;
         double height;
+        std::vector<std::string> columns;
+    };
+    auto namesOf = [](const Header& h) {
+        std::vector<std::string> names;
+        for (const auto& c : h.columns) names.push_back(normalizeLabel(c.name));
+        return names;
     };
     std::vector<Found> found;
     std::size_t foundLine = 0;
     for (const auto& c : candidates) {
-        // After the first list found, only other headers on the same line.
-        if (!found.empty() && c.line != foundLine) continue;
+        // After the first list found, only other headers on the same line,
+        // or the header of a continuation column elsewhere (a list carried
+        // on left of the title block with its own header at the bottom):
+        // the same columns under the same names.
         auto header = makeHeader(sheet, grid, lines[c.line], c.run, index, options.useLines);
         if (!header) continue;
+        if (!found.empty() && c.line != foundLine && namesOf(*header) != found.front().columns) continue;
         absorbHeaderLines(sheet, grid, lines, c.line, *header);
         auto first = readSide(sheet, grid, *header, index, readingDown, options);
         auto second = readSide(sheet, grid, *header, index, -readingDown, options);
         // Rows on both sides: the side with more rows is the list, top-down on a tie.
         std::optional<BomTable>& table = (second && (!first || second->rows.size() > first->rows.size())) ? second : first;
         if (!table) continue;
-        found.push_back({std::move(*table), header->height});
-        foundLine = c.line;
+        if (found.empty()) foundLine = c.line;
+        found.push_back({std::move(*table), header->height, namesOf(*header)});
     }
     if (found.empty()) return std::nullopt;
 
