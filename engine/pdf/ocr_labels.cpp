@@ -129,7 +129,10 @@ bool latinGuessedLabel(const std::string& text, double confidence, const labels:
     if (letters.empty() || letters.size() > 3) return false;
     std::string head = text.substr(0, colon);
     while (!head.empty() && head.back() == ' ') head.pop_back();
-    if (knownLabel(head, synonyms) || knownLabel(letters, synonyms)) return false;
+    // Two letters ("No", "Wt") are as often a Chinese label misread as that
+    // label itself: the Chinese model's reading decides (relabelled keeps
+    // the text when it finds no label there).
+    if (letters.size() > 2 && (knownLabel(head, synonyms) || knownLabel(letters, synonyms))) return false;
     const auto near = tolerant.match(head, confidence);
     return !(near && knownLabel(*near, synonyms));
 }
