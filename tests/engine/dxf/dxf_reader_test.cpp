@@ -1,6 +1,7 @@
 // The reader end to end: fixtures written with the test DXF builder, read
 // back into sheets and preview geometry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -298,7 +299,9 @@ TEST(DxfReader, AlignedTextBoxesSitAroundTheirAlignmentPoint) {
     const TextItem* middle = findText(s, "名称");
     ASSERT_TRUE(middle);
     EXPECT_NEAR(middle->box.cx(), 200, 1e-9);
-    EXPECT_NEAR(middle->box.cy(), 200, 1e-9);
+    // The middle of capitals and descenders (0.3 of the height below the
+    // baseline) is at the point: the capitals' box is 0.15 of the height above it.
+    EXPECT_NEAR(middle->box.cy(), 201.5, 1e-9);
 }
 
 TEST(DxfReader, DownwardExtrusionMirrorsObjectCoordinates) {
@@ -423,7 +426,8 @@ TEST(DxfReader, OptionsChooseWhatIsBuilt) {
 }
 
 TEST(DxfReader, ReadsFromAPath) {
-    const auto path = std::filesystem::temp_directory_path() / "kovela_dxf_reader_path_test.dxf";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kovela_dxf_reader_path_test_" + std::to_string(::getpid()) + ".dxf");
     DxfBuilder b;
     b.text(0, 0, 1, "路径");
     b.save(path.string());

@@ -1,5 +1,6 @@
 // Tokenizer: ASCII and binary groups, line endings, where errors point.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -112,7 +113,8 @@ TEST(DxfTokenizer, TruncatedBinaryGroupIsAnError) {
 }
 
 TEST(DxfTokenizer, CountTokensOfAFile) {
-    const auto path = std::filesystem::temp_directory_path() / "kovela_dxf_count_test.dxf";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kovela_dxf_count_test_" + std::to_string(::getpid()) + ".dxf");
     {
         std::ofstream f(path, std::ios::binary);
         f << "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 struct Dir {
     fs::path path;
     Dir() {
-        path = fs::temp_directory_path() / ("kovela-moves-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        path = fs::temp_directory_path() / ("kovela-moves-" + std::to_string(::getpid()) +
                                             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
