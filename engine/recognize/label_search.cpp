@@ -42,6 +42,16 @@ bool endsWithColon(std::string_view text) {
     return (!t.empty() && t.back() == ':') || (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xEF\xBC\x9A") == 0);
 }
 
+// "SHEET 2 OF 2", "SCALE 1:2" next to an empty weight, quantity or revision
+// cell: a text that starts with a label word of its own and lacks the
+// field's shape is that other cell's content, never this field's value.
+bool namesOtherCell(const std::string& field, const std::string& value) {
+    if (field != "重量" && field != "数量" && field != "版本") return false;
+    if (valueFitsField(field, value)) return false;
+    const auto words = splitBlanks(value);
+    return words.size() >= 2 && isLabelWord(words.front());
+}
+
 }  // namespace
 
 LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<std::size_t> scope, FieldOf fieldOf)
@@ -123,7 +133,7 @@ std::vector<FieldHit> LabelSearch::hits() const {
             if (hit) {
                 hit->field = *field;
                 hit->label = i;
-                if (isPlaceholder(hit->value)) hit->value.clear();
+                if (isPlaceholder(hit->value) || namesOtherCell(hit->field, hit->value)) hit->value.clear();
                 if (!hit->value.empty()) hit->confidence = weighValue(hit->field, hit->value, hit->confidence);
                 out.push_back(std::move(*hit));
             }

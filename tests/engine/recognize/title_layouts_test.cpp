@@ -112,13 +112,16 @@ TEST(TitleLayouts, AValueWithoutTheShapeOfItsFieldFlagsTheRecordAndNamesTheField
     SheetBuilder b;
     kGrid.draw(b);
     b.textIn(kGrid.cell(0, 1), "DWG NO").textIn(kGrid.cell(1, 1), "ASM-7781");
-    b.textIn(kGrid.cell(0, 0), "WEIGHT").textIn(kGrid.cell(1, 0), "SHEET 2 OF 2");
+    b.textIn(kGrid.cell(0, 0), "WEIGHT").textIn(kGrid.cell(1, 0), "2,4 kg net");
     b.textIn(kGrid.cell(2, 1), "REV").textIn(kGrid.cell(3, 1), "B");
+    b.textIn(kGrid.cell(2, 0), "QTY").textIn(kGrid.cell(3, 0), "SHEET 2 OF 2");
     Record r = read(b.build());
     EXPECT_LT(r.confidence, 0.6);
     const bool named = std::any_of(r.warnings.begin(), r.warnings.end(),
                                    [](const std::string& w) { return w.find("重量") != std::string::npos; });
     EXPECT_TRUE(named) << r.warnings.size();
+    // Another cell's own text (a label word and more) is no quantity at all.
+    EXPECT_EQ(fieldOr(r, "数量"), "<none>");
 
     // The same block with a weight that fits is no such record.
     SheetBuilder good;
