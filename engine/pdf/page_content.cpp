@@ -8,7 +8,8 @@
 #include "pdf/page_ocr.h"
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
-#include "pdf/placeholders.h"
+#include "labels/page_placeholders.h"
+#include "pdf/mixed_layer.h"
 #include "pdf/text_quality.h"
 
 namespace kovela::pdf {
@@ -86,10 +87,11 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
         words.clear();
     }
     pc.vectorWords = words.size();
+    const bool labelled = layerOk && layerHasLabels(words);
 
     // Images covering this share of the page may hold the page's tables.
     constexpr double kImageShare = 0.25;
-    if (options.paths && options.paths->ok() && layerOk && quality.readable >= kFewCharacters) {
+    if (options.paths && options.paths->ok() && labelled && quality.readable >= kFewCharacters) {
         PageGraphics graphics = options.paths->read(index);
         if (graphics.imageArea < kImageShare * size.width * size.height) {
             pc.sheet.segments = rulesFromStrokes(std::move(graphics.strokes), textBoxesOf(words));
@@ -100,7 +102,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
                 pc.sheet.extents = pc.turn.extents();
             }
             pc.sheet.texts = joinWords(std::move(words), pc.sheet.segments, TextSource::PdfVector);
-            dropPlaceholders(pc.sheet.texts);
+            labels::dropPlaceholders(pc.sheet.texts);
             return pc;
         }
     }
@@ -109,7 +111,8 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     std::vector<Segment> rules = detectRules(ruleImage, textBoxesOf(words));
     // Ink that neither rules nor the text layer explain: outlined or scanned text.
     const double unexplained = unexplainedInk(ruleImage, rules, words);
-    const bool wantOcr = options.allowOcr && (layerOk ? quality.readable < kFewCharacters && unexplained > 0.003
+    const bool wantOcr = options.allowOcr && (layerOk ? (quality.readable < kFewCharacters || !labelled) &&
+                                                            unexplained > 0.003
                                                       : unexplained > 0.0002);
     std::vector<Word> ocr;
     if (wantOcr) {
@@ -154,7 +157,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     auto ocrItems = joinWords(std::move(ocr), pc.sheet.segments, TextSource::Ocr);
     pc.sheet.texts.insert(pc.sheet.texts.end(), std::make_move_iterator(ocrItems.begin()),
                           std::make_move_iterator(ocrItems.end()));
-    dropPlaceholders(pc.sheet.texts);
+    labels::dropPlaceholders(pc.sheet.texts);
     return pc;
 }
 
