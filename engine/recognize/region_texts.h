@@ -6,7 +6,7 @@
 
 #include "common/records.h"
 #include "common/text_model.h"
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +19,6 @@ struct RegionTexts {
 };
 
 RegionTexts regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap);
-RegionTexts regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap, const recognize::SynonymLibrary& synonyms);
+RegionTexts regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap, const labels::SynonymLibrary& synonyms);
 
 }  // namespace kovela
