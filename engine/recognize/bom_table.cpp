@@ -214,12 +214,35 @@ std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& she
     }
     // Labels each followed by its value ("材料 | HT200 | 数量 | 1 | 名称 | 轴")
     // are a title-block row: between a header's keywords stand few other texts.
+    // The line is sorted by x: counts of such other texts up to each position
+    // answer each run with two binary searches (a line across a model space
+    // holds every drawing's header).
+    std::vector<double> lineCx;
+    std::vector<std::size_t> othersBefore{0};
+    bool finiteX = true;
+    if (requireKeywords && runs.size() > 0) {
+        lineCx.reserve(line.size());
+        othersBefore.reserve(line.size() + 1);
+        for (auto i : line) {
+            lineCx.push_back(boxOf(sheet.texts[i]).cx());
+            finiteX = finiteX && std::isfinite(lineCx.back());
+            const bool other = !isKeyword(sheet.texts[i].text) && !trim(sheet.texts[i].text).empty();
+            othersBefore.push_back(othersBefore.back() + (other ? 1 : 0));
+        }
+    }
+    const bool sortedByX = finiteX && std::is_sorted(lineCx.begin(), lineCx.end());
     auto labelValuePairs = [&](const HeaderRun& r) {
         const double x1 = boxOf(sheet.texts[r.texts.front()]).cx(), x2 = boxOf(sheet.texts[r.texts.back()]).cx();
         std::size_t others = 0;
-        for (auto i : line) {
-            const double cx = boxOf(sheet.texts[i]).cx();
-            if (cx > x1 && cx < x2 && !isKeyword(sheet.texts[i].text) && !trim(sheet.texts[i].text).empty()) ++others;
+        if (sortedByX) {
+            const auto from = std::upper_bound(lineCx.begin(), lineCx.end(), x1) - lineCx.begin();
+            const auto to = std::lower_bound(lineCx.begin(), lineCx.end(), x2) - lineCx.begin();
+            if (to > from) others = othersBefore[static_cast<std::size_t>(to)] - othersBefore[static_cast<std::size_t>(from)];
+        } else {
+            for (auto i : line) {
+                const double cx = boxOf(sheet.texts[i]).cx();
+                if (cx > x1 && cx < x2 && !isKeyword(sheet.texts[i].text) && !trim(sheet.texts[i].text).empty()) ++others;
+            }
         }
         return others >= 2 && others + 1 >= r.texts.size();
     };
@@ -266,6 +289,7 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
     const int readingDown = sheet.yDown ? +1 : -1;
     struct Found {
         BomTable table;
+        std::vector<std::size_t> used;
         double height;
     };
     std::vector<Found> found;
@@ -279,9 +303,10 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
         auto first = readSide(sheet, grid, *header, index, readingDown, options);
         auto second = readSide(sheet, grid, *header, index, -readingDown, options);
         // Rows on both sides: the side with more rows is the list, top-down on a tie.
-        std::optional<BomTable>& table = (second && (!first || second->rows.size() > first->rows.size())) ? second : first;
+        std::optional<SideTable>& table =
+            (second && (!first || second->table.rows.size() > first->table.rows.size())) ? second : first;
         if (!table) continue;
-        found.push_back({std::move(*table), header->height});
+        found.push_back({std::move(table->table), std::move(table->used), header->height});
         foundLine = c.line;
     }
     if (found.empty()) return std::nullopt;
@@ -293,7 +318,7 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
     // Every list's texts stay out of the title-block search, read or not.
     std::vector<char> allUsed(sheet.texts.size(), 0);
     for (const auto& f : found)
-        for (std::size_t i = 0; i < allUsed.size(); ++i) allUsed[i] |= f.table.usedTexts[i];
+        for (auto i : f.used) allUsed[i] = 1;
     std::optional<BomTable> merged, best;
     double mergedHeight = 0;
     auto closeGroup = [&]() {
@@ -309,7 +334,6 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
         }
         for (auto& row : f.table.rows) merged->rows.push_back(std::move(row));
         merged->region = unite(merged->region, f.table.region);
-        for (std::size_t i = 0; i < merged->usedTexts.size(); ++i) merged->usedTexts[i] |= f.table.usedTexts[i];
     }
     closeGroup();
     merged = std::move(best);
