@@ -103,6 +103,14 @@ void checkBomRow(BomRow& row, const SynonymLibrary& synonyms) {
     }
 }
 
+std::pair<std::size_t, std::size_t> lineStretch(const Sheet& sheet, const std::vector<std::size_t>& line, double lo,
+                                                double hi) {
+    auto cx = [&](std::size_t i) { return boxOf(sheet.texts[i]).cx(); };
+    auto first = std::lower_bound(line.begin(), line.end(), lo, [&](std::size_t i, double x) { return cx(i) < x; });
+    auto last = std::upper_bound(first, line.end(), hi, [&](double x, std::size_t i) { return x < cx(i); });
+    return {static_cast<std::size_t>(first - line.begin()), static_cast<std::size_t>(last - line.begin())};
+}
+
 std::vector<std::vector<std::size_t>> BomRecognizer::textLines(const Sheet& sheet,
                                                                const std::vector<std::size_t>& scope) const {
     std::vector<std::size_t> idx = scope;
@@ -149,7 +157,9 @@ void BomRecognizer::absorbHeaderLines(const Sheet& sheet, const CellGrid& grid,
             if (std::max(near.cy() - header.band.y2, header.band.y1 - near.cy()) > reach) break;
             std::vector<std::size_t> texts;
             std::size_t keywords = 0;
-            for (auto i : lines[l]) {
+            const auto [from, to] = lineStretch(sheet, lines[l], spanX1, spanX2);
+            for (std::size_t p = from; p < to; ++p) {
+                const std::size_t i = lines[l][p];
                 const Box b = boxOf(sheet.texts[i]);
                 if (b.cx() < spanX1 || b.cx() > spanX2 || inHeader(i) || trim(sheet.texts[i].text).empty()) continue;
                 texts.push_back(i);

@@ -100,6 +100,13 @@ private:
 // True for the column that numbers the rows (序号, 件号, NO, ITEM …).
 bool isSeqColumn(const std::string& name);
 
+// Positions [first, last) of the texts of `line` (sorted by the x of their
+// box centres, as BomRecognizer's text lines are) whose centre x lies in
+// [lo, hi]: a line across a model space holds every drawing's texts at
+// that height, and a header looks only at its own stretch of it.
+std::pair<std::size_t, std::size_t> lineStretch(const Sheet& sheet, const std::vector<std::size_t>& line, double lo,
+                                                double hi);
+
 // Row-level checks: a quantity that is no number.
 void checkBomRow(BomRow& row, const SynonymLibrary& synonyms);
 

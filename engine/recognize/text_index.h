@@ -19,8 +19,13 @@ public:
     std::vector<std::size_t> centresIn(const Box& box) const;
 
 private:
+    struct Entry {
+        double cx, cy;
+        std::size_t index;
+    };
     struct Tree;
-    std::shared_ptr<const Tree> m_tree;  // shared: the index never changes once built
+    std::vector<Entry> m_byX;            // a few texts: sorted by x and walked
+    std::shared_ptr<const Tree> m_tree;  // many: a tree (shared, it never changes once built)
 };
 
 }  // namespace kovela::recognize
