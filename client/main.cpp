@@ -9,6 +9,7 @@
 #include "constants.h"
 #include "services/config_manager.h"
 #include "services/shortcut_checker.h"
+#include "services/single_instance.h"
 #include "ui/app_style.h"
 #include "ui/kovela_app.h"
 #include "ui/ui_locale.h"
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(kovela::kPreferenceOrg);
     kovela::installAppStyle();
     kovela::installUiLocale();
+    // A client already running for this user takes the "--open" paths instead.
+    auto* instance = new kovela::SingleInstance(kovela::SingleInstance::defaultSocketPath(), &app);
+    if (instance->handOver(kovela::SingleInstance::openPaths(QApplication::arguments()))) return 0;
+    instance->listen();
     QTimer::singleShot(0, &app, [] { startUp(); });
     return app.exec();
 }

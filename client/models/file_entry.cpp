@@ -113,11 +113,22 @@ QHash<QString, QString> finishedFileStatuses(const QList<ParsingRecord>& records
     QHash<QString, QString> out;
     for (const ParsingRecord& r : records) {
         const bool failed = r.status == QLatin1String("failed");
-        auto it = out.find(r.file);
+        auto it = out.find(r.taskPath());
         // One record that is not a failure makes the file done.
-        if (it == out.end()) out.insert(r.file, failed ? QStringLiteral("error") : QStringLiteral("done"));
+        if (it == out.end()) out.insert(r.taskPath(), failed ? QStringLiteral("error") : QStringLiteral("done"));
         else if (!failed) *it = QStringLiteral("done");
     }
+    return out;
+}
+
+}  // namespace kovela
+
+namespace kovela {
+
+QHash<QString, QString> movedFiles(const QList<ParsingRecord>& records) {
+    QHash<QString, QString> out;
+    for (const ParsingRecord& r : records)
+        if (!r.originalFile.isEmpty() && r.originalFile != r.file) out.insert(r.originalFile, r.file);
     return out;
 }
 

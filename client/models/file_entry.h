@@ -34,5 +34,7 @@ QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEnt
 // every record of the file failed, "done" otherwise. A drawing that could not be
 // read must not be shown as finished successfully.
 QHash<QString, QString> finishedFileStatuses(const QList<ParsingRecord>& records);
+// Where after-task actions put the files they renamed or moved: task path → path now.
+QHash<QString, QString> movedFiles(const QList<ParsingRecord>& records);
 
 }  // namespace kovela

@@ -100,6 +100,15 @@ ParsingRecord ParsingRecord::fromJson(const OJson& o) {
         }
         r.highlight = values;
     }
+    // Field boxes are an aid to the eye: a malformed entry is skipped, never fatal.
+    if (auto boxes = o.find("field_boxes"); boxes != o.end() && boxes->is_object())
+        for (auto it = boxes->begin(); it != boxes->end(); ++it) {
+            if (!it.value().is_array() || it.value().size() != 4) continue;
+            QList<double> box;
+            for (const OJson& e : it.value())
+                if (e.is_number()) box << e.get<double>();
+            if (box.size() == 4) r.fieldBoxes.append({QString::fromStdString(it.key()), box});
+        }
     r.source = text(o, "source", QStringLiteral("cad"));
     r.pageIndex = int(std::trunc(number(o, "page_index")));
     r.usedTemplate = text(o, "used_template");
@@ -107,6 +116,7 @@ ParsingRecord ParsingRecord::fromJson(const OJson& o) {
     r.failReason = text(o, "fail_reason");
     r.elapsedSec = number(o, "elapsed_sec");
     r.parsedAt = number(o, "parsed_at");
+    r.originalFile = text(o, "original_file");
     return r;
 }
 
@@ -118,6 +128,12 @@ QList<ParsingRecord> ParsingRecord::listFromJson(const OJson& reply, const char*
     out.reserve(qsizetype(list.size()));
     for (const OJson& e : list) out.append(fromJson(e));
     return out;
+}
+
+std::optional<QList<double>> ParsingRecord::fieldBox(const QString& name) const {
+    for (const auto& b : fieldBoxes)
+        if (b.first == name) return b.second;
+    return std::nullopt;
 }
 
 QString ParsingRecord::field(const QString& name) const {

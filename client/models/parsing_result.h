@@ -33,6 +33,8 @@ struct ParsingRecord {
     QStringList warnings;
     QList<BomRecord> bom;
     std::optional<QList<double>> highlight;
+    // Where each title-block value was read, by field name, in the frame of `highlight`.
+    QList<QPair<QString, QList<double>>> fieldBoxes;
     QString source = QStringLiteral("cad");
     int pageIndex = 0;
     QString usedTemplate;
@@ -40,10 +42,17 @@ struct ParsingRecord {
     QString failReason;
     double elapsedSec = 0;
     double parsedAt = 0;
+    // The path the task was given, when after-task actions renamed or moved the file since.
+    QString originalFile;
+
+    // The path the task list knows the file by.
+    const QString& taskPath() const { return originalFile.isEmpty() ? file : originalFile; }
 
     static ParsingRecord fromJson(const OJson& o);
     static QList<ParsingRecord> listFromJson(const OJson& reply, const char* key = "records");
     QString field(const QString& name) const;
+    // The box of one field's value; none when the engine gave none.
+    std::optional<QList<double>> fieldBox(const QString& name) const;
     bool hasWarning() const;
     bool lowConfidence() const { return confidence < 0.6; }
     QString elapsedText() const;

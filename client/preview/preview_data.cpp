@@ -39,6 +39,13 @@ void flip(PreviewEntityData& e, double flipC) {
         c[4] = -start;
         return;
     }
+    if (e.type == QLatin1String("text")) {
+        // A point, a height and an angle: only the point's y is mirrored and
+        // the angle turns the other way.
+        if (c.size() >= 2) c[1] = flipC - c[1];
+        if (c.size() >= 4) c[3] = -c[3];
+        return;
+    }
     for (qsizetype i = 1; i < c.size(); i += 2) c[i] = flipC - c[i];
 }
 

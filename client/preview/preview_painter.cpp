@@ -14,8 +14,8 @@ namespace {
 // off by at most half a pixel.
 struct SizedText {
     int pixelSize;
-    QPointF topLeft;
-    const QString* text;
+    QPointF anchor;  // on screen
+    const PreviewText* text;
 };
 
 }  // namespace
@@ -87,15 +87,19 @@ void PreviewPainter::paintStrokes(QPainter& p, const PreviewScene& scene, const 
 void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible) {
     const double k = std::abs(view.m11());
     if (!(k > 0)) return;
+    // A drawing's text height is that of its capitals; a font's pixel size is
+    // its em, so the font is made larger by the ratio of the two.
+    QFont font = p.font();
+    font.setPixelSize(100);
+    const double capRatio = std::clamp(QFontMetricsF(font).capHeight() / 100.0, 0.4, 1.0);
     QList<SizedText> shown;
     for (const PreviewScene::TextChunk& chunk : scene.texts()) {
         if (chunk.maxSize * k < kMinTextPixels || !chunk.box.intersects(visible)) continue;
         for (const PreviewText& t : chunk.texts) {
             const double px = t.size * k;
             if (px < kMinTextPixels) continue;
-            const QRectF box(t.topLeft, QSizeF(1.5 * t.size * t.text.size(), 1.5 * t.size));
-            if (!box.intersects(visible)) continue;
-            shown.append({std::max(1, int(std::lround(px))), view.map(t.topLeft), &t.text});
+            if (!PreviewScene::textBox(t).intersects(visible)) continue;
+            shown.append({std::max(1, int(std::lround(px / capRatio))), view.map(t.anchor), &t});
         }
     }
     if (shown.isEmpty()) return;
@@ -106,17 +110,35 @@ void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QT
     p.resetTransform();
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setPen(QColor::fromRgba(kStrokeColor));
-    QFont font = p.font();
     int current = -1;
-    double ascent = 0;
-    for (const SizedText& t : shown) {
-        if (t.pixelSize != current) {
-            current = t.pixelSize;
+    std::optional<QFontMetricsF> metrics;
+    for (const SizedText& s : shown) {
+        if (s.pixelSize != current) {
+            current = s.pixelSize;
             font.setPixelSize(current);
             p.setFont(font);
-            ascent = QFontMetricsF(font).ascent();
+            metrics.emplace(font);
         }
-        p.drawText(QPointF(t.topLeft.x(), t.topLeft.y() + ascent), *t.text);
+        const PreviewText& t = *s.text;
+        if (t.plain()) {
+            p.drawText(s.anchor, t.text);
+            continue;
+        }
+        // Turned, aligned by its own width, or stretched between two points.
+        const double width = metrics->horizontalAdvance(t.text);
+        double sx = t.widthFactor, sy = 1;
+        if (t.span > 0) {
+            // Stretched so that the last glyph's ink, not its advance, ends at the second point.
+            const double inkEnd = metrics->tightBoundingRect(t.text).right();
+            if (inkEnd > 0) sx = t.span * k / inkEnd;
+            if (t.aligned) sy = sx;
+        }
+        p.save();
+        p.translate(s.anchor);
+        if (t.angle != 0) p.rotate(t.angle);
+        p.scale(sx, sy);
+        p.drawText(QPointF(t.span > 0 ? 0 : -t.align * width, 0), t.text);
+        p.restore();
     }
     p.restore();
 }

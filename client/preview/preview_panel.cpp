@@ -1,5 +1,7 @@
 #include "preview_panel.h"
 
+#include "ui/widgets/spinner.h"
+
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -115,6 +117,21 @@ void PreviewPanel::buildToolbar() {
     auto* title = new QLabel(QStringLiteral("预览视图"), bar);
     title->setObjectName(QStringLiteral("previewTitle"));
     row->addWidget(title);
+    // A large drawing or a scanned page takes seconds to come: say that it is coming.
+    m_busy = new QWidget(bar);
+    m_busy->setObjectName(QStringLiteral("previewBusy"));
+    auto* busyRow = new QHBoxLayout(m_busy);
+    busyRow->setContentsMargins(4, 0, 4, 0);
+    busyRow->setSpacing(4);
+    busyRow->addWidget(new Spinner(m_busy, 14));
+    auto* busyText = new QLabel(QStringLiteral("加载中…"), m_busy);
+    busyText->setForegroundRole(QPalette::PlaceholderText);
+    busyRow->addWidget(busyText);
+    m_busy->hide();
+    row->addWidget(m_busy);
+    m_busyDelay.setSingleShot(true);
+    m_busyDelay.setInterval(kBusyDelayMs);
+    connect(&m_busyDelay, &QTimer::timeout, m_busy, &QWidget::show);
     row->addSpacing(6);
     auto addTool = [&](PreviewIcon icon, const QString& label, const QString& name, std::function<void()> action) {
         QToolButton* b = _toolBtn(bar, icon, label, name, std::move(action));
@@ -155,6 +172,17 @@ void PreviewPanel::updateToolbar() {
     m_hintLabel->setVisible(!m_isFullscreen);
     m_hintLabel->setText(m_hint);
 }
+
+void PreviewPanel::setBusy(bool busy) {
+    // Shown only when a load lasts: a quick one does not flicker.
+    if (busy && !m_busy->isVisible()) m_busyDelay.start();
+    if (!busy) {
+        m_busyDelay.stop();
+        m_busy->hide();
+    }
+}
+
+bool PreviewPanel::busyShown() const { return !m_busy->isHidden(); }
 
 QWidget* PreviewPanel::drawingArea() const { return m_canvas; }
 bool PreviewPanel::isRenderingInBackground() const { return m_raster->isRendering(); }

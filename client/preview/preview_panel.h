@@ -46,6 +46,10 @@ public:
     void setSelecting(bool on);
     void setOnRegionSelected(std::function<void(QList<double>)> cb);
     void setHint(const QString& hint);
+    // A load is under way: after a moment a small spinner says so in the toolbar.
+    void setBusy(bool busy);
+    bool busyShown() const;
+    static constexpr int kBusyDelayMs = 250;
     void setAllowFullscreen(bool allow);
     // Makes this the full-window panel: the exit button replaces the hint.
     void setFullscreenMode(std::function<void()> onExit);
@@ -140,6 +144,8 @@ private:
 
     DoubleClickTracker m_clicks;
     std::function<qint64()> m_clock;
+    QWidget* m_busy = nullptr;
+    QTimer m_busyDelay;
 };
 
 }  // namespace kovela

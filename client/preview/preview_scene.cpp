@@ -69,7 +69,38 @@ void addStroke(QPainterPath& path, Kind kind, const QList<double>& c) {
 
 QPointF anchorOf(const QList<double>& c) { return {c[0], c[1]}; }
 
+// The optional values of a text's coords, with their defaults when absent or not finite.
+double textCoord(const QList<double>& c, qsizetype i, double fallback) {
+    return i < c.size() && std::isfinite(c[i]) ? c[i] : fallback;
+}
+
+PreviewText textOf(const PreviewEntityData& e) {
+    const QList<double>& c = e.coords;
+    PreviewText t;
+    t.anchor = anchorOf(c);
+    t.size = float(std::clamp(c[2], PreviewScene::kMinTextSize, PreviewScene::kMaxTextSize));
+    // The frame's y runs down, so an angle (already mirrored) reads clockwise in degrees.
+    t.angle = float(textCoord(c, 3, 0) * kRadToDeg);
+    t.align = float(std::clamp(textCoord(c, 4, 0), 0.0, 1.0));
+    t.span = float(std::max(0.0, textCoord(c, 5, 0)));
+    t.aligned = textCoord(c, 6, 0) != 0;
+    const double wf = textCoord(c, 7, 1);
+    t.widthFactor = float(wf > 0.01 && wf < 100 ? wf : 1);
+    t.text = e.text;
+    return t;
+}
+
 }  // namespace
+
+QRectF PreviewScene::textBox(const PreviewText& t) {
+    // Generous: no glyph is wider than its height and a half.
+    const double length = t.span > 0 ? t.span : 1.5 * t.size * t.widthFactor * t.text.size();
+    if (t.plain()) return QRectF(t.anchor.x(), t.anchor.y() - 1.5 * t.size, length, 1.8 * t.size);
+    // Turned or aligned another way: every direction the line may take from its anchor.
+    const double height = t.aligned && t.span > 0 ? std::max<double>(t.size, length) : 1.5 * t.size;
+    const double r = length + height;
+    return QRectF(t.anchor.x() - r, t.anchor.y() - r, 2 * r, 2 * r);
+}
 
 double arcSweep(double start, double end) {
     double sweep = end - start;
@@ -123,13 +154,11 @@ std::shared_ptr<const PreviewScene> PreviewScene::build(const PreviewData& data)
             addStroke(paths[cell], k, e.coords);
             continue;
         }
-        const float size = float(std::clamp(e.coords[2], kMinTextSize, kMaxTextSize));
         TextChunk& chunk = texts[cell];
-        const QPointF at = anchorOf(e.coords);
-        chunk.texts.append({at, size, e.text});
-        chunk.maxSize = std::max(chunk.maxSize, size);
-        // A generous box: no glyph is wider than its height and a half.
-        const QRectF box(at, QSizeF(1.5 * size * e.text.size(), 1.5 * size));
+        const PreviewText t = textOf(e);
+        chunk.texts.append(t);
+        chunk.maxSize = std::max(chunk.maxSize, t.size);
+        const QRectF box = textBox(t);
         textBoxes[cell] = textBoxes[cell].isNull() ? box : textBoxes[cell].united(box);
     }
     for (int cell = 0; cell < side * side; ++cell) {

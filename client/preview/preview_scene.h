@@ -15,10 +15,20 @@ namespace kovela {
 
 struct PreviewData;
 
+// One line of text as the drawing places it: a point on its baseline, the
+// capitals' height, the direction of the baseline, and where along the line the
+// point is. The painter aligns the glyphs it draws by their own width.
 struct PreviewText {
-    QPointF topLeft;  // top-left corner of the laid-out line, preview frame
-    float size = 0;   // font size in preview units, already limited to 0.5..50
+    QPointF anchor;      // the alignment point on the baseline, preview frame (y down)
+    float size = 0;      // capitals' height in preview units, already limited to 0.5..50
+    float angle = 0;     // the baseline's direction, degrees, clockwise on screen
+    float align = 0;     // where the anchor is along the line: 0 start, 0.5 centre, 1 end
+    float span = 0;      // > 0: the line is stretched over this length from the anchor
+    bool aligned = false;  // with span: the height grows with the stretch as well
+    float widthFactor = 1;
     QString text;
+    // Whether the painter can put the text at the anchor as it comes.
+    bool plain() const { return angle == 0 && align == 0 && span == 0 && widthFactor == 1; }
 };
 
 class PreviewScene {
@@ -37,6 +47,8 @@ public:
     };
 
     static std::shared_ptr<const PreviewScene> build(const PreviewData& data);
+    // A box that holds everything the text may draw, preview frame.
+    static QRectF textBox(const PreviewText& t);
 
     const QList<StrokeChunk>& strokes() const { return m_strokes; }
     const QList<TextChunk>& texts() const { return m_texts; }

@@ -1,13 +1,23 @@
 #include "engine_downloader.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <chrono>
+#include <filesystem>
 #include <qcoro/qcorotimer.h>
+#include <system_error>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
+#include "archive_extract.h"
 #include "constants.h"
 #include "desktop.h"
 #include "errors.h"
@@ -45,30 +55,71 @@ QString attemptMessage(const std::exception& e) {
     return failureText(e);
 }
 
-// Names of the members of an archive, one a line; none when no lister can read it.
-QCoro::Task<std::optional<QStringList>> listMembers(QString package, QString* why) {
+const char* const kStagePrefix = ".kovela_engine_stage-";
+const char* const kPackagePrefix = "kovela_engine_";
+
+// The package file of one manifest version: the same name every time, so a
+// cancelled download is found and replaced by the next one instead of piling up.
+QString packageFileName(const QString& version) {
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z.+~-]{1,64}$"));
+    QString tag = version;
+    if (!plain.match(version).hasMatch())
+        tag = QString::fromLatin1(QCryptographicHash::hash(version.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    return QString::fromLatin1(kPackagePrefix) + tag + QStringLiteral(".zip");
+}
+
+// Whether a file in the shared temporary folder is one this user left there.
+bool ownLeftover(const QFileInfo& file) {
+    if (file.isSymLink() || !file.isFile()) return false;
 #ifdef Q_OS_WIN
-    const QString tar = QString::fromUtf8("tar");
+    return true;
 #else
-    // GNU tar reads no zip files; bsdtar does.
-    const QString tar = QString::fromUtf8("bsdtar");
+    return file.ownerId() == ::getuid();
 #endif
-    const QStringList tarArgs{QString::fromUtf8("-tf"), package};
-    ProcessOutcome listed = co_await runProgram(tar, tarArgs);
-#ifndef Q_OS_WIN
-    const QStringList unzipArgs{QString::fromUtf8("-Z1"), package};
-    if (listed.exitCode != 0) listed = co_await runProgram(QString::fromUtf8("unzip"), unzipArgs);
-#endif
-    if (listed.exitCode != 0) {
-        *why = QString::fromLocal8Bit(listed.err).trimmed();
-        co_return std::nullopt;
+}
+
+// The package being downloaded or checked, removed when the client quits mid-way.
+QString& packageInFlight() {
+    static QString s_path;
+    return s_path;
+}
+
+void dropPackageInFlight() {
+    if (!packageInFlight().isEmpty()) QFile::remove(packageInFlight());
+    packageInFlight().clear();
+}
+
+void watchQuitOnce() {
+    static bool s_connected = false;
+    if (s_connected || !QCoreApplication::instance()) return;
+    s_connected = true;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        dropPackageInFlight();
+        EngineDownloader::removeLeftovers();
+    });
+}
+
+// Puts one unpacked entry where it belongs: a file replaces its namesake in one
+// rename; a folder is swapped with the old one, which goes afterwards.
+bool moveIntoPlace(const QString& from, const QString& to, const QString& stage) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path src = QFile::encodeName(from).toStdString(), dst = QFile::encodeName(to).toStdString();
+    if (fs::is_directory(fs::symlink_status(dst, ec)) && fs::is_directory(fs::symlink_status(src, ec))) {
+        const fs::path old = fs::path(QFile::encodeName(stage).toStdString()) / (dst.filename().string() + ".old");
+        fs::rename(dst, old, ec);
+        if (ec) return false;
+        fs::rename(src, dst, ec);
+        if (ec) {
+            fs::rename(old, dst, ec);
+            return false;
+        }
+        fs::remove_all(old, ec);
+        return true;
     }
-    QStringList names;
-    for (const QByteArray& line : listed.out.split('\n')) {
-        const QString name = QString::fromUtf8(line).remove(QLatin1Char('\r'));
-        if (!name.isEmpty()) names << name;
-    }
-    co_return names;
+    if (fs::is_directory(fs::symlink_status(dst, ec))) fs::remove_all(dst, ec);
+    fs::rename(src, dst, ec);
+    return !ec;
 }
 
 }  // namespace
@@ -161,48 +212,62 @@ QStringList EngineDownloader::unsafeMembers(const QStringList& members) {
 }
 
 QCoro::Task<> EngineDownloader::_extract(QString package, QString destination) {
-    // Nothing is unpacked from a package that names places outside the folder.
+    // Nothing is unpacked from a package that cannot be read or names places outside the folder.
     QString why;
-    const std::optional<QStringList> members = co_await listMembers(package, &why);
-#ifdef Q_OS_WIN
-    // Without tar, Expand-Archive unpacks alone; it refuses such names itself.
-    const QStringList unsafe = members ? unsafeMembers(*members) : QStringList();
-#else
+    const std::optional<QStringList> members = archiveMembers(package, &why);
     if (!members) throw KovelaError(kExtractPrefix + why);
     const QStringList unsafe = unsafeMembers(*members);
-#endif
     if (!unsafe.isEmpty()) throw KovelaError(kExtractPrefix + QString::fromUtf8("安装包含有程序目录以外的路径：") + unsafe.first());
 
-#ifdef Q_OS_WIN
+    const int limit = timings().extractTimeout;
     const QStringList tarArgs{QString::fromUtf8("-xf"), package, QString::fromUtf8("-C"), destination};
-    const ProcessOutcome tar = co_await runProgram(QString::fromUtf8("tar"), tarArgs);
+#ifdef Q_OS_WIN
+    const ProcessOutcome tar = co_await runProgram(QString::fromUtf8("tar"), tarArgs, limit);
     if (tar.exitCode == 0) co_return;
     const QString command = QString::fromUtf8("Expand-Archive -Force -LiteralPath ") + psQuoted(package) +
                             QString::fromUtf8(" -DestinationPath ") + psQuoted(destination);
     const QStringList psArgs{QString::fromUtf8("-NoProfile"), QString::fromUtf8("-ExecutionPolicy"),
                              QString::fromUtf8("Bypass"), QString::fromUtf8("-Command"), command};
-    const ProcessOutcome second = co_await runProgram(QString::fromUtf8("powershell"), psArgs);
-#else
-    // bsdtar's defaults refuse ".." and strip a leading "/" and do not write through links.
-    const QStringList tarArgs{QString::fromUtf8("-xf"), package, QString::fromUtf8("-C"), destination};
-    const ProcessOutcome tar = co_await runProgram(QString::fromUtf8("bsdtar"), tarArgs);
-    if (tar.exitCode == 0) co_return;
-    const QStringList unzipArgs{QString::fromUtf8("-o"), QString::fromUtf8("-q"), package, QString::fromUtf8("-d"), destination};
-    const ProcessOutcome second = co_await runProgram(QString::fromUtf8("unzip"), unzipArgs);
-#endif
+    const ProcessOutcome second = co_await runProgram(QString::fromUtf8("powershell"), psArgs, limit);
     if (second.exitCode != 0) {
         QString err = QString::fromLocal8Bit(second.err).trimmed();
         if (err.isEmpty()) err = QString::fromLocal8Bit(tar.err).trimmed();
         throw KovelaError(kExtractPrefix + err);
     }
+#else
+    // bsdtar (GNU tar reads no zip files) where the machine has it; its defaults
+    // refuse ".." and do not write through links. Without it, or when it fails,
+    // the client unpacks the package itself.
+    const ProcessOutcome tar = co_await runProgram(QString::fromUtf8("bsdtar"), tarArgs, limit);
+    if (tar.exitCode == 0) co_return;
+    const QString failed = co_await unpackArchive(package, destination);
+    if (!failed.isEmpty()) throw KovelaError(kExtractPrefix + failed);
+#endif
+}
+
+QCoro::Task<bool> EngineDownloader::_engineAnswers(QString exe) {
+    if (!QFileInfo(exe).isFile() || !QFileInfo(exe).isExecutable()) co_return false;
+    const QStringList args{QString::fromUtf8("--version")};
+    const ProcessOutcome answer = co_await runProgram(exe, args, timings().engineCheckTimeout);
+    co_return answer.exitCode == 0 && !answer.out.trimmed().isEmpty();
+}
+
+void EngineDownloader::removeLeftovers() {
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& file : temp.entryInfoList({QString::fromLatin1(kPackagePrefix) + QStringLiteral("*.zip")},
+                                                    QDir::Files | QDir::System | QDir::Hidden))
+        if (ownLeftover(file) && file.absoluteFilePath() != packageInFlight()) QFile::remove(file.absoluteFilePath());
+    const QDir app(appDir());
+    for (const QFileInfo& stage : app.entryInfoList({QString::fromLatin1(kStagePrefix) + QStringLiteral("*")},
+                                                    QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!stage.isSymLink()) QDir(stage.absoluteFilePath()).removeRecursively();
 }
 
 QCoro::Task<InstallResult> EngineDownloader::downloadAndInstall(Progress progress, Phase phase) {
     QNetworkAccessManager client;
-    QString package;
-    auto dropPackage = [&package] {
-        if (!package.isEmpty()) QFile::remove(package);
-    };
+    watchQuitOnce();
+    // What an earlier run left (a cancelled download, an interrupted unpacking) goes first.
+    removeLeftovers();
     try {
         const QUrl manifestUrl(engineManifestUrl());
         const WholeReply reply = co_await fetchWhole(&client, manifestUrl, timings().manifestTimeout);
@@ -212,8 +277,16 @@ QCoro::Task<InstallResult> EngineDownloader::downloadAndInstall(Progress progres
         if (manifest->url.isEmpty()) throw KovelaError(QString::fromUtf8("引擎信息缺少下载地址"));
         const QUrl packageUrl = manifestUrl.resolved(QUrl(manifest->url));
 
-        package = desktop::join(QDir::toNativeSeparators(QDir::tempPath()),
-                                QString::fromUtf8("kovela_engine_%1.zip").arg(QDateTime::currentMSecsSinceEpoch()));
+        QString package = desktop::join(QDir::toNativeSeparators(QDir::tempPath()), packageFileName(manifest->version));
+        // A file of that name this user cannot remove (another user's) is left alone.
+        if (QFileInfo(package).exists() || QFileInfo(package).isSymLink()) {
+            QFile::remove(package);
+            if (QFileInfo(package).exists() || QFileInfo(package).isSymLink())
+                package = desktop::join(QDir::toNativeSeparators(QDir::tempPath()),
+                                        QString::fromLatin1(kPackagePrefix) +
+                                            QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".zip"));
+        }
+        packageInFlight() = package;
         for (int attempt = 1; attempt <= kAttempts; ++attempt) {
             if (phase) phase(QString::fromUtf8("download"));
             QString message;
@@ -237,8 +310,7 @@ QCoro::Task<InstallResult> EngineDownloader::downloadAndInstall(Progress progres
             throw KovelaError(QString::fromUtf8("引擎包完整性校验失败，请检查网络后重试"));
 
         if (phase) phase(QString::fromUtf8("extract"));
-        co_await _extract(package, appDir());
-        if (!QFileInfo(engineExe()).isFile()) throw KovelaError(QString::fromUtf8("引擎安装不完整，请重试"));
+        co_await _installFrom(package);
 
         // The marker says what is installed only once everything is in place.
         QSaveFile marker(versionMarker());
@@ -246,12 +318,37 @@ QCoro::Task<InstallResult> EngineDownloader::downloadAndInstall(Progress progres
             marker.write(manifest->version.toUtf8());
             marker.commit();
         }
-        dropPackage();
+        dropPackageInFlight();
         co_return InstallResult{true, {}};
     } catch (const std::exception& e) {
-        dropPackage();
+        dropPackageInFlight();
         co_return InstallResult{false, failureText(e)};
     }
+}
+
+QCoro::Task<> EngineDownloader::_installFrom(QString package) {
+    const QString incomplete = QString::fromUtf8("引擎安装不完整，请重试");
+    // Unpacked beside the installed files, on the same file system, so that
+    // each piece goes into place with one rename; a failure anywhere before the
+    // last rename leaves the application folder as it was.
+    QTemporaryDir stage(desktop::join(appDir(), QString::fromLatin1(kStagePrefix) + QStringLiteral("XXXXXX")));
+    if (!stage.isValid())
+        throw KovelaError(kExtractPrefix + QString::fromUtf8("无法在程序目录中创建文件：") + appDir() +
+                          QString::fromUtf8("（") + stage.errorString() + QString::fromUtf8("）"));
+    const QString unpacked = desktop::join(stage.path(), QStringLiteral("unpacked"));
+    QDir().mkpath(unpacked);
+    co_await _extract(package, unpacked);
+    const QString stagedEngine = desktop::join(unpacked, desktop::engineExecutableName());
+    if (!co_await _engineAnswers(stagedEngine)) throw KovelaError(incomplete);
+
+    // The engine goes last: until it is in place the install has not happened.
+    QStringList entries = QDir(unpacked).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.removeAll(desktop::engineExecutableName());
+    entries << desktop::engineExecutableName();
+    for (const QString& name : entries)
+        if (!moveIntoPlace(desktop::join(unpacked, name), desktop::join(appDir(), name), stage.path()))
+            throw KovelaError(incomplete);
+    if (!QFileInfo(engineExe()).isFile()) throw KovelaError(incomplete);
 }
 
 }  // namespace kovela

@@ -21,6 +21,8 @@ struct InstallerTimings {
     int idleTimeout = 120'000;          // between two chunks of the package
     int progressInterval = 150;         // at least this long between two progress reports
     int retryPause = 2'000;             // after a failed first download attempt
+    int extractTimeout = 30 * 60'000;   // an unpacking program; longer counts as failed
+    int engineCheckTimeout = 30'000;    // the unpacked engine's answer to --version
 };
 
 // The outcome of an install: success, or the message the user sees.
@@ -54,9 +56,19 @@ public:
     // One download attempt into `target` (created anew). Throws on failure.
     static QCoro::Task<> _downloadTo(QNetworkAccessManager* client, QUrl url, QString target, qint64 expectedSize,
                                      Progress progress);
-    // Unpacks the package into `destination`. Throws KovelaError with the
+    // Unpacks the package into `destination`: the system's unpacker first, the
+    // client's own when that is missing or fails. Throws KovelaError with the
     // user-facing "引擎解压失败：…" text.
     static QCoro::Task<> _extract(QString package, QString destination);
+    // Unpacks into a staging folder inside the application folder, checks the
+    // engine there, then moves everything into place, the engine last. Throws
+    // with the user-facing text; on failure no new engine is left behind.
+    static QCoro::Task<> _installFrom(QString package);
+    // Whether an engine executable starts and answers --version in time.
+    static QCoro::Task<bool> _engineAnswers(QString exe);
+    // Removes this user's packages left in the temporary folder and staging
+    // folders left in the application folder by an interrupted install.
+    static void removeLeftovers();
     static QCoro::Task<QString> _sha256OfFile(QString path);
 
     // Archive members that would land outside the folder they are unpacked

@@ -23,7 +23,8 @@ using std::chrono::milliseconds;
 
 constexpr qint64 kDigestPiece = 1 << 20;
 // Long enough for any archive tool on a slow disk; the tools end by themselves.
-constexpr int kProgramWaitMs = 60 * 60 * 1000;
+constexpr int kProgramWaitMs = 60 * 60 * 1000;  // when the caller names no limit
+constexpr int kProgramStartMs = 10'000;
 
 QNetworkRequest plainRequest(const QUrl& url) {
     QNetworkRequest req(url);
@@ -174,15 +175,30 @@ QCoro::Task<QString> sha256OfFile(QString path) {
     co_return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<ProcessOutcome> runProgram(QString program, QStringList arguments) {
+QCoro::Task<ProcessOutcome> runProgram(QString program, QStringList arguments, int timeoutMs) {
     QProcess process;
+    // No child ever waits on a question: its standard input is at its end from the start.
+    process.setStandardInputFile(QProcess::nullDevice());
     ProcessOutcome outcome;
-    outcome.started = co_await qCoro(process).start(program, arguments, QIODevice::ReadOnly);
+    process.start(program, arguments, QIODevice::ReadOnly);
+    // Waited for in place: the awaitable start hears of success only, so a program
+    // that is missing or cannot be executed held it for its whole 30 s limit. The
+    // exec's outcome is known within moments either way.
+    outcome.started = process.waitForStarted(kProgramStartMs);
     if (!outcome.started) {
-        outcome.err = process.errorString().toUtf8();
+        outcome.err = (program + QString::fromUtf8(": ") + process.errorString()).toUtf8();
         co_return outcome;
     }
-    co_await qCoro(process).waitForFinished(kProgramWaitMs);
+    const bool finished = co_await qCoro(process).waitForFinished(timeoutMs > 0 ? timeoutMs : kProgramWaitMs);
+    if (!finished && process.state() != QProcess::NotRunning) {
+        // A child that outlives its time is a failure, whatever it would have done.
+        process.kill();
+        process.waitForFinished(5000);
+        outcome.timedOut = true;
+        outcome.exitCode = -1;
+        outcome.err = (program + QString::fromUtf8(": 超时未结束")).toUtf8();
+        co_return outcome;
+    }
     outcome.out = process.readAllStandardOutput();
     outcome.err = process.readAllStandardError();
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

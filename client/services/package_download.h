@@ -49,12 +49,16 @@ QCoro::Task<QString> sha256OfFile(QString path);
 
 struct ProcessOutcome {
     bool started = false;
-    int exitCode = -1;  // -1 also for a crash
+    int exitCode = -1;  // -1 also for a crash and a time-out
+    bool timedOut = false;  // killed after its time: never a success
     QByteArray out;
     QByteArray err;
 };
 
-// Runs a program with separate arguments (no shell) and waits for it to end.
-QCoro::Task<ProcessOutcome> runProgram(QString program, QStringList arguments);
+// Runs a program with separate arguments (no shell), its standard input closed,
+// and waits at most `timeoutMs` (0: an hour) for it to end; one still running
+// then is killed and reported as timed out with exit code -1. A program that
+// cannot be started is named in `err`.
+QCoro::Task<ProcessOutcome> runProgram(QString program, QStringList arguments, int timeoutMs = 0);
 
 }  // namespace kovela

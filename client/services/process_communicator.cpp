@@ -135,7 +135,11 @@ QCoro::Task<bool> ProcessCommunicator::startBackend() {
     connect(process, &QProcess::errorOccurred, process, [exited](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart || e == QProcess::Crashed) *exited = true;
     });
+    connect(process, &QProcess::finished, this, [this, process] {
+        if (m_process == process) m_processExited = true;
+    });
     m_process = process;  // an earlier, unhealthy process is replaced without being stopped
+    m_processExited = false;
     m_port = 0;
     m_baseUrl.clear();
 

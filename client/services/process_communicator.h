@@ -61,6 +61,9 @@ public:
     int port() const { return m_port; }
     QString baseUrl() const { return m_baseUrl; }
     QProcess* process() const { return m_process; }
+    // The engine this link started has ended by itself (crashed or killed):
+    // requests cannot succeed until the next startBackend.
+    bool engineExited() const { return m_process && m_processExited; }
 
     // Seams: the folder the search starts from (the client's folder) and the timings.
     void setClientDir(const QString& dir) { m_clientDir = dir; }
@@ -154,6 +157,7 @@ private:
     QString m_clientDir;
     EngineTimings m_timings;
     QNetworkAccessManager m_network;
+    bool m_processExited = false;  // the started engine process has finished
 };
 
 // Decodes a reply body by its content type: the charset parameter when

@@ -13,6 +13,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "powershell_text.h"
+#include "update_apply.h"
 
 namespace kovela {
 
@@ -119,7 +120,20 @@ ShortcutChecker& ShortcutChecker::instance() {
 
 QString ShortcutChecker::target() const {
     if (!m_target.isEmpty()) return m_target;
-    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    return launcherTarget(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+}
+
+QString launcherTarget(const QString& exe, const QString& systemCommand) {
+#ifndef Q_OS_WIN
+    // The system package's programs live in /usr/lib/cadkovela, which is its own
+    // business; a launcher names the command, which stays valid across updates,
+    // and once the package is removed it names nothing rather than a stale path.
+    const QFileInfo command(systemCommand);
+    if (isSystemAppFolder(QFileInfo(exe).absolutePath()) && command.exists()) return systemCommand;
+#else
+    Q_UNUSED(systemCommand);
+#endif
+    return exe;
 }
 
 QCoro::Task<bool> ShortcutChecker::ensureDesktopShortcut() {

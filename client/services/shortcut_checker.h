@@ -32,6 +32,10 @@ private:
     QString m_target;
 };
 
+// What a launcher starts for the client at `exe`: the system command when the
+// client is the system package's (installed under /usr), else `exe` itself.
+QString launcherTarget(const QString& exe, const QString& systemCommand = QStringLiteral("/usr/bin/cadkovela"));
+
 // ---- texts of the shortcut files, shown here so they can be checked
 
 inline constexpr auto kShortcutName = "CADKovela";

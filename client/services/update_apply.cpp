@@ -1,6 +1,7 @@
 #include "update_apply.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
@@ -51,11 +52,17 @@ app=$3
 pid=$4
 failmsg=$5
 
+# The message stays beside the package, where the next client start finds it and
+# shows it once; meanwhile it is shown by whatever can draw Chinese text: zenity
+# or a desktop notification, xmessage only when the X server has a Chinese font.
 report() {
   printf '%s\n' "$failmsg" > "$zip.update-failed.txt" 2>/dev/null
-  if command -v notify-send >/dev/null 2>&1 && notify-send -u critical Update "$failmsg" 2>/dev/null; then :
-  elif command -v zenity >/dev/null 2>&1 && zenity --error --no-markup --title=Update --text="$failmsg" 2>/dev/null; then :
-  elif command -v xmessage >/dev/null 2>&1 && xmessage -center -title Update "$failmsg" 2>/dev/null; then :
+  if command -v zenity >/dev/null 2>&1 && zenity --error --no-markup --title=Update --text="$failmsg" 2>/dev/null; then :
+  elif command -v notify-send >/dev/null 2>&1 && notify-send -u critical Update "$failmsg" 2>/dev/null; then :
+  elif command -v xmessage >/dev/null 2>&1 && command -v xlsfonts >/dev/null 2>&1 &&
+       xlsfonts -fn '-*-*-*-*-*-*-*-*-*-*-*-*-gb2312.1980-0' 2>/dev/null | grep -q . &&
+       xmessage -center -title Update -xrm '*international: true' \
+         -fontset '-*-*-medium-r-normal--16-*-*-*-*-*-*-*,*' "$failmsg" 2>/dev/null; then :
   else printf '%s\n' "$failmsg" >&2
   fi
 }
@@ -155,6 +162,29 @@ bool startApplyScript(const ApplyRequest& request) {
 #endif
 }
 
+QString updateFailureNoticePath(const QString& package) { return package + QStringLiteral(".update-failed.txt"); }
+
+std::optional<QString> takeUpdateFailureNotice(const QString& package) {
+    QFile notice(updateFailureNoticePath(package));
+    if (!notice.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString text = QString::fromUtf8(notice.readAll()).trimmed();
+    notice.close();
+    notice.remove();
+    if (text.isEmpty()) return std::nullopt;
+    return text;
+}
+
+bool isSystemAppFolder(const QString& appDir) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(appDir);
+    return false;
+#else
+    const QFileInfo dir(appDir);
+    const QString canonical = dir.exists() ? dir.canonicalFilePath() : dir.absoluteFilePath();
+    return canonical == QLatin1String("/usr") || canonical.startsWith(QLatin1String("/usr/"));
+#endif
+}
+
 bool canReplaceAppFolder(const QString& appDir) {
     const QFileInfo dir(appDir);
     if (!dir.isDir() || !dir.isWritable()) return false;
@@ -163,8 +193,7 @@ bool canReplaceAppFolder(const QString& appDir) {
 #else
     // Replacing files the package manager owns would leave its records wrong and be
     // undone by the next package update.
-    const QString canonical = dir.canonicalFilePath();
-    if (canonical.startsWith(QLatin1String("/usr/"))) return false;
+    if (isSystemAppFolder(appDir)) return false;
     return QFileInfo(dir.absolutePath()).isWritable();
 #endif
 }

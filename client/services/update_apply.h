@@ -3,6 +3,7 @@
 // waits for it to end, puts the new files in place and starts the new client.
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace kovela {
 
@@ -31,5 +32,12 @@ bool startApplyScript(const ApplyRequest& request);
 // it). A system-wide install is updated through the system's package manager
 // instead, also when root could write there.
 bool canReplaceAppFolder(const QString& appDir);
+// Whether the folder is one the system's packages own (always false on Windows).
+bool isSystemAppFolder(const QString& appDir);
+
+// Where the apply script leaves its failure message for the next start: beside the package.
+QString updateFailureNoticePath(const QString& package);
+// The message a failed hand-over left, removed as it is read so that it is shown once.
+std::optional<QString> takeUpdateFailureNotice(const QString& package);
 
 }  // namespace kovela

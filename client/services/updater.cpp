@@ -81,6 +81,8 @@ QCoro::Task<> Updater::check(bool recheck) {
 
 QCoro::Task<QString> Updater::_sha256OfFile(QString path) { co_return co_await sha256OfFile(path); }
 
+QString Updater::packagePath() { return packageTarget(); }
+
 QCoro::Task<std::optional<QString>> Updater::downloadUpdate(Progress progress) {
     if (!info.url) co_return std::nullopt;
     const QUrl url = QUrl(updateInfoUrl()).resolved(QUrl(*info.url));

@@ -38,6 +38,8 @@ public:
     // Downloads and verifies the client package; its path, or none.
     QCoro::Task<std::optional<QString>> downloadUpdate(Progress progress);
     static QCoro::Task<QString> _sha256OfFile(QString path);
+    // Where downloadUpdate saves the client package.
+    static QString packagePath();
     // Writes the apply script and starts it detached; false when it could not be started.
     bool _applyClientUpdate(const QString& package);
 

@@ -39,6 +39,12 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
+int AppStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                        QStyleHintReturn* returnData) const {
+    if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 void installAppStyle() {
     if (qobject_cast<AppStyle*>(QApplication::style())) return;
     QApplication::setStyle(new AppStyle);

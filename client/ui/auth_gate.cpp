@@ -44,6 +44,8 @@ void AuthGate::bootstrap() { runBootstrap(); }
 
 QCoro::Task<> AuthGate::runBootstrap() {
     if (m_released || m_install.installing) co_return;
+    // A download or an unpacking cut short by the last run's end is not kept.
+    EngineDownloader::removeLeftovers();
     if (!isEngineMissing()) {
         m_install.error.reset();
         proceed();

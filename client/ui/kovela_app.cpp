@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "services/config_manager.h"
 #include "theme.h"
+#include "window_placement.h"
 
 namespace kovela {
 
@@ -21,16 +22,9 @@ constexpr int kThemeAnimationMs = 200;
 
 void prepareNativeWindow(QWidget* window) {
     window->setWindowState(Qt::WindowNoState);
-    window->resize(1200, 780);
-    window->setMinimumSize(960, 680);
     window->setWindowTitle(kWindowTitle);
     window->setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    placeMainWindow(window);
 }
 
 KovelaApp* openApplicationWindow() {
@@ -86,6 +80,7 @@ void KovelaApp::applyTheme(bool animate) {
 
 void KovelaApp::closeEvent(QCloseEvent* event) {
     event->ignore();
+    rememberWindowGeometry(this);
     if (MainWindow* main = m_gate->mainWindow()) main->onWindowClose();
     else MainWindow::exitHandler()(0);
 }

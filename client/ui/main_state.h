@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -87,6 +88,10 @@ public:
     const PreviewState& preview() const { return m_preview; }
     void setPreview(PreviewState next) { m_preview = std::move(next); Q_EMIT previewChanged(); }
     void setRegionPicking(bool on) { regionPicking = on; Q_EMIT previewChanged(); }
+    // Preview loads under way (a first click's, a file's, a record's).
+    void previewLoadStarted() { if (m_previewLoads++ == 0) Q_EMIT previewLoadingChanged(true); }
+    void previewLoadEnded() { if (m_previewLoads > 0 && --m_previewLoads == 0) Q_EMIT previewLoadingChanged(false); }
+    bool previewLoading() const { return m_previewLoads > 0; }
     // Tasks were added, removed, paused or continued.
     void tasksChanged() { Q_EMIT activeTasksChanged(); }
     void setTemplateSelections(QStringList title, QStringList dxfBom, QStringList pdfBom, QStringList ocr) {
@@ -104,6 +109,30 @@ public:
             if (it != statusByPath.constEnd() && e.status != *it) { e.status = *it; changed = true; }
         }
         if (changed) Q_EMIT filesChanged();
+    }
+    // Entries follow their files to where after-task actions put them; an entry
+    // whose new path is listed already is dropped. True when the list changed.
+    bool followMovedFiles(const QHash<QString, QString>& moves) {
+        if (moves.isEmpty()) return false;
+        QSet<QString> listed;
+        for (const FileEntry& e : files) listed.insert(e.path);
+        QList<FileEntry> next;
+        bool changed = false;
+        for (FileEntry e : files) {
+            const auto it = moves.constFind(e.path);
+            if (it != moves.constEnd()) {
+                changed = true;
+                if (listed.contains(*it)) continue;
+                listed.insert(*it);
+                e.path = *it;
+            }
+            next.append(e);
+        }
+        if (changed) {
+            files = std::move(next);
+            Q_EMIT filesChanged();
+        }
+        return changed;
     }
 
 Q_SIGNALS:
@@ -123,9 +152,11 @@ Q_SIGNALS:
     void templateSelectionChanged();
     // The preview state changed (path, load, highlight, page, region pick).
     void previewChanged();
+    void previewLoadingChanged(bool loading);
 
 private:
     PreviewState m_preview;
+    int m_previewLoads = 0;
 };
 
 inline void MainState::appendLogs(const QList<LogItem>& items) {

@@ -26,6 +26,7 @@
 #include "controllers/update_controller.h"
 #include "preview/preview_panel.h"
 #include "ui/app_exit.h"
+#include "ui/window_placement.h"
 #include "widgets/file_list_panel.h"
 #include "widgets/result_panel.h"
 #include "widgets/settings_panel.h"
@@ -37,6 +38,7 @@
 #include "prompter.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
+#include "services/single_instance.h"
 #include "services/updater.h"
 #include "snack_bar.h"
 #include "ui/dialogs/dialog_blocks.h"
@@ -68,6 +70,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_templateManagers = new TemplateController(context);
     m_regionPicks = new RegionPickController(context, m_templateManagers);
     m_snapshots = new SnapshotController(context, m_tasks);
+    m_results->onFilesMoved = [files = m_files] { files->_persistFiles(); };
+    m_tasks->onResumeInterrupted = [snapshots = m_snapshots](QString id) { return snapshots->_resumeTask(std::move(id)); };
     m_settingsDialogs = new SettingsController(context);
     m_assist = new AssistController(context, m_templateManagers, [tasks = m_tasks] { return tasks->_runSampleDemo(); });
     m_updates = new UpdateController(context);
@@ -250,10 +254,12 @@ void MainWindow::buildFrame() {
         m_previewPanel->setHighlight(m_state->preview().highlight);
         m_previewPanel->setSelecting(m_state->regionPicking);
     });
+    connect(m_state, &MainState::previewLoadingChanged, m_previewPanel, &PreviewPanel::setBusy);
     m_resultPanel = new ResultPanel(m_state);
     m_resultPanel->onFilterChanged = [this](const QString& f) { m_state->setResultFilter(f); };
     m_resultPanel->onOpen = [this](const QString& path) { m_results->_openRecordFile(path); };
     m_resultPanel->onSelect = [this](const ParsingRecord& record) { m_previewer->_showRecordInPreview(record); };
+    m_resultPanel->onPrefetch = [this](const ParsingRecord& record) { m_previewer->prefetchRecord(record); };
     m_resultPanel->onValidate = [this] { m_tasks->_onValidate(); };
     m_split = new SplitArea(m_state, m_previewPanel, m_resultPanel, right);
     column->addWidget(m_split, 1);
@@ -287,6 +293,11 @@ void MainWindow::initState() {
     QTimer::singleShot(0, this, [this] {
         _handleLaunchArgs(QCoreApplication::arguments());
         m_assist->_notifyShortcutCreated();
+        // Later starts of the client hand their paths to this window.
+        if (SingleInstance* instance = SingleInstance::current()) {
+            connect(instance, &SingleInstance::openRequested, this, &MainWindow::receiveHandOver);
+            for (const QStringList& paths : instance->takePending()) receiveHandOver(paths);
+        }
     });
     m_templates->_loadTplSelection();
     m_files->_restoreTaskFiles();
@@ -319,6 +330,41 @@ void MainWindow::_handleLaunchArgs(const QStringList& args) {
     }
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    limitLogStrip();
+    // Again once the new size is laid out (the settings panel's height settles then).
+    QTimer::singleShot(0, this, [self = QPointer<MainWindow>(this)] {
+        if (self) self->limitLogStrip();
+    });
+}
+
+void MainWindow::limitLogStrip() {
+    // What the preview/result column and the open log list share: the central
+    // height less the fixed bars, the work area's margins, the settings panel and its gap.
+    constexpr int kWorkMargins = 24, kColumnGap = 10, kLogHeader = 32;
+    constexpr int kSplitWanted = 360;  // a preview of 180 and the results' 170 with the handle
+    const int central = height() - (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0);
+    // The bars have fixed heights; the settings panel its laid-out one once shown.
+    const int settings = m_settings->height() > 0 && m_settings->isVisible() ? m_settings->height()
+                                                                             : m_settings->sizeHint().height();
+    const int shared = central - m_titleBar->maximumHeight() - m_status->maximumHeight() - kLogHeader - kWorkMargins
+                       - settings - kColumnGap;
+    m_logPanel->setBodyLimit(shared - kSplitWanted);
+}
+
+void MainWindow::receiveHandOver(const QStringList& paths) {
+    QStringList args;
+    for (const QString& p : paths) args << QStringLiteral("--open") << p;
+    _handleLaunchArgs(args);
+    // The window the user asked for comes to the front.
+    if (QWidget* top = window()) {
+        if (top->isMinimized()) top->showNormal();
+        top->raise();
+        top->activateWindow();
+    }
+}
+
 void MainWindow::cancelTaskTimers() { m_tasks->cancelTimers(); }
 
 void MainWindow::dispose() {
@@ -337,6 +383,9 @@ void MainWindow::onWindowClose() {
     exitHandler()(0);
 }
 
-void MainWindow::_exitApp() { exitHandler()(0); }
+void MainWindow::_exitApp() {
+    if (QWidget* top = window(); top && top != this) rememberWindowGeometry(top);
+    exitHandler()(0);
+}
 
 }  // namespace kovela

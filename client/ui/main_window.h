@@ -90,7 +90,16 @@ public:
     // How the process ends (appExitHandler); tests replace it.
     static std::function<void(int)>& exitHandler();
 
+    // "--open" paths handed over by a later start of the client.
+    void receiveHandOver(const QStringList& paths);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Caps the log strip's list so that the preview and results keep their room.
+    void limitLogStrip();
+
     ControllerContext controllerContext();
     void initState();
     void buildFrame();

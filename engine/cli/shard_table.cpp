@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/atomic_file.h"
+#include "common/json_reader.h"
 #include "export/sqlite_handles.h"
 
 namespace kovela::cli {
@@ -70,7 +71,9 @@ std::vector<ShardRecord> readShardTable(const std::filesystem::path& file) {
         r.inputCount = sqlite3_column_int64(raw, 1);
         const unsigned char* text = sqlite3_column_text(raw, 2);
         try {
-            r.record = recordFromJson(ojson::parse(text ? reinterpret_cast<const char*>(text) : ""));
+            auto json = readJson(text ? reinterpret_cast<const char*>(text) : "");
+            if (!json) throw std::runtime_error("damaged");
+            r.record = recordFromJson(*json);
         } catch (const std::exception&) {
             fail(file, nullptr, "分片记录已损坏");
         }

@@ -26,11 +26,13 @@ struct ParseOptions {
     // Synonym library: standard field name -> other labels. Merged over the built-in one.
     ojson synonyms = ojson::object();
 
-    // DWG conversion
+    // DWG conversion: the ODA converter when its path is set, else the
+    // engine's own DWG reader with this time-out per file.
     std::string odaPath;
     std::string odaVersion = "ACAD2018";
     int odaTimeout = 120;
     int odaRetries = 1;
+    int dwgReaderTimeout = 120;  // seconds
 
     // PDF / OCR
     double ocrScale = 2.0;

@@ -62,6 +62,8 @@ ojson toJson(const Record& r) {
         for (const auto& [k, b] : r.fieldBoxes) boxes[k] = b;
         o["field_boxes"] = std::move(boxes);
     }
+    if (!r.originalFile.empty()) o["original_file"] = r.originalFile;
+    if (!r.dwgReader.empty()) o["dwg_reader"] = r.dwgReader;
     return o;
 }
 
@@ -142,6 +144,8 @@ Record recordFromJson(const ojson& j) {
     r.failReason = text(j, "fail_reason");
     r.elapsedSec = number(j, "elapsed_sec");
     r.parsedAt = number(j, "parsed_at");
+    r.originalFile = text(j, "original_file");
+    r.dwgReader = text(j, "dwg_reader");
     // Only ever written by the engine: a malformed entry is skipped, not fatal.
     if (auto it = j.find("field_boxes"); it != j.end() && it->is_object()) {
         for (auto f = it->begin(); f != it->end(); ++f) {

@@ -42,6 +42,12 @@ struct Record {
     // Where each title-block value was read (x1, y1, x2, y2 in the frame of
     // highlight), by field name; sent as "field_boxes", read leniently.
     std::vector<std::pair<std::string, std::vector<double>>> fieldBoxes;
+    // The path the task was given when after-task actions renamed or moved the
+    // source since (file is where it is now); sent as "original_file" only then.
+    std::string originalFile;
+    // A DWG's reader: "oda" (the ODA converter) or "builtin" (the engine's own
+    // reader); empty for other files. Sent as "dwg_reader" only when set.
+    std::string dwgReader;
 
     const std::string* field(const std::string& name) const;
     void setField(const std::string& name, const std::string& value);

@@ -97,6 +97,35 @@ std::string truncateUtf16(std::string_view text, std::size_t maxUnits) {
     return std::string(text.substr(0, i));
 }
 
+std::string clipUtf8(std::string_view text, std::size_t maxBytes) {
+    const std::string valid = toValidUtf8(text);
+    if (valid.size() <= maxBytes) return valid;
+    std::size_t i = 0;
+    while (i < valid.size()) {
+        const std::size_t n = sequenceLength(valid, i);
+        if (i + n > maxBytes) break;
+        i += n;
+    }
+    return valid.substr(0, i) + "\u2026";
+}
+
+std::string printableExcerpt(std::string_view raw, std::size_t maxChars) {
+    std::size_t i = 0, chars = 0;
+    while (i < raw.size() && chars < maxChars) {
+        const std::size_t n = sequenceLength(raw, i);
+        if (n == 0) break;
+        const CodePoint c = codePointAt(raw, i);
+        const bool control = c.value < 0x20 || (c.value >= 0x7F && c.value <= 0x9F) || c.value == 0xFFFD ||
+                             (c.value >= 0x2028 && c.value <= 0x202E) || (c.value >= 0x2066 && c.value <= 0x2069);
+        if (control) break;
+        i += n;
+        ++chars;
+    }
+    std::string out(raw.substr(0, i));
+    if (!out.empty() && i < raw.size()) out += "\u2026";
+    return out;
+}
+
 void appendUtf8(std::string& out, char32_t cp) {
     // Surrogates and values past U+10FFFF are not characters.
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;

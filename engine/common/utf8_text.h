@@ -24,6 +24,17 @@ std::size_t utf16Length(std::string_view text);
 // never cutting a character in half.
 std::string truncateUtf16(std::string_view text, std::size_t maxUnits);
 
+// The text made valid (invalid bytes as U+FFFD) and cut to at most maxBytes
+// bytes without splitting a character; "…" follows when anything was cut.
+// For quoting foreign text (a service's reply) in a message.
+std::string clipUtf8(std::string_view text, std::size_t maxBytes);
+
+// A short quotable excerpt of raw bytes: the leading characters that are
+// valid UTF-8 and printable (no control characters), at most maxChars of
+// them, "…" after when the text goes on. Empty when the first byte already
+// is not printable, so binary data is never quoted.
+std::string printableExcerpt(std::string_view raw, std::size_t maxChars);
+
 // One character of UTF-8 text: its code point and its length in bytes.
 struct CodePoint {
     char32_t value = 0;

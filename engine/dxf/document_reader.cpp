@@ -51,7 +51,8 @@ DocumentReader::DocumentReader(const char* data, std::size_t size, const ReadOpt
         m_model.sheet.segments.reserve(estimate);
     }
     if (options.preview && !m_paperPreview) m_doc.previewEntities.reserve(estimate);
-    m_flattener = std::make_unique<Flattener>(m_blocks, m_decoder, m_options, m_doc.warnings);
+    m_flattener = std::make_unique<Flattener>(m_blocks, m_decoder, m_options, m_doc.warnings,
+                                              FlattenLimits::forFileSize(size));
 }
 
 bool DocumentReader::next(Token& t) { return m_ts.next(t); }

@@ -10,6 +10,7 @@
 //    layout's units, y pointing up.
 // Bad input never crashes: it throws DxfError with a reason a user can act on.
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ struct ReadOptions {
     // model space, else a paper layout's name. A name no layout has leaves
     // previewEntities empty and previewLayout "Model".
     std::string previewLayout;
+    // Set from elsewhere to end the block expansion early (a stopped task);
+    // the document then holds what was placed so far.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // True when `layout` names model space (empty or "Model", any case).
@@ -58,7 +62,12 @@ Document readDocumentBytes(const char* data, std::size_t size, const ReadOptions
 
 // {"success": true, "bounds": [minx, miny, maxx, maxy], "entities": [...], "layout": name}
 // Entity coords: line x1,y1,x2,y2; lwpolyline x0,y0,x1,y1,...; circle cx,cy,r;
-// arc cx,cy,r,start,end (radians, counter-clockwise); text x,y,height,rotation.
+// arc cx,cy,r,start,end (radians, counter-clockwise); text x,y,height,rotation,
+// align,span,aligned,widthFactor: x,y the line's alignment point on its
+// baseline, align where that point is along the line (0 start, 0.5 centre,
+// 1 end), span > 0 the length a FIT/ALIGNED line is stretched over from x,y
+// (ALIGNED, aligned 1: its height grows with it), widthFactor the glyphs' width
+// against their usual width.
 // Written straight into text (a large drawing's reply runs to megabytes):
 // numbers in their shortest form that reads back to the same double,
 // non-finite numbers as null, texts with invalid UTF-8 bytes replaced.

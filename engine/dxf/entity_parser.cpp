@@ -252,7 +252,8 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
                     case 21: e.y2 = t.asDouble(); e.hasDirection = true; break;
                     case 40: e.size = t.asDouble(); break;
                     case 41: e.refWidth = t.asDouble(); break;
-                    case 50: e.rotation = t.asDouble(); break;  // radians for MTEXT
+                    // Degrees, as CAD programs write it (the format's reference says radians, wrongly).
+                    case 50: e.rotation = t.asDouble() * kDegToRad; break;
                     case 71: e.attach = small(t); break;
                     default: break;
                 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/engine_stop.h"
 #include "dxf/text_format.h"
 
 namespace kovela::dxf {
@@ -11,6 +12,7 @@ namespace kovela::dxf {
 namespace {
 
 constexpr double kLineSpacing = 1.667;  // MTEXT default line pitch, in text heights
+constexpr double kDescender = 0.3;      // descenders below the baseline, in text heights
 
 bool finiteAll(std::initializer_list<double> v) {
     return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
@@ -62,15 +64,36 @@ void Flattener::emit(const RawEntity& e, const EntityStore& store, SheetOut& out
     entity(e, store, out, Affine{}, Ctx{});
 }
 
-bool Flattener::exhausted() {
-    if (m_spent < m_limits.maxPrimitives) return false;
+FlattenLimits FlattenLimits::forFileSize(std::size_t bytes) {
+    // Plain drawings write about one primitive per 150 bytes; fifty per byte
+    // leaves block-heavy ones several thousand times that.
+    constexpr long long kPerByte = 50, kFloor = 250'000;
+    FlattenLimits limits;
+    const long long scaled = static_cast<long long>(std::min<std::size_t>(bytes, 1u << 30)) * kPerByte;
+    limits.maxPrimitives = std::clamp(scaled, kFloor, limits.maxPrimitives);
+    return limits;
+}
+
+void Flattener::warnBudget() {
     warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
+}
+
+bool Flattener::exhausted() {
+    if (m_stopped) return true;
+    if (m_spent < m_limits.maxPrimitives) return false;
+    warnBudget();
     return true;
 }
 
 bool Flattener::spend(long long amount) {
     if (exhausted()) return false;
     m_spent += amount;
+    // An atomic load per primitive would cost more than the primitive.
+    constexpr unsigned kStopCheckEvery = 4096;
+    if (++m_sinceStopCheck >= kStopCheckEvery) {
+        m_sinceStopCheck = 0;
+        m_stopped = shouldStop(m_options.cancel);
+    }
     return true;
 }
 
@@ -196,7 +219,7 @@ void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& o
         // the next one twice) is left out whole instead of being walked.
         const double need = static_cast<double>(cols * rows) * cost(*block, ctx.depth);
         if (need > static_cast<double>(m_limits.maxPrimitives - m_spent)) {
-            warnOnce("图形展开后的图元超过 " + std::to_string(m_limits.maxPrimitives) + " 个，其余部分已省略");
+            warnBudget();
         } else {
             expand(e, *block, out, parent, ctx, cols, rows, insertId, name);
         }
@@ -259,9 +282,16 @@ void Flattener::expand(const RawEntity& e, const BlockDef& block, SheetOut& out,
 }
 
 void Flattener::dimension(const RawEntity& e, SheetOut& out, const Affine& m, const Ctx& ctx) {
+    // Picture blocks may hold dimensions whose pictures hold dimensions: each
+    // is a block reference like any INSERT and spends from the same budget.
+    if (!spend()) return;
     const BlockDef* block = e.name.empty() ? nullptr : m_blocks.find(e.name);
     if (block && ctx.depth < m_limits.maxDepth &&
         std::find(m_active.begin(), m_active.end(), block) == m_active.end()) {
+        if (cost(*block, ctx.depth) > static_cast<double>(m_limits.maxPrimitives - m_spent)) {
+            warnBudget();
+            return;
+        }
         // The dimension's picture block is already in world placement.
         Ctx inner{ctx.depth + 1, true};
         m_active.push_back(block);
@@ -333,9 +363,13 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
     const double n = static_cast<double>(lines.size());
     double blockH = h + (n - 1) * h * kLineSpacing;
 
-    // Text frame: x along the baseline, y up; the anchor is the origin.
+    // Text frame: x along the baseline, y up; the anchor is the origin. The
+    // height is the capitals' height; descenders reach kDescender below the
+    // baseline, and "bottom" and "middle" alignments count them in.
     int col = 0;             // 0 left, 1 centre, 2 right
     double top;              // top of the first line
+    double span = 0;         // FIT/ALIGNED: the length the line is stretched over
+    bool aligned = false;    // ALIGNED: the height scales with the stretch
     if (mtext) {
         if (e.refWidth > 0 && std::isfinite(e.refWidth) && w > e.refWidth) {
             // Lines wrap inside the reference width.
@@ -347,14 +381,17 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
         const int a = (e.attach >= 1 && e.attach <= 9) ? e.attach - 1 : 0;
         col = a % 3;
         const int row = a / 3;  // 0 top, 1 middle, 2 bottom
-        top = row == 0 ? 0 : row == 1 ? blockH / 2 : blockH;
+        const double inkH = blockH + kDescender * h;  // first capitals' top to last descenders
+        top = row == 0 ? 0 : row == 1 ? inkH / 2 : inkH;
     } else {
         const bool fitted = (e.hAlign == 3 || e.hAlign == 5) && e.has11;
         if (fitted) {
             const double dx = e.x2 - e.x, dy = e.y2 - e.y;
             if (dx != 0 || dy != 0) {
                 rot = std::atan2(dy, dx);
-                w = std::hypot(dx, dy);
+                span = std::hypot(dx, dy);
+                aligned = e.hAlign == 3;
+                w = span;
                 widths.assign(widths.size(), w);
             }
         } else if ((e.hAlign != 0 || e.vAlign != 0) && e.has11) {
@@ -363,8 +400,10 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
         }
         if (!fitted) col = (e.hAlign == 1 || e.hAlign == 4) ? 1 : e.hAlign == 2 ? 2 : 0;
         double baseline = 0;
-        if (e.hAlign == 4 || e.vAlign == 2) baseline = -h / 2;
-        else if (e.vAlign == 3) baseline = -h;
+        if (e.hAlign == 4 && e.vAlign == 0) baseline = -(h - kDescender * h) / 2;  // MIDDLE: descenders to capitals
+        else if (e.vAlign == 1) baseline = kDescender * h;                          // BOTTOM: the descenders' line
+        else if (e.vAlign == 2) baseline = -h / 2;                                  // MIDDLE: of the capitals
+        else if (e.vAlign == 3) baseline = -h;                                      // TOP: of the capitals
         top = baseline + h;
     }
     const double x0 = -w * col / 2;
@@ -387,11 +426,18 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
     const double worldRot = std::atan2(dir.y, dir.x);
 
     if (out.preview) {
+        // Each line by its alignment point on the baseline: the viewer aligns
+        // the glyphs it draws by their own width, which no estimate here knows.
+        const double along = std::hypot(dir.x, dir.y);
+        const double squeeze = along / std::max(1e-300, std::hypot(up.x, up.y));
+        const double alignAt = col / 2.0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (lines[i].empty()) continue;
             const double baseline = top - h - static_cast<double>(i) * h * kLineSpacing;
-            const Point p = toWorld(-widths[i] * col / 2, baseline);
-            out.preview->push_back({"text", {p.x, p.y, worldH, worldRot}, std::string(lines[i])});
+            const Point p = toWorld(0, baseline);
+            out.preview->push_back({"text",
+                                    {p.x, p.y, worldH, worldRot, alignAt, span * along, aligned ? 1.0 : 0.0, wf * squeeze},
+                                    std::string(lines[i])});
         }
     }
     if (m_options.sheets) {

@@ -45,7 +45,15 @@ struct SheetOut {
 struct FlattenLimits {
     int maxDepth = 32;                        // nested block references
     long long maxArrayCopies = 10000;         // columns × rows of one reference
-    long long maxPrimitives = 5'000'000;      // everything written, per document
+    // The one budget of a document, whichever way its blocks are referenced
+    // (INSERT, arrays, DIMENSION pictures): block references and dimensions
+    // visited and primitives written.
+    long long maxPrimitives = 5'000'000;
+
+    // The budget for a file of `bytes`: a drawing expands to some multiple of
+    // what it holds, so a few kilobytes that reference one frame a hundred
+    // thousand times are cut long before the hard cap.
+    static FlattenLimits forFileSize(std::size_t bytes);
 };
 
 class Flattener {
@@ -85,7 +93,8 @@ private:
     double cost(const BlockDef& block, int depth);  // primitives one reference expands to
     long long copies(const RawEntity& insert) const;
     bool spend(long long amount = 1);  // false once the budget is gone
-    bool exhausted();  // the budget is gone (warns once)
+    bool exhausted();  // the budget is gone (warns once), or the work was stopped
+    void warnBudget();
     void warnOnce(const std::string& message);
     std::string decodeName(std::string_view raw);
 
@@ -97,6 +106,8 @@ private:
     std::vector<const BlockDef*> m_active;  // blocks being expanded, for cycle checks
     std::set<std::string> m_warned;
     long long m_spent = 0;
+    unsigned m_sinceStopCheck = 0;
+    bool m_stopped = false;  // cancelled or the engine is stopping: nothing more is placed
     int m_nextInsertId = 0;
     // Scratch space reused from entity to entity.
     std::vector<Point> m_points;

@@ -8,6 +8,7 @@
 
 #include "dxf/dxf_error.h"
 #include "dxf/mapped_file.h"
+#include "common/utf8_text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,10 +30,12 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-std::string preview(std::string_view s) {
-    std::string out;
-    for (char c : s.substr(0, 40)) out += (static_cast<unsigned char>(c) < 0x20) ? '?' : c;
-    return out;
+// The offending text as it may appear in a message: a short printable
+// excerpt in quotes, never the raw bytes of a binary or mis-encoded file.
+std::string quotedExcerpt(std::string_view s) {
+    std::string excerpt = printableExcerpt(trim(s), 24);
+    if (excerpt.empty()) return "不可显示的内容（" + std::to_string(s.size()) + " 字节）";
+    return "“" + excerpt + "”";
 }
 
 enum class BinType { Str, Real, Int16, Int32, Int64, Bool, Chunk, Invalid };
@@ -96,7 +99,7 @@ double Token::asDouble() const {
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec == std::errc::result_out_of_range) return 0;  // e.g. 1e400: treat as unusable, not fatal
     if (ec != std::errc() || ptr != s.data() + s.size() || s.empty())
-        throwCorrupt(location() + "组码 " + std::to_string(code) + " 的值不是数字：“" + preview(value) + "”");
+        throwCorrupt(location() + "组码 " + std::to_string(code) + " 的值不是数字：" + quotedExcerpt(value));
     return std::isfinite(v) ? v : 0;
 }
 
@@ -226,11 +229,11 @@ std::size_t Tokenizer::slowCode(std::size_t pos, std::size_t lineNo, long& code)
     }
     const std::size_t first = s[0] == '-' ? 1 : 0;
     if (first >= s.size() || s.size() - first > 6)
-        throwCorrupt("第 " + std::to_string(lineNo) + " 行应为组码，实际为“" + preview(line) + "”");
+        throwCorrupt("第 " + std::to_string(lineNo) + " 行应为组码，实际为" + quotedExcerpt(line));
     long v = 0;
     for (std::size_t i = first; i < s.size(); ++i) {
         const unsigned d = static_cast<unsigned char>(s[i]) - '0';
-        if (d > 9) throwCorrupt("第 " + std::to_string(lineNo) + " 行应为组码，实际为“" + preview(line) + "”");
+        if (d > 9) throwCorrupt("第 " + std::to_string(lineNo) + " 行应为组码，实际为" + quotedExcerpt(line));
         v = v * 10 + static_cast<long>(d);
     }
     code = first ? -v : v;

@@ -11,6 +11,7 @@
 
 #include "common/atomic_file.h"
 #include "export_options.h"
+#include "result_table.h"
 
 #ifndef KOVELA_ENGINE_VERSION
 #define KOVELA_ENGINE_VERSION "0.0.0"
@@ -34,7 +35,13 @@ void writeJsonExport(const std::filesystem::path& path, const std::vector<Record
         out << "{\n  \"records\": [";
         for (std::size_t i = 0; i < records.size(); ++i) {
             // Broken byte sequences in drawing texts become U+FFFD instead of failing the export.
-            std::string text = toJson(records[i]).dump(2, ' ', false, ojson::error_handler_t::replace);
+            ojson record = toJson(records[i]);
+            record["confidence"] = exportedConfidence(records[i].confidence);
+            if (auto bom = record.find("bom"); bom != record.end() && bom->is_array())
+                for (auto& row : *bom)
+                    if (auto c = row.find("confidence"); c != row.end() && c->is_number())
+                        *c = exportedConfidence(c->get<double>());
+            std::string text = record.dump(2, ' ', false, ojson::error_handler_t::replace);
             std::string indented = i ? ",\n    " : "\n    ";
             indented.reserve(text.size() + text.size() / 8);
             for (char c : text) {

@@ -51,6 +51,31 @@ std::string confidenceText(double confidence) {
     return buf;
 }
 
+double exportedConfidence(double confidence) {
+    if (!std::isfinite(confidence)) return confidence;
+    return std::round(confidence * 10000.0) / 10000.0;
+}
+
+std::optional<double> plainNumber(const std::string& text) {
+    std::size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+    if (b == e) return std::nullopt;
+    // Digits, one point, an optional leading minus: nothing a reader could take for text.
+    bool digits = false, point = false;
+    for (std::size_t i = b; i < e; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') digits = true;
+        else if (c == '.' && !point) point = true;
+        else if (!(c == '-' && i == b)) return std::nullopt;
+    }
+    if (!digits) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + b, text.data() + e, value);
+    if (ec != std::errc() || end != text.data() + e || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 std::string numberText(double value) {
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
@@ -128,9 +153,16 @@ std::vector<TableCell> ResultRows::row(std::size_t index) const {
     row.reserve(headers().size());
     row.push_back({r.fileName, {}});
     row.push_back({r.layout, {}});
-    for (const auto& name : standardFields()) row.push_back({fieldOf(r, name), {}});
+    for (const auto& name : standardFields()) {
+        // Quantities and weights that are plain numbers are written as numbers,
+        // so a spreadsheet can add them up.
+        std::string value = fieldOf(r, name);
+        std::optional<double> number;
+        if (name == "数量" || name == "重量") number = plainNumber(value);
+        row.push_back({std::move(value), number});
+    }
     for (const auto& name : m_extras) row.push_back({fieldOf(r, name), {}});
-    row.push_back({confidenceText(r.confidence), r.confidence});
+    row.push_back({confidenceText(r.confidence), exportedConfidence(r.confidence), true});
     row.push_back({statusLabel(r.status), {}});
     row.push_back({r.usedTemplate.empty() ? std::string("系统默认") : r.usedTemplate, {}});
     row.push_back({r.status == "failed" ? r.failReason : std::string(), {}});

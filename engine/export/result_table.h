@@ -14,6 +14,7 @@ namespace kovela {
 struct TableCell {
     std::string text;               // what the table shows
     std::optional<double> number;   // the exact value, where the cell is numeric
+    bool twoDecimals = false;       // a number shown with two decimals (confidences)
 };
 
 struct Table {
@@ -26,7 +27,13 @@ struct Table {
 std::string statusLabel(const std::string& status);   // "success" -> "解析成功", ...
 std::string elapsedText(double elapsedSec);           // "", "12 秒", "1 分 15 秒", "2 小时 3 分"
 std::string parsedAtText(double parsedAt);            // local "2024-03-07 09:05:02", "" for 0
-std::string confidenceText(double confidence);        // two decimals
+std::string confidenceText(double confidence);
+// A confidence as exported: rounded to four decimals, so that a sum such as
+// 0.35 + 0.5 is written 0.85 and not 0.8499999999999999.
+double exportedConfidence(double confidence);
+// The number a cell's text is, when the whole text is a plain decimal number
+// ("12", "-3.5", " 7 "); none for "12件", "1/2", "", "nan".
+std::optional<double> plainNumber(const std::string& text);        // two decimals
 // A number as stored in a file: the shortest text that reads back as the same
 // double ("0.1", not "0.10000000000000001").
 std::string numberText(double value);

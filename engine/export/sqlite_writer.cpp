@@ -1,5 +1,7 @@
 #include "sqlite_writer.h"
 
+#include "result_table.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -115,7 +117,7 @@ void writeSqliteDatabase(const std::filesystem::path& file, const std::vector<Re
         b.text(fieldOf(r, "图号")).text(fieldOf(r, "零件名称")).text(fieldOf(r, "材料"));
         b.text(fieldOf(r, "数量")).text(fieldOf(r, "版本")).text(fieldOf(r, "重量"));
         b.text(dumpJson(fieldsJson(r.fields)));
-        b.real(r.confidence).text(r.status).text(r.usedTemplate).text(r.usedBomTemplate).text(r.failReason);
+        b.real(exportedConfidence(r.confidence)).text(r.status).text(r.usedTemplate).text(r.usedBomTemplate).text(r.failReason);
         b.real(r.elapsedSec).real(r.parsedAt).text(r.source).integer(r.pageIndex);
         b.text(dumpJson(ojson(r.warnings)));
         if (r.highlight) b.text(dumpJson(ojson(*r.highlight))); else b.null();
@@ -125,7 +127,7 @@ void writeSqliteDatabase(const std::filesystem::path& file, const std::vector<Re
         for (const auto& row : r.bom) {
             Binder rb(db.get(), insertBom.get());
             rb.integer(recordId).text(row.seq).text(dumpJson(fieldsJson(row.extra)));
-            rb.real(row.confidence).text(dumpJson(ojson(row.warnings)));
+            rb.real(exportedConfidence(row.confidence)).text(dumpJson(ojson(row.warnings)));
             rb.run();
         }
     }

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -46,7 +47,7 @@ void writeTable(lxw_workbook* wb, const std::string& sheetName, const RowSource&
             const auto col = static_cast<lxw_col_t>(c);
             const TableCell& cell = cells[c];
             if (cell.number) {
-                check(worksheet_write_number(ws, row, col, *cell.number, fmt.confidence), "数值");
+                check(worksheet_write_number(ws, row, col, *cell.number, cell.twoDecimals ? fmt.confidence : nullptr), "数值");
             } else if (!cell.text.empty()) {
                 // Cells are always written as text: a value such as "=A1" stays a value.
                 std::string text = truncateUtf16(toValidUtf8(cell.text), kMaxCellText);
@@ -72,6 +73,15 @@ std::vector<std::vector<const Record*>> bomGroupsByFile(const std::vector<Record
         groups[it->second].push_back(&r);
     }
     return groups;
+}
+
+// A write that failed for want of space: the system said so, or the folder
+// has next to nothing left.
+bool diskFull(const std::filesystem::path& file, int error) {
+    if (error == ENOSPC || error == EDQUOT) return true;
+    std::error_code ec;
+    const auto room = std::filesystem::space(file.parent_path(), ec);
+    return !ec && room.available < 1024 * 1024;
 }
 
 struct WorkbookCloser {
@@ -113,8 +123,15 @@ void writeExcelWorkbook(const std::filesystem::path& file, const std::vector<Rec
         writeTable(wb.get(), names.take("BOM明细"), BomRows(all), fmt);
     }
 
+    errno = 0;
     lxw_error err = workbook_close(wb.release());
-    if (err != LXW_NO_ERROR) throw ExportError(std::string("Excel 写入失败：") + lxw_strerror(err));
+    if (err != LXW_NO_ERROR) {
+        // The library's own text for a full disk is a zip error code.
+        // `file` is the temporary file beside the target: name its folder.
+        if (diskFull(file, errno))
+            throw ExportError("无法写入导出文件：" + pathToUtf8(file.parent_path()) + " 空间不足（磁盘已满？）");
+        throw ExportError(std::string("Excel 写入失败：") + lxw_strerror(err));
+    }
 }
 
 }  // namespace kovela

@@ -3,8 +3,11 @@
 // export the records beside or into the output folder, move the source to the
 // success or fail folder. One background thread scans the folder every half
 // second (change notification is unreliable on network shares); a file counts
-// as arrived once its size and modification time have stayed the same for the
-// settle time, so a file still being copied is never read half-written.
+// as arrived once its size and modification time have stayed the same for a
+// settle window that grows with the file, and it ends the way a whole drawing
+// ends (arrival_check.h), so a file still being copied is never read
+// half-written. Drawings handled and left in place are remembered in the data
+// folder (done_files.h): a watch started again does not handle them twice.
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +38,8 @@ struct HotFolderServices {
 
 class HotFolder {
 public:
-    explicit HotFolder(HotFolderServices services);
+    // stateDir: where the handled files are remembered across watches (none: in memory only).
+    explicit HotFolder(HotFolderServices services, std::filesystem::path stateDir = {});
     ~HotFolder();  // stops watching, after the file in hand
     HotFolder(const HotFolder&) = delete;
     HotFolder& operator=(const HotFolder&) = delete;
@@ -48,6 +53,9 @@ public:
         std::string folder;
         std::uint64_t succeeded = 0;
         std::uint64_t failed = 0;
+        // What keeps the watch from working now (the folder missing, or the
+        // output folder gone for good, which ends the watch); empty when nothing.
+        std::string problem;
         std::vector<std::string> recentLog;  // newest last
     };
     Status status() const;
@@ -58,15 +66,26 @@ private:
         std::filesystem::file_time_type mtime;
         std::chrono::steady_clock::time_point since;  // when this size/mtime was first seen
         bool handled = false;
+        bool toldIncomplete = false;  // "waiting for the end marker" logged
+    };
+    struct Handled {
+        bool stopWatching = false;  // the output folder is gone and cannot be made again
+        bool remember = false;      // handled and left where it was
     };
 
     void run(HotFolderConfig config);
-    std::vector<std::filesystem::path> scan(const HotFolderConfig& config);
-    void handle(const HotFolderConfig& config, const std::filesystem::path& file);
+    // The drawings in the watched folder; none when it cannot be read, which
+    // is logged once (and again when the reason changes, or it comes back).
+    std::optional<std::vector<std::filesystem::path>> scan(const HotFolderConfig& config);
+    void noteFolderTrouble(const HotFolderConfig& config, const std::string& trouble);
+    Handled handle(const HotFolderConfig& config, const std::filesystem::path& file);
+    // The output folder exists, made again when it went; false when it cannot be.
+    bool outputFolderReady(const HotFolderConfig& config);
     std::filesystem::path claimOutput(const HotFolderConfig& config, const std::filesystem::path& source) const;
     void note(const std::string& level, const std::string& message);
 
     HotFolderServices m_services;
+    std::filesystem::path m_stateDir;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;  // guards everything below
@@ -74,6 +93,7 @@ private:
     Status m_status;
     std::deque<std::string> m_log;
     std::map<std::filesystem::path, Seen> m_seen;  // watching thread only
+    std::string m_folderTrouble;                   // watching thread only
 };
 
 }  // namespace kovela

@@ -14,12 +14,18 @@ namespace kovela {
 
 namespace {
 
-// Reads a DXF, or a DWG through the converter; records name the file as given.
+// Reads a DXF, or a DWG through a converter; records name the file as given,
+// and for a DWG the reader that read it.
 std::vector<Record> parseCad(const std::string& path, const ParseOptions& options) {
     pipeline::DrawingRead read = pipeline::readDrawing(path, dxf::ReadOptions{}, options);
-    if (!read.document) return {failedRecord(path, read.error)};
+    if (!read.document) {
+        Record failed = failedRecord(path, read.error);
+        failed.dwgReader = read.dwgReader;
+        return {failed};
+    }
     auto records = recognize::recognizeSheets(read.document->sheets, path, options);
     for (auto& r : records) {
+        r.dwgReader = read.dwgReader;
         // What the reader had to leave out (a missing block, a limit) may be
         // why a field is missing: the user sees it on the record.
         for (const auto& w : read.document->warnings)

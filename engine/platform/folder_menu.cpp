@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
+
+#include "common/atomic_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -27,7 +30,7 @@ const std::vector<MenuFile>& menuFiles() {
     static const std::vector<MenuFile> files = {
         {"applications/kovela-open-folder.desktop", false},
         {"kio/servicemenus/kovela-open-folder.desktop", true},  // KDE wants service menus executable
-        {fs::path("nautilus/scripts") / fs::path(u8"用 CADKovela 解析"), true},
+        {fs::path("nautilus/scripts") / fs::path(u8"CADKovela解析"), true},
         {"nemo/actions/kovela-open-folder.nemo_action", false},
     };
     return files;
@@ -89,6 +92,13 @@ std::string nemoAction(const std::string& exec) {
       << "Extensions=dir;\n"
       << "X-Kovela-Marker=" << kMarker << "\n";
     return o.str();
+}
+
+// Names earlier versions wrote; removed (when they carry the marker) once the
+// current entries are in place, and by uninstall.
+const std::vector<fs::path>& formerMenuFiles() {
+    static const std::vector<fs::path> files = {fs::path("nautilus/scripts") / fs::path(u8"用 CADKovela 解析")};
+    return files;
 }
 
 bool carriesMarker(const fs::path& file) {
@@ -156,34 +166,84 @@ std::vector<fs::path> installFolderMenu(const fs::path& exe, const fs::path& dat
     (void)dataHome;
     std::wstring command = L"\"" + exe.wstring() + L"\" --open \"%1\"";
     std::wstring key = kRegistryKey;
-    setRegistryString(HKEY_CURRENT_USER, key, nullptr, std::wstring(L"用 CADKovela 解析"));
-    setRegistryString(HKEY_CURRENT_USER, key, L"Icon", L"\"" + exe.wstring() + L"\"");
-    setRegistryString(HKEY_CURRENT_USER, key + L"\\command", nullptr, command);
+    try {
+        setRegistryString(HKEY_CURRENT_USER, key, nullptr, std::wstring(L"CADKovela解析"));
+        setRegistryString(HKEY_CURRENT_USER, key, L"Icon", L"\"" + exe.wstring() + L"\"");
+        setRegistryString(HKEY_CURRENT_USER, key + L"\\command", nullptr, command);
+    } catch (const FolderMenuError&) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRegistryKey);  // no entry without its command
+        throw;
+    }
     return {fs::path(L"HKCU") / key};
 #else
     if (dataHome.empty()) throw FolderMenuError("找不到用户数据目录（HOME 未设置）");
     std::string exec = desktopExecArgument(exeText);
-    std::vector<fs::path> written;
-    for (const MenuFile& f : menuFiles()) {
-        fs::path target = dataHome / f.relative;
+    struct Planned {
+        fs::path target;
         std::string content;
-        if (f.relative.filename() == "kovela-open-folder.nemo_action") content = nemoAction(exec);
-        else if (f.relative.parent_path().filename() == "servicemenus") content = kdeServiceMenu(exec);
-        else if (f.relative.parent_path().filename() == "scripts") content = nautilusScript(exeText);
-        else content = desktopEntry(exec);
-        // A same-named file that is not ours is the user's: leave it alone.
-        if (fs::exists(target, ec) && !carriesMarker(target))
-            throw FolderMenuError("已存在同名文件，未覆盖：" + utf8(target));
-        fs::create_directories(target.parent_path(), ec);
-        {
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            out << content;
-            if (!out) throw FolderMenuError("无法写入：" + utf8(target));
+        bool executable;
+        std::optional<std::string> previous;  // our own earlier version, restored on undo
+    };
+    std::vector<Planned> plan;
+    for (const MenuFile& f : menuFiles()) {
+        Planned p{dataHome / f.relative, {}, f.executable, std::nullopt};
+        if (f.relative.filename() == "kovela-open-folder.nemo_action") p.content = nemoAction(exec);
+        else if (f.relative.parent_path().filename() == "servicemenus") p.content = kdeServiceMenu(exec);
+        else if (f.relative.parent_path().filename() == "scripts") p.content = nautilusScript(exeText);
+        else p.content = desktopEntry(exec);
+        plan.push_back(std::move(p));
+    }
+    // Every target is checked before any is written: a same-named file that is
+    // not ours is the user's, and leaves all of them untouched.
+    for (Planned& p : plan) {
+        if (!fs::exists(p.target, ec)) continue;
+        if (!fs::is_regular_file(p.target, ec) || !carriesMarker(p.target))
+            throw FolderMenuError("已存在同名文件，未覆盖：" + utf8(p.target));
+        std::ifstream in(p.target, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        p.previous = ss.str();
+    }
+    // Written one by one; a write that fails takes back the ones before it, so
+    // the file managers show either the whole action or what was there before.
+    std::vector<fs::path> written;
+    std::vector<fs::path> madeDirs;
+    auto undo = [&](std::size_t count) {
+        std::error_code e;
+        for (std::size_t i = count; i-- > 0;) {
+            if (plan[i].previous) {
+                try {
+                    writeFileAtomic(plan[i].target, *plan[i].previous);
+                } catch (const std::exception&) {
+                }
+            } else {
+                fs::remove(plan[i].target, e);
+            }
         }
-        if (f.executable)
-            fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                            fs::perm_options::add, ec);
-        written.push_back(target);
+        for (auto it = madeDirs.rbegin(); it != madeDirs.rend(); ++it) fs::remove(*it, e);  // only when empty
+    };
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const Planned& p = plan[i];
+        try {
+            std::vector<fs::path> missing;
+            for (fs::path d = p.target.parent_path(); !d.empty() && !fs::exists(d, ec) && d != d.parent_path();
+                 d = d.parent_path())
+                missing.push_back(d);
+            fs::create_directories(p.target.parent_path());
+            madeDirs.insert(madeDirs.end(), missing.rbegin(), missing.rend());
+            writeFileAtomic(p.target, p.content);
+            if (p.executable)
+                fs::permissions(p.target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                                fs::perm_options::add);
+        } catch (const std::exception& e) {
+            undo(i + 1);
+            throw FolderMenuError("无法写入：" + utf8(p.target) + "（" + e.what() + "），已撤销本次写入的全部菜单文件");
+        }
+        written.push_back(p.target);
+    }
+    for (const fs::path& former : formerMenuFiles()) {
+        fs::path target = dataHome / former;
+        if (fs::is_regular_file(target, ec) && carriesMarker(target)) fs::remove(target, ec);
     }
     return written;
 #endif
@@ -198,10 +258,11 @@ std::vector<fs::path> uninstallFolderMenu(const fs::path& dataHome) {
     std::vector<fs::path> removed;
     if (dataHome.empty()) return removed;
     std::error_code ec;
-    for (const MenuFile& f : menuFiles()) {
-        fs::path target = dataHome / f.relative;
+    std::vector<fs::path> targets;
+    for (const MenuFile& f : menuFiles()) targets.push_back(dataHome / f.relative);
+    for (const fs::path& former : formerMenuFiles()) targets.push_back(dataHome / former);
+    for (const fs::path& target : targets)
         if (fs::is_regular_file(target, ec) && carriesMarker(target) && fs::remove(target, ec)) removed.push_back(target);
-    }
     return removed;
 #endif
 }

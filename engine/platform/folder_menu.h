@@ -1,5 +1,5 @@
 #pragma once
-// The file manager's folder action "用 CADKovela 解析", which starts the client
+// The file manager's folder action "CADKovela解析", which starts the client
 // with --open <folder>. On Linux it is a set of small files in the user's data
 // folder, one per file manager family: a desktop entry for folders (any
 // freedesktop file manager's "open with"), a KDE service menu, a Nautilus
@@ -19,7 +19,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char* kFolderMenuTitle = "用 CADKovela 解析";
+// The name the help and the beginner's guide tell the user to look for.
+inline constexpr const char* kFolderMenuTitle = "CADKovela解析";
 // The client's icon in the user's icon theme (the client installs it at start-up).
 inline constexpr const char* kFolderMenuIcon = "cadkovela";
 
@@ -27,7 +28,9 @@ inline constexpr const char* kFolderMenuIcon = "cadkovela";
 std::filesystem::path userDataHome();
 
 // Writes the entries for the client executable `exe` (an existing file, full
-// path). Answers the files written. Throws FolderMenuError.
+// path), all or none: every target is checked before the first is written,
+// and a failed write undoes the others. Answers the files written. Throws
+// FolderMenuError.
 std::vector<std::filesystem::path> installFolderMenu(const std::filesystem::path& exe,
                                                      const std::filesystem::path& dataHome);
 // Removes the entries install wrote; answers the files removed.

@@ -6,6 +6,7 @@
 #include "recognize/bom_table.h"
 #include "recognize/cell_grid.h"
 #include "common/atomic_file.h"
+#include "common/engine_stop.h"
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/title_block.h"
@@ -106,7 +107,7 @@ std::vector<Record> recognizeSheets(const std::vector<Sheet>& sheets, const std:
     std::vector<Record> kept;
     std::optional<Record> first;
     for (const auto& sheet : sheets) {
-        if (options.cancel && options.cancel->load()) return kept;
+        if (shouldStop(options.cancel)) return kept;
         bool holds = false;
         for (Record& r : recognizer.recognizeAll(sheet, &holds)) {
             r.file = file;

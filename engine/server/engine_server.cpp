@@ -6,10 +6,14 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include "common/plain_text.h"
+#include "common/stale_temp_files.h"
 #include "platform/allocator_tuning.h"
 #include "server/engine_services.h"
+#include "server/http_front.h"
 #include "server/http_json.h"
 #include "server/routes.h"
 
@@ -21,43 +25,59 @@ namespace kovela::server {
 
 namespace {
 
-// Enough for the client's pollers, previews and exports at once: a keep-alive
-// connection holds its thread until it goes idle.
+// Enough for the client's previews and exports at once. Requests reach a
+// thread only when they are complete, so idle connections hold none.
 constexpr std::size_t kServerThreads = 32;
+// The health check and the task polls have threads of their own: a slow
+// handler in every other thread must not make the client think the engine died.
+constexpr std::size_t kQuickThreads = 4;
 
 // How long the engine's work must rest before freed memory is handed back.
 constexpr std::chrono::seconds kTrimAfterQuiet{2};
 
-// The client's polls come every half second and allocate next to nothing;
-// any other request may have (a page rendered, an export written).
-bool isPoll(const httplib::Request& req) {
-    return req.method == "GET" && (req.path.rfind("/api/task/progress/", 0) == 0 ||
-                                   req.path.rfind("/api/task/log/", 0) == 0 || req.path == "/api/health");
+bool isPollPath(std::string_view path) {
+    return path.rfind("/api/task/progress/", 0) == 0 || path.rfind("/api/task/log/", 0) == 0 || path == "/api/health";
 }
 
-// The HTTP library listens with a backlog of 5. Twenty pollers opening their
-// connections at once overflow it, and every dropped connection attempt waits
-// a full second for the kernel's retry; so the socket is made to listen again
-// with the system's largest backlog once it is bound.
-thread_local int t_listeningSocket = -1;
+// The client's polls come every half second and allocate next to nothing;
+// any other request may have (a page rendered, an export written).
+bool isPoll(const httplib::Request& req) { return req.method == "GET" && isPollPath(req.path); }
+
+// The HTTP library's router, fed by the connection front one whole request at a time.
+class Router : public httplib::Server {
+public:
+    bool serve(httplib::Stream& stream, bool closeAfter, bool& closed) {
+        return process_request(stream, closeAfter, closed, nullptr);
+    }
+};
 
 }  // namespace
 
 EngineServer::EngineServer(const std::filesystem::path& dataDir)
-    : m_janitor(kTrimAfterQuiet, platform::returnFreedMemory), m_http(std::make_unique<httplib::Server>()) {
+    : m_janitor(kTrimAfterQuiet, platform::returnFreedMemory), m_http(std::make_unique<Router>()) {
     std::filesystem::create_directories(dataDir);
+    // What engines killed mid-write left in the data folder; on a thread of
+    // its own, as a large result cache takes a while to walk.
+    std::thread([dir = dataDir] { sweepStaleTempFiles(dir, true); }).detach();
     m_ctx.dataDir = dataDir;
     m_ctx.version = KOVELA_ENGINE_VERSION;
     wireServices(m_ctx);
 
-    m_http->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     m_http->set_payload_max_length(kMaxBodyBytes);
     m_http->set_keep_alive_timeout(5);
-    m_http->set_read_timeout(10, 0);
-    m_http->set_socket_options([](socket_t sock) {
-        httplib::default_socket_options(sock);
-        t_listeningSocket = static_cast<int>(sock);
-    });
+    FrontLimits limits;
+    limits.maxBodyBytes = kMaxBodyBytes;
+    limits.workers = kServerThreads;
+    limits.quickWorkers = kQuickThreads;
+    auto* router = static_cast<Router*>(m_http.get());
+    m_front = std::make_unique<HttpFront>(
+        limits,
+        [router](httplib::Stream& stream, bool closeAfter, bool& closed) {
+            return router->serve(stream, closeAfter, closed);
+        },
+        [](std::string_view method, std::string_view target) {
+            return method == "GET" && isPollPath(target.substr(0, target.find('?')));
+        });
     installGuards();
 
     registerHealthRoutes(*m_http, m_ctx);
@@ -125,18 +145,14 @@ void EngineServer::installGuards() {
 }
 
 int EngineServer::bind(int port) {
-    int bound = port == 0 ? m_http->bind_to_any_port("127.0.0.1") : (m_http->bind_to_port("127.0.0.1", port) ? port : -1);
+    int bound = m_front->bind(port);
     if (bound <= 0) throw std::runtime_error("无法在 127.0.0.1 上监听端口 " + std::to_string(port));
-    if (t_listeningSocket >= 0) ::listen(static_cast<socket_t>(t_listeningSocket), SOMAXCONN);
-    t_listeningSocket = -1;
     m_ctx.port = bound;
     return bound;
 }
 
-bool EngineServer::listen() { return m_http->listen_after_bind(); }
+bool EngineServer::listen() { return m_front->run(); }
 
-void EngineServer::stop() {
-    if (m_http->is_running()) m_http->stop();
-}
+void EngineServer::stop() { m_front->stop(); }
 
 }  // namespace kovela::server

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's HTTP service on 127.0.0.1: the routes of every call group, the
-// guards every request passes (Host, Origin, body size), and one fixed answer
+// guards every request passes (Host, Origin, body size and encoding, read
+// time), and one fixed answer
 // for anything unexpected.
 
 #include <filesystem>
@@ -14,6 +15,8 @@ class Server;
 }
 
 namespace kovela::server {
+
+class HttpFront;
 
 class EngineServer {
 public:
@@ -37,7 +40,8 @@ private:
 
     ServerContext m_ctx;
     MemoryJanitor m_janitor;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<httplib::Server> m_http;  // the router
+    std::unique_ptr<HttpFront> m_front;       // connections, reading, threads
 };
 
 }  // namespace kovela::server

@@ -12,7 +12,7 @@
 namespace kovela::server {
 
 void wireServices(ServerContext& ctx) {
-    ctx.templates = std::make_shared<TemplateStore>(ctx.dataDir / "templates");
+    ctx.templates = std::make_shared<TemplateStore>(ctx.dataDir / "templates", ctx.dataDir / "shared_templates.json");
     TaskServices services;
     services.version = ctx.version;
     services.readRequest = readTaskRequest;
@@ -63,7 +63,7 @@ void wireServices(ServerContext& ctx) {
     };
     EngineLog* log = ctx.log.get();
     watch.log = [log](const std::string& level, const std::string& message) { log->write(level, message); };
-    ctx.hotFolder = std::make_unique<HotFolder>(std::move(watch));
+    ctx.hotFolder = std::make_unique<HotFolder>(std::move(watch), ctx.dataDir / "hotfolder");
 }
 
 }  // namespace kovela::server

@@ -1,7 +1,10 @@
 #include "server/http_json.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
+#include "common/json_reader.h"
 #include "server/request_error.h"
 #include "tasks/task_errors.h"
 
@@ -40,10 +43,12 @@ void sendDetail(httplib::Response& res, int status, const std::string& detail) {
 }
 
 ojson parseBody(const httplib::Request& req) {
-    ojson body = ojson::parse(req.body, nullptr, false);
-    if (body.is_discarded()) throw RequestError("请求体不是合法的 JSON");
-    if (!body.is_object()) throw RequestError("请求体必须是 JSON 对象");
-    return body;
+    JsonProblem why;
+    std::optional<ojson> body = readJson(req.body, &why);
+    if (!body && why.overLimit()) throw RequestError("请求体超出限制：" + why.text);
+    if (!body) throw RequestError("请求体不是合法的 JSON");
+    if (!body->is_object()) throw RequestError("请求体必须是 JSON 对象");
+    return std::move(*body);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // and nothing else: never logged, never echoed.
 
 #include "ai/ai_tasks.h"
+#include "common/utf8_text.h"
+#include "server/client_presence.h"
 #include "server/http_json.h"
 #include "server/request_error.h"
 #include "server/request_fields.h"
@@ -16,13 +18,13 @@ void registerAiRoutes(httplib::Server& svr, ServerContext& ctx) {
         try {
             std::string reply = aiConnectionTest(aiSettingsFromJson(body));
             ojson j = success();
-            j["reply"] = reply.substr(0, 500);
+            j["reply"] = clipUtf8(reply, 500);
             return j;
         } catch (const AiError& e) {
             return refusal(e.what());
         }
     });
-    post(svr, "/api/ai/validate", [&ctx](const httplib::Request&, const ojson& body) {
+    post(svr, "/api/ai/validate", [&ctx](const httplib::Request& req, const ojson& body) {
         std::string id = fields::requireString(body, "task_id");
         try {
             AiSettings settings = aiSettingsFromJson(body);
@@ -34,11 +36,23 @@ void registerAiRoutes(httplib::Server& svr, ServerContext& ctx) {
             }
             std::vector<Record> records = task->records();
             if (records.empty()) return refusal("暂无解析结果可校验");
+            ClientPresence client(req);
+            ValidationReport report = aiValidateRecords(settings, records, [&client] { return client.gone(); });
             ojson issues = ojson::array();
-            for (const AiIssue& i : aiValidateRecords(settings, records))
+            // The client lists the issues and nothing else, so records left
+            // unchecked are told there, first, as well as in "warning".
+            if (!report.warning.empty())
+                issues.push_back({{"field", "AI 校验未完成"},
+                                  {"value", std::to_string(report.unchecked) + " 条记录未校验"},
+                                  {"reason", report.warning}});
+            for (const AiIssue& i : report.issues)
                 issues.push_back({{"field", i.field}, {"value", i.value}, {"reason", i.reason}});
             ojson j = success();
             j["issues"] = std::move(issues);
+            j["checked"] = report.checked;
+            j["unchecked"] = report.unchecked;
+            j["calls"] = report.calls;
+            if (!report.warning.empty()) j["warning"] = report.warning;
             return j;
         } catch (const AiError& e) {
             return refusal(e.what());

@@ -1,5 +1,7 @@
 // POST /api/export: a finished (or stopped) task's records into a file the user named.
 
+#include "common/atomic_file.h"
+#include "common/stale_temp_files.h"
 #include "export/export_options.h"
 #include "export/write_export.h"
 #include "server/http_json.h"
@@ -38,6 +40,8 @@ void registerExportRoutes(httplib::Server& svr, ServerContext& ctx) {
             ExportOptions opts = exportOptionsFromJson(options);
             if (format == "split_excel" && opts.splitField.empty()) return refusal("请指定拆分字段");
             std::vector<std::string> written = writeExport(format, path, task->records(), opts);
+            // An earlier export killed mid-write left its temporary file here, in the user's folder.
+            sweepStaleTempFiles(pathFromUtf8(path).parent_path(), false, kForeignTempQuiet);
             ojson j = success();
             j["path"] = written.empty() ? path : written.front();
             if (written.size() > 1) j["paths"] = written;

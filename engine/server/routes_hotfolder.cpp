@@ -31,6 +31,7 @@ void registerHotFolderRoutes(httplib::Server& svr, ServerContext& ctx) {
         j["folder"] = s.folder;
         j["succeeded"] = s.succeeded;
         j["failed"] = s.failed;
+        j["problem"] = s.problem;
         j["log"] = s.recentLog;
         return j;
     });

@@ -52,14 +52,25 @@ void registerTemplateRoutes(httplib::Server& svr, ServerContext& ctx) {
 
     post(svr, "/api/templates/delete", [&ctx](const httplib::Request&, const ojson& body) {
         std::string name = fields::requireString(body, "name");
-        bool removed = false;
+        RemovedTemplate removed;
         try {
             removed = ctx.templates->remove(name);
         } catch (const TemplateError& e) {
             throw RequestError(e.what());
         }
-        if (!removed) throw RequestError("模板不存在：" + name, 404);
-        return success();
+        if (!removed.any()) throw RequestError("模板不存在：" + name, 404);
+        ojson j = success();
+        j["deleted_from"] = removed.shared ? "shared" : "local";
+        const std::string dir = ctx.templates->sharedDir();
+        if (removed.shared) {
+            j["message"] = "模板仅存在于共享目录，已从共享目录删除：" + name + "（" + dir + "）";
+            ctx.log->write("info", j["message"].get<std::string>());
+        } else if (removed.sharedRemains) {
+            j["message"] = "已删除本地模板：" + name + "；共享目录中的同名模板仍然可用（" + dir + "）";
+        } else {
+            j["message"] = "已删除模板：" + name;
+        }
+        return j;
     });
 
     get(svr, "/api/templates/dir", [&ctx](const httplib::Request&) {

@@ -1,5 +1,6 @@
 #include "server/server_main.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "common/atomic_file.h"
+#include "common/engine_stop.h"
 #include "common/data_dir.h"
 #include "server/engine_server.h"
 
@@ -35,11 +37,25 @@ bool parsePort(const char* text, int& port) {
 std::mutex s_serverMutex;
 server::EngineServer* s_server = nullptr;  // cleared before the server goes away
 
-// Blocks until stdin reaches end of file, then stops the server.
+// Long enough for running work to notice the stop and the server to close;
+// work that does not end by then is cut off with the process.
+constexpr std::chrono::seconds kExitGrace{10};
+
+// Blocks until stdin reaches end of file, then stops the server. Long work
+// (a block expansion, a task's parse) sees the engine-wide stop and ends
+// early; whatever still runs after the grace period does not keep an orphan
+// engine alive: every file the engine writes is replaced whole or not at all.
 void watchStdin() {
     char buf[256];
     while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
     }
+    requestEngineStop();
+    std::thread([] {
+        std::this_thread::sleep_for(kExitGrace);
+        std::fprintf(stderr, "kovela_core: work still running %lld s after the client left; exiting\n",
+                     static_cast<long long>(kExitGrace.count()));
+        std::_Exit(0);
+    }).detach();
     std::lock_guard lock(s_serverMutex);
     if (s_server) s_server->stop();
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/json_reader.h"
 
 namespace kovela {
 
@@ -78,13 +79,10 @@ std::optional<std::string> HashCache::keyFor(const std::string& path, const Pars
 }
 
 std::optional<std::vector<Record>> HashCache::lookup(const std::string& key, const std::string& path) const {
-    std::ifstream in(m_root / (key + ".json"), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream buf;
-    buf << in.rdbuf();
-    ojson j = ojson::parse(buf.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("records") || !j["records"].is_array())
-        return std::nullopt;
+    auto read = readJsonFile(m_root / (key + ".json"));
+    if (!read) return std::nullopt;
+    ojson& j = *read;
+    if (!j.is_object() || !j.contains("records") || !j["records"].is_array()) return std::nullopt;
     std::vector<Record> out;
     try {
         for (const auto& r : j["records"]) out.push_back(recordFromJson(r));

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/json_reader.h"
 
 namespace kovela {
 
@@ -12,15 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<ojson> readJson(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream buf;
-    buf << in.rdbuf();
-    ojson j = ojson::parse(buf.str(), nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
-}
+// Unreadable, damaged or limit-breaking files count as absent.
+std::optional<ojson> readSnapshotJson(const fs::path& p) { return readJsonFile(p); }
 
 std::string dumpJson(const ojson& j) {
     return j.dump(-1, ' ', false, ojson::error_handler_t::replace);
@@ -32,15 +26,36 @@ struct FileEntry {
     FileState state = FileState::Pending;
     bool failed = false;
     std::vector<Record> records;
+    std::string reason;  // of the file that ended the task
+    bool changedSince = false;
+    bool gone = false;
 };
 
+// A file's size and modification time, to tell later whether it changed.
+std::pair<std::int64_t, std::int64_t> sourceStamp(const std::string& file) {
+    std::error_code ec;
+    const fs::path p = pathFromUtf8(file);
+    auto size = fs::file_size(p, ec);
+    if (ec) return {-1, 0};
+    auto mtime = fs::last_write_time(p, ec);
+    if (ec) return {-1, 0};
+    return {static_cast<std::int64_t>(size), static_cast<std::int64_t>(mtime.time_since_epoch().count())};
+}
+
 std::optional<FileEntry> readFileEntry(const fs::path& p, const std::string& expectedFile, bool withRecords) {
-    auto j = readJson(p);
+    auto j = readSnapshotJson(p);
     if (!j || !j->is_object()) return std::nullopt;
     if (j->value("file", std::string()) != expectedFile) return std::nullopt;
     FileEntry e;
     e.state = fileStateFromName(j->value("status", std::string()));
     e.failed = j->value("failed_records", false);
+    if (e.state == FileState::Failed) {
+        e.reason = j->value("reason", std::string());
+        auto [size, mtime] = sourceStamp(expectedFile);
+        e.gone = size < 0;
+        e.changedSince = !e.gone && (size != j->value("size", std::int64_t(-1)) || mtime != j->value("mtime", std::int64_t(0)));
+        return e;
+    }
     if (withRecords) {
         auto it = j->find("records");
         if (it == j->end() || !it->is_array()) return std::nullopt;
@@ -93,6 +108,23 @@ void SnapshotStore::saveFile(const std::string& taskId, std::size_t index, const
     writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(j));
 }
 
+void SnapshotStore::saveAbort(const std::string& taskId, std::size_t index, const std::string& file,
+                              const std::string& reason) {
+    auto [size, mtime] = sourceStamp(file);
+    ojson j;
+    j["index"] = index;
+    j["file"] = file;
+    j["status"] = fileStateName(FileState::Failed);
+    j["failed_records"] = true;
+    j["reason"] = reason;
+    j["size"] = size;
+    j["mtime"] = mtime;
+    j["records"] = ojson::array();
+    fs::path dir = dirOf(taskId) / "files";
+    fs::create_directories(dir);
+    writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(j));
+}
+
 void SnapshotStore::remove(const std::string& taskId) {
     std::error_code ec;
     fs::remove_all(dirOf(taskId), ec);
@@ -105,7 +137,7 @@ bool SnapshotStore::exists(const std::string& taskId) const {
 
 std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
     if (!isSafeTaskId(taskId)) return std::nullopt;
-    auto head = readJson(dirOf(taskId) / "task.json");
+    auto head = readSnapshotJson(dirOf(taskId) / "task.json");
     if (!head || !head->is_object()) return std::nullopt;
     Snapshot s;
     try {
@@ -125,6 +157,10 @@ std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
         std::error_code ec;
         if (!fs::exists(p, ec)) continue;
         auto e = readFileEntry(p, s.request.files[i], true);
+        if (e && e->state == FileState::Failed) {
+            s.aborting = AbortingFile{i, e->reason, e->changedSince, e->gone};
+            continue;
+        }
         if (!e || !isFinished(e->state)) continue;
         s.fileStates[i] = e->state;
         s.fileFailed[i] = e->failed;
@@ -139,7 +175,7 @@ std::vector<std::string> SnapshotStore::ids() const {
     for (fs::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec)) {
         std::string id = pathToUtf8(it->path().filename());
         if (!isSafeTaskId(id)) continue;
-        auto head = readJson(it->path() / "task.json");
+        auto head = readSnapshotJson(it->path() / "task.json");
         if (!head || !head->is_object()) continue;
         auto st = head->find("start_time");
         found.emplace_back(st != head->end() && st->is_number() ? st->get<double>() : 0, id);
@@ -152,12 +188,13 @@ std::vector<std::string> SnapshotStore::ids() const {
 
 std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
     if (!isSafeTaskId(taskId)) return std::nullopt;
-    auto head = readJson(dirOf(taskId) / "task.json");
+    auto head = readSnapshotJson(dirOf(taskId) / "task.json");
     if (!head || !head->is_object()) return std::nullopt;
     auto files = head->find("files");
     if (files == head->end() || !files->is_array()) return std::nullopt;
     ojson status = ojson::object();
     std::size_t i = 0;
+    std::optional<std::pair<std::string, FileEntry>> aborting;
     for (const auto& f : *files) {
         if (!f.is_string()) return std::nullopt;
         std::string path = f.get<std::string>();
@@ -165,7 +202,10 @@ std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
         std::error_code ec;
         FileState state = FileState::Pending;
         if (fs::exists(p, ec))
-            if (auto e = readFileEntry(p, path, false)) state = e->state;
+            if (auto e = readFileEntry(p, path, false)) {
+                state = e->state;
+                if (state == FileState::Failed) aborting.emplace(path, std::move(*e));
+            }
         status[path] = fileStateName(state);
         ++i;
     }
@@ -176,6 +216,28 @@ std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
     j["file_status"] = std::move(status);
     auto st = head->find("start_time");
     j["start_time"] = st != head->end() && st->is_number() ? st->get<double>() : 0.0;
+    // Whether continuing can work, and what it will do about the file that
+    // ended the task, in words for the list.
+    bool resumable = true;
+    std::string note;
+    try {
+        m_readRequest((*head)["request"]);
+    } catch (const std::exception& e) {
+        resumable = false;
+        note = std::string("无法续跑：保存的任务设置无效（") + e.what() + "）";
+    }
+    j["resumable"] = resumable;
+    if (aborting) {
+        j["aborting_file"] = aborting->first;
+        j["abort_reason"] = aborting->second.reason;
+        const std::string name = pathToUtf8(pathFromUtf8(aborting->first).filename());
+        if (resumable)
+            note = "任务因文件无法解析而终止：" + name +
+                   (aborting->second.gone           ? "；该文件已不存在，继续时将跳过（记为失败）"
+                    : aborting->second.changedSince ? "；该文件已修改，继续时将重新解析"
+                                                    : "；继续时将跳过该文件（记为失败），也可选择重新解析");
+    }
+    if (!note.empty()) j["resume_note"] = note;
     return j;
 }
 

@@ -6,7 +6,10 @@
 //   task.json          id, name, files, start time and the original request,
 //                      written once when the task starts
 //   files/<index>.json one per finished file: its state and its records,
-//                      written atomically as soon as the file is done
+//                      written atomically as soon as the file is done; for
+//                      the file that ended the task under corrupted_policy
+//                      "error", state "failed" with the reason and the
+//                      file's size and time then (to tell whether it changed)
 // A file is therefore written once per finished drawing, never rewritten, so
 // saving stays cheap for tasks of thousands of files.
 
@@ -26,8 +29,17 @@ namespace kovela {
 // the same checks as a new request; this reads it back or throws.
 using TaskRequestReader = std::function<TaskRequest(const ojson& request)>;
 
+// The file that ended the task under corrupted_policy "error".
+struct AbortingFile {
+    std::size_t index = 0;
+    std::string reason;
+    bool changedSince = false;  // size or time differ from when it failed
+    bool gone = false;          // no longer there to be read
+};
+
 struct Snapshot {
     TaskRequest request;
+    std::optional<AbortingFile> aborting;
     double startTime = 0;
     std::vector<FileState> fileStates;           // one per file of the request
     std::vector<std::vector<Record>> fileRecords;  // records of finished files
@@ -42,6 +54,8 @@ public:
     void begin(const TaskRequest& request, double startTime);
     void saveFile(const std::string& taskId, std::size_t index, const std::string& file,
                   FileState state, bool failedRecords, const std::vector<Record>& records);
+    // The file that ended the task: its reason and its size and time now.
+    void saveAbort(const std::string& taskId, std::size_t index, const std::string& file, const std::string& reason);
     void remove(const std::string& taskId);
 
     bool exists(const std::string& taskId) const;

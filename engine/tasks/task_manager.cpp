@@ -110,7 +110,7 @@ std::vector<std::shared_ptr<Task>> TaskManager::all() const {
 void TaskManager::launch(std::shared_ptr<Task> task, const std::string& firstLog) {
     const TaskRequest& req = task->request();
     auto options = std::make_shared<ParseOptions>(baseParseOptions(req));
-    task->log("info", firstLog);
+    if (!firstLog.empty()) task->log("info", firstLog);
     if (m_services.resolveTemplates) {
         try {
             for (const auto& w : m_services.resolveTemplates(*options, req)) task->log("warning", w);
@@ -224,7 +224,14 @@ void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOpti
     }
 
     std::vector<std::string> diskWarnings;
-    if (!abortTask) {
+    if (abortTask) {
+        // Kept so that a resume can skip or retry this file instead of ending on it again.
+        try {
+            m_snapshots.saveAbort(task->id(), index, path, reason);
+        } catch (const std::exception& e) {
+            diskWarnings.push_back(std::string("快照写入失败：") + e.what());
+        }
+    } else {
         try {
             m_snapshots.saveFile(task->id(), index, path, state, failed, records);
         } catch (const std::exception& e) {
@@ -353,6 +360,7 @@ void TaskManager::runSourceActions(const std::shared_ptr<Task>& task) {
         if (where[i] == sources[i].path) continue;
         std::string name = pathToUtf8(pathFromUtf8(where[i]).filename());
         for (Record& r : task->fileRecords[i]) {
+            if (r.originalFile.empty()) r.originalFile = sources[i].path;  // the client's list holds this one
             r.file = where[i];
             r.fileName = name;
         }
@@ -373,11 +381,13 @@ ojson TaskManager::listSnapshots() const {
     return j;
 }
 
-void TaskManager::resumeSnapshot(const std::string& id) {
+void TaskManager::resumeSnapshot(const std::string& id, AbortingFileChoice choice) {
     std::lock_guard lock(m_mutex);
     if (auto it = m_tasks.find(id); it != m_tasks.end() && it->second->isLive())
         throw TaskStateError("任务正在运行：" + id);
     auto snap = m_snapshots.load(id);
+    if (!snap && m_snapshots.exists(id))
+        throw TaskStateError("快照无法续跑（保存的任务设置无法读取），可将其丢弃：" + id);
     if (!snap) throw NotFoundError("快照不存在：" + id);
     auto task = std::make_shared<Task>(snap->request, snap->startTime);
     std::size_t finished = 0;
@@ -387,10 +397,35 @@ void TaskManager::resumeSnapshot(const std::string& id) {
         task->fileFailed[i] = snap->fileFailed[i];
         if (isFinished(task->fileStates[i])) ++finished;
     }
+    std::string abortLine;
+    if (snap->aborting) {
+        const AbortingFile& a = *snap->aborting;
+        const std::string& path = task->request().files[a.index];
+        const std::string name = fileNameOf(path);
+        bool retry = choice == AbortingFileChoice::Retry || (choice == AbortingFileChoice::Auto && a.changedSince && !a.gone);
+        if (retry) {
+            abortLine = "重新解析上次导致任务终止的文件：" + name;
+        } else {
+            std::vector<Record> failed{failedRecord(path, a.reason.empty() ? "文件无法解析" : a.reason)};
+            // Written first: a resume that is cut short does not meet this file again.
+            try {
+                m_snapshots.saveFile(id, a.index, path, FileState::Done, true, failed);
+            } catch (const std::exception& e) {
+                abortLine = std::string("快照写入失败：") + e.what() + "；";
+            }
+            task->fileStates[a.index] = FileState::Done;
+            task->fileFailed[a.index] = true;
+            task->fileRecords[a.index] = std::move(failed);
+            ++finished;
+            abortLine += "已跳过上次导致任务终止的文件（记为失败）：" + name + (a.reason.empty() ? "" : "（" + a.reason + "）");
+        }
+    }
     std::size_t total = task->fileStates.size();
     replaceTask(task);
-    launch(task, "从断点恢复：已完成 " + std::to_string(finished) + "/" + std::to_string(total) +
-                     " 个文件，继续处理剩余 " + std::to_string(total - finished) + " 个");
+    task->log("info", "从断点恢复：已完成 " + std::to_string(finished) + "/" + std::to_string(total) +
+                          " 个文件，继续处理剩余 " + std::to_string(total - finished) + " 个");
+    if (!abortLine.empty()) task->log("warning", abortLine);
+    launch(task, {});
 }
 
 void TaskManager::discardSnapshot(const std::string& id) {

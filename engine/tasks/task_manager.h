@@ -49,6 +49,11 @@ struct TaskServices {
     std::function<void()> releaseThreadResources;
 };
 
+// What a resume does with the file that ended the task under corrupted_policy
+// "error". Auto: parse it again when it changed since (the user replaced it),
+// else skip it — parsed again unchanged (or gone) it would end the task again.
+enum class AbortingFileChoice { Auto, Skip, Retry };
+
 class TaskManager {
 public:
     TaskManager(std::filesystem::path dataDir, TaskServices services);
@@ -64,9 +69,10 @@ public:
 
     // Unfinished tasks on disk that are not running now, oldest first.
     ojson listSnapshots() const;
-    // Carries on with the unfinished files under the same id. Both throw
+    // Carries on with the unfinished files under the same id; a skipped
+    // aborting file counts as failed, with its reason. Both throw
     // NotFoundError for a missing snapshot, TaskStateError while the task runs.
-    void resumeSnapshot(const std::string& id);
+    void resumeSnapshot(const std::string& id, AbortingFileChoice choice = AbortingFileChoice::Auto);
     void discardSnapshot(const std::string& id);
 
     const std::string& version() const { return m_services.version; }

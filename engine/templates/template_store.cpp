@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/atomic_file.h"
+#include "common/json_reader.h"
 #include "common/time_text.h"
 
 namespace kovela {
@@ -19,6 +20,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kExtension = ".json";
+// A template is a few kilobytes; a synonym library with thousands of words well under a megabyte.
+constexpr std::size_t kMaxTemplateFileBytes = 16 * 1024 * 1024;
+
+// Listing runs before every task: a file that cannot be read is reported on
+// the engine's error stream once per run, not on every list.
+void warnSkippedOnce(const fs::path& file, const std::string& why) {
+    static std::mutex mutex;
+    static std::set<fs::path> warned;
+    std::lock_guard lock(mutex);
+    if (warned.insert(file).second) std::fprintf(stderr, "kovela_core: 模板文件已跳过：%s\n", why.c_str());
+}
 
 
 struct StoredTemplate {
@@ -29,20 +41,22 @@ struct StoredTemplate {
 // A stored file holds {"name", "type", "config", "updated_at"}; a file placed in
 // a shared folder by hand may hold just the configuration object.
 StoredTemplate loadTemplate(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw TemplateError("模板文件无法读取：" + pathToUtf8(file));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    ojson doc = ojson::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) throw TemplateError("模板文件不是有效的 JSON 对象：" + pathToUtf8(file));
+    // Bounded: a shared folder is writable by anyone on the LAN, and one file
+    // nested a million deep must not take down every colleague's engine.
+    JsonProblem why;
+    auto read = readJsonFile(file, &why, kMaxTemplateFileBytes);
+    if (!read) throw TemplateError("模板文件无法读取：" + pathToUtf8(file) + "：" + why.text);
+    ojson& doc = *read;
+    if (!doc.is_object()) throw TemplateError("模板文件不是有效的 JSON 对象：" + pathToUtf8(file));
     auto cfg = doc.find("config");
     auto type = doc.find("type");
     if (cfg != doc.end() && type != doc.end() && type->is_string()) {
         if (!cfg->is_object()) throw TemplateError("模板文件的 config 不是对象：" + pathToUtf8(file));
         auto name = doc.find("name");
-        return {*cfg, name != doc.end() && name->is_string() ? name->get<std::string>() : std::string()};
+        std::string stored = name != doc.end() && name->is_string() ? name->get<std::string>() : std::string();
+        return {std::move(*cfg), std::move(stored)};
     }
-    return {doc, {}};
+    return {std::move(doc), {}};
 }
 
 // Linux file names hold at most 255 bytes, and a 100-character Chinese name is
@@ -86,17 +100,23 @@ void collect(const fs::path& root, const std::string& type, std::map<std::string
             StoredTemplate stored = loadTemplate(file);
             const std::string name = nameForFile(stem, stored);
             if (!name.empty()) out[name] = TemplateRef{name, std::move(stored.config)};
-        } catch (const TemplateError&) {
+        } catch (const TemplateError& e) {
             // A broken file stays on disk for the user to repair; listing goes on.
+            warnSkippedOnce(file, e.what());
         }
     }
 }
 
 }  // namespace
 
-TemplateStore::TemplateStore(fs::path root) : m_root(std::move(root)) {
+TemplateStore::TemplateStore(fs::path root, fs::path sharedSetting)
+    : m_root(std::move(root)), m_sharedSetting(std::move(sharedSetting)) {
     std::error_code ec;
     for (const auto& kind : templateKinds()) fs::create_directories(m_root / kind, ec);
+    if (m_sharedSetting.empty()) return;
+    std::optional<ojson> doc = readJsonFile(m_sharedSetting);
+    if (doc && doc->is_object() && doc->contains("dir") && (*doc)["dir"].is_string())
+        m_shared = pathFromUtf8((*doc)["dir"].get<std::string>());
 }
 
 fs::path TemplateStore::sharedRoot() const {
@@ -140,20 +160,38 @@ void TemplateStore::save(const std::string& type, const std::string& name, const
     std::error_code ec;
     fs::create_directories(m_root / type, ec);
     try {
-        writeFileAtomic(templateFile(m_root, type, name), doc.dump(2, ' ', false, ojson::error_handler_t::replace));
+        writeFileAtomic(templateFile(m_root, type, name), doc.dump(-1, ' ', false, ojson::error_handler_t::replace));
     } catch (const std::runtime_error& e) {
         throw TemplateError(std::string("模板保存失败：") + e.what());
     }
 }
 
-bool TemplateStore::remove(const std::string& name) {
+RemovedTemplate TemplateStore::remove(const std::string& name) {
     checkTemplateName(name);
-    bool removed = false;
+    RemovedTemplate removed;
     for (const auto& kind : templateKinds()) {
         std::error_code ec;
         const fs::path file = templateFile(m_root, kind, name);
-        if (fs::remove(file, ec)) removed = true;
+        if (fs::remove(file, ec)) removed.local = true;
         else if (ec) throw TemplateError("模板删除失败：" + pathToUtf8(file) + "：" + ec.message());
+    }
+    const fs::path shared = sharedRoot();
+    if (shared.empty()) return removed;
+    std::vector<fs::path> inShared;
+    for (const auto& kind : templateKinds()) {
+        std::error_code ec;
+        const fs::path file = templateFile(shared, kind, name);
+        if (fs::is_regular_file(file, ec)) inShared.push_back(file);
+    }
+    if (removed.local) {
+        removed.sharedRemains = !inShared.empty();
+        return removed;
+    }
+    for (const fs::path& file : inShared) {
+        std::error_code ec;
+        if (!fs::remove(file, ec) && ec)
+            throw TemplateError("模板仅存在于共享目录，无法从共享目录删除：" + pathToUtf8(file) + "：" + ec.message());
+        removed.shared = true;
     }
     return removed;
 }
@@ -173,6 +211,15 @@ void TemplateStore::setSharedDir(const std::string& path) {
         if (!readable) throw TemplateError("共享模板目录不可访问：" + path);
     }
     std::lock_guard lock(m_mutex);
+    if (!m_sharedSetting.empty()) {
+        ojson doc;
+        doc["dir"] = pathToUtf8(shared);
+        try {
+            writeFileAtomic(m_sharedSetting, doc.dump(2, ' ', false, ojson::error_handler_t::replace));
+        } catch (const std::runtime_error& e) {
+            throw TemplateError(std::string("共享模板目录设置无法保存：") + e.what());
+        }
+    }
     m_shared = std::move(shared);
 }
 

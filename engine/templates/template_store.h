@@ -3,7 +3,9 @@
 // <root>/<type>/<name>.json, holding {"name", "type", "config", "updated_at"}.
 // An optional shared folder with the same layout (typically a network share)
 // is merged in when listing; a local template wins over a shared one of the
-// same name. Writes go to the local folder only, atomically.
+// same name. Saves go to the local folder only, atomically; deleting a template
+// that exists only in the shared folder deletes it there. The shared folder
+// setting is kept in a file of its own, so it holds from the engine's start.
 //
 // Safe to use from several threads: files are replaced by rename and the
 // shared-folder setting is guarded.
@@ -19,10 +21,21 @@
 
 namespace kovela {
 
+// What a delete did.
+struct RemovedTemplate {
+    bool local = false;          // removed from the local library
+    bool shared = false;         // it existed only in the shared folder, and was removed there
+    bool sharedRemains = false;  // a shared template of that name now shows in its place
+    bool any() const { return local || shared; }
+};
+
 class TemplateStore {
 public:
     // Creates the root folder and one folder per kind if they are missing.
-    explicit TemplateStore(std::filesystem::path root);
+    // sharedSetting: the file that keeps the shared folder across starts (none:
+    // the setting lasts as long as the store). A kept folder is used even when
+    // it cannot be reached now (a share that comes back later).
+    explicit TemplateStore(std::filesystem::path root, std::filesystem::path sharedSetting = {});
 
     // Templates of one kind, local and shared merged, sorted by name.
     // Files that cannot be read or parsed are skipped (and left in place).
@@ -37,14 +50,16 @@ public:
     // that is not an object, or a failed write.
     void save(const std::string& type, const std::string& name, const ojson& config);
 
-    // Removes the name from every local kind; answers whether anything was removed.
-    // Shared templates are never deleted from here. Throws TemplateError for an invalid name.
-    bool remove(const std::string& name);
+    // Removes the name from every local kind; when no local template has the
+    // name, from every kind of the shared folder. Throws TemplateError for an
+    // invalid name or a file that cannot be removed (naming it).
+    RemovedTemplate remove(const std::string& name);
 
     std::string dir() const;
 
     // Empty clears. Throws TemplateError("共享模板目录不可访问：" + path) for a
-    // folder that does not exist or cannot be listed.
+    // folder that does not exist or cannot be listed, and TemplateError when
+    // the setting cannot be kept; the old folder then stays.
     void setSharedDir(const std::string& path);
     std::string sharedDir() const;
 
@@ -62,6 +77,7 @@ private:
     std::filesystem::path sharedRoot() const;
 
     std::filesystem::path m_root;
+    std::filesystem::path m_sharedSetting;
     mutable std::mutex m_mutex;
     std::filesystem::path m_shared;  // guarded by m_mutex
 };

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "services/config_manager.h"
@@ -160,7 +161,7 @@ void TestAssist::settingsTestsFieldValues() {
     Fixture f;
     f.server.route("/api/ai/test", reply);
     QString shown, colour;
-    bool buttonBack = false;
+    bool buttonBack = false, wraps = false;
     f.prompter->onDialog = [&](QDialog* d) {
         auto* dialog = qobject_cast<AiSettingsDialog*>(d);
         d->findChild<QLineEdit*>("apiKey")->setText("  sk-new ");
@@ -168,7 +169,15 @@ void TestAssist::settingsTestsFieldValues() {
         d->findChild<QLineEdit*>("model")->setText("m-new");
         test::wait(dialog->testConnection());
         shown = dialog->statusText();
-        colour = d->findChild<QLabel*>("testStatus")->styleSheet();
+        auto* statusBox = d->findChild<QPlainTextEdit*>("testStatus");
+        colour = statusBox->styleSheet();
+        // A long answer without blanks wraps inside the dialog instead of widening or clipping it.
+        d->show();
+        dialog->showStatus("连接失败：" + QString(400, 'x'));
+        QTest::qWait(20);
+        wraps = statusBox->isVisible() && statusBox->document()->size().height() > 1
+                && statusBox->horizontalScrollBar()->maximum() == 0 && d->width() < 700;
+        dialog->showStatus(shown);
         if (QByteArray(QTest::currentDataTag()) == "reached") test::screenshotIfAsked(d, "ai-settings");
         buttonBack = dialog->testButton()->isEnabled() && !dialog->testButton()->isHidden();
         return int(QDialog::Rejected);
@@ -177,6 +186,7 @@ void TestAssist::settingsTestsFieldValues() {
     QCOMPARE(shown, status);
     QVERIFY(buttonBack);
     QVERIFY(colour.contains(status.startsWith("连接成功") ? "#2E7D32" : "#D32F2F"));
+    QVERIFY(wraps);
     const QJsonObject body = f.lastBody("/api/ai/test");
     QCOMPARE(body.value("api_key").toString(), QString("sk-new"));
     QCOMPARE(body.value("base_url").toString(), QString("http://127.0.0.1:1/v1"));
@@ -581,6 +591,14 @@ void TestAssist::shortcutTexts() {
                              "Exec=\"/opt/kovela/cadkovela\"", "Path=/opt/kovela", "Icon=cadkovela"})
         QVERIFY2(entry.split('\n').contains(line), line);
     QVERIFY(!desktopEntryText("/opt/a\nb/cadkovela", "/opt"));
+    // The system package's client is started through its command, which outlives
+    // updates and names nothing once the package is gone; a user's copy by its own path.
+    test::Sandbox box;
+    const QString command = box.path("usr-bin-cadkovela");
+    QFile(command).open(QIODevice::WriteOnly);
+    QCOMPARE(launcherTarget("/usr/lib/cadkovela/cadkovela", command), command);
+    QCOMPARE(launcherTarget("/usr/lib/cadkovela/cadkovela", box.path("missing")), QString("/usr/lib/cadkovela/cadkovela"));
+    QCOMPARE(launcherTarget(box.path("app/cadkovela"), command), box.path("app/cadkovela"));
     QCOMPARE(windowsShortcutScript("C:\\Users\\O'Neil\\Desktop\\CADKovela.lnk", "C:\\K\\cadkovela.exe", "C:\\K",
                                    "CADKovela V1.2.0"),
              QString("$WshShell = New-Object -ComObject WScript.Shell\n"

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "services/engine_downloader.h"
 #include "services/process_communicator.h"
@@ -30,12 +32,14 @@ QString sha256(const QByteArray& data) {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
 }
 
-// A zip of the files under `dir` (names relative to it), made with bsdtar.
-QByteArray zipOf(const QString& dir, const QString& out) {
+// A zip of the files under `dir` (names relative to it), made with bsdtar;
+// stored unless `deflate`.
+QByteArray zipOf(const QString& dir, const QString& out, bool deflate = false) {
     QProcess tar;
     tar.setWorkingDirectory(dir);
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    tar.start("bsdtar", QStringList{"--format", "zip", "--options", "zip:compression=store", "-cf", out} + names);
+    const QString method = deflate ? "zip:compression=deflate" : "zip:compression=store";
+    tar.start("bsdtar", QStringList{"--format", "zip", "--options", method, "-cf", out} + names);
     if (!tar.waitForFinished(120000) || tar.exitCode() != 0) qFatal("bsdtar: %s", tar.readAllStandardError().constData());
     return readFile(out);
 }
@@ -64,6 +68,24 @@ QStringList leftPackages(const QString& tmp) {
     return QDir(tmp).entryList({"kovela_engine_*.zip"}, QDir::Files);
 }
 
+QStringList leftStages(const QString& app) {
+    return QDir(app).entryList({".kovela_engine_stage-*"}, QDir::Dirs | QDir::Hidden);
+}
+
+void writeExecutable(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+    f.write(text);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+// A stand-in engine that answers --version as the real one does; `padding`
+// bytes of comment after it make the file as large as a test needs.
+QByteArray fakeEngine(int padding = 0) {
+    return "#!/bin/sh\necho kovela_core 9.0.0\nexit 0\n#" + QByteArray(padding, 'x') + "\n";
+}
+
 }  // namespace
 
 class TestEngineInstall : public QObject {
@@ -78,6 +100,11 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void unsafeMemberNames();
+    void extractorsOnPath_data();
+    void extractorsOnPath();
+    void fullDiskLeavesNoEngine();
+    void leftoversOfEarlierRunsGo();
+    void quittingMidDownloadLeavesNoPackage();
 
 private:
     QTemporaryDir m_packages;  // the release packages of the programs just built
@@ -208,7 +235,10 @@ void TestEngineInstall::failures_data() {
     QTest::newRow("member climbs out") << "climbs"
                                        << "引擎解压失败：安装包含有程序目录以外的路径：../outside.txt";
     QTest::newRow("absolute member") << "absolute" << "引擎解压失败：安装包含有程序目录以外的路径：/tmp/kvl_absolute.txt";
-    QTest::newRow("not an archive") << "garbage" << "";  // "引擎解压失败：" and the tool's words
+    QTest::newRow("not an archive") << "garbage" << "";  // "引擎解压失败：" and the reader's words
+    QTest::newRow("truncated package") << "truncated" << "";
+    QTest::newRow("engine does not start") << "engineDoesNotStart" << "引擎安装不完整，请重试";
+    QTest::newRow("engine gives no version") << "engineSaysNothing" << "引擎安装不完整，请重试";
 }
 
 void TestEngineInstall::failures() {
@@ -216,12 +246,13 @@ void TestEngineInstall::failures() {
     QFETCH(QString, error);
     const QString stage = m_box->path("stage");
     QDir().mkpath(stage);
-    QFile exe(stage + "/" + (kind == "noEngine" ? "other_tool" : "kovela_core"));
-    QVERIFY(exe.open(QIODevice::WriteOnly));
-    exe.write("#!/bin/sh\n");
-    exe.close();
-    exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner);
+    QByteArray engineText = fakeEngine(kind == "truncated" ? 64 * 1024 : 0);
+    if (kind == "engineDoesNotStart") engineText = QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(200, '\0');
+    if (kind == "engineSaysNothing") engineText = "#!/bin/sh\nexit 0\n";
+    writeExecutable(stage + "/" + (kind == "noEngine" ? "other_tool" : "kovela_core"), engineText);
     QByteArray package = zipOf(stage, m_box->path("engine.zip"));
+    // A package published cut short: its size and digest match what is served.
+    if (kind == "truncated") package = package.left(package.size() / 2);
     if (kind == "climbs") package = zipWithNames(m_box->path("evil.zip"), {"kovela_core", "../outside.txt"});
     if (kind == "absolute") package = zipWithNames(m_box->path("evil.zip"), {"kovela_core", "/tmp/kvl_absolute.txt"});
     if (kind == "garbage") package = QByteArray(4096, 'z');
@@ -261,7 +292,10 @@ void TestEngineInstall::failures() {
     QVERIFY(leftPackages(m_tmp).isEmpty());
     QVERIFY(!QFile::exists(m_box->path("outside.txt")));
     QVERIFY(!QFile::exists("/tmp/kvl_absolute.txt"));
-    if (kind == "climbs" || kind == "absolute") QVERIFY(!QFile::exists(m_app + "/kovela_core"));  // nothing unpacked
+    // No engine is left to count as installed, and no staging folder.
+    QVERIFY(!QFile::exists(m_app + "/kovela_core"));
+    QVERIFY(EngineDownloader::isEngineMissing());
+    QCOMPARE(leftStages(m_app), QStringList());
     const bool downloaded = !QStringList{"manifest404", "notJson", "jsonList", "noUrl", "sizeText"}.contains(kind);
     const bool retried = QStringList{"package404", "stall", "cutTwice"}.contains(kind);
     QCOMPARE(server.hits.value("/engine.zip"), downloaded ? (retried ? 2 : 1) : 0);
@@ -272,6 +306,151 @@ void TestEngineInstall::unsafeMemberNames() {
     const QStringList unsafe = EngineDownloader::unsafeMembers(
         {"kovela_core", "lib/a.so", "a/../../b", "..", "/etc/x", "C:/x", "\\\\server\\x", "a..b/c..", "./ok"});
     QCOMPARE(unsafe, (QStringList{"a/../../b", "..", "/etc/x", "C:/x", "\\\\server\\x"}));
+}
+
+// Serves `package` under a manifest and installs it into the empty application folder.
+static InstallResult installServed(const QByteArray& package, test::PackageServer& server) {
+    server.serve("/m.json", {{200, manifest("9.0.0", "engine.zip", package), "application/json"}});
+    server.serve("/engine.zip", {{200, package}});
+    qputenv("KOVELA_ENGINE_MANIFEST", server.url("/m.json").toUtf8());
+    const InstallResult result = test::wait(EngineDownloader::downloadAndInstall({}, {}));
+    qunsetenv("KOVELA_ENGINE_MANIFEST");
+    return result;
+}
+
+// The unpacking program the machine offers: none at all (a minimal system), one
+// that waits for an answer on its standard input, one that never ends. Each time
+// the client's own unpacker installs the engine, promptly.
+void TestEngineInstall::extractorsOnPath_data() {
+    QTest::addColumn<QByteArray>("bsdtar");  // empty: none on PATH
+    QTest::newRow("neither bsdtar nor unzip") << QByteArray();
+    QTest::newRow("asks on stdin") << QByteArray("#!/bin/sh\nprintf 'Continue? '\nread answer || exit 1\nexit 0\n");
+    QTest::newRow("never ends") << QByteArray("#!/bin/sh\nexec sleep 600\n");
+    QTest::newRow("fails") << QByteArray("#!/bin/sh\necho 'write error' >&2\nexit 1\n");
+}
+
+void TestEngineInstall::extractorsOnPath() {
+    QFETCH(QByteArray, bsdtar);
+    const QString stage = m_box->path("stage");
+    QDir().mkpath(stage + "/workers/ocr");
+    writeExecutable(stage + "/kovela_core", fakeEngine());
+    writeExecutable(stage + "/workers/ocr/index.js", "// worker\n");
+    const QByteArray package = zipOf(stage, m_box->path("engine.zip"));
+    const QString bin = m_box->path("bin");
+    QDir().mkpath(bin);
+    if (!bsdtar.isEmpty()) writeExecutable(bin + "/bsdtar", bsdtar);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8());  // no unzip, and bsdtar only as given
+    EngineDownloader::timings().extractTimeout = 2000;
+    test::PackageServer server;
+    QElapsedTimer clock;
+    clock.start();
+    const InstallResult result = installServed(package, server);
+    qputenv("PATH", path);
+    QVERIFY2(result.success, qPrintable(result.error));
+    QVERIFY(clock.elapsed() < 60000);  // a waiting child would hold it for the whole hour
+    QCOMPARE(readFile(m_app + "/kovela_core"), fakeEngine());
+    QVERIFY(QFileInfo(m_app + "/kovela_core").isExecutable());
+    QVERIFY(QFile::exists(m_app + "/workers/ocr/index.js"));
+    QCOMPARE(readFile(m_app + "/engine_version.txt"), QByteArray("9.0.0"));
+    QCOMPARE(leftStages(m_app), QStringList());
+    QVERIFY(leftPackages(m_tmp).isEmpty());
+}
+
+// A disk that fills up while the engine is unpacked (a file size limit stands in
+// for the full disk; it stops bsdtar and the client's own unpacker alike): the
+// Part's message, the old marker, no engine, no staging folder.
+void TestEngineInstall::fullDiskLeavesNoEngine() {
+    const QString stage = m_box->path("stage");
+    QDir().mkpath(stage);
+    writeExecutable(stage + "/kovela_core", fakeEngine(4 << 20));  // 4 MB that deflate to a few KB
+    const QByteArray package = zipOf(stage, m_box->path("engine.zip"), true);
+    QFile::remove(m_box->path("engine.zip"));
+    QVERIFY(package.size() < 256 * 1024);
+    QFile marker(m_app + "/engine_version.txt");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write("1.0.0");
+    marker.close();
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    test::PackageServer server;
+    const InstallResult result = installServed(package, server);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    QVERIFY(!result.success);
+    QVERIFY2(result.error.startsWith("引擎解压失败：kovela_core："), qPrintable(result.error));
+    QVERIFY(!QFile::exists(m_app + "/kovela_core"));
+    QVERIFY(EngineDownloader::isEngineMissing());
+    QCOMPARE(readFile(m_app + "/engine_version.txt"), QByteArray("1.0.0"));
+    QCOMPARE(leftStages(m_app), QStringList());
+    QVERIFY(leftPackages(m_tmp).isEmpty());
+}
+
+// What a closed window or a killed client left: packages of this and an
+// older naming in the temporary folder, a half-filled staging folder. The next
+// install removes them and downloads under the version's own name.
+void TestEngineInstall::leftoversOfEarlierRunsGo() {
+    for (const char* name : {"kovela_engine_9.0.0.zip", "kovela_engine_1736000000000.zip"}) {
+        QFile f(m_tmp + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'p'));
+    }
+    QDir().mkpath(m_app + "/.kovela_engine_stage-AbCdEf/unpacked");
+    writeExecutable(m_app + "/.kovela_engine_stage-AbCdEf/unpacked/kovela_core", "#!/bin/sh\n");
+    const QString stage = m_box->path("stage");
+    QDir().mkpath(stage);
+    writeExecutable(stage + "/kovela_core", fakeEngine());
+    const QByteArray package = zipOf(stage, m_box->path("engine.zip"));
+
+    test::PackageServer server;
+    QStringList seen;
+    server.serve("/m.json", {{200, manifest("9.0.0", "engine.zip", package), "application/json"}});
+    test::ServedReply slow{200, package};
+    server.serve("/engine.zip", {slow});
+    qputenv("KOVELA_ENGINE_MANIFEST", server.url("/m.json").toUtf8());
+    const InstallResult result = test::wait(EngineDownloader::downloadAndInstall(
+        {}, [&](const QString& phase) {
+            if (phase == "download") seen = leftPackages(m_tmp);
+            if (phase == "extract") seen += leftPackages(m_tmp);
+        }));
+    qunsetenv("KOVELA_ENGINE_MANIFEST");
+    QVERIFY2(result.success, qPrintable(result.error));
+    QCOMPARE(seen, QStringList{"kovela_engine_9.0.0.zip"});  // none before the download, its own during the check
+    QVERIFY(leftPackages(m_tmp).isEmpty());
+    QCOMPARE(leftStages(m_app), QStringList());
+}
+
+// The window closed while the package comes in: the application's quit takes the
+// partial package with it (the download itself is never resumed).
+void TestEngineInstall::quittingMidDownloadLeavesNoPackage() {
+    const QString stage = m_box->path("stage");
+    QDir().mkpath(stage);
+    writeExecutable(stage + "/kovela_core", fakeEngine(256 * 1024));
+    const QByteArray package = zipOf(stage, m_box->path("engine.zip"));
+    auto server = std::make_unique<test::PackageServer>();
+    server->serve("/m.json", {{200, manifest("9.0.0", "engine.zip", package), "application/json"}});
+    test::ServedReply stalls{200, package};
+    stalls.stallAfter = package.size() / 2;
+    server->serve("/engine.zip", {stalls});
+    qputenv("KOVELA_ENGINE_MANIFEST", server->url("/m.json").toUtf8());
+    EngineDownloader::timings().idleTimeout = 60000;
+    EngineDownloader::timings().retryPause = 0;
+    auto install = EngineDownloader::downloadAndInstall({}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_tmp + "/kovela_engine_9.0.0.zip").size() >= package.size() / 2, 20000);
+    // What QApplication::exec() says when the last window has closed.
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    QCOMPARE(leftPackages(m_tmp), QStringList());
+    qunsetenv("KOVELA_ENGINE_MANIFEST");
+    server.reset();  // the connection drops and the second attempt finds no server
+    QVERIFY(!test::wait(std::move(install)).success);
+    QCOMPARE(leftPackages(m_tmp), QStringList());
+    QVERIFY(!QFile::exists(m_app + "/kovela_core"));
 }
 
 QTEST_MAIN(TestEngineInstall)

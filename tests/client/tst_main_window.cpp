@@ -7,10 +7,14 @@
 #include <QToolButton>
 #include <QStyleOptionButton>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -30,6 +34,7 @@
 #include "ui/widgets/status_strip.h"
 #include "ui/controllers/files_controller.h"
 #include "ui/controllers/log_controller.h"
+#include "ui/controllers/results_controller.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
 #include "ui/prompter.h"
@@ -37,6 +42,11 @@
 #include "ui/widgets/log_panel.h"
 #include "preview/preview_panel.h"
 #include "ui/widgets/result_panel.h"
+#include "ui/widgets/split_area.h"
+#include "ui/widgets/settings_panel.h"
+#include "ui/window_placement.h"
+#include "services/single_instance.h"
+#include <QLocalSocket>
 
 using namespace kovela;
 
@@ -100,6 +110,13 @@ private Q_SLOTS:
     void statusBarFitsTheWindow();
     void menuEntriesWithIcons();
     void darkCheckBoxOutline();
+    void windowPlacement_data();
+    void windowPlacement();
+    void geometryRemembered();
+    void lowWindowAfterAnErrorKeepsResults();
+    void handOverSocket();
+    void obscuredFieldShowsBullets();
+    void movedSourceFileSaysWhy();
 
 private:
     QStringList m_launched;
@@ -198,7 +215,7 @@ void TestMainWindow::errorLineOpensTheStrip() {
 void TestMainWindow::openingOnAnErrorShowsItAndKeepsThePanes() {
     test::Sandbox box;
     Window w;
-    w.window->resize(1200, 1000);  // tall enough that the results can give up the strip's height
+    w.window->resize(1200, 1200);  // tall enough that the results can give up the strip's height
     w.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     for (int i = 0; i < 300; ++i) w.window->_appendLocal("info", QStringLiteral("第 %1 行").arg(i));
@@ -383,7 +400,9 @@ void TestMainWindow::oneWindowAndCloseExits() {
         QCOMPARE(main->window(), &root);
         QCOMPARE(visibleTopLevels(), QList<QWidget*>{&root});
         QCOMPARE(root.windowTitle(), "CADKovela V1.2.0");
-        QCOMPARE(root.minimumSize(), QSize(960, 680));
+        // 960×680, or less on a screen too small for it (the offscreen one).
+        QCOMPARE(root.minimumSize(), WindowPlacement::compute(root.screen()->availableGeometry(), {}).minimum);
+        QVERIFY(root.screen()->availableGeometry().contains(root.frameGeometry()) || root.minimumSize() == QSize(960, 680));
         QVERIFY(root.close() == false);  // the close is taken over ...
         QCOMPARE(m_exitCodes, QList<int>{0});  // ... by the exit path
     }
@@ -510,6 +529,135 @@ void TestMainWindow::darkCheckBoxOutline() {
     int brightestEdge = 0;
     for (int y = 4; y < 20; ++y) brightestEdge = std::max(brightestEdge, QColor(image.pixel(4, y)).lightness());
     QVERIFY2(brightestEdge - background > 60, qPrintable(QString("edge %1, background %2").arg(brightestEdge).arg(background)));
+}
+
+void TestMainWindow::windowPlacement_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QSize>("minimum");
+    // 1200×780 with its frame fits; centred.
+    QTest::newRow("large screen") << QRect(0, 0, 1920, 1050) << "" << QRect(351, 110, 1200, 780) << QSize(960, 680);
+    // 1280×720: the height shrinks to what the frame leaves (the screen is lower than the minimum and its frame).
+    QTest::newRow("1280x720") << QRect(0, 0, 1280, 720) << "" << QRect(31, 0, 1200, 672) << QSize(960, 672);
+    // A screen smaller than the minimum: the minimum gives way.
+    QTest::newRow("tiny screen") << QRect(0, 0, 800, 600) << "" << QRect(0, 0, 784, 552) << QSize(784, 552);
+    // The last run's place and size when they still fit ...
+    QTest::newRow("saved fits") << QRect(0, 0, 1920, 1050) << "100,50,1000,700" << QRect(100, 50, 1000, 700) << QSize(960, 680);
+    // ... centred when the screen changed so that it would not.
+    QTest::newRow("saved off screen") << QRect(0, 0, 1280, 720) << "1500,40,1000,700" << QRect(131, 0, 1000, 672) << QSize(960, 672);
+    QTest::newRow("saved smaller than minimum") << QRect(0, 0, 1920, 1050) << "10,10,300,200" << QRect(10, 10, 960, 680) << QSize(960, 680);
+    QTest::newRow("saved text broken") << QRect(0, 0, 1920, 1050) << "a,b,c" << QRect(351, 110, 1200, 780) << QSize(960, 680);
+    // A panel at the top: the window stays below it.
+    QTest::newRow("offset area") << QRect(0, 30, 1280, 690) << "" << QRect(31, 30, 1200, 642) << QSize(960, 642);
+}
+
+void TestMainWindow::windowPlacement() {
+    QFETCH(QRect, available);
+    QFETCH(QString, saved);
+    QFETCH(QRect, rect);
+    QFETCH(QSize, minimum);
+    const WindowPlacement p = WindowPlacement::compute(available, WindowPlacement::fromText(saved));
+    QCOMPARE(p.rect, rect);
+    QCOMPARE(p.minimum, minimum);
+    QVERIFY(available.contains(QRect(p.rect.topLeft(), p.rect.size() + WindowPlacement::kFrameAllowance)));
+}
+
+void TestMainWindow::geometryRemembered() {
+    test::Sandbox box;
+    QWidget first;
+    first.resize(333, 222);
+    first.move(12, 34);
+    rememberWindowGeometry(&first);
+    QCOMPARE(WindowPlacement::fromText(ConfigManager::instance().preferences()->value("windowGeometry").toString()),
+             QRect(first.pos(), QSize(333, 222)));
+    // The next window opens where the first was (on the offscreen screen as far as it fits).
+    QWidget next;
+    placeMainWindow(&next);
+    const WindowPlacement expected = WindowPlacement::compute(next.screen()->availableGeometry(), QRect(first.pos(), QSize(333, 222)));
+    QCOMPARE(next.size(), expected.rect.size());
+    QCOMPARE(next.minimumSize(), expected.minimum);
+}
+
+// A low window after an error: the open log strip leaves the results their rows,
+// and the strip follows its newest line until the reader scrolls up.
+void TestMainWindow::lowWindowAfterAnErrorKeepsResults() {
+    test::Sandbox box;
+    Window w;
+    w.window->resize(1280, 690);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    for (int i = 0; i < 80; ++i) w.window->_appendLocal("info", QStringLiteral("第 %1 行").arg(i));
+    w.window->_appendLocal("error", "坏了");
+    QListView* list = w.window->logPanel()->listView();
+    QTRY_VERIFY(list->isVisible());
+    QTest::qWait(50);
+    QVERIFY2(w.window->resultPanel()->height() >= SplitLayout::kResultsKeep,
+             qPrintable(QStringLiteral("results %1, area %2, log %3, settings %4, menu %5")
+                            .arg(w.window->resultPanel()->height()).arg(w.window->splitArea()->height())
+                            .arg(w.window->logPanel()->bodyHeight()).arg(w.window->settingsPanel()->height())
+                            .arg(w.window->menuBar()->height())));
+    QVERIFY(w.window->previewPanel()->height() >= 150);
+    // Newest line in view, also for lines that come later.
+    w.window->_appendLocal("info", "最新");
+    const auto last = [&] { return list->model()->index(list->model()->rowCount() - 1, 0); };
+    QTRY_VERIFY(list->viewport()->rect().intersects(list->visualRect(last())));
+    // Scrolled up, the reader keeps the place.
+    list->verticalScrollBar()->setValue(0);
+    w.window->_appendLocal("info", "再一行");
+    QTest::qWait(50);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    QVERIFY(!w.window->logPanel()->followsNewest());
+}
+
+// The listening side of one instance: a socket file left by a crashed client is
+// replaced; a request is answered and its paths reach the window; a line that
+// is not a list of paths is refused.
+void TestMainWindow::handOverSocket() {
+    test::Sandbox box;
+    const QString path = box.path("run/kv.sock");
+    box.write("run/kv.sock", "left from a crash");
+    SingleInstance instance(path);
+    QVERIFY(instance.listen());
+    QCOMPARE(SingleInstance::openPaths({"cadkovela", "--open", "/a", "-x", "--open", "/b c"}), QStringList({"/a", "/b c"}));
+    const auto send = [&](const QByteArray& line) -> QByteArray {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        QByteArray answer;
+        QObject::connect(&socket, &QLocalSocket::readyRead, [&] { answer += socket.readAll(); });
+        socket.write(line);
+        QDeadlineTimer deadline(5000);
+        while (!answer.contains('\n') && socket.state() != QLocalSocket::UnconnectedState && !deadline.hasExpired())
+            QTest::qWait(10);
+        return answer;
+    };
+    QCOMPARE(send("[\"/d/one.dxf\"]\n"), QByteArray("ok\n"));  // nobody listening yet: kept
+    QCOMPARE(instance.takePending(), QList<QStringList>{QStringList{"/d/one.dxf"}});
+    QCOMPARE(send("{\"not\":\"a list\"}\n"), QByteArray());
+    QVERIFY(instance.takePending().isEmpty());
+
+    Window w;
+    const QString drawing = box.write("in/x.dxf", "0\nEOF\n");
+    connect(&instance, &SingleInstance::openRequested, w.window.get(), &MainWindow::receiveHandOver);
+    QCOMPARE(send(QJsonDocument(QJsonArray{drawing}).toJson(QJsonDocument::Compact) + "\n"), QByteArray("ok\n"));
+    QTRY_COMPARE(paths(w.state()), QStringList({drawing}));
+}
+
+void TestMainWindow::obscuredFieldShowsBullets() {
+    installAppStyle();
+    QLineEdit key;
+    key.setEchoMode(QLineEdit::Password);
+    key.setText("sk-1");
+    QCOMPARE(key.displayText(), QString::fromUtf8("••••"));
+}
+
+void TestMainWindow::movedSourceFileSaysWhy() {
+    test::Sandbox box;
+    Window w;
+    w.window->results()->_openRecordFile(box.path("gone/a.dxf"));
+    const QString why = "打开源文件失败：文件已不在原处（可能已被移动或删除）：" + box.path("gone/a.dxf");
+    QCOMPARE(w.window->snackBar()->history().last(), why);
+    QCOMPARE(w.state()->logs.last().message, why);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -63,9 +63,10 @@ private Q_SLOTS:
         QTest::newRow("lwpolyline flips every y")
             << QByteArray(R"({"bounds":[0,0,10,10],"entities":[{"type":"lwpolyline","coords":[1,2,3,4,5,6]}]})")
             << QList<double>{0, 0, 10, 10} << 10.0 << QList<double>{1, 8, 3, 6, 5, 4};
-        QTest::newRow("text flips insertion y and index 3")
-            << QByteArray(R"({"bounds":[0,0,10,10],"entities":[{"type":"text","coords":[1,2,3,4],"text":"A"}]})")
-            << QList<double>{0, 0, 10, 10} << 10.0 << QList<double>{1, 8, 3, 6};
+        // A text's fourth value is its angle, not a y: it turns the other way.
+        QTest::newRow("text flips its point's y and turns its angle")
+            << QByteArray(R"({"bounds":[0,0,10,10],"entities":[{"type":"text","coords":[1,2,3,0.5,0.5,0,0,1],"text":"A"}]})")
+            << QList<double>{0, 0, 10, 10} << 10.0 << QList<double>{1, 8, 3, -0.5, 0.5, 0, 0, 1};
     }
     void entitiesReply() {
         QFETCH(QByteArray, reply);
@@ -221,7 +222,7 @@ private Q_SLOTS:
             if (t.text == QLatin1String("big")) QCOMPARE(t.size, 50.0f);
             else {
                 QCOMPARE(t.size, 0.5f);
-                QCOMPARE(t.topLeft, QPointF(3, 4));
+                QCOMPARE(t.anchor, QPointF(3, 4));
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "preview/preview_panel.h"
 #include "preview/region_anchor.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
@@ -18,6 +19,7 @@
 #include "ui/dialogs/template_manager_dialog.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
+#include "ui/widgets/result_panel.h"
 #include "ui/snack_bar.h"
 
 using namespace kovela;
@@ -88,6 +90,8 @@ private Q_SLOTS:
     void pickStarts();
     void drawingConfirmation();
     void pageConfirmation();
+    void firstClickLoadsAhead();
+    void slowLoadShowsBusy();
 };
 
 void TestPreviewFlow::anchorTable_data() {
@@ -406,6 +410,45 @@ void TestPreviewFlow::pageConfirmation() {
     QTRY_VERIFY(f.state()->regionPicking);
     QVERIFY(!f.window->findChild<QDialog*>("regionProgressDialog") ||
             !f.window->findChild<QDialog*>("regionProgressDialog")->isVisible());
+}
+
+// The first click asks for the drawing at once; it is shown when the double-click
+// time has passed, from that one request. A double click only opens the file.
+void TestPreviewFlow::firstClickLoadsAhead() {
+    Fixture f;
+    f.state()->setRecords({recordOf(QStringLiteral("/d/a.dxf"), QStringLiteral("cad"), 0, {1, 2, 3, 4}),
+                           recordOf(QStringLiteral("/d/b.dxf"), QStringLiteral("cad"), 0, {5, 6, 7, 8})});
+    ResultPanel* panel = f.window->resultPanel();
+    panel->clickRow(0);
+    QTRY_COMPARE(f.countOf("/api/drawing/entities"), 1);  // before the interval is over
+    QVERIFY(f.state()->preview().path.isEmpty());          // ... and not shown yet
+    QTRY_COMPARE(f.state()->preview().path, QStringLiteral("/d/a.dxf"));
+    QVERIFY(f.state()->preview().load && f.state()->preview().load->data);
+    QCOMPARE(*f.state()->preview().highlight, (QList<double>{1, 2, 3, 4}));
+    QCOMPARE(f.countOf("/api/drawing/entities"), 1);
+    // A double click on the other row: loaded ahead but not shown, the file opened.
+    QStringList opened;
+    desktop::setLauncherForTesting([&](const QString&, const QString& path) { opened << path; });
+    panel->clickRow(1);
+    panel->doubleClickRow(1);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QCOMPARE(f.state()->preview().path, QStringLiteral("/d/a.dxf"));
+    desktop::setLauncherForTesting([](const QString&, const QString&) {});
+}
+
+// A load that lasts shows the busy sign until its drawing is there; a quick one never does.
+void TestPreviewFlow::slowLoadShowsBusy() {
+    Fixture f;
+    PreviewPanel* panel = f.window->previewPanel();
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/quick.dxf")}));
+    QVERIFY(!panel->busyShown());
+    f.server.route("/api/drawing/entities", {200, kJson, kEntities, 2000});
+    auto load = f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/slow.dxf")});
+    QTRY_VERIFY(panel->busyShown());
+    QVERIFY(f.state()->previewLoading());
+    test::wait(std::move(load));
+    QCOMPARE(f.state()->preview().path, QStringLiteral("/d/slow.dxf"));
+    QVERIFY(!panel->busyShown());
 }
 
 QTEST_MAIN(TestPreviewFlow)

@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QListView>
 #include <QPushButton>
 #include <QtTest>
@@ -81,6 +84,9 @@ private Q_SLOTS:
     void dateAndTimeFitTheirColumns();
     void clickSelectsDoubleClickOpens();
     void validateButton();
+    void fieldCellMarksItsBox();
+    void sortSearchAndCopy();
+    void keyboardMovesThePreview();
 };
 
 void TestResultPanel::emptyTable() {
@@ -312,6 +318,103 @@ void TestResultPanel::validateButton() {
     QCOMPARE(h.validations, 1);
     h.state.setValidating(false);
     QVERIFY(button->isEnabled());
+}
+
+// A click on a field's cell marks that field's own box; elsewhere on the row, or
+// on a field without a box, the record's region as before.
+void TestResultPanel::fieldCellMarksItsBox() {
+    Harness h;
+    QList<QList<double>> marks;
+    h.panel.onSelect = [&](const ParsingRecord& r) { marks << r.highlight.value_or(QList<double>{}); };
+    h.state.setRecords({record(R"({"file":"/d/A.dxf","file_name":"A","fields":{"图号":"A-1","材料":"Q235","客户":"甲"},
+        "highlight":[0,0,100,50],"field_boxes":{"图号":[60,5,90,10],"客户":[1,2,3,4],"坏的":[1,2],"材料":"x"}})")});
+    QCOMPARE(h.model()->recordAt(0).fieldBoxes.size(), 2);  // malformed entries skipped
+    const auto contentXOf = [&](const QString& header) {
+        int x = 0;
+        for (const QString& hd : h.model()->headers()) {
+            if (hd == header) return x + 5;
+            x += ResultTableModel::_colWidth(hd);
+        }
+        return -1;
+    };
+    for (const QString& header : {QStringLiteral("图号"), QStringLiteral("客户"), QStringLiteral("材料"), QStringLiteral("源文件名")}) {
+        h.panel.clickRow(0, contentXOf(header));
+        QTRY_COMPARE(marks.size(), 1);
+        const QList<double> mark = marks.takeFirst();
+        if (header == "图号") QCOMPARE(mark, (QList<double>{60, 5, 90, 10}));
+        else if (header == "客户") QCOMPARE(mark, (QList<double>{1, 2, 3, 4}));
+        else QCOMPARE(mark, (QList<double>{0, 0, 100, 50}));
+    }
+    // Through the mouse, scrolled sideways: the cell under the pointer counts.
+    QListView* view = h.panel.view();
+    h.panel.resize(300, 400);
+    QApplication::processEvents();
+    view->horizontalScrollBar()->setValue(contentXOf("客户") - 5);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, view->visualRect(h.model()->index(0)).center().y()));
+    QTRY_COMPARE(marks.size(), 1);
+    QCOMPARE(marks.first(), (QList<double>{1, 2, 3, 4}));
+}
+
+void TestResultPanel::sortSearchAndCopy() {
+    Harness h;
+    QList<ParsingRecord> records = {
+        record(R"({"file":"/d/1.dxf","file_name":"1","fields":{"图号":"KV-10","数量":"12","零件名称":"轴"},"confidence":0.9})"),
+        record(R"({"file":"/d/2.dxf","file_name":"2","fields":{"图号":"KV-9","数量":"3","零件名称":"端盖"},"confidence":0.5})"),
+        record(R"({"file":"/d/3.dxf","file_name":"3","status":"failed","fields":{"数量":"100"},"fail_reason":"坏\t了"})"),
+    };
+    h.state.setRecords(records);
+    const int drawingNo = int(h.model()->headers().indexOf("图号"));
+    const int quantity = int(h.model()->headers().indexOf("数量"));
+    h.panel.sortBy(drawingNo);  // natural order, empty cells last
+    QCOMPARE(h.shownNames(), QStringList({"2", "1", "3"}));
+    h.panel.sortBy(drawingNo);
+    QCOMPARE(h.shownNames(), QStringList({"1", "2", "3"}));
+    h.panel.sortBy(drawingNo);  // third click: engine order again
+    QCOMPARE(h.shownNames(), QStringList({"1", "2", "3"}));
+    h.panel.sortBy(quantity);  // numbers as numbers: 3 < 12 < 100
+    QCOMPARE(h.shownNames(), QStringList({"2", "1", "3"}));
+    // The sort stays through a new record list and combines with the filter box.
+    h.state.setRecords(records);
+    QCOMPARE(h.shownNames(), QStringList({"2", "1", "3"}));
+    for (const auto& [text, names] : QList<QPair<QString, QStringList>>{
+             {"kv-", {"2", "1"}}, {"端盖", {"2"}}, {"解析失败", {"3"}}, {"  ", {"2", "1", "3"}}, {"无此", {}}}) {
+        h.panel.searchBox()->setText(text);
+        QCOMPARE(h.shownNames(), names);
+    }
+    QCOMPARE(h.panel.emptyText(), "当前筛选条件下无记录");
+    QCOMPARE(h.panel.counterText(), "0/3");
+    h.panel.searchBox()->clear();
+    // Ctrl+C: the selected rows as tab-separated cells, a tab inside a value made a blank.
+    QListView* view = h.panel.view();
+    view->selectionModel()->select(h.model()->index(2), QItemSelectionModel::Select);
+    view->selectionModel()->select(h.model()->index(0), QItemSelectionModel::Select);
+    h.panel.activateWindow();
+    view->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&h.panel));
+    QApplication::clipboard()->clear();
+    QTest::keySequence(view, QKeySequence::Copy);
+    const QStringList lines = QApplication::clipboard()->text().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QStringList first = lines.at(0).split('\t'), last = lines.at(1).split('\t');
+    QCOMPARE(first.size(), h.model()->headers().size());
+    QCOMPARE(first.at(drawingNo), "KV-9");
+    QCOMPARE(last.at(int(h.model()->headers().indexOf("失败原因"))), "坏 了");
+}
+
+void TestResultPanel::keyboardMovesThePreview() {
+    Harness h;
+    h.state.setEnableBom(true);
+    h.state.setRecords(sampleRecords());
+    QListView* view = h.panel.view();
+    view->setFocus();
+    view->setCurrentIndex(h.model()->index(0));
+    h.selected.clear();
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(h.selected, QStringList({"/d/B.dxf"}));  // at once: no double click to wait for
+    QTest::keyClick(view, Qt::Key_Down);  // B's BOM toggle line: not a record
+    QCOMPARE(h.selected, QStringList({"/d/B.dxf"}));
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(h.selected, QStringList({"/d/B.dxf", "/d/C.dxf"}));
 }
 
 QTEST_MAIN(TestResultPanel)

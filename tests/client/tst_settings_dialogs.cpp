@@ -77,6 +77,7 @@ private Q_SLOTS:
     void globalSettingsNumbers_data();
     void globalSettingsNumbers();
     void globalSettingsCancelKeepsEverything();
+    void globalSettingsOutOfRange();
     void darkThemeAppliesAtOnce();
     void hotFolderFreshAndStart();
     void hotFolderRefusedStillStored_data();
@@ -162,6 +163,8 @@ void TestSettingsDialogs::globalSettingsNumbers_data() {
     QTest::newRow("whole number keeps its point") << "3" << 3.0 << "3.0";
     QTest::newRow("not a number falls back") << "abc" << 2.0 << "2.0";
     QTest::newRow("empty falls back") << "" << 2.0 << "2.0";
+    QTest::newRow("nan is not a number") << "nan" << 2.0 << "2.0";
+    QTest::newRow("inf is not a number") << "-inf" << 2.0 << "2.0";
 }
 
 void TestSettingsDialogs::globalSettingsNumbers() {
@@ -185,6 +188,33 @@ void TestSettingsDialogs::globalSettingsNumbers() {
     };
     test::wait(f.window->settings()->_openSettings());
     QCOMPARE(again, shownAgain);
+}
+
+// Numbers the engine would refuse every task for are refused in the dialog, with
+// its red line, and nothing is stored; corrected, they are saved.
+void TestSettingsDialogs::globalSettingsOutOfRange() {
+    test::ScriptedWindow f;
+    ConfigManager::instance().config.concurrency = 3;
+    QStringList lines;
+    f.prompter->onDialog = [&](QDialog* d) {
+        for (const auto& [name, value] : QList<QPair<QString, QString>>{
+                 {"concurrency", "32"}, {"odaRetries", "11"}, {"odaTimeout", "0"}, {"ocrScale", "9"}}) {
+            for (const char* other : {"concurrency", "odaRetries", "odaTimeout", "ocrScale"})
+                child<QLineEdit>(d, other)->setText(QString(other) == "ocrScale" ? "2.0" : "1");
+            child<QLineEdit>(d, name.toUtf8().constData())->setText(value);
+            click(d, "saveButton");
+            if (d->result() == QDialog::Accepted) return int(QDialog::Accepted);
+            lines << d->findChild<QLabel*>("errorText")->text();
+        }
+        child<QLineEdit>(d, "ocrScale")->setText("2.0");
+        child<QLineEdit>(d, "concurrency")->setText("16");
+        click(d, "saveButton");
+        return d->result();
+    };
+    test::wait(f.window->settings()->_openSettings());
+    QCOMPARE(lines, QStringList({"解析并发数应在 1 到 16 之间", "失败重试次数应在 0 到 10 之间",
+                                 "转换超时（秒）应在 1 到 3600 之间", "OCR 图片缩放系数应在 0.5 到 8 之间"}));
+    QCOMPARE(ConfigManager::instance().config.concurrency, 16);
 }
 
 void TestSettingsDialogs::globalSettingsCancelKeepsEverything() {

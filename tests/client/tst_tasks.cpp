@@ -63,6 +63,7 @@ private Q_SLOTS:
     void startRefusals_data();
     void startRefusals();
     void submitsTickedFiles();
+    void pdfWithoutTemplateGoesAhead();
     void pollsToCompletion();
     void aggregateTexts();
     void slowPollNeverOverlaps();
@@ -100,7 +101,6 @@ void TestTasks::startRefusals_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("no files") << false << false << false << "请先添加待解析的图纸文件";
     QTest::newRow("save dialog cancelled") << true << false << false << "未选择输出路径";
-    QTest::newRow("pdf without title template") << true << true << false << "未选择 PDF 标题栏模板，任务已取消";
     QTest::newRow("memory warning declined") << true << true << true << "用户取消";
 }
 
@@ -122,7 +122,6 @@ void TestTasks::startRefusals() {
     QCOMPARE(ConfigManager::instance().config.taskSeq, 5);
     QVERIFY(f.state()->activeTasks.isEmpty());
     QCOMPARE(f.state()->statusText, "空闲");  // no "正在检查环境..." left behind
-    if (pdf && !swapOff) QVERIFY(f.window->snackBar()->history().contains("PDF 解析需要先选择 PDF 标题栏模板"));
     if (swapOff) {
         // The advice is this system's: no Windows steps on Linux.
         const QString question = f.prompter->asked.first();
@@ -160,6 +159,24 @@ void TestTasks::submitsTickedFiles() {
     // A second start while the task is followed does nothing.
     test::wait(f.tasks()->_startParsing());
     QCOMPARE(f.requestsTo("/api/drawing/start").size(), 1);
+}
+
+void TestTasks::pdfWithoutTemplateGoesAhead() {
+    // No PDF title-block template: the engine recognises the title block by itself,
+    // so the mixed task is sent whole, with no dialog and no refusal.
+    Fixture f;
+    f.state()->setFiles({FileEntry{"/d/a.pdf"}, FileEntry{"/d/b.dxf"}});
+    f.prompter->saveAnswer = f.box.path("out.xlsx");
+    f.server.route("/api/task/progress/", {404, kJson, R"({"detail":"x"})"});
+    test::wait(f.tasks()->_startParsing());
+    const auto starts = f.requestsTo("/api/drawing/start");
+    QCOMPARE(starts.size(), 1);
+    const QJsonObject body = bodyOf(starts.first());
+    QCOMPARE(body.value("files").toArray(), (QJsonArray{"/d/a.pdf", "/d/b.dxf"}));
+    QVERIFY(body.value("ocr_template").isNull());
+    QCOMPARE(linesWith(f.state()->logs, "未选择 PDF 标题栏模板：PDF 图纸将自动识别标题栏"), 1);
+    QVERIFY(f.requestsTo("/api/templates/list").isEmpty());  // the template dialog was not opened
+    for (const QString& asked : f.prompter->asked) QVERIFY2(!asked.startsWith("执行出错"), qPrintable(asked));
 }
 
 void TestTasks::pollsToCompletion() {
@@ -373,7 +390,10 @@ void TestTasks::frameTexts() {
     QCOMPARE(s.preview, 120);
     QCOMPARE(s.result, 70);
     QCOMPARE(SplitLayout::compute(600, 0.0).preview, 120);   // clamped to lo 0.2
-    QCOMPARE(SplitLayout::compute(600, 1.0).preview, 480);   // clamped to hi 0.8
+    QCOMPARE(SplitLayout::compute(1000, 1.0).preview, 800);  // clamped to hi 0.8
+    // The results keep 170 pixels whatever the fraction: 600 − 10 − 170.
+    QCOMPARE(SplitLayout::compute(600, 1.0).preview, 420);
+    QCOMPARE(SplitLayout::compute(600, 1.0).result, 170);
     Fixture f;
     QCOMPARE(f.window->settingsPanel()->summaryText(), "");
     f.state()->setTemplateSelections({"A"}, {}, {}, {"B", "C", "D"});

@@ -226,6 +226,9 @@ void TestUpdater::promptForms_data() {
                                   << QStringList{"仅更新引擎", "立即更新"} << false;
     QTest::newRow("system-wide install") << true << false << true << false << clientLine + "\n" + systemInstallNote()
                                          << QStringList{"知道了"} << true;
+    QTest::newRow("read-only user folder") << false << true << false << false
+                                           << engineLine + "\n" + readOnlyFolderNote("/home/u/cadkovela")
+                                           << QStringList{"知道了"} << true;
 }
 
 void TestUpdater::promptForms() {
@@ -247,6 +250,7 @@ void TestUpdater::promptForms() {
     }
     offer.forced = forced;
     offer.replaceable = replaceable;
+    if (!replaceable && !client) offer.readOnlyFolder = "/home/u/cadkovela";
     UpdatePromptDialog d(offer);
     QCOMPARE(d.windowTitle(), QString("发现更新"));
     QCOMPARE(test::labelTexts(&d), labels);
@@ -389,7 +393,8 @@ void TestUpdater::engineFlow() {
         ++stops;
         co_return;
     };
-    writeFile(m_box->path("pkg/kovela_core"), "#!/bin/sh\n");
+    writeFile(m_box->path("pkg/kovela_core"), "#!/bin/sh\necho kovela_core 3.1.0\n");
+    QFile(m_box->path("pkg/kovela_core")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QByteArray package = zipOf(m_box->path("pkg"), m_box->path("engine.zip"));
     writeFile(m_app + "/engine_version.txt", "3.0.0");
     m_server->serve("/kvl/engine.json",
@@ -535,6 +540,8 @@ void TestUpdater::systemFoldersAreLeftToThePackageManager() {
     // A link from a user's folder into /usr is still a system folder.
     QVERIFY(QFile::link(QStringLiteral("/usr/lib"), box.path("linked")));
     QVERIFY(!canReplaceAppFolder(box.path("linked")));
+    QVERIFY(isSystemAppFolder(box.path("linked")));
+    QVERIFY(!isSystemAppFolder(box.path("app")));
 #endif
 }
 
@@ -551,6 +558,18 @@ void TestUpdater::applyScriptReportsFailure() {
     const QString report = package + ".update-failed.txt";
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report) && readFile(report).endsWith("重新打开软件。\n"), 30000);
     QCOMPARE(QString::fromUtf8(readFile(report)), applyFailureMessage(package) + "\n");
+    QCOMPARE(report, updateFailureNoticePath(Updater::packagePath()));
+    // The next start's quiet check shows it, drawn by the client, once.
+    {
+        test::ScriptedWindow w;  // a sandbox of its own: the notice moves to its Downloads folder
+        const QString seen = updateFailureNoticePath(Updater::packagePath());
+        QDir().mkpath(QFileInfo(seen).path());
+        QVERIFY(QFile::rename(report, seen));
+        test::wait(w.window->updates()->checkAndPrompt(true));
+        test::wait(w.window->updates()->checkAndPrompt(true));
+        QCOMPARE(w.prompter->asked, QStringList{"检查更新|" + applyFailureMessage(package)});
+        QVERIFY(!QFile::exists(seen));
+    }
     QTest::qWait(300);
     QCOMPARE(readFile(c.app + "/VERSION"), QByteArray("1.2.0"));
     QVERIFY(!QFile::exists(c.probe));

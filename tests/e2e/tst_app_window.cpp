@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include "ui/window_placement.h"
+
 #include "models/log_item.h"
 #include "services/config_manager.h"
 #include "support/test_support.h"
@@ -90,7 +92,8 @@ void TestAppWindow::oneWindowFromStartUp() {
     ConfigManager::instance().config.themeMode = "dark";
     ConfigManager::instance().notifyListeners();
     root->resize(root->minimumSize());
-    QTRY_COMPARE(root->size(), QSize(960, 680));
+    // 960×680, or what a screen smaller than that leaves (the offscreen one is 800×600).
+    QTRY_COMPARE(root->size(), WindowPlacement::compute(root->screen()->availableGeometry(), {}).minimum);
     screenshot("app_dark_min.png");
     ConfigManager::instance().config.themeMode = "light";
     ConfigManager::instance().notifyListeners();

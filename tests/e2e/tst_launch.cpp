@@ -13,6 +13,7 @@ class TestLaunch : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void openFolderFromCommandLine();
+    void secondStartHandsOver();
 };
 
 void TestLaunch::openFolderFromCommandLine() {
@@ -57,6 +58,56 @@ void TestLaunch::openFolderFromCommandLine() {
     QCOMPARE(app.state(), QProcess::Running);  // the window stays up
     app.kill();
     app.waitForFinished();
+}
+
+// A second start, as the file manager's entry does while the client runs, hands
+// its paths to the running window and ends; the first window's list takes them.
+void TestLaunch::secondStartHandsOver() {
+    kovela::test::Sandbox box;
+    box.write("first/a.dxf", "0\nEOF\n");
+    const QString second = box.write("second/b.dxf", "0\nEOF\n");
+    const QString home = box.path("home");
+    QDir().mkpath(home);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.remove("XDG_DOCUMENTS_DIR");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KOVELA_NO_KEYCHAIN", "1");
+    const QString settingsFile = home + "/.config/CADKovela/cadkovela.conf";
+    auto storedFiles = [&] {
+        QSettings s(settingsFile, QSettings::IniFormat);
+        QStringList out;
+        for (const auto& v : QJsonDocument::fromJson(s.value("app_config").toString().toUtf8()).object().value("taskFiles").toArray())
+            out << v.toString();
+        return out;
+    };
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(KOVELA_BIN_DIR "/cadkovela"), {"--open", box.path("first")});
+    QVERIFY(first.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(storedFiles().size(), 1, 20000);
+
+    QProcess later;
+    later.setProcessEnvironment(env);
+    later.start(QStringLiteral(KOVELA_BIN_DIR "/cadkovela"), {"--open", second});
+    QVERIFY(later.waitForFinished(20000));
+    QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(later.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(storedFiles(), QStringList({box.path("first/a.dxf"), second}), 10000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // The first one gone, a start opens its own window again (the socket is not left behind).
+    first.kill();
+    first.waitForFinished();
+    QProcess again;
+    again.setProcessEnvironment(env);
+    again.start(QStringLiteral(KOVELA_BIN_DIR "/cadkovela"), {"--open", second});
+    QVERIFY(again.waitForStarted());
+    QVERIFY(!again.waitForFinished(3000));  // it stays up: nobody to hand over to
+    again.kill();
+    again.waitForFinished();
 }
 
 QTEST_MAIN(TestLaunch)

@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QtTest>
 
+#include "models/json_object.h"
 #include "services/config_manager.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
@@ -20,6 +22,7 @@
 #include "ui/main_window.h"
 #include "ui/snack_bar.h"
 #include "ui/widgets/file_list_model.h"
+#include "ui/widgets/status_strip.h"
 
 using namespace kovela;
 
@@ -45,6 +48,8 @@ private Q_SLOTS:
     void sampleRunToExport();
     void pauseAndStopALongerTask();
     void brokenDrawingsShownFailed();
+    void engineDeathEndsTheTask();
+    void renamedAndMovedFilesAreFollowed();
 };
 
 void TestWorkflow::sampleRunToExport() {
@@ -157,6 +162,80 @@ void TestWorkflow::brokenDrawingsShownFailed() {
     }
     QCOMPARE(statuses, QStringList({"done", "error", "error"}));
     QCOMPARE(chips, QStringList({"完成", "失败", "失败"}));
+}
+
+// The engine process dies under a running task: the client ends the task, says
+// so once, frees the start button and offers to go on from the snapshot.
+void TestWorkflow::engineDeathEndsTheTask() {
+    Fixture f;
+    for (int i = 0; i < 60; ++i) {
+        testsupport::DxfBuilder b;
+        b.text(10, 10, 3.5, QStringLiteral("图号").toStdString());
+        b.text(40, 10, 3.5, QStringLiteral("KV-%1").arg(i).toStdString());
+        for (int k = 0; k < 3000; ++k) b.line(k % 400, k / 10.0, k % 400 + 5, k / 10.0 + 5);
+        f.box.write(QStringLiteral("many/d%1.dxf").arg(i, 3, 10, QLatin1Char('0')), QByteArray::fromStdString(b.str()));
+    }
+    f.window->files()->_addFromPaths({f.box.path("many")});
+    f.prompter->saveAnswer = f.box.path("died.xlsx");
+    f.prompter->confirmAnswer = true;  // "断点续跑"
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    f.window->tasks()->pollIntervalMs = 100;
+    test::wait(f.window->tasks()->_startParsing());
+    QCOMPARE(f.state()->activeTasks.size(), 1);
+    const QString taskId = f.state()->activeTasks.firstKey();
+    test::wait(f.window->tasks()->_togglePause());  // keeps it running while the engine is killed
+    QTRY_COMPARE_WITH_TIMEOUT(f.state()->statusText, "已暂停", 10000);
+    QProcess* engine = f.window->communicator()->process();
+    QVERIFY(engine && engine->state() == QProcess::Running);
+    engine->kill();
+    // Ended in the client, then offered and resumed in a new engine from the snapshot.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(f.prompter->asked.begin(), f.prompter->asked.end(),
+                                         [](const QString& q) { return q.startsWith("任务已中断|"); }), 10000);
+    int errorLines = 0, pollNoise = 0;
+    for (const LogItem& l : f.state()->logs) {
+        if (l.level == "error" && l.message.startsWith("计算引擎进程已退出，任务 ")) ++errorLines;
+        if (l.message.startsWith("轮询异常")) ++pollNoise;
+    }
+    QCOMPARE(errorLines, 1);
+    QVERIFY(pollNoise <= 1);
+    // Resumed under its own id by a new engine process.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(f.state()->logs.begin(), f.state()->logs.end(),
+                                         [&](const LogItem& l) { return l.message == "任务 " + taskId + " 已从断点恢复"; }),
+                             20000);
+    QVERIFY(f.state()->activeTasks.contains(taskId));
+    test::wait(f.window->tasks()->_stopTask());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QCOMPARE(f.state()->statusText, "空闲");
+    QVERIFY(f.window->statusStrip()->startButton()->isEnabled());
+}
+
+// After-task actions rename a parsed drawing by its number and move a failed one
+// aside: the task list and its stored form follow both to where they are now.
+void TestWorkflow::renamedAndMovedFilesAreFollowed() {
+    Fixture f;
+    testsupport::DxfBuilder good;
+    good.text(10, 10, 3.5, QStringLiteral("图号").toStdString());
+    good.text(40, 10, 3.5, "KV-77");
+    const QString goodPath = f.box.write("in/old-name.dxf", QByteArray::fromStdString(good.str()));
+    const QString brokenPath = f.box.write("in/broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n");
+    QDir().mkpath(f.box.path("failed"));
+    ConfigManager::instance().config.afterTask =
+        *JsonObject::fromText(QStringLiteral(R"({"rename_by_drawing":true,"move_fail_dir":"%1"})").arg(f.box.path("failed")).toUtf8());
+    f.window->files()->_addFromPaths({goodPath, brokenPath});
+    f.prompter->saveAnswer = f.box.path("out/moved.xlsx");
+    QDir().mkpath(f.box.path("out"));
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    f.window->tasks()->pollIntervalMs = 100;
+    test::wait(f.window->tasks()->_startParsing());
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QStringList paths, statuses;
+    for (const FileEntry& e : f.state()->files) paths << e.path, statuses << e.status;
+    QCOMPARE(paths, QStringList({f.box.path("in/KV-77.dxf"), f.box.path("failed/broken.dxf")}));
+    QCOMPARE(statuses, QStringList({"done", "error"}));
+    for (const QString& p : paths) QVERIFY2(QFile::exists(p), qPrintable(p));
+    QTRY_COMPARE(ConfigManager::instance().config.taskFiles, paths);
+    QTRY_VERIFY(ConfigManager::instance().storedText().contains("KV-77.dxf"));
+    ConfigManager::instance().config.afterTask = JsonObject();
 }
 
 QTEST_MAIN(TestWorkflow)

@@ -52,7 +52,8 @@ with tempfile.TemporaryDirectory() as out:
                                   ["version", "url", "size", "sha256"])
     with zipfile.ZipFile(engine_zip) as z:
         names = z.namelist()
-        check(names == ["kovela_core"], f"engine zip holds {names}")
+        check("kovela_core" in names and all(n == "kovela_core" or n.startswith("workers/") for n in names),
+              f"engine zip holds {names}")
         mode = z.getinfo("kovela_core").external_attr >> 16
         check(mode & stat.S_IXUSR, "kovela_core is not executable in the engine zip")
 

@@ -1,6 +1,7 @@
 #include "preview_controller.h"
 
 #include <QPointer>
+#include <qcoro/qcorosignal.h>
 #include <typeinfo>
 
 #include "preview/preview_data.h"
@@ -24,6 +25,20 @@ QString layoutOf(const ParsingRecord& record) {
     return record.layout;
 }
 
+// Counts one preview load for as long as the coroutine holding it runs.
+class PreviewLoadMark {
+public:
+    explicit PreviewLoadMark(MainState* state) : m_state(state) { state->previewLoadStarted(); }
+    ~PreviewLoadMark() {
+        if (m_state) m_state->previewLoadEnded();
+    }
+    PreviewLoadMark(const PreviewLoadMark&) = delete;
+    PreviewLoadMark& operator=(const PreviewLoadMark&) = delete;
+
+private:
+    QPointer<MainState> m_state;
+};
+
 }  // namespace
 
 PreviewController::PreviewController(const ControllerContext& context) : ControllerBase(context) {}
@@ -39,6 +54,7 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
     const QString name = entry.name();
     const QString ext = entry.ext();
     log(QString::fromUtf8("debug"), QString::fromUtf8(">>> _openPreview called: ") + name + QString::fromUtf8(" ext=") + ext);
+    const PreviewLoadMark loading(m_state);
     try {
         co_await m_link->startBackend();
         if (!self) co_return;
@@ -84,6 +100,64 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
     }
 }
 
+bool PreviewController::alreadyShown(const ParsingRecord& record) const {
+    const PreviewState& shown = m_state->preview();
+    return record.file == shown.path && layoutOf(record) == shown.layout && shown.showsSomething();
+}
+
+QCoro::Task<PreviewState> PreviewController::loadRecordView(ParsingRecord record) {
+    QPointer<PreviewController> self(this);
+    const PreviewLoadMark loading(m_state);
+    const QString layout = layoutOf(record);
+    PreviewState next;
+    next.path = record.file;
+    co_await m_link->startBackend();
+    if (!self) co_return next;
+    if (showsPageImage(record)) {
+        // The page's own size: a region picked on it is anchored against this page.
+        const PdfPages pages = co_await m_link->previewParsing(record.file);
+        if (!self) co_return next;
+        const QString pngPath = co_await m_link->renderPdfPage(record.file, record.pageIndex);
+        if (!self) co_return next;
+        QByteArray png = co_await m_link->getPngBytes(pngPath);
+        if (!self) co_return next;
+        const PdfPageSize size = pages.page(record.pageIndex);
+        next.page = record.pageIndex;
+        next.pageWidth = size.width;
+        next.pageHeight = size.height;
+        next.load = loadPdfPagePreview(std::move(png));
+    } else {
+        PreviewData data = co_await m_link->getPreviewData(record.file, layout);
+        if (!self) co_return next;
+        next.layout = layout;
+        next.load = loadDxfPreview(std::move(data));
+    }
+    co_return next;
+}
+
+QCoro::Task<> PreviewController::prefetchRecord(ParsingRecord record) {
+    QPointer<PreviewController> self(this);
+    if (alreadyShown(record)) co_return;
+    if (m_prefetch && m_prefetch->file == record.file && m_prefetch->layout == layoutOf(record)
+        && m_prefetch->page == record.pageIndex)
+        co_return;  // already on its way
+    auto job = std::make_shared<Prefetch>();
+    job->file = record.file;
+    job->layout = layoutOf(record);
+    job->page = record.pageIndex;
+    m_prefetch = job;
+    try {
+        PreviewState view = co_await loadRecordView(record);
+        if (!self) co_return;
+        job->view = std::move(view);
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        job->error = errorText(e);
+    }
+    job->done = true;
+    Q_EMIT prefetchDone();
+}
+
 QCoro::Task<> PreviewController::_showRecordInPreview(ParsingRecord record) {
     QPointer<PreviewController> self(this);
     PreviewState marked = m_state->preview();
@@ -91,49 +165,40 @@ QCoro::Task<> PreviewController::_showRecordInPreview(ParsingRecord record) {
     m_state->setPreview(marked);
     // A record of a paper layout is shown on that layout, where its highlight lies.
     const QString layout = layoutOf(record);
-    if (record.file == marked.path && layout == marked.layout && marked.showsSomething()) co_return;
+    if (alreadyShown(record)) co_return;
+    QString failure;
     try {
-        co_await m_link->startBackend();
-        if (!self) co_return;
-        if (showsPageImage(record)) {
-            // The page's own size: a region picked on it is anchored against this page.
-            const PdfPages pages = co_await m_link->previewParsing(record.file);
-            if (!self) co_return;
-            const QString pngPath = co_await m_link->renderPdfPage(record.file, record.pageIndex);
-            if (!self) co_return;
-            QByteArray png = co_await m_link->getPngBytes(pngPath);
-            if (!self) co_return;
-            const PdfPageSize size = pages.page(record.pageIndex);
-            PreviewState next;
-            next.path = record.file;
-            next.highlight = m_state->preview().highlight;
-            next.page = record.pageIndex;
-            next.pageWidth = size.width;
-            next.pageHeight = size.height;
-            next.load = loadPdfPagePreview(std::move(png));
-            m_state->setPreview(std::move(next));
-        } else {
-            PreviewData data = co_await m_link->getPreviewData(record.file, layout);
-            if (!self) co_return;
-            PreviewState next;
-            next.path = record.file;
-            next.layout = layout;
-            next.highlight = m_state->preview().highlight;
-            next.load = loadDxfPreview(std::move(data));
-            m_state->setPreview(std::move(next));
+        std::optional<PreviewState> next;
+        // The drawing the first click started loading: wait for it rather than ask twice.
+        std::shared_ptr<Prefetch> job = m_prefetch;
+        if (job && job->file == record.file && job->layout == layout && job->page == record.pageIndex) {
+            while (!job->done) {
+                co_await qCoro(this, &PreviewController::prefetchDone);
+                if (!self) co_return;
+            }
+            if (m_prefetch == job) m_prefetch.reset();
+            if (!job->error.isEmpty()) throw KovelaError(job->error);
+            next = std::move(job->view);
         }
+        if (!next) {
+            next = co_await loadRecordView(record);
+            if (!self) co_return;
+        }
+        next->highlight = m_state->preview().highlight;
+        m_state->setPreview(std::move(*next));
     } catch (const std::exception& e) {
-        if (!self) co_return;
-        const QString message = QString::fromUtf8("预览定位失败：") + errorText(e);
-        log(QString::fromUtf8("debug"), message);
-        // The mark stays set, but not over a drawing it does not belong to.
-        PreviewState next;
-        next.path = record.file;
-        next.layout = layout;
-        next.highlight = m_state->preview().highlight;
-        next.load = loadPreviewFailure(message);
-        m_state->setPreview(std::move(next));
+        failure = errorText(e);
     }
+    if (!self || failure.isEmpty()) co_return;
+    const QString message = QString::fromUtf8("预览定位失败：") + failure;
+    log(QString::fromUtf8("debug"), message);
+    // The mark stays set, but not over a drawing it does not belong to.
+    PreviewState next;
+    next.path = record.file;
+    next.layout = layout;
+    next.highlight = m_state->preview().highlight;
+    next.load = loadPreviewFailure(message);
+    m_state->setPreview(std::move(next));
 }
 
 }  // namespace kovela

@@ -5,6 +5,9 @@
 #include "models/file_entry.h"
 #include "models/parsing_result.h"
 #include "controller_base.h"
+#include "ui/main_state.h"
+#include <memory>
+#include <optional>
 
 namespace kovela {
 
@@ -22,10 +25,29 @@ public:
     // when another file is shown.
     QCoro::Task<> _showRecordInPreview(ParsingRecord record);
 
+    // Starts loading a record's drawing or page without showing it; the next
+    // _showRecordInPreview of that record takes it instead of asking again.
+    QCoro::Task<> prefetchRecord(ParsingRecord record);
+
     // Records whose preview is a rendered page rather than drawing geometry.
     static bool showsPageImage(const ParsingRecord& record);
 
+Q_SIGNALS:
+    void prefetchDone();
+
 private:
+    struct Prefetch {
+        QString file, layout;
+        int page = 0;
+        bool done = false;
+        std::optional<PreviewState> view;
+        QString error;
+    };
+    bool alreadyShown(const ParsingRecord& record) const;
+    // The preview state of a record's drawing or page, without its mark; throws on failure.
+    QCoro::Task<PreviewState> loadRecordView(ParsingRecord record);
+
+    std::shared_ptr<Prefetch> m_prefetch;  // the latest load started by a first click
 };
 
 }  // namespace kovela

@@ -26,16 +26,23 @@ QCoro::Task<> ResultsController::_loadRecords() {
     }
     if (!self) co_return;
     const QHash<QString, QString> statuses = finishedFileStatuses(records);
+    const QHash<QString, QString> moves = movedFiles(records);
     MainState* state = m_state;
     state->setRecords(std::move(records));
     state->markFilesFinished(statuses);
+    // Renamed or moved by the after-task actions: the list and its stored form follow.
+    if (state->followMovedFiles(moves) && onFilesMoved) onFilesMoved();
 }
 
 void ResultsController::_openRecordFile(const QString& path) {
-    if (path.isEmpty() || !QFileInfo::exists(path)) return;
-    if (!desktop::openPath(path))
-        log(QStringLiteral("debug"),
-                               QStringLiteral("打开源文件失败：") + QStringLiteral("系统未能用关联程序打开 ") + path);
+    if (path.isEmpty()) return;
+    // A double click that opens nothing says why, in the log and the message bar.
+    QString why;
+    if (!QFileInfo::exists(path)) why = QStringLiteral("文件已不在原处（可能已被移动或删除）：") + path;
+    else if (!desktop::openPath(path)) why = desktop::openFailureReason(path);
+    if (why.isEmpty()) return;
+    log(QStringLiteral("debug"), QStringLiteral("打开源文件失败：") + why);
+    snack(QStringLiteral("打开源文件失败：") + why);
 }
 
 }  // namespace kovela

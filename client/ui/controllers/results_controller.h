@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QObject>
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -18,6 +19,8 @@ public:
     // marks the file entries they came from as done, or as failed when every
     // record of the file failed. Failures become an error log line.
     QCoro::Task<> _loadRecords();
+    // The file list changed because files were renamed or moved (the main window stores it).
+    std::function<void()> onFilesMoved;
     // Opens the source drawing with its associated program; nothing when it is gone.
     void _openRecordFile(const QString& path);
 

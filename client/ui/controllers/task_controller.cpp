@@ -111,15 +111,10 @@ QCoro::Task<> TaskController::_startParsing() {
         }
     }
 
-    if (hasPdf && state->ocrTemplates.isEmpty()) {
-        snack(QString::fromUtf8("PDF 解析需要先选择 PDF 标题栏模板"));
-        co_await m_templates->_showTaskTemplates();
-        if (!self) co_return;
-        if (state->ocrTemplates.isEmpty()) {
-            co_await _abortTask(QString::fromUtf8("未选择 PDF 标题栏模板，任务已取消"));
-            co_return;
-        }
-    }
+    // An empty PDF title-block selection means automatic recognition: the task
+    // goes ahead and the log says so once.
+    if (hasPdf && state->ocrTemplates.isEmpty())
+        log(QString::fromUtf8("info"), QString::fromUtf8("未选择 PDF 标题栏模板：PDF 图纸将自动识别标题栏"));
 
     const QString output = co_await _pickOutputPath();
     if (!self) co_return;
@@ -213,9 +208,49 @@ QCoro::Task<> TaskController::_onPollTask(QString taskId) {
         state->tasksChanged();
         if (status != QLatin1String("running") && status != QLatin1String("paused")) co_await _finishTask(taskId);
     } catch (const std::exception& e) {
-        if (self) log(QString::fromUtf8("debug"), QString::fromUtf8("轮询异常：") + errorText(e));
+        // Polls of an engine that is gone can never answer again: the task ends here.
+        if (self && !m_link->engineExited()) log(QString::fromUtf8("debug"), QString::fromUtf8("轮询异常：") + errorText(e));
     }
-    if (self) m_pollsInFlight.remove(taskId);
+    if (!self) co_return;
+    m_pollsInFlight.remove(taskId);
+    if (m_link->engineExited() && state->activeTasks.contains(taskId)) co_await _endInterruptedTasks();
+}
+
+QCoro::Task<> TaskController::_endInterruptedTasks() {
+    QPointer<TaskController> self(this);
+    MainState* state = m_state;
+    if (state->activeTasks.isEmpty()) co_return;
+    // Every followed task ran in the engine that ended; the engine kept a
+    // snapshot of each, from which it can go on.
+    QStringList names, ids;
+    for (const ActiveTask& t : std::as_const(state->activeTasks)) {
+        ids << t.taskId;
+        names << t.taskName;
+    }
+    for (QTimer* timer : std::as_const(m_pollTimers)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    m_pollTimers.clear();
+    m_pollsInFlight.clear();
+    state->activeTasks.clear();
+    state->progress = 0;
+    state->setStatus(QString::fromUtf8("空闲"));
+    state->tasksChanged();
+    log(QString::fromUtf8("error"), QString::fromUtf8("计算引擎进程已退出，任务 ") + names.join(QString::fromUtf8("、"))
+                                        + QString::fromUtf8(" 已中断；可通过「断点续跑...」从中断处继续"));
+    const bool resume = co_await m_prompter->confirm(
+        QString::fromUtf8("任务已中断"),
+        QString::fromUtf8("计算引擎进程意外退出，任务 ") + names.join(QString::fromUtf8("、"))
+            + QString::fromUtf8(" 未完成。已完成部分已保存，可从中断处继续。"),
+        QString::fromUtf8("稍后"), QString::fromUtf8("断点续跑"));
+    if (!self || !resume) co_return;
+    if (!co_await ensureEngine() || !self) co_return;  // a new engine process for the snapshots
+    if (onResumeInterrupted)
+        for (const QString& id : ids) {
+            co_await onResumeInterrupted(id);
+            if (!self) co_return;
+        }
 }
 
 void TaskController::_refreshAggregate(const QString& singleMsg) {
@@ -268,9 +303,11 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
                                        + QString::number(result.failCount) + QString::fromUtf8(" 个"));
             log(QString::fromUtf8("info"), QString::fromUtf8("输出文件：") + result.outputPath);
             if (!result.outputPath.isEmpty() && QFileInfo::exists(result.outputPath)
-                && !desktop::openPath(result.outputPath))
-                log(QString::fromUtf8("debug"), QString::fromUtf8("自动打开结果文件失败：")
-                                                                       + desktop::openFailureReason(result.outputPath));
+                && !desktop::openPath(result.outputPath)) {
+                const QString why = QString::fromUtf8("自动打开结果文件失败：") + desktop::openFailureReason(result.outputPath);
+                log(QString::fromUtf8("debug"), why);
+                snack(why);
+            }
             co_await m_results->_loadRecords();
             if (!self) co_return;
             co_await showCompletion(result, int(state->records.size()), stopped);

@@ -40,6 +40,11 @@ public:
     QCoro::Task<> _onPollTask(QString taskId);
     void _refreshAggregate(const QString& singleMsg = {});
     QCoro::Task<> _finishTask(QString taskId);
+    // The engine process ended under running tasks: they end in the client, with
+    // one error line, and are offered for resuming from their snapshots.
+    QCoro::Task<> _endInterruptedTasks();
+    // Resumes one interrupted task (wired to the snapshot resume).
+    std::function<QCoro::Task<>(QString)> onResumeInterrupted;
     QCoro::Task<> _togglePause();
     QCoro::Task<> _stopTask();
     QCoro::Task<> _onValidate();

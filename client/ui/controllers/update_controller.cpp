@@ -21,6 +21,15 @@ UpdateController::UpdateController(const ControllerContext& context, Updater* up
 
 QCoro::Task<> UpdateController::checkAndPrompt(bool silent) {
     QPointer<UpdateController> self(this);
+    // The quiet check after start-up first shows, once, why the last update could not be put in place.
+    if (silent) {
+        if (const std::optional<QString> notice = takeUpdateFailureNotice(m_updater->packagePath())) {
+            const QString text = *notice;
+            log(QStringLiteral("error"), text);
+            co_await _alert(text);
+            if (!self || !m_parent) co_return;
+        }
+    }
     // A silent check reuses an earlier check of this process; the menu always asks again.
     co_await m_updater->check(!silent);
     if (!self || !m_parent) co_return;
@@ -57,7 +66,9 @@ QCoro::Task<std::optional<QString>> UpdateController::_prompt(bool silent) {
         offer.engineSize = m_updater->engineSize;
     }
     offer.forced = m_updater->info.force;
-    offer.replaceable = canReplaceAppFolder(appDir.isEmpty() ? EngineDownloader::appDir() : appDir);
+    const QString folder = appDir.isEmpty() ? EngineDownloader::appDir() : appDir;
+    offer.replaceable = canReplaceAppFolder(folder);
+    if (!offer.replaceable && !isSystemAppFolder(folder)) offer.readOnlyFolder = folder;
     QPointer<UpdateController> self(this);
     auto* dialog = new UpdatePromptDialog(offer, m_parent);
     const int result = co_await m_prompter->run(dialog);

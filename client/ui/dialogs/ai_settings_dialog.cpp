@@ -1,5 +1,7 @@
 #include "ai_settings_dialog.h"
 
+#include <QPlainTextEdit>
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,13 +39,21 @@ AiSettingsDialog::AiSettingsDialog(const AiSettings& saved, AiSettingsOps ops, Q
     m_spinner = new Spinner(this, 18);
     m_spinner->setObjectName(QStringLiteral("testSpinner"));
     m_spinner->hide();
-    m_status = new QLabel(this);
+    // The service's answer can be long and without blanks (an address, a JSON
+    // error): it wraps anywhere, on its own line, and scrolls beyond a few lines.
+    m_status = new QPlainTextEdit(this);
     m_status->setObjectName(QStringLiteral("testStatus"));
-    m_status->setWordWrap(true);
+    m_status->setReadOnly(true);
+    m_status->setFrameShape(QFrame::NoFrame);
+    m_status->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_status->setMaximumHeight(96);
+    m_status->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_status->hide();
     testRow->addWidget(m_testButton);
     testRow->addWidget(m_spinner);
-    testRow->addWidget(m_status, 1);
+    testRow->addStretch(1);
     column->addLayout(testRow);
+    column->addWidget(m_status);
     connect(m_testButton, &QPushButton::clicked, this, [this] { testConnection(); });
 
     auto* note = new QLabel(QStringLiteral("API Key 加密保存在本机；仅 AI 校验/生成模板时联网调用。"), this);
@@ -59,12 +69,14 @@ AiSettings AiSettingsDialog::edited() const {
     return {m_key->text().trimmed(), m_baseUrl->text().trimmed(), m_model->text().trimmed()};
 }
 
-QString AiSettingsDialog::statusText() const { return m_status->text(); }
+QString AiSettingsDialog::statusText() const { return m_status->toPlainText(); }
 
 void AiSettingsDialog::showStatus(const QString& text) {
-    m_status->setText(text);
+    m_status->setPlainText(text);
+    m_status->setVisible(!text.isEmpty());
     const bool ok = text.startsWith(QStringLiteral("连接成功"));
-    m_status->setStyleSheet(QStringLiteral("color: %1;").arg(ok ? QLatin1String(kColorSuccess) : QLatin1String("#D32F2F")));
+    m_status->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: transparent; }")
+                                .arg(ok ? QLatin1String(kColorSuccess) : QLatin1String("#D32F2F")));
 }
 
 QCoro::Task<> AiSettingsDialog::testConnection() {

@@ -8,6 +8,7 @@
 #include "models/ai_replies.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -33,9 +34,10 @@ public:
 
     // "测试连接": tests the field values, not the saved ones.
     QCoro::Task<> testConnection();
+    // The test's answer under the button, green for a success, red otherwise.
+    void showStatus(const QString& text);
 
 private:
-    void showStatus(const QString& text);
 
     AiSettingsOps m_ops;
     QLineEdit* m_key;
@@ -43,7 +45,7 @@ private:
     QLineEdit* m_model;
     QPushButton* m_testButton;
     Spinner* m_spinner;
-    QLabel* m_status;
+    QPlainTextEdit* m_status;
 };
 
 // Opens the dialog over the saved settings; "保 存" stores the trimmed field

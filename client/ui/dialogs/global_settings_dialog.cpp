@@ -1,5 +1,7 @@
 #include "global_settings_dialog.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -62,7 +64,34 @@ qint64 GlobalSettingsDialog::integerOr(const QString& text, qint64 fallback) {
 double GlobalSettingsDialog::realOr(const QString& text, double fallback) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : fallback;
+    // "nan" and "inf" read as numbers, but are none: they get the fall-back too.
+    return ok && std::isfinite(v) ? v : fallback;
+}
+
+QString GlobalSettingsDialog::rangeProblem() const {
+    // The engine refuses a task with any of these outside its range; refused
+    // here, the bad value is never stored.
+    struct Range {
+        QLineEdit* edit;
+        const char* label;
+        double lo, hi, fallback;
+        bool integer;
+    };
+    const Range ranges[] = {
+        {m_odaTimeout, "转换超时（秒）", 1, 3600, 120, true},
+        {m_odaRetries, "失败重试次数", 0, 10, 1, true},
+        {m_concurrency, "解析并发数", 1, 16, 1, true},
+        {m_ocrScale, "OCR 图片缩放系数", 0.5, 8, 2.0, false},
+    };
+    for (const Range& r : ranges) {
+        const double v = r.integer ? double(integerOr(r.edit->text(), qint64(r.fallback))) : realOr(r.edit->text(), r.fallback);
+        if (v < r.lo || v > r.hi) {
+            const auto text = [&](double x) { return r.integer ? QString::number(qint64(x)) : QString::number(x); };
+            return QString::fromUtf8(r.label) + QStringLiteral("应在 ") + text(r.lo) + QStringLiteral(" 到 ") + text(r.hi)
+                   + QStringLiteral(" 之间");
+        }
+    }
+    return {};
 }
 
 GlobalSettingsDialog::GlobalSettingsDialog(const AppConfig& c, Prompter* prompter, QWidget* parent) : QDialog(parent) {
@@ -123,7 +152,13 @@ GlobalSettingsDialog::GlobalSettingsDialog(const AppConfig& c, Prompter* prompte
     advanced->addStretch(1);
 
     m_tabs->setCurrentIndex(0);
-    outer->addWidget(cancelSaveButtons(this));
+    m_error = dlgErrorLabel(this);
+    outer->addWidget(m_error);
+    outer->addWidget(cancelSaveButtons(this, [this] {
+        const QString problem = rangeProblem();
+        setDlgError(m_error, problem);
+        if (problem.isEmpty()) accept();
+    }));
 }
 
 void GlobalSettingsDialog::applyTo(AppConfig& c) const {

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QLabel;
 class QTabWidget;
 
 namespace kovela {
@@ -30,6 +31,8 @@ public:
     static QString scaleText(double scale);
     static qint64 integerOr(const QString& text, qint64 fallback);
     static double realOr(const QString& text, double fallback);
+    // What is out of range among the numbers, as the red line says it; empty when all fit.
+    QString rangeProblem() const;
 
 private:
     QTabWidget* m_tabs;
@@ -48,6 +51,7 @@ private:
     QCheckBox* m_ocrDenoise;
     QCheckBox* m_ocrAutoCleanup;
     QLineEdit* m_concurrency;
+    QLabel* m_error = nullptr;
     QCheckBox* m_hashCache;
 };
 

@@ -101,7 +101,8 @@ void TaskTemplateDialog::rebuild() {
         auto* addButton = new QToolButton;
         addButton->setObjectName(QStringLiteral("add_") + k.type);
         addButton->setText(QStringLiteral("＋"));
-        addButton->setToolTip(QStringLiteral("添加"));
+        // With nothing to add, the tooltip says where templates come from.
+        addButton->setToolTip(k.available.isEmpty() ? QStringLiteral("在预览中框选生成模板") : QStringLiteral("添加"));
         addButton->setEnabled(!k.available.isEmpty());
         connect(addButton, &QToolButton::clicked, this, [this, ki] { pickToAdd(ki); });
         header->addWidget(title);

@@ -28,6 +28,11 @@ QLabel* line(const QString& text, QWidget* parent, bool bold, qreal scale = 1.0)
 
 }  // namespace
 
+QString readOnlyFolderNote(const QString& folder) {
+    return QStringLiteral("程序目录不可写，无法在此自动更新客户端或识别引擎：") + folder +
+           QStringLiteral("\n请为当前用户开放该目录的写入权限，或把新版本解压到可写的目录。");
+}
+
 QString systemInstallNote() {
     return QStringLiteral("本程序安装在系统目录中，无法在此自动更新；请使用系统的软件包管理器更新到新版本。");
 }
@@ -61,7 +66,8 @@ UpdatePromptDialog::UpdatePromptDialog(const UpdateOffer& offer, QWidget* parent
     QList<QPushButton*> buttons;
     if (!offer.replaceable) {
         // Nothing is downloaded for an installation the system's package manager owns.
-        layout->addWidget(line(systemInstallNote(), this, false, 0.9));
+        layout->addWidget(line(offer.readOnlyFolder.isEmpty() ? systemInstallNote() : readOnlyFolderNote(offer.readOnlyFolder),
+                               this, false, 0.9));
         QPushButton* ok = filledButton(QStringLiteral("知道了"), this);
         connect(ok, &QPushButton::clicked, this, &QDialog::reject);
         buttons << ok;

@@ -18,6 +18,8 @@ struct UpdateOffer {
     bool forced = false;
     // False for an installation this client cannot replace (a system-wide one).
     bool replaceable = true;
+    // Set when the folder is the user's own but cannot be written: its own note, not the system one.
+    QString readOnlyFolder;
 };
 
 // Result codes of the update question besides Rejected (later / closed).
@@ -65,5 +67,6 @@ FixedDialog* makeRestartNotice(QWidget* parent);
 // The text shown instead of the update question's last line when the
 // installation cannot be replaced by the client itself.
 QString systemInstallNote();
+QString readOnlyFolderNote(const QString& folder);
 
 }  // namespace kovela

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -27,6 +28,7 @@ namespace {
 constexpr int kHeaderHeight = 32;
 constexpr int kListHeight = 160;
 constexpr int kEmptyHeight = 80;
+constexpr int kMinBodyHeight = 48;  // two or three lines, however low the window
 constexpr int kTimeWidth = 52;
 constexpr int kLevelWidth = 50;
 constexpr int kColumnGap = 6;
@@ -160,6 +162,17 @@ LogPanel::LogPanel(MainState* state, QWidget* parent)
     connect(state, &MainState::logsReset, this, &LogPanel::refresh);
     connect(state, &MainState::logExpandedChanged, this, &LogPanel::refresh);
     connect(state, &MainState::logRevealRequested, this, &LogPanel::revealLine);
+    // The list follows its newest line unless the reader has scrolled up to an older one.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        const QScrollBar* bar = m_list->verticalScrollBar();
+        m_followNewest = !m_list->isVisible() || bar->value() >= bar->maximum() - 2;
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_followNewest) QTimer::singleShot(0, this, &LogPanel::scrollToNewest);
+    });
+    connect(state, &MainState::logExpandedChanged, this, [this](bool on) {
+        if (on) QTimer::singleShot(0, this, &LogPanel::scrollToNewest);
+    });
     refresh();
 }
 
@@ -174,7 +187,21 @@ void LogPanel::refresh() {
     m_body->setVisible(expanded);
     const bool hasLines = !m_state->logs.isEmpty();
     m_body->setCurrentIndex(hasLines ? 0 : 1);
-    m_body->setFixedHeight(hasLines ? kListHeight : kEmptyHeight);
+    m_body->setFixedHeight(hasLines ? std::min(kListHeight, m_bodyLimit) : std::min(kEmptyHeight, m_bodyLimit));
+}
+
+void LogPanel::setBodyLimit(int pixels) {
+    pixels = std::clamp(pixels, kMinBodyHeight, kListHeight);
+    if (pixels == m_bodyLimit) return;
+    m_bodyLimit = pixels;
+    refresh();
+}
+
+int LogPanel::bodyHeight() const { return m_body->isVisible() ? m_body->height() : 0; }
+
+void LogPanel::scrollToNewest() {
+    if (m_revealRow >= 0) return;  // a line asked for by name wins
+    m_list->scrollToBottom();
 }
 
 void LogPanel::revealLine(int row) {

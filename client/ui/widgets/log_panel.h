@@ -41,6 +41,12 @@ public:
     void revealLine(int row);
     // Copies the selected lines, as shown, to the clipboard.
     void copySelection();
+    // The most the open list may take, so that a low window keeps room for the
+    // results; clamped to 48..160.
+    void setBodyLimit(int pixels);
+    int bodyHeight() const;
+    // Whether the next new lines scroll the list to the newest one.
+    bool followsNewest() const { return m_followNewest; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,6 +54,7 @@ protected:
 private:
     void refresh();
     void continueReveal();
+    void scrollToNewest();
 
     MainState* m_state;
     LogListModel* m_model;
@@ -60,6 +67,8 @@ private:
     QWidget* m_header;
     int m_revealRow = -1;  // the line to bring into view, -1 when none
     int m_revealTries = 0;
+    int m_bodyLimit = 160;
+    bool m_followNewest = true;
 };
 
 }  // namespace kovela

@@ -1,6 +1,11 @@
 #include "result_panel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -41,8 +46,14 @@ QString rgba(const QColor& c, double alpha) {
 // The column headers, moved sideways with the table body.
 class ResultHeaderRow : public QWidget {
 public:
-    ResultHeaderRow(ResultTableModel* model, QWidget* parent) : QWidget(parent), m_model(model) { setFixedHeight(kTableHeaderHeight); }
+    ResultHeaderRow(ResultTableModel* model, QWidget* parent) : QWidget(parent), m_model(model) {
+        setFixedHeight(kTableHeaderHeight);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("点击列标题排序"));
+    }
     void setOffset(int x) { m_offset = x; update(); }
+    // A click on a column header sorts by it: ascending, then descending, then engine order.
+    std::function<void(int column)> onHeaderClicked;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -53,14 +64,24 @@ protected:
         const QFontMetrics fm(f);
         p.setPen(palette().color(QPalette::PlaceholderText));
         int x = -m_offset;
+        int column = 0;
         for (const ResultCell& c : m_model->headerCells()) {
+            QString text = c.text;
+            if (column == m_model->sortColumn())
+                text += m_model->sortOrder() == Qt::AscendingOrder ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
             if (x + c.width > 0 && x < width())
                 p.drawText(QRect(x + 6, 0, c.width - 12, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                           fm.elidedText(c.text, Qt::ElideRight, c.width - 12));
+                           fm.elidedText(text, Qt::ElideLeft, c.width - 12));
             x += c.width;
+            ++column;
         }
         p.setPen(palette().color(QPalette::Mid));
         p.drawLine(0, height() - 1, width(), height() - 1);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        const int column = m_model->columnAt(int(e->position().x()) + m_offset);
+        if (column >= 0 && onHeaderClicked) onHeaderClicked(column);
     }
 
 private:
@@ -101,6 +122,17 @@ ResultPanel::ResultPanel(MainState* state, QWidget* parent)
     t->addWidget(caption);
     t->addWidget(m_counter);
     t->addStretch(1);
+    m_search = new QLineEdit(title);
+    m_search->setObjectName(QStringLiteral("resultSearch"));
+    m_search->setPlaceholderText(QStringLiteral("筛选 图号/名称/状态"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedHeight(kResultChipHeight + 2);
+    m_search->setMaximumWidth(170);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->setSearch(text);
+        refresh();
+    });
+    t->addWidget(m_search, 1);
     m_validate = new QPushButton(QStringLiteral("校验"), title);
     m_validate->setObjectName(QStringLiteral("validate"));
     m_validate->setFixedHeight(kResultChipHeight);
@@ -129,7 +161,7 @@ ResultPanel::ResultPanel(MainState* state, QWidget* parent)
     m_view->setLayoutMode(QListView::SinglePass);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setMouseTracking(true);
     m_view->setFrameShape(QFrame::NoFrame);
@@ -142,14 +174,31 @@ ResultPanel::ResultPanel(MainState* state, QWidget* parent)
     layout->addWidget(m_body, 1);
 
     connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_header, &ResultHeaderRow::setOffset);
-    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row()); });
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& i) { clickRow(i.row(), m_pressX); });
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    m_header->onHeaderClicked = [this](int column) { sortBy(column); };
+    // Ctrl+C: the selected rows as tab-separated text, which pastes into a spreadsheet as cells.
+    auto* copy = new QAction(QStringLiteral("复制"), m_view);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &ResultPanel::copySelection);
+    m_view->addAction(copy);
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Moving through the table with the keyboard takes the preview along.
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (!current.isValid() || QApplication::mouseButtons() != Qt::NoButton || !m_keyboardMove) return;
+        m_keyboardMove = false;
+        const int row = current.row();
+        if (m_model->kind(row) == ResultTableModel::RecordLine && onSelect) onSelect(m_model->recordAt(row));
+    });
     connect(m_view, &QListView::doubleClicked, this, [this](const QModelIndex& i) { doubleClickRow(i.row()); });
     m_clickTimer.setSingleShot(true);
     connect(&m_clickTimer, &QTimer::timeout, this, [this] {
         const int row = m_pendingRow;
         m_pendingRow = -1;
         if (row >= 0 && row < m_model->rowCount() && m_model->kind(row) == ResultTableModel::RecordLine && onSelect)
-            onSelect(m_model->recordAt(row));
+            onSelect(markedRecord(row, m_pendingColumn));
     });
     m_spinTimer.setInterval(80);
     connect(&m_spinTimer, &QTimer::timeout, this, [this] {
@@ -238,7 +287,7 @@ void ResultPanel::hideEvent(QHideEvent* event) {
     if (isHidden()) m_model->clearExpanded();
 }
 
-void ResultPanel::clickRow(int row) {
+void ResultPanel::clickRow(int row, int contentX) {
     if (row < 0 || row >= m_model->rowCount()) return;
     if (m_model->kind(row) == ResultTableModel::ToggleLine) {
         m_model->toggleBlock(m_model->blockAt(row));
@@ -246,7 +295,46 @@ void ResultPanel::clickRow(int row) {
     }
     if (m_model->kind(row) != ResultTableModel::RecordLine) return;
     m_pendingRow = row;
+    m_pendingColumn = m_model->columnAt(contentX);
+    // The drawing starts loading now; it is shown once the double-click time has
+    // passed without a second click.
+    if (onPrefetch) onPrefetch(m_model->recordAt(row));
     m_clickTimer.start(QApplication::doubleClickInterval());
+}
+
+ParsingRecord ResultPanel::markedRecord(int row, int column) const {
+    ParsingRecord record = m_model->recordAt(row);
+    // A click on a field's cell marks where that value was read; elsewhere the record's region.
+    const QString field = m_model->fieldOfColumn(column);
+    if (!field.isEmpty())
+        if (auto box = record.fieldBox(field)) record.highlight = *box;
+    return record;
+}
+
+void ResultPanel::sortBy(int column) {
+    if (column != m_model->sortColumn()) m_model->setSort(column, Qt::AscendingOrder);
+    else if (m_model->sortOrder() == Qt::AscendingOrder) m_model->setSort(column, Qt::DescendingOrder);
+    else m_model->setSort(-1, Qt::AscendingOrder);
+    m_header->update();
+}
+
+void ResultPanel::copySelection() {
+    QList<int> rows;
+    for (const QModelIndex& i : m_view->selectionModel()->selectedIndexes()) rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    const QString text = m_model->tabSeparated(rows);
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+bool ResultPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressX = int(static_cast<QMouseEvent*>(event)->position().x()) + m_view->horizontalScrollBar()->value();
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        // The current row this key moves to is shown in the preview.
+        m_keyboardMove = true;
+        QTimer::singleShot(0, this, [this] { m_keyboardMove = false; });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResultPanel::doubleClickRow(int row) {

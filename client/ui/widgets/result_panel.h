@@ -6,6 +6,7 @@
 #include "models/parsing_result.h"
 
 class QLabel;
+class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
@@ -25,6 +26,8 @@ public:
 
     std::function<void(const QString&)> onFilterChanged;
     std::function<void(const ParsingRecord&)> onSelect;
+    // A first click: the record's drawing may be loaded ahead of onSelect.
+    std::function<void(const ParsingRecord&)> onPrefetch;
     std::function<void(const QString&)> onOpen;
     std::function<void()> onValidate;
 
@@ -39,13 +42,22 @@ public:
 
     // A click on a line: a record is selected once the double-click time has
     // passed without a second click; a toggle line opens or closes its BOM.
-    void clickRow(int row);
+    // `contentX` (from the rows' left edge, scrolled) picks the cell: a field's
+    // cell marks that field's own box when the record has one.
+    void clickRow(int row, int contentX = -1);
     void doubleClickRow(int row);
+
+    // The record shown for a click on a row and column (-1: no column).
+    ParsingRecord markedRecord(int row, int column) const;
+    void sortBy(int column);
+    void copySelection();
+    QLineEdit* searchBox() const { return m_search; }
 
     // The filter chips in order: key and label.
     static QList<QPair<QString, QString>> filterChips();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // The chips' colours are baked into their style sheets: made again for a new palette.
     void changeEvent(QEvent* event) override;
@@ -66,6 +78,10 @@ private:
     QLabel* m_empty;
     QTimer m_clickTimer;
     int m_pendingRow = -1;
+    int m_pendingColumn = -1;
+    int m_pressX = -1;          // content x of the last press in the rows
+    bool m_keyboardMove = false;
+    QLineEdit* m_search = nullptr;
     QTimer m_spinTimer;
     int m_spinAngle = 0;
 };

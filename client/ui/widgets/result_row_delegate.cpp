@@ -4,6 +4,7 @@
 
 #include "result_table_model.h"
 #include "ui/pixel_font.h"
+#include "ui/theme.h"
 
 namespace kovela {
 
@@ -30,6 +31,16 @@ void ResultRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->fillRect(r, pal.color(QPalette::AlternateBase));
     else if (kind == ResultTableModel::RecordLine && (option.state & QStyle::State_MouseOver))
         p->fillRect(r, pal.color(QPalette::AlternateBase).lighter(102));
+
+    // A failed record is marked across the row, so it stands out even while the
+    // status and reason columns are scrolled out of sight.
+    const bool failed = kind == ResultTableModel::RecordLine && model->recordAt(row).status == QLatin1String("failed");
+    if (failed) {
+        QColor tint = theme::errorColor(pal);
+        tint.setAlphaF(0.10f);
+        p->fillRect(r, tint);
+        p->fillRect(QRect(r.left(), r.top(), 3, r.height()), theme::errorColor(pal));
+    }
 
     int x = r.left();
     if (kind == ResultTableModel::BomHeaderLine || kind == ResultTableModel::BomLine) x += ResultTableModel::kBomIndent;

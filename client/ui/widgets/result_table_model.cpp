@@ -32,6 +32,33 @@ ResultCell cell(QString text, int width, ResultCell::Tone tone = ResultCell::Def
 
 ResultCell fixed(QString text, int width, const QColor& color) { return cell(std::move(text), width, ResultCell::Fixed, color); }
 
+// Runs of digits compare by value, the rest by text without case: "KV-9" < "KV-10".
+int naturalTextOrder(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a.at(ei).isDigit()) ++ei;
+            while (ej < b.size() && b.at(ej).isDigit()) ++ej;
+            QStringView da = QStringView(a).mid(i, ei - i), db = QStringView(b).mid(j, ej - j);
+            while (da.size() > 1 && da.front() == QLatin1Char('0')) da = da.mid(1);
+            while (db.size() > 1 && db.front() == QLatin1Char('0')) db = db.mid(1);
+            if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
+            if (const int c = da.compare(db); c != 0) return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a.at(i).toCaseFolded(), cb = b.at(j).toCaseFolded();
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
 QString twoDecimals(double v) { return QString::number(v, 'f', 2); }
 
 // The row number as printed: `seq`, or the row's own "序号" cell when the engine left `seq` empty.
@@ -164,7 +191,10 @@ void ResultTableModel::rebuild() {
     m_customKeys.clear();
     if (m_records) {
         m_shown = _filtered(*m_records, m_filter);
+        if (!m_search.isEmpty())
+            m_shown.removeIf([this](int i) { return !matchesSearch(m_records->at(i), m_search); });
         m_customKeys = _customKeys(*m_records);
+        sortShown();
     }
     int width = 0;
     for (const ResultCell& h : headerCells()) width += h.width;
@@ -181,6 +211,89 @@ void ResultTableModel::rebuild() {
     }
     m_contentWidth = width;
     endResetModel();
+}
+
+void ResultTableModel::setSort(int column, Qt::SortOrder order) {
+    m_sortColumn = column;
+    m_sortOrder = order;
+    rebuild();
+}
+
+void ResultTableModel::setSearch(const QString& text) {
+    if (text.trimmed() == m_search) return;
+    m_search = text.trimmed();
+    rebuild();
+}
+
+bool ResultTableModel::matchesSearch(const ParsingRecord& r, const QString& text) {
+    if (text.isEmpty()) return true;
+    for (const QString& v : {r.field(QStringLiteral("图号")), r.field(QStringLiteral("零件名称")), r.fileName,
+                             _statusText(r.status)})
+        if (v.contains(text, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+void ResultTableModel::sortShown() {
+    if (m_sortColumn < 0 || m_sortColumn >= headers().size()) return;
+    // Texts compared as people read them: "KV-9" before "KV-10"; numbers as numbers.
+    QHash<int, QString> keys;
+    QHash<int, double> numbers;
+    bool allNumbers = true;
+    for (int i : std::as_const(m_shown)) {
+        const QString text = recordCells(m_records->at(i)).at(m_sortColumn).text;
+        keys.insert(i, text);
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (ok) numbers.insert(i, v);
+        else if (!text.isEmpty()) allNumbers = false;
+    }
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(m_shown.begin(), m_shown.end(), [&](int a, int b) {
+        const QString& ka = keys[a];
+        const QString& kb = keys[b];
+        // Empty cells last in either order.
+        if (ka.isEmpty() != kb.isEmpty()) return kb.isEmpty();
+        int c = 0;
+        if (allNumbers && numbers.contains(a) && numbers.contains(b))
+            c = numbers[a] < numbers[b] ? -1 : (numbers[b] < numbers[a] ? 1 : 0);
+        else
+            c = naturalTextOrder(ka, kb);
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
+int ResultTableModel::columnAt(int contentX) const {
+    if (contentX < 0) return -1;
+    int x = 0, i = 0;
+    for (const QString& h : headers()) {
+        x += _colWidth(h);
+        if (contentX < x) return i;
+        ++i;
+    }
+    return -1;
+}
+
+QString ResultTableModel::fieldOfColumn(int column) const {
+    const int first = 2;  // after the file and layout names
+    const int count = int(knownFields().size() + m_customKeys.size());
+    if (column < first || column >= first + count) return {};
+    const int k = column - first;
+    return k < knownFields().size() ? knownFields().at(k) : m_customKeys.at(k - knownFields().size());
+}
+
+QString ResultTableModel::tabSeparated(const QList<int>& rows) const {
+    QStringList lines;
+    for (int row : rows) {
+        if (row < 0 || row >= m_lines.size() || m_lines.at(row).kind == ToggleLine) continue;
+        QStringList texts;
+        for (const ResultCell& c : cells(row)) {
+            QString t = c.text;
+            t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            texts << t;
+        }
+        lines << texts.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ResultTableModel::toggleBlock(int block) {

@@ -37,6 +37,22 @@ public:
 
     // Sets everything the table shows and rebuilds the lines.
     void setInput(const QList<ParsingRecord>* records, const QString& filter, bool showBom);
+    // Orders the shown records by one column (an index into headers()); -1: engine order.
+    void setSort(int column, Qt::SortOrder order);
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Keeps only records whose drawing number, part name, file name or status label
+    // contains the text (case-insensitive); empty: no narrowing.
+    void setSearch(const QString& text);
+    const QString& search() const { return m_search; }
+    static bool matchesSearch(const ParsingRecord& r, const QString& text);
+    // The column under a content x (scrolled, from the row's left); -1 outside.
+    int columnAt(int contentX) const;
+    // The field a record column shows (a title-block or extra field); empty for the others.
+    QString fieldOfColumn(int column) const;
+    // The record rows as tab-separated text, one line per row, cells as shown;
+    // tabs and line breaks inside a value become blanks so the grid survives a paste.
+    QString tabSeparated(const QList<int>& rows) const;
     void rebuild();
     // Adds or removes a block position (an index among the shown records).
     void toggleBlock(int block);
@@ -84,9 +100,13 @@ private:
     QList<ResultCell> bomHeaderCells(int recordIndex) const;
     QList<ResultCell> bomCells(int recordIndex, int bomRow) const;
     static int bomTableWidth(const QStringList& keys);
+    void sortShown();
 
     const QList<ParsingRecord>* m_records = nullptr;
     QString m_filter = QStringLiteral("all");
+    QString m_search;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_showBom = false;
     QList<int> m_shown;         // record indices shown, in order
     QStringList m_customKeys;

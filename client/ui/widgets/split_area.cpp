@@ -33,7 +33,12 @@ SplitLayout SplitLayout::compute(double h, double fraction) {
     s.lo = std::clamp(60.0 / h, 0.2, 0.4);
     s.hi = std::clamp(1.0 - 60.0 / h, 0.6, 0.8);
     double p = std::clamp(fraction, s.lo, s.hi) * h;
-    p = std::min(std::max(p, 60.0), std::max(60.0, h - 70));
+    // The results keep a share of the area the preview cannot take, enough for
+    // their title, header and a few rows, so they stay readable in a low window:
+    // 170 pixels, less only where the preview would fall below 180 (and never
+    // less than a third of the area).
+    const double keepForResults = std::min(SplitLayout::kResultsKeep, std::max(0.35 * h, h - kHandle - 180));
+    p = std::min(std::max(p, 60.0), std::max(60.0, std::min(h - 70, h - kHandle - keepForResults)));
     s.preview = int(p);
     const double rest = h - p - kHandle;
     s.result = (rest > 0 && rest < h) ? int(rest) : 0;

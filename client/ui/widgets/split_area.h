@@ -10,6 +10,8 @@ struct SplitLayout {
     double lo = 0, hi = 0;
     int preview = 0;  // preview height
     int result = 0;   // result pane height; 0 when nothing is drawn there
+    // Height below the handle the preview never takes (a third of a low area).
+    static constexpr double kResultsKeep = 170;
     static SplitLayout compute(double areaHeight, double fraction);
 };
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/json_reader.h"
 #include "recognize/region_texts.h"
 #include "server/region_request_reader.h"
 #include "server/request_error.h"
@@ -38,9 +39,10 @@ const kovela::Sheet& titleBlock() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    kovela::ojson body = kovela::ojson::parse(reinterpret_cast<const char*>(data),
-                                              reinterpret_cast<const char*>(data) + size, nullptr, false);
-    if (body.is_discarded()) return 0;
+    // The engine's own bounded reader, as the HTTP layer parses bodies.
+    auto read = kovela::readJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!read) return 0;
+    const kovela::ojson& body = *read;
     try {
         const kovela::server::DrawingRegionRequest req = kovela::server::readDrawingRegionRequest(body);
         (void)kovela::regionTexts(titleBlock(), req.region, req.fieldMap);

@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/json_reader.h"
 #include "server/request_error.h"
 #include "server/request_fields.h"
 #include "server/task_request_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    kovela::ojson body = kovela::ojson::parse(reinterpret_cast<const char*>(data),
-                                              reinterpret_cast<const char*>(data) + size, nullptr, false);
-    if (body.is_discarded()) return 0;
+    // The engine's own bounded reader, as the HTTP layer parses bodies.
+    auto read = kovela::readJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!read) return 0;
+    const kovela::ojson& body = *read;
     try {
         kovela::TaskRequest r = kovela::server::readTaskRequest(body);
         (void)kovela::baseParseOptions(r);

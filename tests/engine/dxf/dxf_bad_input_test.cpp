@@ -2,12 +2,14 @@
 // DxfError whose message says what is wrong — never a crash or a hang.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "binary_dxf.h"
+#include "common/utf8_text.h"
 #include "dxf/dxf_reader.h"
 #include "dxf_builder.h"
 
@@ -84,6 +86,33 @@ TEST(DxfBadInput, RejectedWithAClearReason) {
     }
 }
 
+// A message quotes the offending text only as a short printable excerpt: no
+// control characters, no bytes that are not UTF-8, nothing long.
+TEST(DxfBadInput, MessagesQuoteOnlyAShortPrintableExcerpt) {
+    const std::string dwgLike = std::string("AC1032\0\0\0\x07\x1f\x8b\xff\xfe", 15) + std::string(3000, '\x90');
+    const std::string head = "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string expected;  // what the message must contain
+    } cases[] = {
+        {"a DWG read as DXF", dwgLike, "实际为“AC1032…”"},
+        {"binary coordinate", head + "\x01\xff\xfe\x80garbage\n0\nENDSEC\n0\nEOF\n", "的值不是数字：不可显示的内容（11 字节）"},
+        {"GBK bytes as a group code", "\xb2\xe2\xca\xd4\n1\n", "实际为不可显示的内容"},
+        {"long text coordinate", head + std::string(500, 'x') + "\n0\nENDSEC\n0\nEOF\n",
+         "的值不是数字：“" + std::string(24, 'x') + "…”"},
+        {"Chinese kept whole", head + "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十\n0\nEOF\n",
+         "“一二三四五六七八九十一二三四五六七八九十一二三四…”"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = readError(c.bytes);
+        EXPECT_NE(message.find(c.expected), std::string::npos) << c.name << ": " << message;
+        EXPECT_TRUE(kovela::isValidUtf8(message)) << c.name;
+        EXPECT_LT(message.size(), 200u) << c.name << ": " << message;
+        for (unsigned char ch : message) EXPECT_GE(ch, 0x20) << c.name;
+    }
+}
+
 TEST(DxfBadInput, OddButReadableFiles) {
     struct Case {
         const char* name;
@@ -148,6 +177,28 @@ TEST(DxfBadInput, RecursiveAndRunawayBlocksStopWithAWarning) {
         cases.push_back({"exponential expansion", b, "图形展开后的图元超过"});
     }
     {
+        // Dimension pictures that each show the next one four times, 20 deep,
+        // ending in a point: 4^19 walks that write nothing if only output counted.
+        DxfBuilder b;
+        for (int i = 0; i < 19; ++i) {
+            b.beginBlock("*D" + std::to_string(i));
+            for (int k = 0; k < 4; ++k)
+                b.raw({{0, "DIMENSION"}, {8, "0"}, {2, "*D" + std::to_string(i + 1)}, {10, std::to_string(k)},
+                       {20, "0"}, {70, "32"}, {42, "10"}});
+            b.endBlock();
+        }
+        b.beginBlock("*D19").raw({{0, "POINT"}, {8, "0"}, {10, "0"}, {20, "0"}}).endBlock();
+        b.raw({{0, "DIMENSION"}, {8, "0"}, {2, "*D0"}, {10, "0"}, {20, "0"}, {70, "32"}, {42, "10"}});
+        cases.push_back({"dimension pictures inside dimension pictures", b, "图形展开后的图元超过"});
+    }
+    {
+        // Within the hard cap, but far more than a file of a few kilobytes may expand to.
+        DxfBuilder b;
+        b.beginBlock("F").rect(0, 0, 420, 297).line(0, 10, 420, 10).line(0, 20, 420, 20).endBlock();
+        for (int k = 0; k < 20; ++k) b.insert("F", 0, k * 1e5, 1, 1, 0, {}, DxfInsertArray{100, 100, 500, 400});
+        cases.push_back({"twenty arrays of ten thousand frames", b, "图形展开后的图元超过 250000 个"});
+    }
+    {
         DxfBuilder b;
         b.beginBlock("P").line(0, 0, 1, 0).endBlock();
         b.insert("P", 0, 0, 1, 1, 0, {}, DxfInsertArray{100000, 100000, 2, 2});
@@ -167,6 +218,23 @@ TEST(DxfBadInput, RecursiveAndRunawayBlocksStopWithAWarning) {
         for (const auto& w : d.warnings) found = found || startsWith(w, c.warningPrefix);
         EXPECT_TRUE(found) << c.name << ": " << (d.warnings.empty() ? "no warning" : d.warnings.front());
     }
+}
+
+TEST(DxfBadInput, AStopEndsTheExpansionEarly) {
+    DxfBuilder b;
+    b.beginBlock("F").rect(0, 0, 420, 297).line(0, 10, 420, 10).endBlock();
+    b.insert("F", 0, 0, 1, 1, 0, {}, DxfInsertArray{100, 100, 500, 400});
+    const std::string bytes = b.str();
+    std::atomic<bool> stop{false};
+    ReadOptions o;
+    o.cancel = &stop;
+    const Document whole = readDocumentBytes(bytes.data(), bytes.size(), o);
+    stop = true;
+    const Document cut = readDocumentBytes(bytes.data(), bytes.size(), o);
+    ASSERT_FALSE(whole.sheets.empty());
+    ASSERT_FALSE(cut.sheets.empty());
+    EXPECT_EQ(whole.sheets[0].segments.size(), 100u * 100u * 5u);
+    EXPECT_LT(cut.sheets[0].segments.size(), whole.sheets[0].segments.size() / 4);  // stopped within a few thousand
 }
 
 TEST(DxfBadInput, LongBulgedPolylineStaysBounded) {

@@ -299,7 +299,9 @@ TEST(DxfReader, AlignedTextBoxesSitAroundTheirAlignmentPoint) {
     const TextItem* middle = findText(s, "名称");
     ASSERT_TRUE(middle);
     EXPECT_NEAR(middle->box.cx(), 200, 1e-9);
-    EXPECT_NEAR(middle->box.cy(), 200, 1e-9);
+    // The middle of capitals and descenders (0.3 of the height below the
+    // baseline) is at the point: the capitals' box is 0.15 of the height above it.
+    EXPECT_NEAR(middle->box.cy(), 201.5, 1e-9);
 }
 
 TEST(DxfReader, DownwardExtrusionMirrorsObjectCoordinates) {

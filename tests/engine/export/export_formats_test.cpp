@@ -42,11 +42,13 @@ TEST(ExportExcel, ResultsSheetMirrorsTheResultTable) {
     ASSERT_EQ(rows.size(), records.size() + 1);
     EXPECT_EQ(rows[0], json(kResultHeaders));
 
-    const json first = json::array({"轴承座.dxf", "Model", "KV-001", "轴承座, \"大\"", "HT200", "2", "A", "3.5kg",
+    // A quantity that is a plain number is a number cell; "3.5kg" stays text.
+    const json first = json::array({"轴承座.dxf", "Model", "KV-001", "轴承座, \"大\"", "HT200", 2, "A", "3.5kg",
                                     "甲方\n第二行", nullptr, 0.594, "解析成功", "系统默认", nullptr,
                                     parsedAtText(records[0].parsedAt), "1 分 15 秒", "/data/图纸/轴承座.dxf"});
     EXPECT_EQ(rows[1], first);
     EXPECT_EQ(sheet["number_formats"]["K2"], "0.00");
+    EXPECT_NE(sheet["number_formats"].value("F2", std::string("General")), "0.00");  // a quantity keeps its own digits
     EXPECT_EQ(rows[2][8], "乙方");
     EXPECT_EQ(rows[2][9], "2024-01-01");
     EXPECT_EQ(rows[2][11], "转换成功");
@@ -250,6 +252,21 @@ TEST(ExportSplit, OneWorkbookPerFieldValue) {
     ASSERT_EQ(book["sheets"][0]["rows"].size(), 3u);  // header + two HT200 records
     EXPECT_EQ(book["sheets"][0]["rows"][1][0], "轴承座.dxf");
     EXPECT_EQ(book["sheets"][0]["rows"][2][0], "缺失.pdf");
+}
+
+TEST(ExportNumbers, PlainNumbersAndRoundedConfidences) {
+    struct Case {
+        const char* text;
+        std::optional<double> number;
+    };
+    const Case cases[] = {{"12", 12}, {" -3.5 ", -3.5}, {"0.25", 0.25}, {"12件", std::nullopt}, {"1/2", std::nullopt},
+                          {"", std::nullopt},   {"nan", std::nullopt}, {"1e3", std::nullopt}, {"-", std::nullopt},
+                          {"1.2.3", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(plainNumber(c.text), c.number) << c.text;
+    // A sum that lands just under 0.85 is exported as 0.85, in the shortest text that reads back.
+    const double sum = 0.1 + 0.75 - 1e-16;
+    EXPECT_EQ(json(exportedConfidence(sum)).dump(), "0.85");
+    EXPECT_EQ(json(exportedConfidence(0.594)).dump(), "0.594");
 }
 
 }  // namespace

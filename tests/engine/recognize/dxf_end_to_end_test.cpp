@@ -180,6 +180,7 @@ TEST(DxfEndToEnd, DwgThroughAStandInConverter) {
     EXPECT_EQ(records[0].status, "converted") << records[0].failReason;
     EXPECT_EQ(records[0].file, dwg);
     EXPECT_EQ(records[0].fileName, "part.dwg");
+    EXPECT_EQ(records[0].dwgReader, "oda");
     EXPECT_EQ(*records[0].field("图号"), "KV-2024-07");
 }
 #endif

@@ -56,7 +56,8 @@ TEST(ParseFile, RefusesWhatItCannotRead) {
     } cases[] = {
         {"notes.txt", "不支持的文件类型"},
         {"noext", "不支持的文件类型"},
-        {"part.DWG", "DWG 需要 ODA File Converter：请在设置中填写 ODA 路径"},
+        // Without a converter, the engine's own DWG reader says what the file is not.
+        {"part.DWG", "DWG 读取失败：不是 DWG 文件"},
     };
     for (const auto& c : cases) {
         fs::path p = dir.write(c.name, "x");

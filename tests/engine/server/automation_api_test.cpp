@@ -171,6 +171,8 @@ TEST_F(HotFolderApi, ParsesExportsAndMovesWhatArrives) {
     EXPECT_FALSE(fs::exists(watched() / "a (2).json"));
     std::string log = slurp(data.path() / "logs" / "engine.log");
     EXPECT_NE(log.find("热文件夹已移动成功文件"), std::string::npos) << log;
+    // The broken drawing never ends as a drawing does: read after a while anyway.
+    EXPECT_NE(log.find("缺少结束标记"), std::string::npos) << log;
 
     // Stopping ends the watch: a later arrival stays untouched.
     client.post("/api/hotfolder/stop", ojson::object());
@@ -199,6 +201,113 @@ TEST_F(HotFolderApi, WaitsForAFileStillBeingWritten) {
     EXPECT_EQ(status()["succeeded"], 1);
     EXPECT_TRUE(fs::exists(watched() / "done" / "grow.dxf"));
     EXPECT_NE(slurp(watched() / "grow.json").find("HF-GROW"), std::string::npos);
+}
+
+// Lines of the engine's log that contain the text.
+std::size_t logCount(const fs::path& dataDir, const std::string& text) {
+    std::string log = slurp(dataDir / "logs" / "engine.log");
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(HotFolderApi, AnOutputFolderThatGoesIsMadeAgainOrTheWatchStopsSayingWhy) {
+    const fs::path out = work.path() / "out";
+    ojson cfg = config();
+    cfg["output_dir"] = out.string();
+    ASSERT_EQ(client.post("/api/hotfolder/start", cfg).body["success"], true);
+    writeDrawing(watched() / "a.dxf", "OUT-1");
+    ASSERT_TRUE(waitFor([&] { return handled() == 1; }, 30000)) << status().dump();
+    EXPECT_TRUE(fs::exists(out / "a.json"));
+
+    fs::remove_all(out);
+    writeDrawing(watched() / "b.dxf", "OUT-2");
+    ASSERT_TRUE(waitFor([&] { return handled() == 2; }, 30000)) << status().dump();
+    EXPECT_NE(slurp(out / "b.json").find("OUT-2"), std::string::npos);
+    EXPECT_EQ(logCount(data.path(), "结果输出目录已不存在，已重新创建"), 1u);
+
+    // A file where the folder was: it cannot be made again, and the watch
+    // ends saying so; the drawing stays where it arrived.
+    fs::remove_all(out);
+    std::ofstream(out) << "not a folder";
+    writeDrawing(watched() / "c.dxf", "OUT-3");
+    ASSERT_TRUE(waitFor([&] { return status()["watching"] == false; }, 30000)) << status().dump();
+    EXPECT_NE(status().value("problem", "").find("结果输出目录已不存在，且无法重新创建"), std::string::npos)
+        << status().dump();
+    EXPECT_TRUE(fs::exists(watched() / "c.dxf"));
+    EXPECT_EQ(logCount(data.path(), "同名文件过多"), 0u);
+}
+
+TEST_F(HotFolderApi, AMissingWatchedFolderIsToldOnceAndWatchedAgainWhenItReturns) {
+    ASSERT_EQ(client.post("/api/hotfolder/start", config()).body["success"], true);
+    fs::remove_all(watched());
+    ASSERT_TRUE(waitFor([&] { return !status().value("problem", "").empty(); }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // four more scans
+    EXPECT_EQ(logCount(data.path(), "热文件夹不存在"), 1u);
+    EXPECT_EQ(status()["watching"], true);
+
+    writeDrawing(watched() / "back.dxf", "BACK-1");
+    ASSERT_TRUE(waitFor([&] { return handled() == 1; }, 30000)) << status().dump();
+    EXPECT_EQ(status().value("problem", "x"), "");
+    EXPECT_EQ(logCount(data.path(), "热文件夹已恢复"), 1u);
+}
+
+TEST_F(HotFolderApi, ACopyThatPausesIsReadOnlyOnceWhole) {
+    ojson cfg = config();
+    cfg["settle_seconds"] = 0.5;  // a half-written file is given up on only after 7.5 s of stillness
+    ASSERT_EQ(client.post("/api/hotfolder/start", cfg).body["success"], true);
+    // Three fifths written, then a stall far longer than the settle time.
+    const std::string whole = samplePartDxf("HF-STALL", "零件");
+    const fs::path p = watched() / "stall.dxf";
+    std::ofstream(p, std::ios::binary) << whole.substr(0, whole.size() * 3 / 5);
+    ASSERT_TRUE(waitFor([&] { return logCount(data.path(), "等待文件写入完成") == 1; }, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(handled(), 0u) << "read half-written";
+    std::ofstream(p, std::ios::binary | std::ios::app) << whole.substr(whole.size() * 3 / 5);
+    ASSERT_TRUE(waitFor([&] { return handled() == 1; }, 30000));
+    EXPECT_EQ(status()["succeeded"], 1);
+    EXPECT_NE(slurp(watched() / "stall.json").find("HF-STALL"), std::string::npos);
+}
+
+TEST_F(HotFolderApi, AWatchStartedAgainSkipsWhatWasHandledAndUnchanged) {
+    // No move folders: every drawing stays where it arrived.
+    const fs::path out = work.path() / "results";
+    ojson cfg = config();
+    cfg["output_dir"] = out.string();
+    cfg["success_dir"] = "";
+    cfg["fail_dir"] = "";
+    ASSERT_EQ(client.post("/api/hotfolder/start", cfg).body["success"], true);
+    writeDrawing(watched() / "a.dxf", "KEEP-A");
+    writeDrawing(watched() / "b.dxf", "KEEP-B");
+    ASSERT_TRUE(waitFor([&] { return handled() == 2; }, 30000)) << status().dump();
+    client.post("/api/hotfolder/stop", ojson::object());
+    EXPECT_NE(slurp(data.path() / "hotfolder" / "done_files.json").find("sha256"), std::string::npos);
+
+    // Another engine on the same data folder: drawings are handled in name
+    // order, so when "c" is done, "a" and "b" would have been handled before it.
+    {
+        EngineInProcess second{data.path()};
+        EngineClient other = second.client();
+        ASSERT_EQ(other.post("/api/hotfolder/start", cfg).body["success"], true);
+        writeDrawing(watched() / "c.dxf", "KEEP-C");
+        ASSERT_TRUE(waitFor([&] { return other.get("/api/hotfolder/status").body.value("succeeded", 0) == 1; }, 30000));
+        other.post("/api/hotfolder/stop", ojson::object());
+    }
+    EXPECT_TRUE(fs::exists(out / "c.json"));
+    EXPECT_EQ(logCount(data.path(), "跳过此前已处理且未改动的文件 2 个"), 1u);
+    EXPECT_FALSE(fs::exists(out / "a (2).json"));
+    EXPECT_FALSE(fs::exists(out / "b (2).json"));
+
+    // Touched but the same bytes: still done. New content: handled again.
+    ASSERT_EQ(client.post("/api/hotfolder/start", cfg).body["success"], true);
+    fs::last_write_time(watched() / "a.dxf", fs::last_write_time(watched() / "a.dxf") + std::chrono::hours(1));
+    writeDrawing(watched() / "b.dxf", "KEEP-B2");
+    ASSERT_TRUE(waitFor([&] { return handled() == 1; }, 30000)) << status().dump();
+    writeDrawing(watched() / "d.dxf", "KEEP-D");
+    ASSERT_TRUE(waitFor([&] { return handled() == 2; }, 30000)) << status().dump();
+    EXPECT_NE(slurp(out / "b (2).json").find("KEEP-B2"), std::string::npos);
+    EXPECT_FALSE(fs::exists(out / "a (2).json"));
+    EXPECT_FALSE(fs::exists(out / "c (2).json"));
 }
 
 }  // namespace
@@ -243,7 +352,7 @@ TEST_F(FolderMenuApi, InstallsEntriesThatOpenTheFolderAndRemovesOnlyThem) {
 
     Reply r = client.post("/api/contextmenu/install", {{"exe", exe.string()}});
     ASSERT_EQ(r.body["success"], true) << r.body.dump();
-    fs::path script = home() / "nautilus" / "scripts" / "用 CADKovela 解析";
+    fs::path script = home() / "nautilus" / "scripts" / "CADKovela解析";
     fs::path entry = home() / "applications" / "kovela-open-folder.desktop";
     for (const fs::path& p : {script, entry, home() / "kio/servicemenus/kovela-open-folder.desktop",
                               home() / "nemo/actions/kovela-open-folder.nemo_action"})
@@ -283,6 +392,53 @@ TEST(FolderMenuQuoting, FollowsTheDesktopEntryRules) {
     };
     for (const auto& c : cases) EXPECT_EQ(desktopExecArgument(c.in), c.out) << c.in;
     EXPECT_EQ(shellQuoted("it's"), R"('it'\''s')");
+}
+
+// Registration is all or nothing: a target that belongs to the user, or a
+// write that fails, leaves every file manager as it was.
+TEST_F(FolderMenuApi, RegistersAllEntriesOrNone) {
+    const fs::path exe1 = writeRecorder(work.path() / "r1.txt", "first");
+    const fs::path exe2 = writeRecorder(work.path() / "r2.txt", "second");
+    const fs::path entry = home() / "applications" / "kovela-open-folder.desktop";
+    const fs::path nemo = home() / "nemo" / "actions" / "kovela-open-folder.nemo_action";
+    const std::vector<fs::path> before = {entry, home() / "kio/servicemenus/kovela-open-folder.desktop",
+                                          home() / "nautilus" / "scripts" / "CADKovela解析"};
+
+    // The user's own file under the last target's name: nothing is written.
+    fs::create_directories(nemo.parent_path());
+    std::ofstream(nemo) << "[Nemo Action]\nName=mine\n";
+    Reply refused = client.post("/api/contextmenu/install", {{"exe", exe1.string()}});
+    EXPECT_EQ(refused.body["success"], false);
+    EXPECT_NE(refused.body.value("error", "").find("已存在同名文件"), std::string::npos) << refused.body.dump();
+    for (const fs::path& p : before) EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_EQ(slurp(nemo), "[Nemo Action]\nName=mine\n");
+    fs::remove(nemo);
+
+    // Registered under the name the help tells the user to look for; an
+    // entry of an earlier version under its old name goes.
+    const fs::path former = home() / "nautilus" / "scripts" / "用 CADKovela 解析";
+    fs::create_directories(former.parent_path());
+    std::ofstream(former) << "#!/bin/sh\n# kovela-folder-action\n";
+    ASSERT_EQ(client.post("/api/contextmenu/install", {{"exe", exe1.string()}}).body["success"], true);
+    EXPECT_NE(slurp(entry).find("Name=CADKovela解析\n"), std::string::npos);
+    EXPECT_NE(slurp(nemo).find("Name=CADKovela解析\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(former));
+    std::vector<std::string> installed;
+    for (const fs::path& p : before) installed.push_back(slurp(p));
+
+    // A write that fails part way (the last target's folder cannot be made)
+    // undoes the ones before it: the earlier registration stays whole.
+    fs::remove_all(home() / "nemo");
+    std::ofstream(home() / "nemo") << "a file where a folder belongs\n";
+    Reply failed = client.post("/api/contextmenu/install", {{"exe", exe2.string()}});
+    EXPECT_EQ(failed.body["success"], false);
+    EXPECT_NE(failed.body.value("error", "").find("已撤销"), std::string::npos) << failed.body.dump();
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(slurp(before[i]), installed[i]) << before[i];
+
+    // And with nothing registered before, nothing is left behind.
+    ASSERT_EQ(client.post("/api/contextmenu/uninstall", ojson::object()).body["success"], true);
+    EXPECT_EQ(client.post("/api/contextmenu/install", {{"exe", exe2.string()}}).body["success"], false);
+    for (const fs::path& p : before) EXPECT_FALSE(fs::exists(p)) << p;
 }
 
 TEST_F(FolderMenuApi, RefusesMissingClientsAndForeignFiles) {

@@ -86,7 +86,7 @@ TEST_F(DrawingApi, EntitiesRefuseWhatCannotBeShown) {
         const char* errorHas;
     };
     const Case cases[] = {
-        {dwg.string(), "ODA"},
+        {dwg.string(), "DWG 读取失败："},
         {(work.path() / "missing.dxf").string(), "文件不存在"},
         {txt.string(), "仅支持 DXF/DWG"},
     };
@@ -118,6 +118,44 @@ TEST_F(DrawingApi, RegionTextsReadTheTitleBlock) {
                               {{"file_path", file}, {"region", {-500, -500, -400, -400}}, {"field_map", ojson::object()}});
     ASSERT_EQ(empty.status, 200);
     EXPECT_TRUE(empty.body["texts"].empty());
+}
+
+TEST_F(DrawingApi, ADwgPreviewsAndGivesRegionTextsAsItsDxfSource) {
+    // A DWG made from the DXF (tests/fixtures/dwg), read without a converter.
+    const fs::path fixtures = KOVELA_TEST_FIXTURES;
+    const std::string dwg = (fixtures / "dwg/sample_part_r2000_gbk.dwg").string();
+    const std::string dxf = (fixtures / "dxf/sample_part_r2000_gbk.dxf").string();
+    const ojson region = {{"region", {230, 10, 410, 66}}, {"field_map", {{"图号", "图号"}}}};
+    auto ask = [&](const std::string& path) {
+        ojson entities = client.post("/api/drawing/entities", {{"file_path", path}, {"layout", ""}}).body;
+        ojson body = region;
+        body["file_path"] = path;
+        ojson texts = client.post("/api/drawing/region_texts", body).body;
+        return std::make_pair(entities, texts);
+    };
+    const auto [dwgEntities, dwgTexts] = ask(dwg);
+    const auto [dxfEntities, dxfTexts] = ask(dxf);
+    ASSERT_GT(dxfEntities["entities"].size(), 200u);
+    EXPECT_EQ(dwgEntities.dump(), dxfEntities.dump());
+    EXPECT_EQ(dxfTexts["fields"]["图号"], "KV-2024-001");
+    EXPECT_EQ(dwgTexts.dump(), dxfTexts.dump());
+}
+
+TEST_F(DrawingApi, ATaskReadsDwgDrawingsWithoutAConverter) {
+    const fs::path fixtures = KOVELA_TEST_FIXTURES;
+    const std::vector<std::string> files = {(fixtures / "dwg/six_sheets_r2000_gbk.dwg").string(),
+                                            (fixtures / "dwg/sample_part_r2000_gbk.dwg").string()};
+    ASSERT_EQ(client.post("/api/drawing/start", taskRequest("dwgtask", files, "")).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "dwgtask"), "done");
+    Reply recs = client.get("/api/results/dwgtask");
+    ASSERT_EQ(recs.body["records"].size(), 7u) << recs.body.dump();
+    std::multiset<std::string> numbers;
+    for (const ojson& rec : recs.body["records"]) {
+        EXPECT_EQ(rec["status"], "converted") << rec.dump();
+        EXPECT_EQ(rec["dwg_reader"], "builtin");
+        numbers.insert(rec["fields"]["图号"].get<std::string>());
+    }
+    EXPECT_EQ(numbers, (std::multiset<std::string>{"SH-01", "SH-02", "SH-03", "SH-04", "SH-05", "SH-06", "KV-2024-001"}));
 }
 
 TEST_F(DrawingApi, SampleFilesParseAndTheirTemplateFitsThePdf) {

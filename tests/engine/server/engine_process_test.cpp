@@ -2,10 +2,14 @@
 // kill in the middle of a task followed by a resume in a new engine.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "engine_fixture.h"
 #include "read_back.h"
@@ -30,6 +34,33 @@ TEST(EngineProcess, AnswersHealthAndEndsWhenStdinCloses) {
 
     engine.closeStdin();
     EXPECT_TRUE(engine.waitExit(5000)) << "the engine outlived its client";
+}
+
+TEST(EngineProcess, EndsWhenStdinClosesEvenWithARequestThatDoesNotFinish) {
+    // A model service that takes the connection and never answers: the
+    // engine's call to it would hold its handler for ten minutes.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const std::string service = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/v1";
+
+    TempDir xdg;
+    EngineProcess engine(xdg.path());
+    std::thread caller([port = engine.port(), service] {
+        EngineClient(port).post("/api/ai/test", {{"api_key", "k"}, {"base_url", service}, {"model", "m"},
+                                                 {"timeout_seconds", 600}});
+    });
+    ASSERT_TRUE(waitFor([&] { return EngineClient(engine.port()).get("/api/health").status == 200; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the call reach the service
+    engine.closeStdin();
+    EXPECT_TRUE(engine.waitExit(60000)) << "the engine outlived its client";
+    caller.join();
+    ::close(silent);
 }
 
 TEST(EngineProcess, WithoutArgumentsPrintsUsage) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -97,6 +98,45 @@ TEST_F(ExportApi, RefusalsCarryAnError) {
         else EXPECT_FALSE(r.body["error"].get<std::string>().empty());
     }
     EXPECT_FALSE(fs::exists(ok));
+}
+
+}  // namespace
+}  // namespace kovela::test
+
+namespace kovela::test {
+namespace {
+
+void touchAged(const fs::path& p, std::chrono::minutes age) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "partial";
+    fs::last_write_time(p, fs::file_time_type::clock::now() - age);
+}
+
+// Temporary files of engines killed mid-write (pid 999999999 runs nowhere):
+// gone from the data folder at start and from an export's folder after the
+// next export there, once they have gone quiet; other hidden files stay.
+TEST(StaleTemporaryFiles, SweptAtStartAndAfterAnExport) {
+    TempDir data, work;
+    const fs::path inData = data.path() / "templates" / "ocr" / ".模板.json.tmp-999999999-0";
+    touchAged(inData, std::chrono::minutes{0});
+    EngineInProcess engine(data.path());
+    EngineClient client = engine.client();
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(inData); }));
+
+    const fs::path old = work.path() / ".结果.xlsx.tmp-999999999-3", fresh = work.path() / ".结果.xlsx.tmp-999999999-4";
+    const fs::path other = work.path() / ".结果.xlsx.bak";
+    touchAged(old, std::chrono::minutes{30});
+    touchAged(fresh, std::chrono::minutes{0});  // another machine may be writing it
+    touchAged(other, std::chrono::minutes{30});
+    const auto files = writePartDrawings(work.path() / "in", "s", 1);
+    ASSERT_EQ(client.post("/api/drawing/start", taskRequest("sweep", files, "")).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "sweep"), "done");
+    Reply r = client.post("/api/export", {{"task_id", "sweep"}, {"format", "excel"},
+                                          {"path", (work.path() / "结果.xlsx").string()}, {"options", ojson::object()}});
+    ASSERT_EQ(r.body["success"], true) << r.body.dump();
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other));
 }
 
 }  // namespace

@@ -16,6 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string slurpFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class TaskApi : public ::testing::Test {
 protected:
     TempDir data;
@@ -143,6 +148,87 @@ TEST_F(TaskApi, CorruptedPolicyDecidesWhatHappensToABrokenFile) {
             if (s["task_id"] == id) ++snaps;
         EXPECT_EQ(snaps, c.snapshots) << listed.body.dump();
     }
+}
+
+// A task ended by corrupted_policy "error" leaves a snapshot that can finish:
+// the file that ended it is skipped (a failed record), or parsed again when it
+// was replaced, or on request.
+TEST_F(TaskApi, AnAbortedTaskResumesPastTheFileThatEndedIt) {
+    auto snapshotOf = [&](const std::string& id) {
+        const Reply listed = client.get("/api/snapshots");
+        for (const auto& s : listed.body["snapshots"])
+            if (s["task_id"] == id) return s;
+        return ojson();
+    };
+    auto abortedTask = [&](const std::string& id) {
+        auto files = writePartDrawings(work.path(), id, 2);
+        fs::path broken = writeBrokenDxf(work.path() / id / "broken.dxf");
+        files.insert(files.begin() + 1, broken.string());
+        ojson req = taskRequest(id, files, "");
+        req["extra"]["corrupted_policy"] = "error";
+        EXPECT_EQ(client.post("/api/drawing/start", req).status, 200);
+        EXPECT_EQ(waitForTaskEnd(client, id), "failed");
+        return broken;
+    };
+    auto statusesOf = [&](const std::string& id) {
+        std::multiset<std::string> statuses;
+        const Reply records = client.get("/api/results/" + id);
+        for (const auto& r : records.body["records"]) statuses.insert(r["status"].get<std::string>());
+        return statuses;
+    };
+
+    // Unchanged: the listing says what a resume will do, and the resume skips it.
+    fs::path broken = abortedTask("abort1");
+    ojson snap = snapshotOf("abort1");
+    ASSERT_TRUE(snap.is_object());
+    EXPECT_EQ(snap["file_status"][broken.string()], "failed");
+    EXPECT_EQ(snap["aborting_file"], broken.string());
+    EXPECT_EQ(snap["resumable"], true);
+    EXPECT_NE(snap.value("resume_note", "").find("继续时将跳过该文件"), std::string::npos) << snap.dump();
+    ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort1"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "abort1"), "done");
+    EXPECT_EQ(statusesOf("abort1"), (std::multiset<std::string>{"failed", "success", "success"}));
+    ojson result = client.get("/api/task/result/abort1").body["result"];
+    EXPECT_EQ(result["fail_count"], 1);
+    EXPECT_NE(client.get("/api/task/log/abort1?since=0").body.dump().find("已跳过上次导致任务终止的文件"), std::string::npos);
+    EXPECT_TRUE(snapshotOf("abort1").is_null());
+
+    // Replaced by a good drawing: parsed again on resume.
+    broken = abortedTask("abort2");
+    std::ofstream(broken, std::ios::binary | std::ios::trunc) << samplePartDxf("FIXED-1", "零件");
+    EXPECT_NE(snapshotOf("abort2").value("resume_note", "").find("已修改，继续时将重新解析"), std::string::npos);
+    ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort2"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "abort2"), "done");
+    EXPECT_EQ(statusesOf("abort2"), (std::multiset<std::string>{"success", "success", "success"}));
+
+    // Asked to retry an unchanged file: it ends the task again, and the snapshot stays.
+    abortedTask("abort3");
+    EXPECT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort3"}, {"failed_file", "maybe"}}).status, 400);
+    ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort3"}, {"failed_file", "retry"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "abort3"), "failed");
+    EXPECT_TRUE(snapshotOf("abort3").is_object());
+    ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort3"}, {"failed_file", "skip"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "abort3"), "done");
+
+    // Gone since: skipped, as parsing it again could only end the task again.
+    fs::remove(abortedTask("abort5"));
+    EXPECT_NE(snapshotOf("abort5").value("resume_note", "").find("该文件已不存在"), std::string::npos);
+    ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort5"}}).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "abort5"), "done");
+    EXPECT_EQ(statusesOf("abort5"), (std::multiset<std::string>{"failed", "success", "success"}));
+
+    // A snapshot whose stored settings no longer read says it cannot be resumed.
+    abortedTask("abort4");
+    const fs::path head = data.path() / "snapshots" / "abort4" / "task.json";
+    ojson stored = ojson::parse(slurpFile(head));
+    stored["request"]["files"] = 42;
+    std::ofstream(head, std::ios::binary | std::ios::trunc) << stored.dump();
+    ojson unreadable = snapshotOf("abort4");
+    EXPECT_EQ(unreadable["resumable"], false);
+    EXPECT_NE(unreadable.value("resume_note", "").find("无法续跑"), std::string::npos) << unreadable.dump();
+    Reply refused = client.post("/api/snapshots/resume", {{"task_id", "abort4"}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_NE(refused.body.value("detail", "").find("无法续跑"), std::string::npos) << refused.body.dump();
 }
 
 TEST_F(TaskApi, HashCacheReusesRecordsOfUnchangedFiles) {

@@ -78,6 +78,38 @@ TEST(TemplateApi, SharedFolderMergesWithLocalWinningAndRefusesUnreachableFolders
     EXPECT_EQ(names(client.get("/api/templates/list?type=ocr")), std::vector<std::string>{"同名"});
 }
 
+TEST(TemplateApi, TheSharedFolderHoldsFromTheEngineStartAndSharedOnlyTemplatesDeleteThere) {
+    TempDir data;
+    TempDir shared;
+    TemplateStore(shared.path()).save("title_bar", "共享甲", {{"from", "shared"}});
+    TemplateStore(shared.path()).save("title_bar", "共享乙", {{"from", "shared"}});
+    {
+        EngineInProcess engine(data.path());
+        ASSERT_EQ(engine.client().post("/api/share/config", {{"dir", shared.str()}}).body["success"], true);
+    }
+    // A new engine lists the shared templates before anyone tells it the folder again.
+    EngineInProcess engine(data.path());
+    EngineClient client = engine.client();
+    EXPECT_EQ(names(client.get("/api/templates/list?type=title_bar")), (std::vector<std::string>{"共享乙", "共享甲"}));
+
+    Reply deleted = client.post("/api/templates/delete", {{"name", "共享甲"}});
+    ASSERT_EQ(deleted.status, 200) << deleted.body.dump();
+    EXPECT_EQ(deleted.body["deleted_from"], "shared");
+    EXPECT_EQ(deleted.body["message"], "模板仅存在于共享目录，已从共享目录删除：共享甲（" + shared.str() + "）");
+    EXPECT_FALSE(fs::exists(shared.path() / "title_bar" / "共享甲.json"));
+    EXPECT_EQ(names(client.get("/api/templates/list?type=title_bar")), std::vector<std::string>{"共享乙"});
+
+    // A share out of reach at the start drops out of the list and comes back with it.
+    fs::rename(shared.path(), shared.str() + ".away");
+    {
+        EngineInProcess restarted(data.path());
+        EngineClient c = restarted.client();
+        EXPECT_TRUE(names(c.get("/api/templates/list?type=title_bar")).empty());
+        fs::rename(shared.str() + ".away", shared.path());
+        EXPECT_EQ(names(c.get("/api/templates/list?type=title_bar")), std::vector<std::string>{"共享乙"});
+    }
+}
+
 TEST(TemplateApi, TaskSkipsDeletedTemplatesAndUsesTheRest) {
     TempDir data;
     TempDir work;

@@ -57,10 +57,10 @@ TEST(TemplateStore, SaveListFindRemove) {
     EXPECT_EQ(doc["type"], "title_bar");
     EXPECT_TRUE(doc["updated_at"].is_string());
 
-    EXPECT_TRUE(store.remove("样例OCR模板"));  // from every kind at once
+    EXPECT_TRUE(store.remove("样例OCR模板").local);  // from every kind at once
     EXPECT_FALSE(store.find("title_bar", "样例OCR模板"));
     EXPECT_FALSE(store.find("ocr", "样例OCR模板"));
-    EXPECT_FALSE(store.remove("样例OCR模板"));
+    EXPECT_FALSE(store.remove("样例OCR模板").any());
     EXPECT_EQ(filesUnder(dir.path() / "templates"), std::vector<std::string>{"title_bar/A模板.json"});
 }
 
@@ -100,7 +100,7 @@ TEST(TemplateStore, NamesCannotLeaveTheTemplateFolder) {
     EXPECT_NO_THROW(store.save("title_bar", ".hidden-looking", ojson::object()));
 
     EXPECT_EQ(names(store.list("title_bar")), (std::vector<std::string>{".hidden-looking", hundredChinese}));
-    EXPECT_TRUE(store.remove(hundredChinese));
+    EXPECT_TRUE(store.remove(hundredChinese).local);
 
     EXPECT_THROW(store.save("../title_bar", "x", ojson::object()), TemplateError);
     EXPECT_THROW(store.save("title_bar", "x", ojson::array({1, 2})), TemplateError);
@@ -133,11 +133,20 @@ TEST(TemplateStore, SharedFolderMergesAndLocalWins) {
     EXPECT_EQ(*store.find("title_bar", "手写"), (ojson{{"mode", "region_text"}}));
     EXPECT_THROW(store.find("title_bar", "坏文件"), TemplateError);
 
-    EXPECT_FALSE(store.remove("公共"));  // shared templates are not deleted from a workstation
-    EXPECT_TRUE(fs::exists(shared / "title_bar/公共.json"));
+    // Only in the shared folder: deleted there. Local too: the local one goes
+    // and the shared one shows in its place.
+    RemovedTemplate sharedOnly = store.remove("公共");
+    EXPECT_TRUE(sharedOnly.shared);
+    EXPECT_FALSE(sharedOnly.local);
+    EXPECT_FALSE(fs::exists(shared / "title_bar/公共.json"));
+    RemovedTemplate both = store.remove("同名");
+    EXPECT_TRUE(both.local);
+    EXPECT_TRUE(both.sharedRemains);
+    EXPECT_EQ(store.find("title_bar", "同名")->at("from"), "shared");
 
     store.setSharedDir("");
-    EXPECT_EQ(names(store.list("title_bar")), (std::vector<std::string>{"同名", "本地"}));
+    EXPECT_EQ(names(store.list("title_bar")), (std::vector<std::string>{"本地"}));
+    EXPECT_FALSE(store.remove("手写").any());  // the shared folder is no longer in use
 }
 
 TEST(TemplateStore, UnreachableSharedFolderIsRefusedAndKeepsTheOldOne) {
