@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "cli/input_files.h"
@@ -59,60 +60,52 @@ const Record* firstFailure(const std::vector<Record>& records) {
     return nullptr;
 }
 
-}  // namespace
-
-int runParse(const ParseCommand& cmd, const ParseFn& parse, std::ostream& out, std::ostream& err) {
-    ParseOptions options;
-    options.enableBom = cmd.enableBom;
+// The templates and synonyms the command names, from its template folder (or
+// the engine's). An error text when the folder or a template is missing.
+std::optional<std::string> addCommandTemplates(const ParseCommand& cmd, ParseOptions& options) {
     try {
         fs::path dir = engineDataDir() / "templates";
         if (!cmd.templateDir.empty()) {
             dir = pathFromUtf8(cmd.templateDir);
             std::error_code ec;
-            if (!fs::is_directory(dir, ec)) {
-                err << "模板目录不存在：" << cmd.templateDir << "\n";
-                return 2;
-            }
+            if (!fs::is_directory(dir, ec)) return "模板目录不存在：" + cmd.templateDir;
         }
         TemplateStore store(dir);
         resolveNames(store, cmd.titleTemplates, "title_bar", options.titleTemplates, "ocr", options.ocrTemplates);
         resolveNames(store, cmd.bomTemplates, "dxf_bom", options.dxfBomTemplates, "bom", options.pdfBomTemplates);
         options.synonyms = store.synonyms();
     } catch (const TemplateError& e) {
-        err << e.what() << "\n";
-        return 2;
+        return std::string(e.what());
     }
+    return std::nullopt;
+}
 
-    // A missing output folder is found now, not after every drawing was parsed.
-    const fs::path output = pathFromUtf8(cmd.output);
-    {
-        std::error_code ec;
-        fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-        if (!fs::is_directory(folder, ec)) {
-            err << "输出目录不存在：" << pathToUtf8(folder) << "\n";
-            return 2;
-        }
-    }
-
-    const std::vector<std::string> allFiles = expandInputs(cmd.inputs);
-    if (allFiles.empty()) {
-        err << "没有找到图纸文件（.dxf / .dwg / .pdf）\n";
-        return 2;
-    }
-    // A shard takes every N-th drawing of the expanded, ordered inputs, so
-    // shards of the same inputs never overlap and together cover them all.
+// The drawings of this shard and where each stands among all inputs. A shard
+// takes every N-th drawing of the expanded, ordered inputs, so shards of the
+// same inputs never overlap and together cover them all.
+struct ShardFiles {
     std::vector<std::string> files;
     std::vector<std::size_t> inputIndex;
+};
+
+ShardFiles shardFilesOf(const ParseCommand& cmd, const std::vector<std::string>& allFiles) {
+    ShardFiles out;
     for (std::size_t i = 0; i < allFiles.size(); ++i) {
         if (cmd.shardCount && static_cast<int>(i % cmd.shardCount) != cmd.shardIndex - 1) continue;
-        files.push_back(allFiles[i]);
-        inputIndex.push_back(i);
+        out.files.push_back(allFiles[i]);
+        out.inputIndex.push_back(i);
     }
+    return out;
+}
 
-    const auto started = std::chrono::steady_clock::now();
+// Parses the files on the command's workers, reporting each on `err` as it
+// ends; the results keep the order of the files. `failed` counts failed files.
+std::vector<std::vector<Record>> parseFiles(const ParseCommand& cmd, const ParseFn& parse,
+                                            const std::vector<std::string>& files, const ParseOptions& options,
+                                            std::ostream& err, std::size_t& failed) {
     std::vector<std::vector<Record>> results(files.size());
     std::atomic<std::size_t> next{0};
-    std::size_t done = 0, failed = 0;
+    std::size_t done = 0;
     std::mutex progressMutex;
     auto worker = [&] {
         for (std::size_t i = next++; i < files.size(); i = next++) {
@@ -137,30 +130,70 @@ int runParse(const ParseCommand& cmd, const ParseFn& parse, std::ostream& out, s
     for (unsigned w = 1; w < workers; ++w) pool.emplace_back(worker);
     worker();
     for (auto& t : pool) t.join();
+    return results;
+}
 
+// The export, and with a shard its shard table. An error text when either fails.
+std::optional<std::string> writeParseResults(const ParseCommand& cmd, const std::vector<std::vector<Record>>& results,
+                                             const ShardFiles& shard, std::size_t inputCount, std::ostream& out) {
     // Records keep the order of the input files, whatever order they finished in.
     std::vector<Record> records;
     for (const auto& r : results) records.insert(records.end(), r.begin(), r.end());
-
     try {
         for (const auto& path : writeExport(cmd.format, cmd.output, records, ExportOptions{})) out << path << "\n";
         if (cmd.shardCount) {
-            std::vector<ShardRecord> shard;
+            std::vector<ShardRecord> rows;
             for (std::size_t f = 0; f < results.size(); ++f)
                 for (const Record& r : results[f])
-                    shard.push_back({static_cast<std::int64_t>(inputIndex[f]), static_cast<std::int64_t>(allFiles.size()), r});
-            writeShardTable(output, shard);
+                    rows.push_back({static_cast<std::int64_t>(shard.inputIndex[f]), static_cast<std::int64_t>(inputCount), r});
+            writeShardTable(pathFromUtf8(cmd.output), rows);
         }
     } catch (const ExportError& e) {
-        err << "导出失败：" << e.what() << "\n";
-        return 1;
+        return std::string("导出失败：") + e.what();
     } catch (const std::runtime_error& e) {
-        err << "分片表写入失败：" << e.what() << "\n";
+        return std::string("分片表写入失败：") + e.what();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int runParse(const ParseCommand& cmd, const ParseFn& parse, std::ostream& out, std::ostream& err) {
+    ParseOptions options;
+    options.enableBom = cmd.enableBom;
+    if (auto problem = addCommandTemplates(cmd, options)) {
+        err << *problem << "\n";
+        return 2;
+    }
+
+    // A missing output folder is found now, not after every drawing was parsed.
+    const fs::path output = pathFromUtf8(cmd.output);
+    {
+        std::error_code ec;
+        fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+        if (!fs::is_directory(folder, ec)) {
+            err << "输出目录不存在：" << pathToUtf8(folder) << "\n";
+            return 2;
+        }
+    }
+
+    const std::vector<std::string> allFiles = expandInputs(cmd.inputs);
+    if (allFiles.empty()) {
+        err << "没有找到图纸文件（.dxf / .dwg / .pdf）\n";
+        return 2;
+    }
+    const ShardFiles shard = shardFilesOf(cmd, allFiles);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::size_t failed = 0;
+    const auto results = parseFiles(cmd, parse, shard.files, options, err, failed);
+    if (auto problem = writeParseResults(cmd, results, shard, allFiles.size(), out)) {
+        err << *problem << "\n";
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    err << "完成：" << files.size() << " 个文件，成功 " << files.size() - failed << "，失败 " << failed << "，用时 "
-        << static_cast<long long>(seconds * 10 + 0.5) / 10.0 << " 秒\n";
+    err << "完成：" << shard.files.size() << " 个文件，成功 " << shard.files.size() - failed << "，失败 " << failed
+        << "，用时 " << static_cast<long long>(seconds * 10 + 0.5) / 10.0 << " 秒\n";
     return failed ? 1 : 0;
 }
 

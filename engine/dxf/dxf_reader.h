@@ -24,7 +24,7 @@ namespace kovela::dxf {
 
 struct PreviewEntity {
     std::string type;            // "line", "lwpolyline", "circle", "arc", "text"
-    std::vector<double> coords;  // see previewJson
+    std::vector<double> coords;  // see server/preview_reply.h
     std::string text;
 };
 
@@ -60,19 +60,5 @@ Document readDocument(const std::string& path, const ReadOptions& options = {});
 // Same, over bytes already in memory (the bytes must outlive the call only).
 Document readDocumentBytes(const char* data, std::size_t size, const ReadOptions& options = {});
 
-// {"success": true, "bounds": [minx, miny, maxx, maxy], "entities": [...], "layout": name}
-// Entity coords: line x1,y1,x2,y2; lwpolyline x0,y0,x1,y1,...; circle cx,cy,r;
-// arc cx,cy,r,start,end (radians, counter-clockwise); text x,y,height,rotation,
-// align,span,aligned,widthFactor: x,y the line's alignment point on its
-// baseline, align where that point is along the line (0 start, 0.5 centre,
-// 1 end), span > 0 the length a FIT/ALIGNED line is stretched over from x,y
-// (ALIGNED, aligned 1: its height grows with it), widthFactor the glyphs' width
-// against their usual width.
-// Written straight into text (a large drawing's reply runs to megabytes):
-// numbers in their shortest form that reads back to the same double,
-// non-finite numbers as null, texts with invalid UTF-8 bytes replaced.
-std::string previewJsonText(const Document& doc);
-// The same reply as a JSON value.
-ojson previewJson(const Document& doc);
 
 }  // namespace kovela::dxf

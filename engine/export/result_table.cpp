@@ -6,6 +6,8 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "export/record_fields.h"
+
 namespace kovela {
 
 namespace {
@@ -110,11 +112,6 @@ std::vector<std::string> bomColumnNames(const std::vector<const Record*>& record
 
 namespace {
 
-std::string fieldOf(const Record& r, const std::string& name) {
-    const std::string* v = r.field(name);
-    return v ? *v : std::string();
-}
-
 std::string extraOf(const BomRow& row, const std::string& name) {
     for (const auto& [k, v] : row.extra)
         if (k == name) return v;
@@ -156,12 +153,12 @@ std::vector<TableCell> ResultRows::row(std::size_t index) const {
     for (const auto& name : standardFields()) {
         // Quantities and weights that are plain numbers are written as numbers,
         // so a spreadsheet can add them up.
-        std::string value = fieldOf(r, name);
+        std::string value = fieldText(r, name);
         std::optional<double> number;
         if (name == "数量" || name == "重量") number = plainNumber(value);
         row.push_back({std::move(value), number});
     }
-    for (const auto& name : m_extras) row.push_back({fieldOf(r, name), {}});
+    for (const auto& name : m_extras) row.push_back({fieldText(r, name), {}});
     row.push_back({confidenceText(r.confidence), exportedConfidence(r.confidence), true});
     row.push_back({statusLabel(r.status), {}});
     row.push_back({r.usedTemplate.empty() ? std::string("系统默认") : r.usedTemplate, {}});
@@ -188,7 +185,7 @@ std::vector<TableCell> BomRows::row(std::size_t index) const {
     row.reserve(headers().size());
     row.push_back({r->fileName, {}});
     row.push_back({r->layout, {}});
-    row.push_back({fieldOf(*r, "图号"), {}});
+    row.push_back({fieldText(*r, "图号"), {}});
     row.push_back({bomSeqText(*b), {}});
     for (const auto& name : m_columns) row.push_back({extraOf(*b, name), {}});
     return row;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/atomic_file.h"
+#include "export/record_fields.h"
 #include "export/sqlite_handles.h"
 #include "export_options.h"
 
@@ -91,11 +92,6 @@ private:
     int m_index = 0;
 };
 
-std::string fieldOf(const Record& r, const char* name) {
-    const std::string* v = r.field(name);
-    return v ? *v : std::string();
-}
-
 }  // namespace
 
 void writeSqliteDatabase(const std::filesystem::path& file, const std::vector<Record>& records) {
@@ -114,8 +110,8 @@ void writeSqliteDatabase(const std::filesystem::path& file, const std::vector<Re
     for (const auto& r : records) {
         Binder b(db.get(), insertRecord.get());
         b.text(r.file).text(r.fileName).text(r.layout);
-        b.text(fieldOf(r, "图号")).text(fieldOf(r, "零件名称")).text(fieldOf(r, "材料"));
-        b.text(fieldOf(r, "数量")).text(fieldOf(r, "版本")).text(fieldOf(r, "重量"));
+        b.text(fieldText(r, "图号")).text(fieldText(r, "零件名称")).text(fieldText(r, "材料"));
+        b.text(fieldText(r, "数量")).text(fieldText(r, "版本")).text(fieldText(r, "重量"));
         b.text(dumpJson(fieldsJson(r.fields)));
         b.real(exportedConfidence(r.confidence)).text(r.status).text(r.usedTemplate).text(r.usedBomTemplate).text(r.failReason);
         b.real(r.elapsedSec).real(r.parsedAt).text(r.source).integer(r.pageIndex);

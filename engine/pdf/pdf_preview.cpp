@@ -10,20 +10,17 @@
 
 namespace kovela::pdf {
 
-ojson pageSizesJson(const std::string& path) {
+std::vector<ShownPageSize> pageSizes(const std::string& path) {
     auto doc = openPdf(path);
-    ojson pages = ojson::array();
+    std::vector<ShownPageSize> pages;
     for (int i = 0; i < doc->pages(); ++i) {
-        auto page = openPage(*doc, i);
-        PageSize s = displayedSize(*page);
-        pages.push_back(ojson{{"width", s.width}, {"height", s.height}});
+        const PageSize s = displayedSize(*openPage(*doc, i));
+        pages.push_back({s.width, s.height});
     }
-    ojson out;
-    out["pages"] = std::move(pages);
-    return out;
+    return pages;
 }
 
-ojson regionTextsJson(const std::string& path, int pageIndex, const Box& picked, const RegionOcrOptions& options) {
+PageRegionTexts regionTexts(const std::string& path, int pageIndex, const Box& picked, const RegionOcrOptions& options) {
     auto doc = openPdf(path);
     auto page = openPage(*doc, pageIndex);
     Box region{std::min(picked.x1, picked.x2), std::min(picked.y1, picked.y2), std::max(picked.x1, picked.x2),
@@ -36,7 +33,7 @@ ojson regionTextsJson(const std::string& path, int pageIndex, const Box& picked,
     sheet.yDown = true;
     sheet.extents = Box{0, 0, size.width, size.height};
 
-    ojson logs = ojson::array();
+    std::vector<std::string> logs;
     std::vector<Word> words = textLayerWords(*page);
     TextQuality quality;
     for (const auto& w : words) addText(quality, w.text);
@@ -82,10 +79,12 @@ ojson regionTextsJson(const std::string& path, int pageIndex, const Box& picked,
     auto ocrItems = joinWords(std::move(ocrFound), sheet.segments, TextSource::Ocr);
     sheet.texts.insert(sheet.texts.end(), ocrItems.begin(), ocrItems.end());
 
-    ojson found = regionTexts(sheet, region, ojson::object());
-    ojson out;
-    out["texts"] = found["texts"];
-    out["debug"] = ojson{{"vec", vec}, {"ocr", ocr}, {"ocr_words", ocrCount}, {"logs", logs}};
+    PageRegionTexts out;
+    out.texts = kovela::regionTexts(sheet, region, ojson::object()).texts;
+    out.vectorWords = vec;
+    out.ocr = ocr;
+    out.ocrWords = ocrCount;
+    out.logs = std::move(logs);
     return out;
 }
 

@@ -3,7 +3,9 @@
 // texts inside a picked region (vector text first, OCR of the region when it
 // has none).
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/records.h"
 #include "common/text_model.h"
@@ -11,18 +13,29 @@
 
 namespace kovela::pdf {
 
-// {"pages": [{"width", "height"}, …]} in points, as the pages are displayed.
-// Throws PdfError.
-ojson pageSizesJson(const std::string& path);
+struct ShownPageSize {
+    double width = 0, height = 0;  // points, the page's /Rotate applied
+};
+
+// Every page's size as the page is displayed. Throws PdfError.
+std::vector<ShownPageSize> pageSizes(const std::string& path);
 
 struct RegionOcrOptions {
     double scale = 2.0;
     OcrOptions ocr;
 };
 
-// {"texts": [...], "debug": {"vec", "ocr", "ocr_words", "logs"}} for the
-// region (points from the page's top-left). Throws PdfError for files and
-// pages that cannot be read.
-ojson regionTextsJson(const std::string& path, int page, const Box& region, const RegionOcrOptions& options = {});
+// The texts of a picked region and how they were found.
+struct PageRegionTexts {
+    std::vector<std::string> texts;  // in reading order
+    std::size_t vectorWords = 0;     // words of the text layer inside the region
+    bool ocr = false;                // the region was read by OCR
+    std::size_t ocrWords = 0;
+    std::vector<std::string> logs;   // why the text layer or OCR gave nothing
+};
+
+// The region is in points from the page's top-left. Throws PdfError for files
+// and pages that cannot be read.
+PageRegionTexts regionTexts(const std::string& path, int page, const Box& region, const RegionOcrOptions& options = {});
 
 }  // namespace kovela::pdf

@@ -12,12 +12,12 @@ namespace kovela {
 
 using namespace recognize;
 
-ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap) {
-    static const SynonymLibrary builtIn;
+RegionTexts regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap) {
+    static const labels::SynonymLibrary builtIn;
     return regionTexts(sheet, region, fieldMap, builtIn);
 }
 
-ojson regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const SynonymLibrary& synonyms) {
+RegionTexts regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const labels::SynonymLibrary& synonyms) {
     const std::optional<Sheet> cleaned = cleanedForRecognition(input);
     const Sheet& sheet = cleaned ? *cleaned : input;
     if (region.x1 > region.x2) std::swap(region.x1, region.x2);
@@ -25,10 +25,10 @@ ojson regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const S
     auto scope = textsInside(sheet, region);
     sortReadingOrder(sheet, scope);
 
-    ojson texts = ojson::array();
+    RegionTexts out;
     for (auto i : scope) {
         std::string t = trim(restoreDiameter(sheet.texts[i].text));
-        if (!t.empty()) texts.push_back(t);
+        if (!t.empty()) out.texts.push_back(std::move(t));
     }
 
     std::unordered_map<std::string, std::string> own;
@@ -45,11 +45,7 @@ ojson regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const S
     LabelSearch search(sheet, grid, scope, fieldOf);
     TitleBlock tb = titleFromHits(bestPerField(sheet, search.hits()));
 
-    ojson fields = ojson::object();
-    for (const auto& [k, v] : tb.fields) fields[k] = v;
-    ojson out;
-    out["fields"] = std::move(fields);
-    out["texts"] = std::move(texts);
+    out.fields = std::move(tb.fields);
     return out;
 }
 

@@ -1,12 +1,11 @@
 #include "server/engine_services.h"
 
-#include <algorithm>
-
 #include "export/write_export.h"
 #include "pdf/ocr_engine.h"
 #include "pipeline/parse_file.h"
 #include "server/task_request_reader.h"
 
+#include "templates/task_templates.h"
 #include "templates/template_store.h"
 
 namespace kovela::server {
@@ -24,28 +23,10 @@ void wireServices(ServerContext& ctx) {
         writeExport("excel", path, records, options);
     };
     std::shared_ptr<TemplateStore> store = ctx.templates;
-    // A selection may still name templates deleted since the client stored it:
-    // those are skipped with a warning in the task log, the rest still apply.
     services.resolveTemplates = [store](ParseOptions& options, const TaskRequest& request) {
-        std::vector<std::string> warnings;
-        auto resolve = [&](const std::vector<std::string>& selection, const char* type, std::vector<TemplateRef>& into) {
-            for (const auto& name : selection) {
-                if (std::any_of(into.begin(), into.end(), [&](const TemplateRef& t) { return t.name == name; }))
-                    continue;
-                try {
-                    if (auto t = store->find(type, name)) into.push_back({name, *t});
-                    else warnings.push_back(std::string("模板不存在，已忽略：") + name);
-                } catch (const TemplateError& e) {
-                    warnings.push_back(std::string("模板无法使用，已忽略：") + name + "（" + e.what() + "）");
-                }
-            }
-        };
-        resolve(request.titleBarTemplate, "title_bar", options.titleTemplates);
-        resolve(request.dxfBomTemplate, "dxf_bom", options.dxfBomTemplates);
-        resolve(request.pdfBomTemplate, "bom", options.pdfBomTemplates);
-        resolve(request.ocrTemplate, "ocr", options.ocrTemplates);
-        options.synonyms = store->synonyms();
-        return warnings;
+        const TemplateSelection selection{request.titleBarTemplate, request.dxfBomTemplate, request.pdfBomTemplate,
+                                          request.ocrTemplate};
+        return resolveTaskTemplates(*store, selection, options);
     };
     ctx.tasks = std::make_unique<TaskManager>(ctx.dataDir, std::move(services));
 

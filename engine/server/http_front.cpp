@@ -202,7 +202,12 @@ struct Conn {
 
 }  // namespace
 
+// The event loop's state and its steps; a nested class, so it reads the
+// front's limits and handlers directly.
 struct HttpFront::Loop {
+    explicit Loop(HttpFront& owner) : front(owner) {}
+
+    HttpFront& front;
     int epoll = -1;
     int wake = -1;
     int spare = -1;  // a descriptor given up to accept-and-close when none are left
@@ -218,10 +223,23 @@ struct HttpFront::Loop {
         if (wake >= 0) ::close(wake);
         if (spare >= 0) ::close(spare);
     }
+
+    void start();
+    void watch(int fd);
+    void closeConn(Conn* c);
+    void refuse(Conn* c, const Refusal& r);
+    bool evictLongestIdle();
+    void serveOne(Conn* c, std::string request);
+    void advance(Conn* c);
+    void onReadable(Conn* c, Clock::time_point now);
+    void acceptAll(Clock::time_point now);
+    void takeReturned(Clock::time_point now);
+    void sweep(Clock::time_point now);
+    void finish();
 };
 
 HttpFront::HttpFront(FrontLimits limits, Serve serve, IsQuick isQuick)
-    : m_limits(limits), m_serve(std::move(serve)), m_isQuick(std::move(isQuick)), m_loop(std::make_unique<Loop>()) {
+    : m_limits(limits), m_serve(std::move(serve)), m_isQuick(std::move(isQuick)), m_loop(std::make_unique<Loop>(*this)) {
     m_loop->epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_loop->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -261,10 +279,8 @@ void HttpFront::stop() {
     }
 }
 
-bool HttpFront::run() {
-    Loop& L = *m_loop;
-    if (m_listenFd < 0 || L.epoll < 0 || L.wake < 0) return false;
-
+// Sizes the loop to the descriptors the system allows and starts the pools.
+void HttpFront::Loop::start() {
     // Idle connections are descriptors: allow as many as the system lets us.
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
@@ -273,195 +289,224 @@ bool HttpFront::run() {
     }
     ::getrlimit(RLIMIT_NOFILE, &files);
     const std::size_t allowed = files.rlim_cur > kSpareDescriptors * 2 ? files.rlim_cur - kSpareDescriptors : 64;
-    L.maxConnections = std::min(m_limits.maxConnections, allowed);
-    L.spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    L.workers = std::make_unique<httplib::ThreadPool>(m_limits.workers);
-    L.quick = std::make_unique<httplib::ThreadPool>(m_limits.quickWorkers);
+    maxConnections = std::min(front.m_limits.maxConnections, allowed);
+    spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    workers = std::make_unique<httplib::ThreadPool>(front.m_limits.workers);
+    quick = std::make_unique<httplib::ThreadPool>(front.m_limits.quickWorkers);
+}
 
-    auto watch = [&](int fd) {
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.fd = fd;
-        ::epoll_ctl(L.epoll, EPOLL_CTL_ADD, fd, &ev);
-    };
-    auto closeConn = [&](Conn* c) {
-        ::epoll_ctl(L.epoll, EPOLL_CTL_DEL, c->fd, nullptr);
-        const int fd = c->fd;
-        ::close(fd);
-        L.conns.erase(fd);
-    };
-    // Sends a short refusal and keeps reading (and dropping) what still comes.
-    auto refuse = [&](Conn* c, const Refusal& r) {
-        const std::string text = replyText(r.status, r.reason, r.detail);
-        [[maybe_unused]] ssize_t n = ::send(c->fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        ::shutdown(c->fd, SHUT_WR);
-        c->buf.clear();
-        c->buf.shrink_to_fit();
-        c->draining = true;
-        c->deadline = Clock::now() + kDrainTime;
-    };
-    auto evictLongestIdle = [&]() -> bool {
-        Conn* oldest = nullptr;
-        for (auto& [fd, c] : L.conns)
-            if (!c->busy && (!oldest || c->lastActive < oldest->lastActive)) oldest = c.get();
-        if (!oldest) return false;
-        closeConn(oldest);
-        return true;
-    };
+void HttpFront::Loop::watch(int fd) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
+}
 
-    auto serveOne = [this, &L](Conn* c, std::string request) {
-        bool keep = false;
-        try {
-            RequestStream stream(c->fd, std::move(request), m_limits.writeStall);
-            bool closed = false;
-            keep = m_serve(stream, m_stopping.load(), closed) && !closed;
-        } catch (...) {
-            keep = false;
-        }
-        {
-            std::lock_guard lock(L.returnedMutex);
-            L.returned.emplace_back(c, keep);
-        }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(L.wake, &one, sizeof one);
-    };
+void HttpFront::Loop::closeConn(Conn* c) {
+    ::epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
+    const int fd = c->fd;
+    ::close(fd);
+    conns.erase(fd);
+}
 
-    // Hands a complete request to a worker, or refuses it from its head.
-    auto advance = [&](Conn* c) {
-        if (c->draining || c->busy) return;
-        if (c->headEnd == std::string::npos) {
-            const std::size_t from = c->scanned > 3 ? c->scanned - 3 : 0;
-            const std::size_t end = c->buf.find("\r\n\r\n", from);
-            c->scanned = c->buf.size();
-            if (end == std::string::npos) {
-                if (c->buf.size() > m_limits.maxHeaderBytes)
-                    refuse(c, Refusal{431, "Request Header Fields Too Large", "请求头过大"});
-                return;
-            }
-            c->headEnd = end + 4;
-            c->head = RequestHead{};
-            if (auto r = readHead(std::string_view(c->buf).substr(0, c->headEnd), m_limits.maxBodyBytes, c->head)) {
-                refuse(c, *r);
-                return;
-            }
-            if (c->head.expectEnd > c->head.expectBegin) {
-                // Answered here, so the router must not answer it again.
-                c->buf.erase(c->head.expectBegin, c->head.expectEnd - c->head.expectBegin);
-                c->headEnd -= c->head.expectEnd - c->head.expectBegin;
-                if (c->head.expectContinue && c->head.contentLength > 0) {
-                    static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
-                    [[maybe_unused]] ssize_t n =
-                        ::send(c->fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-                }
-            }
-            c->total = c->headEnd + c->head.contentLength;
-        }
-        if (c->buf.size() < c->total) return;
-        std::string request = c->buf.substr(0, c->total);
-        c->buf.erase(0, c->total);
-        const bool quick = m_isQuick && m_isQuick(c->head.method, c->head.target);
-        c->headEnd = std::string::npos;
-        c->scanned = 0;
-        c->total = 0;
-        c->busy = true;
-        ::epoll_ctl(L.epoll, EPOLL_CTL_DEL, c->fd, nullptr);
-        (quick ? L.quick : L.workers)->enqueue([serveOne, c, request = std::move(request)]() mutable {
-            serveOne(c, std::move(request));
-        });
-    };
+// Sends a short refusal and keeps reading (and dropping) what still comes.
+void HttpFront::Loop::refuse(Conn* c, const Refusal& r) {
+    const std::string text = replyText(r.status, r.reason, r.detail);
+    [[maybe_unused]] ssize_t n = ::send(c->fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(c->fd, SHUT_WR);
+    c->buf.clear();
+    c->buf.shrink_to_fit();
+    c->draining = true;
+    c->deadline = Clock::now() + kDrainTime;
+}
 
-    auto onReadable = [&](Conn* c, Clock::time_point now) {
-        char chunk[64 * 1024];
-        const bool wasEmpty = c->buf.empty();
-        const std::size_t cap = m_limits.maxHeaderBytes + m_limits.maxBodyBytes + sizeof chunk;
-        // At most a megabyte per turn: a peer that never stops sending gets
-        // its turn again, after everyone else's.
-        for (int round = 0; round < 16; ++round) {
-            const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, 0);
-            if (n > 0) {
-                if (!c->draining) c->buf.append(chunk, static_cast<std::size_t>(n));
-                if (!c->draining && (c->buf.size() >= cap || (c->total && c->buf.size() >= c->total))) break;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            closeConn(c);  // the peer closed, or the connection broke
+bool HttpFront::Loop::evictLongestIdle() {
+    Conn* oldest = nullptr;
+    for (auto& [fd, c] : conns)
+        if (!c->busy && (!oldest || c->lastActive < oldest->lastActive)) oldest = c.get();
+    if (!oldest) return false;
+    closeConn(oldest);
+    return true;
+}
+
+// On a worker: serves the request, then hands the connection back to the loop.
+void HttpFront::Loop::serveOne(Conn* c, std::string request) {
+    bool keep = false;
+    try {
+        RequestStream stream(c->fd, std::move(request), front.m_limits.writeStall);
+        bool closed = false;
+        keep = front.m_serve(stream, front.m_stopping.load(), closed) && !closed;
+    } catch (...) {
+        keep = false;
+    }
+    {
+        std::lock_guard lock(returnedMutex);
+        returned.emplace_back(c, keep);
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
+}
+
+// Hands a complete request to a worker, or refuses it from its head.
+void HttpFront::Loop::advance(Conn* c) {
+    const FrontLimits& limits = front.m_limits;
+    if (c->draining || c->busy) return;
+    if (c->headEnd == std::string::npos) {
+        const std::size_t from = c->scanned > 3 ? c->scanned - 3 : 0;
+        const std::size_t end = c->buf.find("\r\n\r\n", from);
+        c->scanned = c->buf.size();
+        if (end == std::string::npos) {
+            if (c->buf.size() > limits.maxHeaderBytes)
+                refuse(c, Refusal{431, "Request Header Fields Too Large", "请求头过大"});
             return;
         }
-        if (c->draining) return;
-        c->lastActive = now;
-        // One deadline for the whole request, from its first byte: a peer that
-        // trickles a byte a second gets no more time than one that stalls.
-        if (wasEmpty && !c->buf.empty()) c->deadline = now + m_limits.requestTime;
-        advance(c);
-    };
+        c->headEnd = end + 4;
+        c->head = RequestHead{};
+        if (auto r = readHead(std::string_view(c->buf).substr(0, c->headEnd), limits.maxBodyBytes, c->head)) {
+            refuse(c, *r);
+            return;
+        }
+        if (c->head.expectEnd > c->head.expectBegin) {
+            // Answered here, so the router must not answer it again.
+            c->buf.erase(c->head.expectBegin, c->head.expectEnd - c->head.expectBegin);
+            c->headEnd -= c->head.expectEnd - c->head.expectBegin;
+            if (c->head.expectContinue && c->head.contentLength > 0) {
+                static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+                [[maybe_unused]] ssize_t n =
+                    ::send(c->fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+        }
+        c->total = c->headEnd + c->head.contentLength;
+    }
+    if (c->buf.size() < c->total) return;
+    std::string request = c->buf.substr(0, c->total);
+    c->buf.erase(0, c->total);
+    const bool isQuick = front.m_isQuick && front.m_isQuick(c->head.method, c->head.target);
+    c->headEnd = std::string::npos;
+    c->scanned = 0;
+    c->total = 0;
+    c->busy = true;
+    ::epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
+    (isQuick ? quick : workers)->enqueue([this, c, request = std::move(request)]() mutable {
+        serveOne(c, std::move(request));
+    });
+}
 
-    auto acceptAll = [&](Clock::time_point now) {
-        for (;;) {
-            int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) {
-                if (errno == EINTR || errno == ECONNABORTED) continue;
-                if (errno == EMFILE || errno == ENFILE) {
-                    if (evictLongestIdle()) continue;
-                    // Nothing to give up: take the connection with the spare
-                    // descriptor and close it, rather than leave it queued.
-                    if (L.spare >= 0) {
-                        ::close(L.spare);
-                        const int drop = ::accept(m_listenFd, nullptr, nullptr);
-                        if (drop >= 0) ::close(drop);
-                        L.spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-                    }
+void HttpFront::Loop::onReadable(Conn* c, Clock::time_point now) {
+    const FrontLimits& limits = front.m_limits;
+    char chunk[64 * 1024];
+    const bool wasEmpty = c->buf.empty();
+    const std::size_t cap = limits.maxHeaderBytes + limits.maxBodyBytes + sizeof chunk;
+    // At most a megabyte per turn: a peer that never stops sending gets
+    // its turn again, after everyone else's.
+    for (int round = 0; round < 16; ++round) {
+        const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            if (!c->draining) c->buf.append(chunk, static_cast<std::size_t>(n));
+            if (!c->draining && (c->buf.size() >= cap || (c->total && c->buf.size() >= c->total))) break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        closeConn(c);  // the peer closed, or the connection broke
+        return;
+    }
+    if (c->draining) return;
+    c->lastActive = now;
+    // One deadline for the whole request, from its first byte: a peer that
+    // trickles a byte a second gets no more time than one that stalls.
+    if (wasEmpty && !c->buf.empty()) c->deadline = now + limits.requestTime;
+    advance(c);
+}
+
+void HttpFront::Loop::acceptAll(Clock::time_point now) {
+    const int listenFd = front.m_listenFd;
+    for (;;) {
+        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EMFILE || errno == ENFILE) {
+                if (evictLongestIdle()) continue;
+                // Nothing to give up: take the connection with the spare
+                // descriptor and close it, rather than leave it queued.
+                if (spare >= 0) {
+                    ::close(spare);
+                    const int drop = ::accept(listenFd, nullptr, nullptr);
+                    if (drop >= 0) ::close(drop);
+                    spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
                 }
-                return;
             }
-            if (L.conns.size() >= L.maxConnections) evictLongestIdle();
-            const int yes = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            auto c = std::make_unique<Conn>();
-            c->fd = fd;
-            c->lastActive = now;
-            c->deadline = now + m_limits.idleTime;
-            L.conns.emplace(fd, std::move(c));
-            watch(fd);
+            return;
         }
-    };
+        if (conns.size() >= maxConnections) evictLongestIdle();
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        auto c = std::make_unique<Conn>();
+        c->fd = fd;
+        c->lastActive = now;
+        c->deadline = now + front.m_limits.idleTime;
+        conns.emplace(fd, std::move(c));
+        watch(fd);
+    }
+}
 
-    auto takeReturned = [&](Clock::time_point now) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] ssize_t n = ::read(L.wake, &count, sizeof count);
-        std::vector<std::pair<Conn*, bool>> back;
-        {
-            std::lock_guard lock(L.returnedMutex);
-            back.swap(L.returned);
+// Connections the workers are done with: closed, or watched again.
+void HttpFront::Loop::takeReturned(Clock::time_point now) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake, &count, sizeof count);
+    std::vector<std::pair<Conn*, bool>> back;
+    {
+        std::lock_guard lock(returnedMutex);
+        back.swap(returned);
+    }
+    for (auto [c, keep] : back) {
+        c->busy = false;
+        if (!keep || front.m_stopping) {
+            ::close(c->fd);
+            conns.erase(c->fd);
+            continue;
         }
-        for (auto [c, keep] : back) {
-            c->busy = false;
-            if (!keep || m_stopping) {
-                ::close(c->fd);
-                L.conns.erase(c->fd);
-                continue;
-            }
-            c->lastActive = now;
-            c->deadline = now + (c->buf.empty() ? m_limits.idleTime : m_limits.requestTime);
-            watch(c->fd);
-            advance(c);  // a request that arrived behind the last one
-        }
-    };
+        c->lastActive = now;
+        c->deadline = now + (c->buf.empty() ? front.m_limits.idleTime : front.m_limits.requestTime);
+        watch(c->fd);
+        advance(c);  // a request that arrived behind the last one
+    }
+}
 
-    auto sweep = [&](Clock::time_point now) {
-        std::vector<Conn*> late;
-        for (auto& [fd, c] : L.conns)
-            if (!c->busy && c->deadline <= now) late.push_back(c.get());
-        for (Conn* c : late) {
-            if (c->draining || c->buf.empty()) closeConn(c);
-            else refuse(c, Refusal{408, "Request Timeout",
-                                   "请求超时：请求须在 " + std::to_string(m_limits.requestTime.count() / 1000) +
-                                       " 秒内发完"});
-        }
-    };
+void HttpFront::Loop::sweep(Clock::time_point now) {
+    std::vector<Conn*> late;
+    for (auto& [fd, c] : conns)
+        if (!c->busy && c->deadline <= now) late.push_back(c.get());
+    for (Conn* c : late) {
+        if (c->draining || c->buf.empty()) closeConn(c);
+        else refuse(c, Refusal{408, "Request Timeout",
+                               "请求超时：请求须在 " + std::to_string(front.m_limits.requestTime.count() / 1000) +
+                                   " 秒内发完"});
+    }
+}
 
-    watch(m_listenFd);
-    watch(L.wake);
+// Running handlers finish (they see the engine's stop), then every
+// connection is closed.
+void HttpFront::Loop::finish() {
+    ::epoll_ctl(epoll, EPOLL_CTL_DEL, front.m_listenFd, nullptr);
+    ::close(front.m_listenFd);
+    front.m_listenFd = -1;
+    workers->shutdown();
+    quick->shutdown();
+    {
+        std::lock_guard lock(returnedMutex);
+        returned.clear();
+    }
+    for (auto& [fd, c] : conns) ::close(fd);
+    conns.clear();
+}
+
+bool HttpFront::run() {
+    Loop& L = *m_loop;
+    if (m_listenFd < 0 || L.epoll < 0 || L.wake < 0) return false;
+    L.start();
+    L.watch(m_listenFd);
+    L.watch(L.wake);
     m_running = true;
     Clock::time_point lastSweep = Clock::now();
     std::vector<epoll_event> events(256);
@@ -472,32 +517,19 @@ bool HttpFront::run() {
         for (int i = 0; i < n; ++i) {
             const int fd = events[static_cast<std::size_t>(i)].data.fd;
             if (fd == m_listenFd) {
-                acceptAll(now);
+                L.acceptAll(now);
             } else if (fd == L.wake) {
-                takeReturned(now);
+                L.takeReturned(now);
             } else if (auto it = L.conns.find(fd); it != L.conns.end() && !it->second->busy) {
-                onReadable(it->second.get(), now);
+                L.onReadable(it->second.get(), now);
             }
         }
         if (now - lastSweep >= kSweepEvery) {
-            sweep(now);
+            L.sweep(now);
             lastSweep = now;
         }
     }
-
-    // Running handlers finish (they see the engine's stop), then every
-    // connection is closed.
-    ::epoll_ctl(L.epoll, EPOLL_CTL_DEL, m_listenFd, nullptr);
-    ::close(m_listenFd);
-    m_listenFd = -1;
-    L.workers->shutdown();
-    L.quick->shutdown();
-    {
-        std::lock_guard lock(L.returnedMutex);
-        L.returned.clear();
-    }
-    for (auto& [fd, c] : L.conns) ::close(fd);
-    L.conns.clear();
+    L.finish();
     m_running = false;
     return true;
 }

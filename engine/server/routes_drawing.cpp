@@ -4,10 +4,13 @@
 
 #include "common/atomic_file.h"
 #include "server/http_json.h"
+#include "server/preview_reply.h"
+#include "server/region_replies.h"
 #include "server/region_request_reader.h"
 #include "server/request_error.h"
 #include "server/request_fields.h"
 #include "server/routes.h"
+#include "server/task_request_reader.h"
 
 #include "dxf/dxf_reader.h"
 #include "pipeline/read_drawing.h"
@@ -20,19 +23,32 @@ namespace fs = std::filesystem;
 namespace {
 
 
-// Reads a DXF, or a DWG through the converter of the most recent task.
+// The converter for a DWG: the request's own settings (the names a task's
+// "extra" uses) when it names a converter, else those of the most recent
+// task, for clients that do not send them with a preview.
+ParseOptions conversionFor(const ojson& body, ServerContext& ctx) {
+    ParseOptions conversion;
+    if (body.contains("oda_path")) {
+        TaskExtra settings;
+        readConverterSettings(body, settings);
+        conversion.odaPath = settings.odaPath;
+        conversion.odaVersion = settings.odaVersion;
+        conversion.odaTimeout = settings.odaTimeout;
+        return conversion;
+    }
+    std::lock_guard lock(ctx.odaMutex);
+    conversion.odaPath = ctx.odaPath;
+    conversion.odaVersion = ctx.odaVersion;
+    conversion.odaTimeout = ctx.odaTimeout;
+    return conversion;
+}
+
+// Reads a DXF, or a DWG through the given converter (or the built-in reader).
 // Returns an error text instead of a document when that is not possible.
-std::variant<dxf::Document, std::string> readDrawing(ServerContext& ctx, const std::string& path,
-                                                     const dxf::ReadOptions& options) {
+std::variant<dxf::Document, std::string> readDrawing(const std::string& path, const dxf::ReadOptions& options,
+                                                     const ParseOptions& conversion) {
     std::error_code ec;
     if (!fs::is_regular_file(pathFromUtf8(path), ec)) return "文件不存在：" + path;
-    ParseOptions conversion;
-    {
-        std::lock_guard lock(ctx.odaMutex);
-        conversion.odaPath = ctx.odaPath;
-        conversion.odaVersion = ctx.odaVersion;
-        conversion.odaTimeout = ctx.odaTimeout;
-    }
     pipeline::DrawingRead read = pipeline::readDrawing(path, options, conversion);
     if (!read.document) return read.error;
     return std::move(*read.document);
@@ -54,19 +70,20 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
         // A record from a paper layout is shown on that layout; a name the
         // drawing does not have falls back to model space.
         options.previewLayout = fields::optString(body, "layout");
-        auto doc = readDrawing(ctx, path, options);
+        const ParseOptions conversion = conversionFor(body, ctx);
+        auto doc = readDrawing(path, options, conversion);
         if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
         if (!dxf::isModelLayout(options.previewLayout) && std::get<dxf::Document>(doc).previewLayout == "Model") {
             options.previewLayout.clear();
-            doc = readDrawing(ctx, path, options);
+            doc = readDrawing(path, options, conversion);
             if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
         }
-        return JsonText{dxf::previewJsonText(std::get<dxf::Document>(doc))};
+        return JsonText{previewReplyText(std::get<dxf::Document>(doc))};
     });
 
     post(svr, "/api/drawing/region_texts", [&ctx](const httplib::Request&, const ojson& body) {
         const DrawingRegionRequest req = readDrawingRegionRequest(body);
-        auto doc = readDrawing(ctx, req.filePath, dxf::ReadOptions{});
+        auto doc = readDrawing(req.filePath, dxf::ReadOptions{}, conversionFor(body, ctx));
         if (auto* error = std::get_if<std::string>(&doc)) {
             ojson j = refusal(*error);
             j["fields"] = ojson::object();
@@ -82,7 +99,7 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
             j["texts"] = ojson::array();
             return j;
         }
-        return regionTexts(*model, req.region, req.fieldMap);
+        return drawingRegionReply(regionTexts(*model, req.region, req.fieldMap));
     });
 }
 

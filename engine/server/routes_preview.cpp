@@ -10,6 +10,7 @@
 #include "pdf/pdf_preview.h"
 #include "pdf/png_store.h"
 #include "server/http_json.h"
+#include "server/region_replies.h"
 #include "server/region_request_reader.h"
 #include "server/request_fields.h"
 #include "server/routes.h"
@@ -28,9 +29,7 @@ void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx) {
         std::string mode = fields::optString(body, "mode", "pdf");
         if (mode != "pdf") throw RequestError("字段 \"mode\" 无效：仅支持 \"pdf\"");
         try {
-            ojson j = pdf::pageSizesJson(path);
-            j["success"] = true;
-            return j;
+            return pageSizesReply(pdf::pageSizes(path));
         } catch (const pdf::PdfError& e) {
             ojson j = refusal(e.what());
             j["pages"] = ojson::array();
@@ -71,7 +70,7 @@ void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx) {
     post(svr, "/api/preview/region_texts", [](const httplib::Request&, const ojson& body) {
         const PageRegionRequest req = readPageRegionRequest(body);
         try {
-            return pdf::regionTextsJson(req.filePath, req.page, req.region);
+            return pageRegionReply(pdf::regionTexts(req.filePath, req.page, req.region));
         } catch (const pdf::PdfError& e) {
             ojson j = refusal(e.what());
             j["texts"] = ojson::array();

@@ -26,8 +26,8 @@ struct ServerContext {
     std::shared_ptr<TemplateStore> templates;
     std::atomic<int> port{0};
 
-    // The converter of the most recent task, for previews of DWG files
-    // (the preview call itself carries no converter settings).
+    // The converter of the most recent task, for previews of DWG files whose
+    // request carries no converter settings of its own.
     std::mutex odaMutex;
     std::string odaPath;
     std::string odaVersion = "ACAD2018";

@@ -33,15 +33,25 @@ int boundedInt(const ojson& obj, const std::string& key, int def, int lo, int hi
     return static_cast<int>(v);
 }
 
+TaskExtra readExtra(const ojson& body);
+
+}  // namespace
+
+void readConverterSettings(const ojson& obj, TaskExtra& into) {
+    into.odaPath = fields::optString(obj, "oda_path", into.odaPath);
+    into.odaVersion = fields::optString(obj, "oda_version", into.odaVersion);
+    into.odaTimeout = boundedInt(obj, "oda_timeout", into.odaTimeout, 1, 3600);
+}
+
+namespace {
+
 TaskExtra readExtra(const ojson& body) {
     TaskExtra x;
     auto it = body.find("extra");
     if (it == body.end() || it->is_null()) return x;
     if (!it->is_object()) throw RequestError("字段 \"extra\" 类型错误：应为对象");
     const ojson& e = *it;
-    x.odaPath = fields::optString(e, "oda_path", x.odaPath);
-    x.odaVersion = fields::optString(e, "oda_version", x.odaVersion);
-    x.odaTimeout = boundedInt(e, "oda_timeout", x.odaTimeout, 1, 3600);
+    readConverterSettings(e, x);
     x.odaRetries = boundedInt(e, "oda_retries", x.odaRetries, 0, 10);
     x.concurrency = boundedInt(e, "concurrency", x.concurrency, 1, 16);
     std::string policy = fields::optString(e, "corrupted_policy", "warn");

@@ -12,6 +12,11 @@ namespace kovela::server {
 // has the wrong type or an impossible value.
 TaskRequest readTaskRequest(const ojson& body);
 
+// The DWG converter settings "oda_path", "oda_version" and "oda_timeout" of
+// `obj` (a task's "extra", or a preview request), each kept from `into` when
+// missing. Throws RequestError as readTaskRequest does.
+void readConverterSettings(const ojson& obj, TaskExtra& into);
+
 // Reads the task option "after_task". Members of another type read as unset
 // (only the JSON value true switches renaming on); unknown members are ignored.
 AfterTaskConfig readAfterTask(const ojson& option);

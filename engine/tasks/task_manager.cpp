@@ -24,6 +24,42 @@ std::string seconds(double s) {
     return buf;
 }
 
+// How a parsed file ends up under the task's corrupted-file policy: its state,
+// its log line, and whether the task ends on it.
+struct FileOutcome {
+    FileState state = FileState::Done;
+    bool abortTask = false;
+    std::string level = "info";
+    std::string line;
+};
+
+FileOutcome outcomeOf(CorruptedPolicy policy, const std::string& name, bool fromCache, double took, bool failed,
+                      const std::string& reason, std::vector<Record>& records) {
+    FileOutcome o;
+    o.state = fromCache ? FileState::Cached : FileState::Done;
+    o.line = fromCache ? "命中缓存：" + name : "解析完成：" + name + "（" + seconds(took) + " 秒）";
+    if (!failed) return o;
+    switch (policy) {
+        case CorruptedPolicy::Warn:
+            o.level = "warning";
+            o.line = "解析失败：" + name + "（" + reason + "）";
+            break;
+        case CorruptedPolicy::Skip:
+            o.level = "warning";
+            o.line = "已跳过无法解析的文件：" + name + "（" + reason + "）";
+            records.clear();
+            break;
+        case CorruptedPolicy::Error:
+            o.level = "error";
+            o.line = "文件无法解析，任务终止：" + name + "（" + reason + "）";
+            o.state = FileState::Failed;
+            o.abortTask = true;
+            records.clear();
+            break;
+    }
+    return o;
+}
+
 }  // namespace
 
 TaskManager::TaskManager(std::filesystem::path dataDir, TaskServices services)
@@ -162,27 +198,9 @@ void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOpti
     const std::string name = fileNameOf(path);
     auto t0 = std::chrono::steady_clock::now();
 
-    std::vector<Record> records;
-    bool fromCache = false;
     std::optional<std::string> key;
-    if (req.extra.hashCache) {
-        key = m_cache.keyFor(path, options);
-        if (key) {
-            if (auto hit = m_cache.lookup(*key, path)) {
-                records = std::move(*hit);
-                fromCache = true;
-            }
-        }
-    }
-    if (!fromCache) {
-        try {
-            records = m_services.parse(path, options);
-        } catch (const std::exception& e) {
-            records = {failedRecord(path, std::string("解析出错：") + e.what())};
-        } catch (...) {
-            records = {failedRecord(path, "解析出错")};
-        }
-    }
+    bool fromCache = false;
+    std::vector<Record> records = readFileRecords(req, path, options, key, fromCache);
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     auto failedIt = std::find_if(records.begin(), records.end(), [](const Record& r) { return r.status == "failed"; });
@@ -198,57 +216,14 @@ void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOpti
         return;
     }
 
-    FileState state = fromCache ? FileState::Cached : FileState::Done;
-    bool abortTask = false;
-    std::string level = "info";
-    std::string line = fromCache ? "命中缓存：" + name : "解析完成：" + name + "（" + seconds(took) + " 秒）";
-    if (failed) {
-        switch (req.extra.corruptedPolicy) {
-            case CorruptedPolicy::Warn:
-                level = "warning";
-                line = "解析失败：" + name + "（" + reason + "）";
-                break;
-            case CorruptedPolicy::Skip:
-                level = "warning";
-                line = "已跳过无法解析的文件：" + name + "（" + reason + "）";
-                records.clear();
-                break;
-            case CorruptedPolicy::Error:
-                level = "error";
-                line = "文件无法解析，任务终止：" + name + "（" + reason + "）";
-                state = FileState::Failed;
-                abortTask = true;
-                records.clear();
-                break;
-        }
-    }
-
-    std::vector<std::string> diskWarnings;
-    if (abortTask) {
-        // Kept so that a resume can skip or retry this file instead of ending on it again.
-        try {
-            m_snapshots.saveAbort(task->id(), index, path, reason);
-        } catch (const std::exception& e) {
-            diskWarnings.push_back(std::string("快照写入失败：") + e.what());
-        }
-    } else {
-        try {
-            m_snapshots.saveFile(task->id(), index, path, state, failed, records);
-        } catch (const std::exception& e) {
-            diskWarnings.push_back(std::string("快照写入失败：") + e.what());
-        }
-        if (key && !fromCache && !failed) {
-            try {
-                m_cache.store(*key, records);
-            } catch (const std::exception& e) {
-                diskWarnings.push_back(std::string("缓存写入失败：") + e.what());
-            }
-        }
-    }
+    const FileOutcome outcome = outcomeOf(req.extra.corruptedPolicy, name, fromCache, took, failed, reason, records);
+    std::vector<std::string> diskWarnings =
+        keepFileOutcome(*task, index, outcome.state, outcome.abortTask, failed, reason,
+                        fromCache ? std::nullopt : key, records);
 
     {
         std::lock_guard lock(task->mutex);
-        task->fileStates[index] = state;
+        task->fileStates[index] = outcome.state;
         task->fileRecords[index] = std::move(records);
         task->fileFailed[index] = failed;
         std::size_t finished = 0;
@@ -256,15 +231,70 @@ void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOpti
             if (isFinished(s)) ++finished;
         task->message = "解析中 " + std::to_string(finished) + "/" + std::to_string(task->fileStates.size()) +
                         "：" + name;
-        task->logs.push_back({nowMs(), level, line});
+        task->logs.push_back({nowMs(), outcome.level, outcome.line});
         for (auto& w : diskWarnings) task->logs.push_back({nowMs(), "warning", w});
-        if (abortTask && !task->aborted) {
+        if (outcome.abortTask && !task->aborted) {
             task->aborted = true;
             task->paused = false;
             task->error = "文件无法解析，任务终止：" + name + "（" + reason + "）";
         }
     }
-    if (abortTask) task->wake.notify_all();
+    if (outcome.abortTask) task->wake.notify_all();
+}
+
+// The file's records from the hash cache when the task uses it and has them,
+// else from the parser (whose exceptions become one failed record).
+std::vector<Record> TaskManager::readFileRecords(const TaskRequest& req, const std::string& path,
+                                                 const ParseOptions& options, std::optional<std::string>& key,
+                                                 bool& fromCache) {
+    if (req.extra.hashCache) {
+        key = m_cache.keyFor(path, options);
+        if (key) {
+            if (auto hit = m_cache.lookup(*key, path)) {
+                fromCache = true;
+                return std::move(*hit);
+            }
+        }
+    }
+    try {
+        return m_services.parse(path, options);
+    } catch (const std::exception& e) {
+        return {failedRecord(path, std::string("解析出错：") + e.what())};
+    } catch (...) {
+        return {failedRecord(path, "解析出错")};
+    }
+}
+
+// The file's snapshot (or, when the task ends on it, the abort) and its cache
+// entry (under cacheKey, when it is to be cached); answers the warnings of writes that failed.
+std::vector<std::string> TaskManager::keepFileOutcome(Task& task, std::size_t index, FileState state, bool abortTask,
+                                                      bool failed, const std::string& reason,
+                                                      const std::optional<std::string>& cacheKey,
+                                                      const std::vector<Record>& records) {
+    const std::string& path = task.request().files[index];
+    std::vector<std::string> warnings;
+    if (abortTask) {
+        // Kept so that a resume can skip or retry this file instead of ending on it again.
+        try {
+            m_snapshots.saveAbort(task.id(), index, path, reason);
+        } catch (const std::exception& e) {
+            warnings.push_back(std::string("快照写入失败：") + e.what());
+        }
+        return warnings;
+    }
+    try {
+        m_snapshots.saveFile(task.id(), index, path, state, failed, records);
+    } catch (const std::exception& e) {
+        warnings.push_back(std::string("快照写入失败：") + e.what());
+    }
+    if (cacheKey && !failed) {
+        try {
+            m_cache.store(*cacheKey, records);
+        } catch (const std::exception& e) {
+            warnings.push_back(std::string("缓存写入失败：") + e.what());
+        }
+    }
+    return warnings;
 }
 
 void TaskManager::finish(const std::shared_ptr<Task>& task) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ private:
     void launch(std::shared_ptr<Task> task, const std::string& firstLog);
     void workerLoop(const std::shared_ptr<Task>& task, const ParseOptions& options);
     void processFile(const std::shared_ptr<Task>& task, const ParseOptions& options, std::size_t index);
+    std::vector<Record> readFileRecords(const TaskRequest& req, const std::string& path, const ParseOptions& options,
+                                        std::optional<std::string>& key, bool& fromCache);
+    std::vector<std::string> keepFileOutcome(Task& task, std::size_t index, FileState state, bool abortTask, bool failed,
+                                             const std::string& reason, const std::optional<std::string>& cacheKey,
+                                             const std::vector<Record>& records);
     void finish(const std::shared_ptr<Task>& task);
     // The after-task actions on the sources, and the records moved along.
     void runSourceActions(const std::shared_ptr<Task>& task);

@@ -5,6 +5,7 @@
 
 #include "dxf/dxf_error.h"
 #include "dxf/dxf_reader.h"
+#include "server/preview_reply.h"
 #include "recognize/sheet_recognizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kovela::dxf::ReadOptions read;
         read.preview = true;
         const auto doc = kovela::dxf::readDocumentBytes(reinterpret_cast<const char*>(data), size, read);
-        (void)kovela::dxf::previewJsonText(doc);
+        (void)kovela::server::previewReplyText(doc);
         kovela::ParseOptions options;
         options.enableBom = true;
         for (const auto& r : kovela::recognize::recognizeSheets(doc.sheets, "fuzz.dxf", options))

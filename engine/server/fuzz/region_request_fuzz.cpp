@@ -7,6 +7,7 @@
 
 #include "common/json_reader.h"
 #include "recognize/region_texts.h"
+#include "server/region_replies.h"
 #include "server/region_request_reader.h"
 #include "server/request_error.h"
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kovela::ojson& body = *read;
     try {
         const kovela::server::DrawingRegionRequest req = kovela::server::readDrawingRegionRequest(body);
-        (void)kovela::regionTexts(titleBlock(), req.region, req.fieldMap);
+        (void)kovela::server::drawingRegionReply(kovela::regionTexts(titleBlock(), req.region, req.fieldMap)).dump();
     } catch (const kovela::server::RequestError&) {
     }
     try {

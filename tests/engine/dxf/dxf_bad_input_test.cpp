@@ -11,6 +11,7 @@
 #include "binary_dxf.h"
 #include "common/utf8_text.h"
 #include "dxf/dxf_reader.h"
+#include "server/preview_reply.h"
 #include "dxf_builder.h"
 
 using namespace kovela::dxf;
@@ -137,7 +138,7 @@ TEST(DxfBadInput, OddButReadableFiles) {
             const Document d = readWithPreview(c.bytes);
             ASSERT_FALSE(d.sheets.empty()) << c.name;
             EXPECT_EQ(d.sheets[0].texts.size(), c.texts) << c.name;
-            (void)previewJson(d).dump();  // always serialisable: finite numbers, valid UTF-8
+            (void)kovela::server::previewReply(d).dump();  // always serialisable: finite numbers, valid UTF-8
         } catch (const std::exception& e) {
             ADD_FAILURE() << c.name << ": " << e.what();
         }
@@ -274,7 +275,7 @@ TEST(DxfBadInput, MutatedFilesReadOrFailCleanly) {
             }
             try {
                 const Document d = readWithPreview(s);
-                (void)previewJson(d).dump();
+                (void)kovela::server::previewReply(d).dump();
                 ++reads;
             } catch (const DxfError& e) {
                 ++failures;

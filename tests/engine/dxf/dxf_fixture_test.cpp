@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dxf/dxf_reader.h"
+#include "server/preview_reply.h"
 
 using namespace kovela;
 using namespace kovela::dxf;
@@ -72,7 +73,7 @@ TEST(DxfFixtures, BinaryCopyReadsTheSame) {
         EXPECT_EQ(textsOf(binary.sheets[i]), textsOf(ascii.sheets[i]));
         EXPECT_EQ(binary.sheets[i].segments.size(), ascii.sheets[i].segments.size());
     }
-    EXPECT_EQ(previewJson(binary), previewJson(ascii));
+    EXPECT_EQ(server::previewReply(binary), server::previewReply(ascii));
 }
 
 TEST(DxfFixtures, R12GbkFromAnotherWriter) {

@@ -11,6 +11,7 @@
 
 #include "binary_dxf.h"
 #include "dxf/dxf_reader.h"
+#include "server/preview_reply.h"
 #include "dxf_builder.h"
 
 using namespace kovela;
@@ -239,7 +240,7 @@ TEST(DxfReader, PreviewGeometryKindsAndJson) {
     b.insert("ARCS", 0, 100, 2, 1);    // stretched: circles become polylines
     const Document d = read(b);
 
-    const ojson j = previewJson(d);
+    const ojson j = server::previewReply(d);
     EXPECT_EQ(j["success"], true);
     EXPECT_EQ(j["bounds"], ojson({-10.0, -20.0, 300.0, 200.0}));
     EXPECT_EQ(j["layout"], "");

@@ -32,11 +32,11 @@ protected:
 };
 
 TEST_F(PdfPreview, PageSizesAreThoseOfTheDisplayedPages) {
-    ojson j = pdf::pageSizesJson(pdf);
-    ASSERT_EQ(j["pages"].size(), 3u);
-    for (const auto& p : j["pages"]) {
-        EXPECT_NEAR(p["width"].get<double>(), kA3W, 0.5);   // the turned page too
-        EXPECT_NEAR(p["height"].get<double>(), kA3H, 0.5);
+    const auto pages = pdf::pageSizes(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    for (const auto& p : pages) {
+        EXPECT_NEAR(p.width, kA3W, 0.5);   // the turned page too
+        EXPECT_NEAR(p.height, kA3H, 0.5);
     }
 }
 
@@ -121,28 +121,29 @@ TEST_F(PdfPreview, OnlyRenderedPngsInsideTheRenderFolderAreHandedOut) {
 
 TEST_F(PdfPreview, RegionTextsPreferVectorTextAndFallBackToOcr) {
     const Box firstRow{kTitleX - 2, kTitleY - 2, kTitleX + kTitleW + 2, kTitleY + kTitleRowH - 2};
-    ojson vec = pdf::regionTextsJson(pdf, 0, firstRow);
-    EXPECT_EQ(vec["texts"], ojson::array({"零件名称", "支架", "图号", "KV-1"})) << vec.dump();
-    EXPECT_GE(vec["debug"]["vec"].get<int>(), 4);
-    EXPECT_EQ(vec["debug"]["ocr"], false);
+    using Texts = std::vector<std::string>;
+    const auto vec = pdf::regionTexts(pdf, 0, firstRow);
+    EXPECT_EQ(vec.texts, (Texts{"零件名称", "支架", "图号", "KV-1"}));
+    EXPECT_GE(vec.vectorWords, 4u);
+    EXPECT_FALSE(vec.ocr);
 
-    ojson turned = pdf::regionTextsJson(pdf, 1, firstRow);
-    EXPECT_EQ(turned["texts"], ojson::array({"零件名称", "支架", "图号", "KV-2"})) << turned.dump();
+    const auto turned = pdf::regionTexts(pdf, 1, firstRow);
+    EXPECT_EQ(turned.texts, (Texts{"零件名称", "支架", "图号", "KV-2"}));
 
-    ojson ocr = pdf::regionTextsJson(pdf, 2, firstRow);
-    EXPECT_EQ(ocr["debug"]["vec"], 0);
-    EXPECT_EQ(ocr["debug"]["ocr"], true);
-    EXPECT_GE(ocr["debug"]["ocr_words"].get<int>(), 3);
+    const auto ocr = pdf::regionTexts(pdf, 2, firstRow);
+    EXPECT_EQ(ocr.vectorWords, 0u);
+    EXPECT_TRUE(ocr.ocr);
+    EXPECT_GE(ocr.ocrWords, 3u);
     std::string all;
-    for (const auto& t : ocr["texts"]) all += t.get<std::string>() + "|";
+    for (const auto& t : ocr.texts) all += t + "|";
     EXPECT_NE(all.find("KV-300-09"), std::string::npos) << all;
     EXPECT_NE(all.find("图号"), std::string::npos) << all;
 
-    ojson empty = pdf::regionTextsJson(pdf, 0, Box{900, 100, 1000, 150});
-    EXPECT_TRUE(empty["texts"].empty());
-    EXPECT_EQ(empty["debug"]["vec"], 0);
-    EXPECT_EQ(empty["debug"]["ocr"], true);
-    EXPECT_EQ(empty["debug"]["ocr_words"], 0);
+    const auto empty = pdf::regionTexts(pdf, 0, Box{900, 100, 1000, 150});
+    EXPECT_TRUE(empty.texts.empty());
+    EXPECT_EQ(empty.vectorWords, 0u);
+    EXPECT_TRUE(empty.ocr);
+    EXPECT_EQ(empty.ocrWords, 0u);
 }
 
 }  // namespace

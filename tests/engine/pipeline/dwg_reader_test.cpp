@@ -13,6 +13,7 @@
 #include "pipeline/dwg_worker.h"
 #include "pipeline/parse_file.h"
 #include "pipeline/read_drawing.h"
+#include "server/preview_reply.h"
 #include "temp_folder.h"
 
 using namespace kovela;
@@ -55,7 +56,7 @@ ojson previewOf(const std::string& path, const std::string& layout) {
     read.previewLayout = layout;
     pipeline::DrawingRead d = pipeline::readDrawing(path, read, ParseOptions{});
     EXPECT_TRUE(d.document) << path << ": " << d.error;
-    return d.document ? dxf::previewJson(*d.document) : ojson();
+    return d.document ? server::previewReply(*d.document) : ojson();
 }
 
 std::vector<std::string> layoutsOf(const std::string& path) {

@@ -1,4 +1,4 @@
-// The service's region-texts answer: texts in reading order and the fields
+// What lies inside a picked region: texts in reading order and the fields
 // found among them.
 
 #include <gtest/gtest.h>
@@ -19,22 +19,22 @@ TEST(RegionTexts, FieldsAndTextsInsideTheRegion) {
     b.text(10, 250, "图号").text(40, 250, "OUTSIDE");
     const ojson map{{"图号", "图号"}};
 
-    ojson got = regionTexts(b.build(), Box{420, 20, 295, 0}, map);  // corners in any order
-    EXPECT_EQ(got["fields"], ojson::parse(R"({"图号": "KV-3", "材料": "Φ10 棒料"})"));
-    EXPECT_EQ(got["texts"], ojson::parse(R"(["图 号", "KV-3", "材料", "Φ10 棒料"])"));
-    EXPECT_EQ(got.begin().key(), "fields");
+    const RegionTexts got = regionTexts(b.build(), Box{420, 20, 295, 0}, map);  // corners in any order
+    EXPECT_EQ(got.fields, (FieldList{{"图号", "KV-3"}, {"材料", "Φ10 棒料"}}));
+    EXPECT_EQ(got.texts, (std::vector<std::string>{"图 号", "KV-3", "材料", "Φ10 棒料"}));
 
-    ojson empty = regionTexts(b.build(), Box{100, 100, 120, 120}, map);
-    EXPECT_EQ(empty.dump(), R"({"fields":{},"texts":[]})");
+    const RegionTexts empty = regionTexts(b.build(), Box{100, 100, 120, 120}, map);
+    EXPECT_TRUE(empty.fields.empty());
+    EXPECT_TRUE(empty.texts.empty());
 }
 
 TEST(RegionTexts, FieldMapLabelsAndBadMaps) {
     SheetBuilder b;
     b.text(0, 0, "编码").text(20, 0, "E-7");
-    ojson own = regionTexts(b.build(), Box{-5, -5, 50, 10}, ojson{{"图号", ojson::array({"编码"})}});
-    EXPECT_EQ(own["fields"], ojson::parse(R"({"图号": "E-7"})"));
+    const RegionTexts own = regionTexts(b.build(), Box{-5, -5, 50, 10}, ojson{{"图号", ojson::array({"编码"})}});
+    EXPECT_EQ(own.fields, (FieldList{{"图号", "E-7"}}));
     // A field map of the wrong type is no reason to fail: texts still come back.
-    ojson bad = regionTexts(b.build(), Box{-5, -5, 50, 10}, ojson(42));
-    EXPECT_EQ(bad["fields"], ojson::object());
-    EXPECT_EQ(bad["texts"].size(), 2u);
+    const RegionTexts bad = regionTexts(b.build(), Box{-5, -5, 50, 10}, ojson(42));
+    EXPECT_TRUE(bad.fields.empty());
+    EXPECT_EQ(bad.texts.size(), 2u);
 }

@@ -141,6 +141,30 @@ TEST_F(DrawingApi, ADwgPreviewsAndGivesRegionTextsAsItsDxfSource) {
     EXPECT_EQ(dwgTexts.dump(), dxfTexts.dump());
 }
 
+TEST_F(DrawingApi, ADwgPreviewUsesTheConverterItsRequestNames) {
+    const std::string dwg = (fs::path(KOVELA_TEST_FIXTURES) / "dwg/sample_part_r2000_gbk.dwg").string();
+    const std::string converter = (work.path() / "nowhere" / "ODAFileConverter").string();
+    const ojson region = {{"region", {230, 10, 410, 66}}, {"field_map", ojson::object()}};
+    ojson entities = {{"file_path", dwg}, {"layout", ""}, {"oda_path", converter}};
+    ojson texts = region;
+    texts["file_path"] = dwg;
+    texts["oda_path"] = converter;
+    for (const auto& [route, body] : {std::pair{"/api/drawing/entities", entities}, std::pair{"/api/drawing/region_texts", texts}}) {
+        SCOPED_TRACE(route);
+        Reply r = client.post(route, body);
+        ASSERT_EQ(r.status, 200);
+        EXPECT_EQ(r.body["success"], false);
+        EXPECT_EQ(r.body["error"], "找不到 ODA File Converter：" + converter);
+        // An empty path names no converter: the built-in reader reads it.
+        ojson builtin = body;
+        builtin["oda_path"] = "";
+        EXPECT_NE(client.post(route, builtin).body.value("success", true), false);
+    }
+    ojson bad = entities;
+    bad["oda_timeout"] = 0;
+    EXPECT_EQ(client.post("/api/drawing/entities", bad).status, 400);
+}
+
 TEST_F(DrawingApi, ATaskReadsDwgDrawingsWithoutAConverter) {
     const fs::path fixtures = KOVELA_TEST_FIXTURES;
     const std::vector<std::string> files = {(fixtures / "dwg/six_sheets_r2000_gbk.dwg").string(),

@@ -1,11 +1,13 @@
-#include "recognize/tolerant_labels.h"
+#include "labels/tolerant_labels.h"
 
 #include <algorithm>
 
 #include "common/utf8_text.h"
-#include "recognize/text_utils.h"
+#include "common/plain_text.h"
+#include "labels/label_text.h"
+#include "labels/number_text.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 
 namespace {
 
@@ -87,7 +89,10 @@ std::optional<std::string> TolerantLabels::match(const std::string& text, double
     int best = 1 << 20;
     const Known* found = nullptr;
     bool tie = false;
+    // A short label read with a digit is a code: "P-05" is no "POS", "N0" no "NO".
+    const bool digits = std::any_of(key.begin(), key.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
     for (const auto& k : m_known) {
+        if (digits && k.key.size() <= 3) continue;
         const int allowed = tolerance(k.key.size(), k.cjk, doubtful);
         const int lengthGap = static_cast<int>(key.size()) - static_cast<int>(k.key.size());
         if (std::abs(lengthGap) > allowed) continue;
@@ -105,4 +110,4 @@ std::optional<std::string> TolerantLabels::match(const std::string& text, double
     return found->label;
 }
 
-}  // namespace kovela::recognize
+}  // namespace kovela::labels

@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "recognize/tolerant_labels.h"
-#include "recognize/value_kinds.h"
+#include "labels/bom_headers.h"
+#include "labels/tolerant_labels.h"
+#include "labels/label_text.h"
+#include "labels/value_kinds.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 namespace {
 
 TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
     SynonymLibrary synonyms;
-    TolerantLabels labels(synonyms, {"序号", "备注"});
+    TolerantLabels labels(synonyms, {"序号", "备注", "POS", "NO"});
     struct Case {
         const char* text;
         double confidence;
@@ -36,6 +38,8 @@ TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
         {"REV", 0.9, "REV"},
         {"RE", 0.5, nullptr},             // short Latin labels are exact only
         {"序早", 0.5, "序号"},            // the extra (BOM header) words count too
+        {"P-05", 0.5, nullptr},           // a code, not "POS" with 0 and 5 misread
+        {"N0", 0.5, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -69,5 +73,31 @@ TEST(ValueKinds, ValuesCheckedByTheKindOfTheirField) {
     }
 }
 
+// The recogniser finds a list's header by bomHeaderWords; the OCR of a
+// scanned cell snaps to the same list, so a header it knows, misread by a
+// stroke, is put back ("物料编码" was once missing from the OCR's own list).
+TEST(BomHeaders, EveryHeaderTheRecogniserKnowsSnapsWhenMisread) {
+    SynonymLibrary synonyms;
+    TolerantLabels tolerant(synonyms, bomHeaderWords());
+    for (const auto& word : bomHeaderWords()) {
+        SCOPED_TRACE(word);
+        EXPECT_TRUE(isBomHeaderWord(word));
+        const auto exact = tolerant.match(word, 0.5);
+        ASSERT_TRUE(exact.has_value());
+        EXPECT_TRUE(isBomHeaderWord(*exact) || synonyms.isLabel(*exact)) << *exact;
+    }
+    struct Case {
+        const char* read;
+        const char* header;
+    } misread[] = {{"物料编玛", "物料编码"}, {"规格型亏", "规格型号"}, {"名称及规恪", "名称及规格"},
+                   {"REMARKS", "REMARKS"},   {"VVEIGHT", "WEIGHT"}};
+    for (const auto& c : misread) {
+        SCOPED_TRACE(c.read);
+        const auto m = tolerant.match(c.read, 0.5);
+        ASSERT_TRUE(m.has_value());
+        EXPECT_EQ(normalizeLabel(*m), normalizeLabel(c.header));
+    }
+}
+
 }  // namespace
-}  // namespace kovela::recognize
+}  // namespace kovela::labels

@@ -9,6 +9,7 @@
 
 #include "dxf/dxf_reader.h"
 #include "dxf_builder.h"
+#include "server/preview_reply.h"
 
 using namespace kovela;
 using namespace kovela::dxf;
@@ -25,7 +26,7 @@ std::vector<std::string> previewTexts(const Document& d) {
 
 }  // namespace
 
-TEST(PreviewJson, GeometryOfTheLayoutAskedFor) {
+TEST(PreviewReply, GeometryOfTheLayoutAskedFor) {
     DxfBuilder b;
     b.line(-25'000'000, -25'000'000, -24'999'000, -24'999'500).text(-25'000'000, -25'000'000, 2.5, "model text");
     // The first layout is the active one (its entities sit in ENTITIES), the second lives in a block.
@@ -51,7 +52,7 @@ TEST(PreviewJson, GeometryOfTheLayoutAskedFor) {
         o.previewLayout = c.asked;
         const Document d = readDocumentBytes(bytes.data(), bytes.size(), o);
         EXPECT_EQ(previewTexts(d), std::vector<std::string>{c.text});
-        const ojson j = ojson::parse(previewJsonText(d));
+        const ojson j = ojson::parse(server::previewReplyText(d));
         EXPECT_EQ(j["layout"], c.shown);
         EXPECT_EQ(j["bounds"][2].get<double>(), c.maxX);
         EXPECT_EQ(j["bounds"][3].get<double>(), c.maxY);
@@ -67,7 +68,7 @@ TEST(PreviewJson, GeometryOfTheLayoutAskedFor) {
     EXPECT_EQ(d.previewLayout, "Model");
 }
 
-TEST(PreviewJson, TextReadsBackWithEveryValueIntact) {
+TEST(PreviewReply, TextReadsBackWithEveryValueIntact) {
     Document d;
     d.previewExtents = Box{-25'000'123.456789012, -0.1, 1e300, 5e-324};
     d.previewLayout = "布局 \"2\"";
@@ -80,7 +81,7 @@ TEST(PreviewJson, TextReadsBackWithEveryValueIntact) {
         {"text", {0, 0, 2.5, 0}, "引号\" 反斜杠\\ 换行\n制表\t控制\x01\x1f 结束"},
         {"text", {0, 0, 1}, std::string("bad \xff\xc3 utf8 \xe4\xb8", 14)},
     };
-    const std::string text = previewJsonText(d);
+    const std::string text = server::previewReplyText(d);
     const ojson j = ojson::parse(text);  // throws on anything that is not JSON
 
     std::vector<std::string> keys;

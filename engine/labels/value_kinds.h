@@ -4,10 +4,11 @@
 // it) but cannot be trusted.
 
 #include <string>
+#include <string_view>
 
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 
 enum class ValueKind { Free, DrawingNumber, Quantity, Weight, Revision };
 
@@ -18,4 +19,10 @@ ValueKind kindOf(const std::string& fieldOrColumn, const SynonymLibrary& synonym
 // True when the value has the shape of its kind; Free values always do.
 bool fitsKind(ValueKind kind, const std::string& value);
 
-}  // namespace kovela::recognize
+// True when the value can be what the title-block field holds: a drawing
+// number holds letters or digits, a quantity is a count, a weight a number
+// with an optional unit, a revision a short mark. Fields without a known kind
+// (名称, 材料, the extra labels) accept any text that is no label word.
+bool valueFitsField(const std::string& field, std::string_view value);
+
+}  // namespace kovela::labels

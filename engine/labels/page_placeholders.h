@@ -8,16 +8,16 @@
 
 #include "common/text_model.h"
 
-namespace kovela::pdf {
+namespace kovela::labels {
 
 // The whole text (trimmed) is a template placeholder:
 //  - a substitution field "${…}" or an unexpanded keyword "$Word$";
 //  - a date mask of D, M, Y (any case) with separators, or 年月日 alone;
 //  - words in parentheses (ASCII or full-width) or angle brackets, without
 //    digits ("<drawing number>").
-bool isPlaceholder(std::string_view text);
+bool isTemplateText(std::string_view text);
 
 // Drops placeholder texts; "Label: placeholder" keeps its label ("Label:").
 void dropPlaceholders(std::vector<TextItem>& texts);
 
-}  // namespace kovela::pdf
+}  // namespace kovela::labels

@@ -1,10 +1,9 @@
-#include <cctype>
+#include "server/preview_reply.h"
+
 #include <charconv>
 #include <cmath>
 
-#include "dxf/dxf_reader.h"
-
-namespace kovela::dxf {
+namespace kovela::server {
 
 namespace {
 
@@ -96,19 +95,11 @@ private:
 
 }  // namespace
 
-bool isModelLayout(std::string_view layout) {
-    if (layout.empty()) return true;
-    if (layout.size() != 5) return false;
-    for (std::size_t i = 0; i < 5; ++i)
-        if (std::tolower(static_cast<unsigned char>(layout[i])) != "model"[i]) return false;
-    return true;
-}
-
-std::string previewJsonText(const Document& doc) {
+std::string previewReplyText(const dxf::Document& doc) {
     // Room for the longest form of every number: growing a string of tens of
     // megabytes copies it each time, while room never written costs nothing.
     std::size_t room = 256 + doc.previewLayout.size() * 6;
-    for (const PreviewEntity& e : doc.previewEntities) room += 48 + e.coords.size() * 25 + e.text.size() * 6;
+    for (const dxf::PreviewEntity& e : doc.previewEntities) room += 48 + e.coords.size() * 25 + e.text.size() * 6;
     JsonOut out(room);
     out.raw(R"({"success":true,"bounds":[)");
     const Box& b = doc.previewExtents;
@@ -119,7 +110,7 @@ std::string previewJsonText(const Document& doc) {
     }
     out.raw(R"(],"entities":[)");
     bool first = true;
-    for (const PreviewEntity& e : doc.previewEntities) {
+    for (const dxf::PreviewEntity& e : doc.previewEntities) {
         if (!first) out.raw(',');
         first = false;
         out.raw(R"({"type":)");
@@ -134,11 +125,11 @@ std::string previewJsonText(const Document& doc) {
         out.raw('}');
     }
     out.raw(R"(],"layout":)");
-    out.string(isModelLayout(doc.previewLayout) ? std::string_view() : std::string_view(doc.previewLayout));
+    out.string(dxf::isModelLayout(doc.previewLayout) ? std::string_view() : std::string_view(doc.previewLayout));
     out.raw('}');
     return out.take();
 }
 
-ojson previewJson(const Document& doc) { return ojson::parse(previewJsonText(doc)); }
+ojson previewReply(const dxf::Document& doc) { return ojson::parse(previewReplyText(doc)); }
 
-}  // namespace kovela::dxf
+}  // namespace kovela::server

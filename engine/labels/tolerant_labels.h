@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 
 class TolerantLabels {
 public:
@@ -48,4 +48,4 @@ int ocrDistance(const std::u32string& a, const std::u32string& b);
 // UTF-8 to code points (bad bytes dropped).
 std::u32string toCodePoints(const std::string& s);
 
-}  // namespace kovela::recognize
+}  // namespace kovela::labels

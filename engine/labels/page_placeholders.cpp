@@ -1,15 +1,15 @@
-#include "pdf/placeholders.h"
+#include "labels/page_placeholders.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/utf8_text.h"
 
-namespace kovela::pdf {
+namespace kovela::labels {
 
 namespace {
 
-std::u32string decode(std::string_view s) {
+std::u32string decodeCodePoints(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
         auto b = static_cast<unsigned char>(s[i]);
@@ -23,20 +23,20 @@ std::u32string decode(std::string_view s) {
     return out;
 }
 
-bool blank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
+bool placeholderBlank(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000 || c == 0xA0; }
 
-std::u32string trimmed(std::u32string s) {
-    while (!s.empty() && blank(s.back())) s.pop_back();
+std::u32string trimmedCodePoints(std::u32string s) {
+    while (!s.empty() && placeholderBlank(s.back())) s.pop_back();
     std::size_t i = 0;
-    while (i < s.size() && blank(s[i])) ++i;
+    while (i < s.size() && placeholderBlank(s[i])) ++i;
     return s.substr(i);
 }
 
-bool asciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool digit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19); }
+bool latinLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool anyDigit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 0xFF10 && c <= 0xFF19); }
 
 // "DD/MM/YYYY", "yyyy-mm-dd", "MM.DD.YY", "YYYY年MM月DD日", "年 月 日".
-bool dateMask(const std::u32string& s) {
+bool pageDateMask(const std::u32string& s) {
     int letters = 0, groups = 0, cjk = 0;
     bool inGroup = false;
     for (char32_t c : s) {
@@ -49,13 +49,13 @@ bool dateMask(const std::u32string& s) {
         }
         inGroup = false;
         if (c == U'年' || c == U'月' || c == U'日') ++cjk;
-        else if (!(c == '/' || c == '-' || c == '.' || blank(c))) return false;
+        else if (!(c == '/' || c == '-' || c == '.' || placeholderBlank(c))) return false;
     }
     return (groups >= 2 && letters >= 4) || (letters == 0 && cjk >= 2);
 }
 
 // "(签名)", "（材料标记）", "<drawing number>".
-bool bracketed(const std::u32string& s) {
+bool bracketedWords(const std::u32string& s) {
     if (s.size() < 3) return false;
     const bool paren = (s.front() == '(' || s.front() == U'（') && (s.back() == ')' || s.back() == U'）');
     const bool angle = s.front() == '<' && s.back() == '>';
@@ -63,34 +63,34 @@ bool bracketed(const std::u32string& s) {
     bool word = false;
     for (std::size_t i = 1; i + 1 < s.size(); ++i) {
         char32_t c = s[i];
-        if (c == '(' || c == ')' || c == U'（' || c == U'）' || c == '<' || c == '>' || digit(c)) return false;
-        if (asciiLetter(c) || c >= 0x2E80) word = true;
+        if (c == '(' || c == ')' || c == U'（' || c == U'）' || c == '<' || c == '>' || anyDigit(c)) return false;
+        if (latinLetter(c) || c >= 0x2E80) word = true;
     }
     return word;
 }
 
-bool keyword(const std::u32string& s) {
+bool unexpandedKeyword(const std::u32string& s) {
     if (s.size() >= 3 && s[0] == '$' && s[1] == '{' && s.back() == '}') return true;
     if (s.size() < 3 || s.front() != '$' || s.back() != '$') return false;
-    return std::all_of(s.begin() + 1, s.end() - 1, asciiLetter);
+    return std::all_of(s.begin() + 1, s.end() - 1, latinLetter);
 }
 
 }  // namespace
 
-bool isPlaceholder(std::string_view text) {
-    const std::u32string s = trimmed(decode(text));
-    return !s.empty() && (keyword(s) || dateMask(s) || bracketed(s));
+bool isTemplateText(std::string_view text) {
+    const std::u32string s = trimmedCodePoints(decodeCodePoints(text));
+    return !s.empty() && (unexpandedKeyword(s) || pageDateMask(s) || bracketedWords(s));
 }
 
 void dropPlaceholders(std::vector<TextItem>& texts) {
     std::vector<TextItem> kept;
     kept.reserve(texts.size());
     for (auto& t : texts) {
-        if (isPlaceholder(t.text)) continue;
+        if (isTemplateText(t.text)) continue;
         // "Date: DD/MM/YYYY" is a label with an empty value.
         for (std::string_view colon : {std::string_view(":"), std::string_view("：")}) {
             std::size_t at = t.text.find(colon);
-            if (at != std::string::npos && at > 0 && isPlaceholder(std::string_view(t.text).substr(at + colon.size()))) {
+            if (at != std::string::npos && at > 0 && isTemplateText(std::string_view(t.text).substr(at + colon.size()))) {
                 t.text.resize(at + colon.size());
                 break;
             }
@@ -100,4 +100,4 @@ void dropPlaceholders(std::vector<TextItem>& texts) {
     texts = std::move(kept);
 }
 
-}  // namespace kovela::pdf
+}  // namespace kovela::labels

@@ -39,7 +39,7 @@ private:
     fs::path m_path;
 };
 
-std::string slurp(const fs::path& p) {
+std::string convertedText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -104,9 +104,9 @@ TEST(DwgConversion, PassesArgumentsAsAVectorAndCleansUp) {
         EXPECT_TRUE(fs::exists(conv.dxfPath));
         folder = conv.folder->path();
         const fs::path in = folder / "in", out = folder / "out";
-        EXPECT_EQ(slurp(in / dwg.filename()), "DWG-BYTES");
+        EXPECT_EQ(convertedText(in / dwg.filename()), "DWG-BYTES");
         // Every argument arrives whole: blanks and shell characters included.
-        EXPECT_EQ(slurp(args), in.string() + "\n" + out.string() + "\nACAD2013\nDXF\n0\n1\nmy part; rm -rf x.dwg\n");
+        EXPECT_EQ(convertedText(args), in.string() + "\n" + out.string() + "\nACAD2013\nDXF\n0\n1\nmy part; rm -rf x.dwg\n");
     }
     EXPECT_FALSE(fs::exists(folder));
 }
@@ -141,7 +141,7 @@ TEST(DwgConversion, TimeOutsRetriesAndMissingOutput) {
         EXPECT_EQ(records[0].failReason, c.error) << c.name;
         EXPECT_LT(took, 10) << c.name;
         if (c.attempts >= 0) {
-            std::string lines = slurp(counter);
+            std::string lines = convertedText(counter);
             EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), c.attempts) << c.name;
         }
     }

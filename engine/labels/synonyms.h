@@ -11,7 +11,7 @@
 
 #include "common/records.h"
 
-namespace kovela::recognize {
+namespace kovela::labels {
 
 class SynonymLibrary {
 public:
@@ -39,4 +39,8 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> m_labelsByField;
 };
 
-}  // namespace kovela::recognize
+// True for a label that is also an ordinary word ("PART", "INDEX"): it
+// announces a value after a colon, never one after a blank.
+bool needsColon(const std::string& label);
+
+}  // namespace kovela::labels
