@@ -51,9 +51,14 @@ void forEachMeeting(const LineTree& tree, const spatial::Rect& r, F f) {
 template <typename Along, typename Window>
 std::optional<std::size_t> nearestAlong(const LineTree& tree, double from, int dir, bool strict, double start,
                                         double limitLo, double limitHi, Along along, Window window) {
+    // Each window reads only the stretch the one before did not, so a side
+    // with no line costs one pass over what the ray crosses, as a walk would.
+    double nearEdge = dir < 0 ? (strict ? std::nextafter(from, kLowest) : from)
+                              : (strict ? std::nextafter(from, kHighest) : from);
     for (double w = start;; w *= 2) {
-        const double lo = dir < 0 ? from - w : (strict ? std::nextafter(from, kHighest) : from);
-        const double hi = dir < 0 ? (strict ? std::nextafter(from, kLowest) : from) : from + w;
+        const double lo = dir < 0 ? from - w : nearEdge;
+        const double hi = dir < 0 ? nearEdge : from + w;
+        nearEdge = dir < 0 ? std::nextafter(lo, kLowest) : std::nextafter(hi, kHighest);
         std::optional<std::size_t> best;
         double bestAt = 0;
         forEachMeeting(tree, window(lo, hi), [&](const auto& v) {
