@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a large, realistic R2018 ASCII DXF for the reader benchmark.
 
-Usage: dxf_generate.py OUTPUT.dxf [--size-mb 60]
+Usage: dxf_generate.py OUTPUT.dxf [--size-mb 60] [--columns 20]
 
 Model space holds many drawing sheets side by side, each with a frame, a
 title block (a block reference with attributes), a bill-of-materials table
@@ -313,15 +313,17 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("output")
     ap.add_argument("--size-mb", type=float, default=60)
+    ap.add_argument("--columns", type=int, default=20,
+                    help="sheets per row; 0 puts every sheet in one row (the worst case for lookups by x)")
     args = ap.parse_args()
     target = int(args.size_mb * 1024 * 1024)
     rnd = random.Random(20261215)
 
-    # One sheet writes roughly 25 KB; lay them out in rows of 20.
+    # One sheet writes roughly 25 KB; lay them out in rows of --columns.
     with open(args.output, "w", encoding="utf-8", newline="\n") as f:
         w = Writer(f)
         est_sheets = max(1, target // 25000)
-        cols = 20
+        cols = args.columns if args.columns > 0 else est_sheets + 1
         rows = math.ceil(est_sheets / cols) + 1
         records = write_head(w, (0, 0), (cols * 900, rows * 700))
         model = records["*Model_Space"]

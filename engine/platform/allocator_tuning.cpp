@@ -1,8 +1,10 @@
 #include "platform/allocator_tuning.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ on the GNU C library
 #include <ctime>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -12,7 +14,12 @@ namespace kovela::platform {
 
 void tuneAllocator() {
 #if defined(__GLIBC__)
-    mallopt(M_ARENA_MAX, 2);
+    // One arena per processor: workers allocate side by side instead of
+    // queueing for two locks, and memory they free goes back to the system
+    // when a task ends (malloc_trim walks every arena), so memory at rest
+    // stays where two arenas kept it. Unlimited (eight per processor) would
+    // only add arenas that threads beyond the processors cannot use at once.
+    mallopt(M_ARENA_MAX, static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
     // A fixed threshold: page images and OCR buffers of a megabyte and more
     // get pages of their own, which go back to the system when freed. Left to
     // itself the threshold climbs after the first large free, and later pages

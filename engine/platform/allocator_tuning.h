@@ -3,9 +3,10 @@
 // worker threads all day. glibc gives busy threads arenas of their own (up to
 // eight per core); each OCR worker leaves tens of megabytes of tesseract's
 // freed memory in its arena, so a long session grows to over a gigabyte of
-// resident memory holding nothing. Two arenas keep it near a quarter of that
-// with no measurable loss of speed (bench/soak.py). Blocks of a megabyte and
-// more are mapped on their own. A no-op elsewhere.
+// resident memory holding nothing unless it is handed back: the end of every
+// task trims all arenas (bench/soak.py watches memory at rest). Arenas are
+// capped at one per processor, so parallel workers do not share locks.
+// Blocks of a megabyte and more are mapped on their own. A no-op elsewhere.
 
 namespace kovela::platform {
 

@@ -61,19 +61,29 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
     double h = typicalHeight(sheet, run.texts);
     // The header is the run of keyword texts plus the texts right next to it;
     // other texts on the same height elsewhere on the sheet are not part of it.
-    std::vector<char> in(line.size(), 0);
+    // Only texts centred between the neighbouring headers can join (a text
+    // centred beyond one reaches it), so only that stretch of the line is read.
+    double runLo = std::numeric_limits<double>::max(), runHi = std::numeric_limits<double>::lowest();
+    for (auto i : run.texts) {
+        const double cx = boxOf(sheet.texts[i]).cx();
+        runLo = std::min(runLo, cx);
+        runHi = std::max(runHi, cx);
+    }
+    const auto [from, to] = lineStretch(sheet, line, std::min(runLo, run.lo), std::max(runHi, run.hi));
+    std::vector<char> inStretch(to - from, 0);
+    auto in = [&](std::size_t k) -> char& { return inStretch[k - from]; };
     double x1 = std::numeric_limits<double>::max(), x2 = std::numeric_limits<double>::lowest();
-    for (std::size_t k = 0; k < line.size(); ++k) {
+    for (std::size_t k = from; k < to; ++k) {
         if (std::find(run.texts.begin(), run.texts.end(), line[k]) == run.texts.end()) continue;
         Box b = boxOf(sheet.texts[line[k]]);
-        in[k] = 1;
+        in(k) = 1;
         x1 = std::min(x1, b.x1);
         x2 = std::max(x2, b.x2);
     }
     for (bool grew = true; grew;) {
         grew = false;
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            if (in[k]) continue;
+        for (std::size_t k = from; k < to; ++k) {
+            if (in(k)) continue;
             Box b = boxOf(sheet.texts[line[k]]);
             if (b.x1 <= run.lo || b.x2 >= run.hi) continue;
             // A title-block label beside the header (批准 of the block the
@@ -81,7 +91,7 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
             const std::string& t = sheet.texts[line[k]].text;
             if (m_synonyms.isLabel(t) && !isKeyword(t)) continue;
             if (b.x1 - x2 <= 6 * h && x1 - b.x2 <= 6 * h) {
-                in[k] = 1;
+                in(k) = 1;
                 x1 = std::min(x1, b.x1);
                 x2 = std::max(x2, b.x2);
                 grew = true;
@@ -90,8 +100,8 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
     }
     Header header;
     header.height = h;
-    for (std::size_t k = 0; k < line.size(); ++k)
-        if (in[k] && !trim(sheet.texts[line[k]].text).empty()) header.texts.push_back(line[k]);
+    for (std::size_t k = from; k < to; ++k)
+        if (in(k) && !trim(sheet.texts[line[k]].text).empty()) header.texts.push_back(line[k]);
     if (header.texts.size() < 2) return std::nullopt;
 
     // Columns from the header cells when every header text sits in a cell

@@ -25,7 +25,7 @@ constexpr double kMaxFirstRow = 8.0;
 
 }  // namespace
 
-std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
+std::optional<BomRecognizer::SideTable> BomRecognizer::readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
                                                 const TextIndex& index, int side,
                                                 const BomOptions& options) const {
     const auto& cols = header.columns;
@@ -172,9 +172,9 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
     }
     if (bands.empty()) return std::nullopt;
 
-    BomTable table;
-    table.usedTexts.assign(sheet.texts.size(), 0);
-    for (auto i : header.texts) table.usedTexts[i] = 1;
+    SideTable read;
+    BomTable& table = read.table;
+    read.used = header.texts;
     const double confidence = options.confidence >= 0 ? options.confidence
                               : lines                 ? kTableCellConfidence
                                                       : kProximityConfidence;
@@ -182,7 +182,7 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
         BomRow row;
         bool empty = true;
         for (std::size_t c = 0; c < cols.size(); ++c) {
-            for (auto i : cells[r][c]) table.usedTexts[i] = 1;
+            read.used.insert(read.used.end(), cells[r][c].begin(), cells[r][c].end());
             std::string value = joinTexts(sheet, cells[r][c]);
             bool seq = isSeqColumn(cols[c].name);
             if (seq && row.seq.empty()) row.seq = value;
@@ -205,7 +205,7 @@ std::optional<BomTable> BomRecognizer::readSide(const Sheet& sheet, const CellGr
     double lo = header.band.y1, hi = header.band.y2;
     for (const auto& b : bands) lo = std::min(lo, b.lo), hi = std::max(hi, b.hi);
     table.region = Box{spanX1, lo, spanX2, hi};
-    return table;
+    return read;
 }
 
 }  // namespace kovela::recognize

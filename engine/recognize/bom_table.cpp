@@ -33,6 +33,14 @@ void checkBomRow(BomRow& row, const labels::SynonymLibrary& synonyms) {
     }
 }
 
+std::pair<std::size_t, std::size_t> lineStretch(const Sheet& sheet, const std::vector<std::size_t>& line, double lo,
+                                                double hi) {
+    auto cx = [&](std::size_t i) { return boxOf(sheet.texts[i]).cx(); };
+    auto first = std::lower_bound(line.begin(), line.end(), lo, [&](std::size_t i, double x) { return cx(i) < x; });
+    auto last = std::upper_bound(first, line.end(), hi, [&](double x, std::size_t i) { return x < cx(i); });
+    return {static_cast<std::size_t>(first - line.begin()), static_cast<std::size_t>(last - line.begin())};
+}
+
 std::vector<std::vector<std::size_t>> BomRecognizer::textLines(const Sheet& sheet,
                                                                const std::vector<std::size_t>& scope) const {
     std::vector<std::size_t> idx = scope;
@@ -79,7 +87,9 @@ void BomRecognizer::absorbHeaderLines(const Sheet& sheet, const CellGrid& grid,
             if (std::max(near.cy() - header.band.y2, header.band.y1 - near.cy()) > reach) break;
             std::vector<std::size_t> texts;
             std::size_t keywords = 0;
-            for (auto i : lines[l]) {
+            const auto [from, to] = lineStretch(sheet, lines[l], spanX1, spanX2);
+            for (std::size_t p = from; p < to; ++p) {
+                const std::size_t i = lines[l][p];
                 const Box b = boxOf(sheet.texts[i]);
                 if (b.cx() < spanX1 || b.cx() > spanX2 || inHeader(i) || trim(sheet.texts[i].text).empty()) continue;
                 texts.push_back(i);
@@ -144,12 +154,35 @@ std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& she
     }
     // Labels each followed by its value ("材料 | HT200 | 数量 | 1 | 名称 | 轴")
     // are a title-block row: between a header's keywords stand few other texts.
+    // The line is sorted by x: counts of such other texts up to each position
+    // answer each run with two binary searches (a line across a model space
+    // holds every drawing's header).
+    std::vector<double> lineCx;
+    std::vector<std::size_t> othersBefore{0};
+    bool finiteX = true;
+    if (requireKeywords && runs.size() > 0) {
+        lineCx.reserve(line.size());
+        othersBefore.reserve(line.size() + 1);
+        for (auto i : line) {
+            lineCx.push_back(boxOf(sheet.texts[i]).cx());
+            finiteX = finiteX && std::isfinite(lineCx.back());
+            const bool other = !isKeyword(sheet.texts[i].text) && !trim(sheet.texts[i].text).empty();
+            othersBefore.push_back(othersBefore.back() + (other ? 1 : 0));
+        }
+    }
+    const bool sortedByX = finiteX && std::is_sorted(lineCx.begin(), lineCx.end());
     auto labelValuePairs = [&](const HeaderRun& r) {
         const double x1 = boxOf(sheet.texts[r.texts.front()]).cx(), x2 = boxOf(sheet.texts[r.texts.back()]).cx();
         std::size_t others = 0;
-        for (auto i : line) {
-            const double cx = boxOf(sheet.texts[i]).cx();
-            if (cx > x1 && cx < x2 && !isKeyword(sheet.texts[i].text) && !trim(sheet.texts[i].text).empty()) ++others;
+        if (sortedByX) {
+            const auto from = std::upper_bound(lineCx.begin(), lineCx.end(), x1) - lineCx.begin();
+            const auto to = std::lower_bound(lineCx.begin(), lineCx.end(), x2) - lineCx.begin();
+            if (to > from) others = othersBefore[static_cast<std::size_t>(to)] - othersBefore[static_cast<std::size_t>(from)];
+        } else {
+            for (auto i : line) {
+                const double cx = boxOf(sheet.texts[i]).cx();
+                if (cx > x1 && cx < x2 && !isKeyword(sheet.texts[i].text) && !trim(sheet.texts[i].text).empty()) ++others;
+            }
         }
         return others >= 2 && others + 1 >= r.texts.size();
     };
@@ -196,6 +229,7 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
     const int readingDown = sheet.yDown ? +1 : -1;
     struct Found {
         BomTable table;
+        std::vector<std::size_t> used;
         double height;
         std::vector<std::string> columns;
     };
@@ -218,10 +252,11 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
         auto first = readSide(sheet, grid, *header, index, readingDown, options);
         auto second = readSide(sheet, grid, *header, index, -readingDown, options);
         // Rows on both sides: the side with more rows is the list, top-down on a tie.
-        std::optional<BomTable>& table = (second && (!first || second->rows.size() > first->rows.size())) ? second : first;
+        std::optional<SideTable>& table =
+            (second && (!first || second->table.rows.size() > first->table.rows.size())) ? second : first;
         if (!table) continue;
         if (found.empty()) foundLine = c.line;
-        found.push_back({std::move(*table), header->height, namesOf(*header)});
+        found.push_back({std::move(table->table), std::move(table->used), header->height, namesOf(*header)});
     }
     if (found.empty()) return std::nullopt;
 
@@ -232,7 +267,7 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
     // Every list's texts stay out of the title-block search, read or not.
     std::vector<char> allUsed(sheet.texts.size(), 0);
     for (const auto& f : found)
-        for (std::size_t i = 0; i < allUsed.size(); ++i) allUsed[i] |= f.table.usedTexts[i];
+        for (auto i : f.used) allUsed[i] = 1;
     std::optional<BomTable> merged, best;
     double mergedHeight = 0;
     auto closeGroup = [&]() {
@@ -248,7 +283,6 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
         }
         for (auto& row : f.table.rows) merged->rows.push_back(std::move(row));
         merged->region = unite(merged->region, f.table.region);
-        for (std::size_t i = 0; i < merged->usedTexts.size(); ++i) merged->usedTexts[i] |= f.table.usedTexts[i];
     }
     closeGroup();
     merged = std::move(best);

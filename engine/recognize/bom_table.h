@@ -82,8 +82,14 @@ private:
     // Header texts above and below the main line inside the header cells:
     // "单件" and "总计" under a "质量" that spans both.
     void addSubColumns(const Sheet& sheet, const CellGrid& grid, const TextIndex& index, Header& header) const;
+    // A list read on one side of its header. Its texts come as indices, not
+    // as a flag per sheet text: a model space holds thousands of lists.
+    struct SideTable {
+        BomTable table;  // without usedTexts
+        std::vector<std::size_t> used;
+    };
     // Rows on one side of the header: side > 0 toward larger y, side < 0 toward smaller y.
-    std::optional<BomTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
+    std::optional<SideTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
                                      const TextIndex& index, int side, const BomOptions& options) const;
     // A title-block label, a second header, or a label with its value in one
     // text ("图号：KV-01") ends the list.
@@ -93,6 +99,13 @@ private:
 };
 
 using labels::isSeqColumn;
+
+// Positions [first, last) of the texts of `line` (sorted by the x of their
+// box centres, as BomRecognizer's text lines are) whose centre x lies in
+// [lo, hi]: a line across a model space holds every drawing's texts at
+// that height, and a header looks only at its own stretch of it.
+std::pair<std::size_t, std::size_t> lineStretch(const Sheet& sheet, const std::vector<std::size_t>& line, double lo,
+                                                double hi);
 
 // Row-level checks: a quantity that is no number.
 void checkBomRow(BomRow& row, const labels::SynonymLibrary& synonyms);

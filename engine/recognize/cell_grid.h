@@ -2,7 +2,11 @@
 // Table cells formed by line segments. Only horizontal and vertical segments
 // count; the cell around a point is bounded by the nearest line on each side
 // that passes that point, so merged cells come out as one larger cell.
+// Lookups go through a two-dimensional index of the lines, so a model space
+// with thousands of drawings in one row or one column costs no more per
+// lookup than a single drawing.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,11 +38,14 @@ public:
 private:
     struct HLine { double y, x1, x2; };
     struct VLine { double x, y1, y2; };
+    struct Trees;
     CellGrid() = default;
+    void sortAndIndex();
 
     std::vector<HLine> m_horizontal;  // sorted by y
     std::vector<VLine> m_vertical;    // sorted by x
     double m_tol = 0.05;
+    std::shared_ptr<const Trees> m_trees;  // both kinds of line, by extent widened by the tolerance
 };
 
 }  // namespace kovela::recognize

@@ -1,8 +1,10 @@
 #pragma once
-// Texts sorted by the x of their box centre, for "which texts lie in this
-// box" without a pass over the whole sheet: model spaces that hold hundreds
-// of drawings side by side have tens of thousands of texts.
+// Texts by the centre of their box in a two-dimensional index, for "which
+// texts lie in this box" in time that grows with the texts found, not with
+// the sheet: model spaces hold hundreds of drawings side by side or in rows,
+// with tens of thousands of texts.
 
+#include <memory>
 #include <vector>
 
 #include "common/text_model.h"
@@ -13,7 +15,7 @@ class TextIndex {
 public:
     TextIndex(const Sheet& sheet, const std::vector<std::size_t>& indices);
 
-    // Indices whose box centre lies inside the box, ascending.
+    // Indices whose box centre lies inside the box (edges included), ascending.
     std::vector<std::size_t> centresIn(const Box& box) const;
 
 private:
@@ -21,7 +23,9 @@ private:
         double cx, cy;
         std::size_t index;
     };
-    std::vector<Entry> m_byX;
+    struct Tree;
+    std::vector<Entry> m_byX;            // a few texts: sorted by x and walked
+    std::shared_ptr<const Tree> m_tree;  // many: a tree (shared, it never changes once built)
 };
 
 }  // namespace kovela::recognize

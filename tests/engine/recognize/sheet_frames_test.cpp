@@ -64,6 +64,41 @@ TEST(SheetFrames, EachDrawingInModelSpaceGetsItsRecord) {
     }
 }
 
+// Many drawings in one model space, laid out in rows or all in one row: the
+// lookups of a crowded row or column still give each frame its own record,
+// with its own values and its own list.
+struct ManySheetsCase {
+    const char* name;
+    int count, columns;
+};
+
+class ManySheets : public ::testing::TestWithParam<ManySheetsCase> {};
+
+TEST_P(ManySheets, OneRecordPerFrame) {
+    const auto& c = GetParam();
+    SheetBuilder b;
+    for (int i = 0; i < c.count; ++i)
+        drawing(b, (i % c.columns) * 450.0, -(i / c.columns) * 320.0, "MS-" + std::to_string(i + 1));
+    auto records = readAll(b.build());
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) {
+        const Record& r = records[static_cast<std::size_t>(i)];
+        ASSERT_NE(r.field("图号"), nullptr) << i;
+        EXPECT_EQ(*r.field("图号"), "MS-" + std::to_string(i + 1));
+        EXPECT_EQ(r.status, "success") << i;
+        ASSERT_EQ(r.bom.size(), 1u) << i;
+        const Box frame{(i % c.columns) * 450.0, -(i / c.columns) * 320.0, (i % c.columns) * 450.0 + 420,
+                        -(i / c.columns) * 320.0 + 297};
+        ASSERT_TRUE(r.highlight);
+        EXPECT_TRUE(within(*r.highlight, frame)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ManySheets,
+                         ::testing::Values(ManySheetsCase{"InRows", 120, 12}, ManySheetsCase{"InOneRow", 120, 120},
+                                           ManySheetsCase{"InOneColumn", 120, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SheetFrames, OneDrawingWithSeveralRectanglesStaysOneRecord) {
     // The title block and the list are each boxed, side by side, no frame:
     // neither box is a drawing of its own.
