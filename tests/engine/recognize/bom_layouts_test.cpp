@@ -216,6 +216,9 @@ TEST(BomLayouts, AContinuationColumnWithItsOwnHeaderIsTheSameList) {
     };
     list(240, 20, 1, 3);  // over the title block
     list(110, 0, 4, 2);   // the continuation, its header level with the block's bottom row
+    // The same list of another drawing higher up in the model space (no frame
+    // between them): the same columns under the same names, yet no continuation.
+    list(240, 200, 1, 3);
     ParseOptions options;
     options.enableBom = true;
     const Record r = recognize::SheetRecognizer(options).recognize(b.build());
