@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "preview/region_anchor.h"
+#include "models/region_anchor.h"
 
 namespace kovela {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "preview_data.h"
+#include "models/preview_data.h"
 
 namespace kovela {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "models/json_read.h"
-#include "preview/preview_reply_reader.h"
+#include "models/preview_reply_reader.h"
 #include "process_communicator.h"
 
 namespace kovela {

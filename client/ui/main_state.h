@@ -13,7 +13,7 @@
 #include "models/file_entry.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
-#include "preview/preview_data.h"
+#include "models/preview_data.h"
 
 namespace kovela {
 

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "preview/region_anchor.h"
+#include "models/region_anchor.h"
 
 namespace kovela {
 
