@@ -35,7 +35,7 @@
 #include "widgets/title_bar.h"
 #include "main_state.h"
 #include "menu_entry.h"
-#include "prompter.h"
+#include "ui/dialog_prompter.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "services/single_instance.h"

@@ -37,7 +37,7 @@
 #include "ui/controllers/results_controller.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
-#include "ui/prompter.h"
+#include "ui/dialog_prompter.h"
 #include "ui/snack_bar.h"
 #include "ui/widgets/log_panel.h"
 #include "preview/preview_panel.h"

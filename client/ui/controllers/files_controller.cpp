@@ -8,7 +8,7 @@
 #include "services/errors.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "models/template_json.h"
-#include "preview/preview_data.h"
-#include "preview/region_anchor.h"
+#include "models/preview_data.h"
+#include "models/region_anchor.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "template_controller.h"
 #include "ui/dialogs/region_dialogs.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -21,7 +21,7 @@
 #include "ui/controllers/template_selection_controller.h"
 #include "ui/dialogs/info_row.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

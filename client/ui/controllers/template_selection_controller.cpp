@@ -8,7 +8,7 @@
 #include "services/process_communicator.h"
 #include "ui/dialogs/task_template_dialog.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -8,7 +8,7 @@
 
 #include "dialog_blocks.h"
 #include "services/config_manager.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -14,7 +14,7 @@
 #include "dialog_blocks.h"
 #include "services/config_manager.h"
 #include "services/errors.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 #include "ui/widgets/spinner.h"
 
 namespace kovela {

@@ -23,7 +23,7 @@
 #include "services/desktop.h"
 #include "ui/controllers/files_controller.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <qcoro/qcorotask.h>
 
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela::test {
 
