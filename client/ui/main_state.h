@@ -48,6 +48,8 @@ public:
 
     QList<FileEntry> files;
     bool recursive = true;
+    // Where the menu's and the list pane's pickers open next; never saved.
+    QString lastPickerFolder;
     bool enableBom = false;
     QStringList titleTemplates, dxfBomTemplates, pdfBomTemplates, ocrTemplates;
     bool regionPicking = false;

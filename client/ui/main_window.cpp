@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "constants.h"
+#include "models/template_selection.h"
 #include "controllers/assist_controller.h"
 #include "controllers/files_controller.h"
 #include "controllers/export_controller.h"
@@ -242,6 +243,12 @@ void MainWindow::buildFrame() {
         ConfigManager::instance().config.enableBom = on;
         ConfigManager::instance().save();  // not awaited
     };
+    const auto showTemplateSummary = [this] {
+        m_settings->setSummary(templateSelectionSummary(m_state->titleTemplates, m_state->dxfBomTemplates,
+                                                        m_state->pdfBomTemplates, m_state->ocrTemplates));
+    };
+    connect(m_state, &MainState::templateSelectionChanged, m_settings, showTemplateSummary);
+    showTemplateSummary();
     column->addWidget(m_settings);
     m_previewPanel = new PreviewPanel;
     m_previewPanel->setObjectName(QString::fromUtf8("previewPane"));

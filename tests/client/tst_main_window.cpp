@@ -283,7 +283,7 @@ void TestMainWindow::menuFilesAndClear() {
     w.prompter->filesAnswer = QStringList{a, QString()};
     test::wait(w.window->files()->_menuAddFiles());
     QCOMPARE(paths(w.state()), QStringList{a});
-    QCOMPARE(FilesController::lastPickerFolder(), box.path("d"));
+    QCOMPARE(w.state()->lastPickerFolder, box.path("d"));
     w.state()->recursive = false;
     w.prompter->folderAnswer = box.path("d");
     test::wait(w.window->files()->_menuAddFolder());
