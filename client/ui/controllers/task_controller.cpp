@@ -2,13 +2,10 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "models/drawing_task.h"
 #include "models/file_entry.h"
@@ -19,7 +16,7 @@
 #include "ui/controllers/files_controller.h"
 #include "ui/controllers/results_controller.h"
 #include "ui/controllers/template_selection_controller.h"
-#include "ui/dialogs/info_row.h"
+#include "ui/dialogs/completion_dialog.h"
 #include "ui/main_state.h"
 #include "services/prompter.h"
 
@@ -333,35 +330,7 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
 }
 
 QCoro::Task<> TaskController::showCompletion(DrawingResultData result, int recordCount, bool stopped) {
-    auto* dialog = new QDialog(m_parent);
-    dialog->setObjectName(QString::fromUtf8("completionDialog"));
-    dialog->setWindowTitle(stopped ? QString::fromUtf8("任务已停止") : QString::fromUtf8("任务完成"));
-    auto* layout = new QVBoxLayout(dialog);
-    if (stopped) {
-        auto* note = new QLabel(QString::fromUtf8("任务已按要求停止，以下为停止前完成的部分；未处理的文件可通过「断点续跑...」继续。"), dialog);
-        note->setObjectName(QString::fromUtf8("stoppedNote"));
-        note->setWordWrap(true);
-        note->setStyleSheet(QString::fromUtf8("color: #AF6800;"));
-        layout->addWidget(note);
-    }
-    layout->addWidget(infoRow(QString::fromUtf8("总文件"), QString::number(result.fileCount), dialog));
-    layout->addWidget(infoRow(QString::fromUtf8("成功"), QString::number(result.successCount), dialog));
-    layout->addWidget(infoRow(QString::fromUtf8("失败"), QString::number(result.failCount), dialog));
-    if (stopped) {
-        const qint64 left = std::max<qint64>(0, result.fileCount - result.successCount - result.failCount);
-        layout->addWidget(infoRow(QString::fromUtf8("未处理"), QString::number(left), dialog));
-    }
-    layout->addWidget(infoRow(QString::fromUtf8("结果记录"), QString::number(recordCount) + QString::fromUtf8(" 条"), dialog));
-    layout->addWidget(infoRow(QString::fromUtf8("所用时间"), result.elapsedText(), dialog));
-    auto* path = new QLabel(QString::fromUtf8("输出路径：") + result.outputPath, dialog);
-    path->setWordWrap(true);
-    path->setStyleSheet(QString::fromUtf8("color: #9E9E9E; font-size: 11px;"));
-    layout->addWidget(path);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QString::fromUtf8("关 闭"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    co_await m_prompter->run(dialog);
+    co_await m_prompter->run(makeCompletionDialog(result, recordCount, stopped, m_parent));
 }
 
 QCoro::Task<> TaskController::_togglePause() {
