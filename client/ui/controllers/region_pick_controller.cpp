@@ -105,8 +105,10 @@ QCoro::Task<> RegionPickController::_onRegionSelected(QList<double> region) {
     const PreviewState& preview = m_state->preview();
     if (!preview.load) co_return;
     if (preview.load->png) {
+        // Image pixels back to page points, with the scale the page was loaded at.
         QList<double> points;
-        for (double v : region) points.append(v / 2);
+        for (qsizetype i = 0; i < region.size(); ++i)
+            points.append(region[i] / (i % 2 == 0 ? preview.load->scaleX : preview.load->scaleY));
         co_await confirmPageRegion(points);
     } else {
         co_await confirmDrawingRegion(region);

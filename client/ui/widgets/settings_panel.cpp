@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "constants.h"
 #include "ui/main_state.h"
 
 namespace kovela {
@@ -61,7 +62,7 @@ void SettingsPanel::setSummary(const QString& text) {
 void SettingsPanel::refresh() {
     const QString& text = m_summaryText;
     if (text.isEmpty())
-        m_summary->setText(QStringLiteral("<a href=\"#\" style=\"color:#9E9E9E; text-decoration:none\">选择任务模板...</a>"));
+        m_summary->setText(QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:none\">选择任务模板...</a>").arg(QLatin1String(kColorPending)));
     else
         m_summary->setText(QStringLiteral("<a href=\"#\" style=\"text-decoration:none\">%1</a>").arg(text.toHtmlEscaped()));
     m_bom->setChecked(m_state->enableBom);
