@@ -67,25 +67,11 @@ QCoro::Task<> TaskController::_startParsing() {
     if (running()) co_return;
     state->setStatus(QString::fromUtf8("正在检查环境..."));
     log(QString::fromUtf8("info"), QString::fromUtf8("准备开始解析..."));
-    AppConfig& config = ConfigManager::instance().config;
-    ProcessCommunicator* link = m_link;
 
-    if (!config.shareDir.isEmpty()) {
-        try {
-            co_await link->startBackend();
-            if (!self) co_return;
-            co_await link->shareConfig(config.shareDir);
-        } catch (const std::exception&) {
-            // An unreachable shared folder does not hold the task up.
-        }
-        if (!self) co_return;
-    }
+    co_await shareTemplateFolder();
+    if (!self) co_return;
 
-    QStringList files;
-    for (const FileEntry& e : state->files)
-        if (e.selected) files << e.path;
-    if (files.isEmpty())
-        for (const FileEntry& e : state->files) files << e.path;
+    const QStringList files = filesToParse();
     if (files.isEmpty()) {
         co_await _abortTask(QString::fromUtf8("请先添加待解析的图纸文件"));
         co_return;
@@ -93,20 +79,8 @@ QCoro::Task<> TaskController::_startParsing() {
     bool hasPdf = false;
     for (const QString& f : files) hasPdf = hasPdf || ext(f) == QLatin1String("pdf");
 
-    if (hasPdf && !state->swapWarned) {
-        const auto health = co_await link->fetchHealth();
-        if (!self) co_return;
-        if (health && health->swapEnabled == false) {
-            state->swapWarned = true;
-            const bool go = co_await m_prompter->confirm(QString::fromUtf8("系统内存预检提示"), desktop::swapWarningText(),
-                                                                   QString::fromUtf8("取消"), QString::fromUtf8("继续处理"));
-            if (!self) co_return;
-            if (!go) {
-                co_await _abortTask(QString::fromUtf8("用户取消"));
-                co_return;
-            }
-        }
-    }
+    if (hasPdf && !co_await passSwapCheck()) co_return;
+    if (!self) co_return;
 
     // An empty PDF title-block selection means automatic recognition: the task
     // goes ahead and the log says so once.
@@ -119,8 +93,50 @@ QCoro::Task<> TaskController::_startParsing() {
         co_await _abortTask(QString::fromUtf8("未选择输出路径"));
         co_return;
     }
+    co_await submitTask(taskFor(files, output));
+}
 
-    const QString taskId = randTaskId();
+QCoro::Task<> TaskController::shareTemplateFolder() {
+    QPointer<TaskController> self(this);
+    const QString shareDir = ConfigManager::instance().config.shareDir;
+    if (shareDir.isEmpty()) co_return;
+    ProcessCommunicator* link = m_link;
+    try {
+        co_await link->startBackend();
+        if (!self) co_return;
+        co_await link->shareConfig(shareDir);
+    } catch (const std::exception&) {
+        // An unreachable shared folder does not hold the task up.
+    }
+}
+
+QStringList TaskController::filesToParse() const {
+    QStringList files;
+    for (const FileEntry& e : m_state->files)
+        if (e.selected) files << e.path;
+    if (files.isEmpty())
+        for (const FileEntry& e : m_state->files) files << e.path;
+    return files;
+}
+
+QCoro::Task<bool> TaskController::passSwapCheck() {
+    QPointer<TaskController> self(this);
+    MainState* state = m_state;
+    if (state->swapWarned) co_return true;
+    const auto health = co_await m_link->fetchHealth();
+    if (!self) co_return false;
+    if (!health || health->swapEnabled != false) co_return true;
+    state->swapWarned = true;
+    const bool go = co_await m_prompter->confirm(QString::fromUtf8("系统内存预检提示"), desktop::swapWarningText(),
+                                                 QString::fromUtf8("取消"), QString::fromUtf8("继续处理"));
+    if (!self) co_return false;
+    if (!go) co_await _abortTask(QString::fromUtf8("用户取消"));
+    co_return go;
+}
+
+DrawingTask TaskController::taskFor(const QStringList& files, const QString& output) const {
+    const MainState* state = m_state;
+    const AppConfig& config = ConfigManager::instance().config;
     DrawingTask task;
     task.files = files;
     task.outputPath = output;
@@ -131,9 +147,15 @@ QCoro::Task<> TaskController::_startParsing() {
     task.pdfBomTemplate = state->pdfBomTemplates;
     task.ocrTemplate = state->ocrTemplates;
     task.extra = DrawingTask::extraFrom(config);
+    return task;
+}
 
+QCoro::Task<> TaskController::submitTask(DrawingTask task) {
+    QPointer<TaskController> self(this);
+    ProcessCommunicator* link = m_link;
+    const QString taskId = randTaskId();
     if (!running()) {
-        state->setStatus(QString::fromUtf8("正在启动计算引擎..."));
+        m_state->setStatus(QString::fromUtf8("正在启动计算引擎..."));
         log(QString::fromUtf8("info"), QString::fromUtf8("启动计算引擎..."));
     }
     QString failure;
@@ -150,12 +172,13 @@ QCoro::Task<> TaskController::_startParsing() {
     try {
         co_await link->startDrawing(task.toRequest(taskId));
         if (!self) co_return;
+        AppConfig& config = ConfigManager::instance().config;
         config.taskSeq += 1;
         co_await ConfigManager::instance().save();
         if (!self) co_return;
         log(QString::fromUtf8("info"), QString::fromUtf8("任务 ") + task.taskName
                                    + QString::fromUtf8(" 已提交（ID ") + taskId + QString::fromUtf8("），共 ")
-                                   + QString::number(files.size()) + QString::fromUtf8(" 个文件"));
+                                   + QString::number(task.files.size()) + QString::fromUtf8(" 个文件"));
         follow(taskId, task.taskName);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8("任务提交失败：") + errorText(e);
