@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QTransform>
 #include <functional>
 #include <memory>
