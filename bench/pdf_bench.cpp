@@ -22,6 +22,7 @@
 #include "pdf/png_store.h"
 #include "pdf/raster_grid.h"
 #include "pdf/cell_paper.h"
+#include "pdf/ocr_worker.h"
 #include "pdf/scan_page.h"
 #include "platform/ocr_threads.h"
 #include "pdf_fixtures.h"
@@ -153,8 +154,12 @@ int main(int argc, char** argv) {
             auto recs = pdf::parsePdf(file, o);
             double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             auto doc = pdf::openPdf(file);
-            std::printf("%.2f s per page (%d pages, %zu records, source %s)\n", s / doc->pages(), doc->pages(),
-                        recs.size(), recs.empty() ? "-" : recs[0].source.c_str());
+            const std::string why = pdf::OcrWorkers::shared().unavailable();
+            const std::string reader = pdf::OcrWorkers::shared().starts() > 0 ? "the OCR worker"
+                                       : why.empty()                           ? "no OCR"
+                                                                               : "tesseract (" + why + ")";
+            std::printf("%.2f s per page (%d pages, %zu records, source %s, read by %s)\n", s / doc->pages(),
+                        doc->pages(), recs.size(), recs.empty() ? "-" : recs[0].source.c_str(), reader.c_str());
             if (argc > 3 && std::string(argv[3]) == "--dump")
                 for (const auto& r : recs) std::printf("%s\n", toJson(r).dump(1).c_str());
             return 0;

@@ -7,7 +7,9 @@
 #     page shows apart from start-up, with the engine's own CPU split
 # (b) rendering every page at 144 dpi vs pdftoppm -r 144 -png        goal: within 1.2x
 # (c) OCR: seconds per A3 page whose title block is only an image
-# (d) OCR: seconds per whole-page A3 scan (title block and BOM read cell by cell)
+# (d) OCR: seconds per whole-page A3 scan (title block and BOM read cell by cell),
+#     the OCR worker's start-up (model load) included once; KOVELA_NODE=/none
+#     measures the tesseract fallback
 # Environment: RUNS (default 5), PAGES (default 20), SCALE_PAGES (default 100),
 # BUILD (default build-bench).
 set -euo pipefail

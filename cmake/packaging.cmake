@@ -69,7 +69,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # Read at run time, so no library dependency names them: the OCR languages and the
 # Chinese font of the interface.
 # What the engine's worker folders run on is added here by their owners.
-set(KOVELA_DEB_EXTRA_DEPENDS "" CACHE STRING "Further Debian dependencies, comma-separated (the workers' runtime)")
+# nodejs: the OCR worker (without it the engine reads with tesseract and says so).
+set(KOVELA_DEB_EXTRA_DEPENDS "nodejs" CACHE STRING "Further Debian dependencies, comma-separated (the workers' runtime)")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-chi-sim, tesseract-ocr-eng, libqt6svg6")
 if(KOVELA_DEB_EXTRA_DEPENDS)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${KOVELA_DEB_EXTRA_DEPENDS}")

@@ -4,9 +4,12 @@
 Usage:
   bench/real-drawings/assemble.py OUT [--external DIR] [--no-derived]
 
-OUT/original/   the committed drawings (files/) and, from DIR (default /work/corpus-real/external),
-                the drawings whose licence keeps them out of the repository (answers-only/ lists them;
-                SOURCES.md says where each comes from). A missing external file is reported and skipped.
+OUT/original/   the committed drawings (files/) and, from the DIRs (default /work/corpus-real/external and
+                /work/corpus-real/external2, searched in turn), the drawings whose licence keeps them out of
+                the repository (answers-only/ lists them; SOURCES.md says where each comes from). A drawing
+                published as a JPEG is kept in DIR under its answer's name with .jpg for .pdf and laid out as
+                a one-page PDF holding that JPEG unchanged (IMAGE_DPI gives its resolution), as a scanner
+                would write it. A missing external file is reported and skipped.
 OUT/derived/    renderings of a few committed drawings, to have real sheets as PDF and as scans:
                 plotted to PDF by ezdxf's drawing add-on through matplotlib (texts become glyph
                 outlines, no text layer), then scanned (ghostscript raster, skew, noise, black and
@@ -33,6 +36,55 @@ DERIVED = [  # source drawing, scan settings
     ("qcad-dl3dl-a3-elt.dxf", {"dpi": 200, "skew": 1.5, "bw": True}),
     ("qcad-dl3dl-din6771-1-hoch-a4.dxf", {"photo": True}),
 ]
+
+
+# drawings published as JPEG images: answer name -> resolution of the image on its sheet (dpi)
+IMAGE_DPI = {
+    "gearbox-assembly.scan.pdf": 283,              # 9362 x 6623 px on A1
+    "gearbox-intermediate-shaft.scan.pdf": 200,    # 3309 x 2339 px on A3
+}
+
+
+def jpeg_as_pdf(jpg, pdf, dpi):
+    """A one-page PDF whose page is the JPEG, embedded byte for byte (DCTDecode)."""
+    from PIL import Image
+    with Image.open(jpg) as im:
+        w, h = im.size
+        comps = {"L": 1, "RGB": 3, "CMYK": 4}[im.mode]
+    data = open(jpg, "rb").read()
+    pw, ph = w * 72.0 / dpi, h * 72.0 / dpi
+    content = f"q {pw:.2f} 0 0 {ph:.2f} 0 0 cm /Im0 Do Q".encode()
+    space = {1: "/DeviceGray", 3: "/DeviceRGB", 4: "/DeviceCMYK"}[comps]
+    objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
+            b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {pw:.2f} {ph:.2f}] /Resources << /XObject << /Im0 4 0 R >> >> "
+            f"/Contents 5 0 R >>".encode(),
+            f"<< /Type /XObject /Subtype /Image /Width {w} /Height {h} /ColorSpace {space} /BitsPerComponent 8 "
+            f"/Filter /DCTDecode /Length {len(data)} >>\nstream\n".encode() + data + b"\nendstream",
+            f"<< /Length {len(content)} >>\nstream\n".encode() + content + b"\nendstream"]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for k, body in enumerate(objs, 1):
+        offsets.append(len(out))
+        out += f"{k} 0 obj\n".encode() + body + b"\nendobj\n"
+    xref = len(out)
+    out += f"xref\n0 {len(objs) + 1}\n0000000000 65535 f \n".encode()
+    out += b"".join(f"{o:010d} 00000 n \n".encode() for o in offsets)
+    out += f"trailer\n<< /Size {len(objs) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    with open(pdf, "wb") as f:
+        f.write(out)
+
+
+def _external(dirs, drawing):
+    """Path of an external drawing, or of the JPEG it is made from, or None."""
+    for d in dirs:
+        p = os.path.join(d, drawing)
+        if os.path.exists(p):
+            return p, None
+        jpg = os.path.join(d, drawing[: -len(".pdf")] + ".jpg") if drawing.endswith(".pdf") else None
+        if jpg and drawing in IMAGE_DPI and os.path.exists(jpg):
+            return jpg, IMAGE_DPI[drawing]
+    return None, None
 
 
 def _readable_copy(dxf):
@@ -87,9 +139,11 @@ def plot_pdf(dxf, pdf):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("out")
-    ap.add_argument("--external", default="/work/corpus-real/external")
+    ap.add_argument("--external", action="append",
+                    help="folder of the external drawings (repeatable; default the two folders above)")
     ap.add_argument("--no-derived", action="store_true")
     a = ap.parse_args()
+    a.external = a.external or ["/work/corpus-real/external", "/work/corpus-real/external2"]
     orig = os.path.join(a.out, "original")
     os.makedirs(orig, exist_ok=True)
     n = 0
@@ -99,11 +153,14 @@ def main():
         n += not name.endswith(".answer.json")
     for name in sorted(os.listdir(os.path.join(HERE, "answers-only"))):
         drawing = name[: -len(".answer.json")]
-        ext = os.path.join(a.external, drawing)
-        if not os.path.exists(ext):
-            print(f"missing external drawing {ext} (see SOURCES.md); skipped")
+        ext, dpi = _external(a.external, drawing)
+        if ext is None:
+            print(f"missing external drawing {drawing} in {', '.join(a.external)} (see SOURCES.md); skipped")
             continue
-        shutil.copyfile(ext, os.path.join(orig, drawing))
+        if dpi:
+            jpeg_as_pdf(ext, os.path.join(orig, drawing), dpi)
+        else:
+            shutil.copyfile(ext, os.path.join(orig, drawing))
         shutil.copyfile(os.path.join(HERE, "answers-only", name), os.path.join(orig, name))
         n += 1
     print(f"{n} original drawings in {orig}")

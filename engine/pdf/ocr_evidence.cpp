@@ -4,7 +4,7 @@
 
 #include "pdf/ocr_repair.h"
 #include "recognize/text_utils.h"
-#include "recognize/value_kinds.h"
+#include "labels/value_kinds.h"
 
 namespace kovela::pdf {
 
@@ -27,25 +27,25 @@ double ocrConfidenceOf(const std::string& value, const Sheet& sheet) {
 }
 
 double evidenceOf(const std::string& name, const std::string& value, const Sheet& sheet,
-                  const recognize::SynonymLibrary& synonyms, bool* failedCheck) {
+                  const labels::SynonymLibrary& synonyms, bool* failedCheck) {
     double c = ocrConfidenceOf(value, sheet);
-    const bool fits = recognize::fitsKind(recognize::kindOf(name, synonyms), value);
+    const bool fits = labels::fitsKind(labels::kindOf(name, synonyms), value);
     if (failedCheck) *failedCheck = !fits;
     return fits ? c : std::min(c, kFailedCheckConfidence);
 }
 
 }  // namespace
 
-void weighOcrEvidence(Record& record, const Sheet& sheet, const recognize::SynonymLibrary& synonyms) {
+void weighOcrEvidence(Record& record, const Sheet& sheet, const labels::SynonymLibrary& synonyms) {
     for (const auto& name : standardFields()) {
         const std::string* value = record.field(name);
         if (!value || recognize::trim(*value).empty()) continue;
         bool failed = false;
         const double evidence = evidenceOf(name, *value, sheet, synonyms, &failed);
-        if (failed && recognize::kindOf(name, synonyms) == recognize::ValueKind::Revision) {
+        if (failed && labels::kindOf(name, synonyms) == labels::ValueKind::Revision) {
             // Weighed as read: the repair makes the shape right, not the read surer.
             const std::string repaired = repairRevision(*value);
-            if (recognize::fitsKind(recognize::ValueKind::Revision, repaired)) {
+            if (labels::fitsKind(labels::ValueKind::Revision, repaired)) {
                 record.confidence = std::min(record.confidence, ocrConfidenceOf(*value, sheet));
                 record.setField(name, repaired);
                 continue;

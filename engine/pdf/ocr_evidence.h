@@ -6,7 +6,7 @@
 
 #include "common/records.h"
 #include "common/text_model.h"
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
 namespace kovela::pdf {
 
@@ -16,6 +16,6 @@ inline constexpr double kFailedCheckConfidence = 0.5;
 // Lowers record.confidence and the BOM rows' confidences to the OCR evidence
 // of their values; adds a warning per title-block value that fails its check.
 // A revision that fails only for a look-alike of a one ("Al") is repaired.
-void weighOcrEvidence(Record& record, const Sheet& sheet, const recognize::SynonymLibrary& synonyms);
+void weighOcrEvidence(Record& record, const Sheet& sheet, const labels::SynonymLibrary& synonyms);
 
 }  // namespace kovela::pdf

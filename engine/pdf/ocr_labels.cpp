@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "recognize/bom_table.h"
+#include "labels/bom_headers.h"
 
 namespace kovela::pdf {
 
@@ -73,15 +73,15 @@ bool letterSpaced(const std::string& text) {
 }
 
 // A word of the synonym library or a BOM header word.
-bool knownLabel(const std::string& s, const recognize::SynonymLibrary& synonyms) {
-    return synonyms.isLabel(s) || recognize::BomRecognizer::isKeyword(s);
+bool knownLabel(const std::string& s, const labels::SynonymLibrary& synonyms) {
+    return synonyms.isLabel(s) || labels::isBomHeaderWord(s);
 }
 
 }  // namespace
 
 // A comma or semicolon after anything but a label stays as read ("M10, 8.8").
-std::string snapLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
-                      const recognize::TolerantLabels& tolerant) {
+std::string snapLabel(const std::string& text, double confidence, const labels::SynonymLibrary& synonyms,
+                      const labels::TolerantLabels& tolerant) {
     const auto [colon, colonLen] = colonAt(text);
     if (colon == std::string::npos && letterSpaced(text)) {
         // A number after a spaced label is its value, not one of its letters.
@@ -116,8 +116,8 @@ std::string snapLabel(const std::string& text, double confidence, const recogniz
     return label + mark + std::string(value);
 }
 
-bool latinGuessedLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
-                       const recognize::TolerantLabels& tolerant) {
+bool latinGuessedLabel(const std::string& text, double confidence, const labels::SynonymLibrary& synonyms,
+                       const labels::TolerantLabels& tolerant) {
     const auto [colon, colonLen] = colonAt(text);
     if (colon == std::string::npos || colon + colonLen >= text.size()) return false;
     std::string letters;
@@ -129,14 +129,17 @@ bool latinGuessedLabel(const std::string& text, double confidence, const recogni
     if (letters.empty() || letters.size() > 3) return false;
     std::string head = text.substr(0, colon);
     while (!head.empty() && head.back() == ' ') head.pop_back();
-    if (knownLabel(head, synonyms) || knownLabel(letters, synonyms)) return false;
+    // Two letters ("No", "Wt") are as often a Chinese label misread as that
+    // label itself: the Chinese model's reading decides (relabelled keeps
+    // the text when it finds no label there).
+    if (letters.size() > 2 && (knownLabel(head, synonyms) || knownLabel(letters, synonyms))) return false;
     const auto near = tolerant.match(head, confidence);
     return !(near && knownLabel(*near, synonyms));
 }
 
 std::optional<std::string> relabelled(const std::string& first, const std::string& again, double confidence,
-                                      const recognize::SynonymLibrary& synonyms,
-                                      const recognize::TolerantLabels& tolerant) {
+                                      const labels::SynonymLibrary& synonyms,
+                                      const labels::TolerantLabels& tolerant) {
     const auto [colonAgain, lenAgain] = colonAt(again);
     const auto [colonFirst, lenFirst] = colonAt(first);
     if (colonAgain == std::string::npos || colonFirst == std::string::npos) return std::nullopt;

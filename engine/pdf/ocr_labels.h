@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "recognize/synonyms.h"
-#include "recognize/tolerant_labels.h"
+#include "labels/synonyms.h"
+#include "labels/tolerant_labels.h"
 
 namespace kovela::pdf {
 
@@ -14,14 +14,14 @@ namespace kovela::pdf {
 // it was ("图号，KV-8916" → "图号：KV-8916"). A letter-spaced label takes the
 // library's spelling ("P A R T N A M E" → "PART NAME"). Other texts are kept
 // as read.
-std::string snapLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
-                      const recognize::TolerantLabels& tolerant);
+std::string snapLabel(const std::string& text, double confidence, const labels::SynonymLibrary& synonyms,
+                      const labels::TolerantLabels& tolerant);
 
 // A Chinese label the Latin model took for a few Latin letters ("重量：0.05"
 // read as "Be : 0.05", "B e: 0.45 kg"): "head：value" whose head is one to
 // three Latin letters and no label, even by the tolerant match.
-bool latinGuessedLabel(const std::string& text, double confidence, const recognize::SynonymLibrary& synonyms,
-                       const recognize::TolerantLabels& tolerant);
+bool latinGuessedLabel(const std::string& text, double confidence, const labels::SynonymLibrary& synonyms,
+                       const labels::TolerantLabels& tolerant);
 
 // `first` with its head replaced by the label that `again`, the same line
 // read by the Chinese model alone, starts with ("量: 0.45kg" gives nothing,
@@ -29,7 +29,7 @@ bool latinGuessedLabel(const std::string& text, double confidence, const recogni
 // no label or has no colon. The value stays as first read: the Latin model
 // reads codes and numbers better.
 std::optional<std::string> relabelled(const std::string& first, const std::string& again, double confidence,
-                                      const recognize::SynonymLibrary& synonyms,
-                                      const recognize::TolerantLabels& tolerant);
+                                      const labels::SynonymLibrary& synonyms,
+                                      const labels::TolerantLabels& tolerant);
 
 }  // namespace kovela::pdf

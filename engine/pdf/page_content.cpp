@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <fstream>
 
+#include "pdf/page_ocr.h"
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
-#include "pdf/placeholders.h"
+#include "labels/page_placeholders.h"
+#include "pdf/mixed_layer.h"
 #include "pdf/text_quality.h"
 
 namespace kovela::pdf {
@@ -85,10 +87,11 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
         words.clear();
     }
     pc.vectorWords = words.size();
+    const bool labelled = layerOk && layerHasLabels(words);
 
     // Images covering this share of the page may hold the page's tables.
     constexpr double kImageShare = 0.25;
-    if (options.paths && options.paths->ok() && layerOk && quality.readable >= kFewCharacters) {
+    if (options.paths && options.paths->ok() && labelled && quality.readable >= kFewCharacters) {
         PageGraphics graphics = options.paths->read(index);
         if (graphics.imageArea < kImageShare * size.width * size.height) {
             pc.sheet.segments = rulesFromStrokes(std::move(graphics.strokes), textBoxesOf(words));
@@ -99,7 +102,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
                 pc.sheet.extents = pc.turn.extents();
             }
             pc.sheet.texts = joinWords(std::move(words), pc.sheet.segments, TextSource::PdfVector);
-            dropPlaceholders(pc.sheet.texts);
+            labels::dropPlaceholders(pc.sheet.texts);
             return pc;
         }
     }
@@ -108,7 +111,8 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     std::vector<Segment> rules = detectRules(ruleImage, textBoxesOf(words));
     // Ink that neither rules nor the text layer explain: outlined or scanned text.
     const double unexplained = unexplainedInk(ruleImage, rules, words);
-    const bool wantOcr = options.allowOcr && (layerOk ? quality.readable < kFewCharacters && unexplained > 0.003
+    const bool wantOcr = options.allowOcr && (layerOk ? (quality.readable < kFewCharacters || !labelled) &&
+                                                            unexplained > 0.003
                                                       : unexplained > 0.0002);
     std::vector<Word> ocr;
     if (wantOcr) {
@@ -120,7 +124,17 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
                 std::filesystem::path dir = options.tempDir();
                 if (!dir.empty()) writePgm(img, dir / ("page_" + std::to_string(index + 1) + ".pgm"));
             }
-            ocr = ocrWords(img, options.ocr);
+            bool read = false;
+            if (workerReads(options.ocr.lang)) {
+                try {
+                    ocr = workerWords(img, rules, OcrWorkers::shared());
+                    read = true;
+                } catch (const OcrWorkerUnavailable& e) {
+                    pc.warnings.push_back(workerFallbackWarning(e.what()));
+                    pc.logs.push_back(pc.warnings.back());
+                }
+            }
+            if (!read) ocr = ocrWords(img, options.ocr);
             pc.ocr = true;
         } catch (const std::exception& e) {
             pc.ocrError = e.what();
@@ -143,7 +157,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     auto ocrItems = joinWords(std::move(ocr), pc.sheet.segments, TextSource::Ocr);
     pc.sheet.texts.insert(pc.sheet.texts.end(), std::make_move_iterator(ocrItems.begin()),
                           std::make_move_iterator(ocrItems.end()));
-    dropPlaceholders(pc.sheet.texts);
+    labels::dropPlaceholders(pc.sheet.texts);
     return pc;
 }
 

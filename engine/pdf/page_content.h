@@ -45,6 +45,7 @@ struct PageContent {
     PageTurn turn{0, 0, 0};         // displayed page -> the sheet's frame
     std::vector<std::string> logs;  // what was decided, for diagnostics
     std::string ocrError;           // OCR was wanted but failed
+    std::vector<std::string> warnings;  // for the page's record (OCR read otherwise than planned)
 };
 
 // Label of a page in results: "第1页" for index 0.

@@ -115,6 +115,7 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
                 for (auto& [name, box] : r.fieldBoxes) toDisplayed(box);
             }
             if (!pc.ocrError.empty()) r.warnings.push_back("OCR 失败：" + pc.ocrError);
+            r.warnings.insert(r.warnings.end(), pc.warnings.begin(), pc.warnings.end());
         } catch (const PdfError& e) {
             r = failedRecord(path, std::string(kBrokenPdf) + "（" + pageLabel(i) + "：" + e.what() + "）");
             r.layout = pageLabel(i);

@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "labels/bom_headers.h"
 #include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
 #include "pdf/ink_specks.h"
+#include "pdf/mixed_layer.h"
 #include "pdf/page_orientation.h"
 #include "pdf/pdf_document.h"
 #include "pdf/ocr_labels.h"
 #include "pdf/page_glyphs.h"
 #include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
+#include "pdf/table_ocr.h"
 #include "pdf/text_quality.h"
-#include "recognize/bom_table.h"
-#include "recognize/tolerant_labels.h"
+#include "labels/tolerant_labels.h"
 
 namespace kovela::pdf {
 
@@ -51,14 +53,6 @@ GrayImage halved(const GrayImage& img) {
 double gridScale(const PageSize& size) {
     const double area = std::max(1.0, size.width * size.height);
     return std::clamp(std::sqrt(40e6 / area), 0.5, 2.0);
-}
-
-// Column headers of bills of materials, so that a misread header snaps too.
-const std::vector<std::string>& bomHeaderWords() {
-    static const std::vector<std::string> words{"序号", "件号", "代号", "名称", "数量", "材料", "单重", "总重",
-                                                "备注", "规格", "型号", "ITEM", "QTY", "REMARK", "REMARKS",
-                                                "MATERIAL", "DESCRIPTION", "PART NO"};
-    return words;
 }
 
 // One cell's pixels from the table image: its paper only (rules and the
@@ -181,8 +175,11 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                                            const ojson& userSynonyms) {
     if (!options.allowOcr) return std::nullopt;
     TextQuality quality;
-    for (const auto& w : textLayerWords(page)) addText(quality, w.text);
-    if (readableLayer(quality) && quality.readable >= kFewCharacters) return std::nullopt;
+    const std::vector<Word> layer = textLayerWords(page);
+    for (const auto& w : layer) addText(quality, w.text);
+    // A layer with text but without any label holds the values only.
+    const bool layerOk = readableLayer(quality) && quality.readable >= kFewCharacters;
+    if (layerOk && layerHasLabels(layer)) return std::nullopt;
 
     const PageSize size = displayedSize(page);
     // One rendering at the OCR scale serves both the grid (halved) and the
@@ -218,11 +215,24 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                       std::to_string(grid.cells.size()) + " 个单元格，逐格 OCR" +
                       (turn.turns() != 0 ? "（页面按表格转正 " + std::to_string(90 * turn.turns()) + "°）" : std::string()));
 
-    const recognize::SynonymLibrary synonyms(userSynonyms);
-    const recognize::TolerantLabels tolerant(synonyms, bomHeaderWords());
+    const labels::SynonymLibrary synonyms(userSynonyms);
+    const labels::TolerantLabels tolerant(synonyms, labels::bomHeaderWords());
     OcrOptions chinese = options.ocr;
     chinese.lang = chineseOnly(options.ocr.lang);
     std::vector<std::vector<ReadIdeograph>> readIdeographs;  // of each text, in order
+    auto addLine = [&](OcrLine line) {
+        TextItem item;
+        item.text = snapLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant);
+        item.box = line.box;
+        item.x = line.box.x1;
+        item.y = line.box.y2;
+        item.height = line.box.height();
+        item.source = TextSource::Ocr;
+        item.confidence = line.confidence;
+        pc.sheet.texts.push_back(std::move(item));
+        readIdeographs.push_back(std::move(line.ideographs));
+    };
+    bool worker = workerReads(options.ocr.lang);
     for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
         const Box& tb = grid.tables[t];
         const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
@@ -234,6 +244,22 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             if (!dir.empty())
                 writePgm(source, dir / ("page_" + std::to_string(index + 1) +
                                         (onePicture ? std::string() : "_table_" + std::to_string(t + 1)) + ".pgm"));
+        }
+        // The OCR worker reads the table, tesseract when the worker cannot start.
+        if (worker) {
+            try {
+                for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared()))
+                    addLine(std::move(line));
+                continue;
+            } catch (const OcrWorkerUnavailable& e) {
+                worker = false;
+                pc.warnings.push_back(workerFallbackWarning(e.what()));
+                pc.logs.push_back(pc.warnings.back());
+            } catch (const std::exception& e) {
+                pc.ocrError = e.what();
+                pc.logs.push_back(std::string("OCR 失败：") + e.what());
+                break;
+            }
         }
         for (const RasterCell& cell : grid.cells) {
             if (cell.table != static_cast<int>(t)) continue;
@@ -272,18 +298,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
                 pc.logs.push_back(std::string("OCR 失败：") + e.what());
                 break;
             }
-            for (auto& line : lines) {
-                TextItem item;
-                item.text = snapLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant);
-                item.box = line.box;
-                item.x = line.box.x1;
-                item.y = line.box.y2;
-                item.height = line.box.height();
-                item.source = TextSource::Ocr;
-                item.confidence = line.confidence;
-                pc.sheet.texts.push_back(std::move(item));
-                readIdeographs.push_back(std::move(line.ideographs));
-            }
+            for (auto& line : lines) addLine(std::move(line));
         }
     }
     reconsiderIdeographs(pc.sheet.texts, readIdeographs);
@@ -306,6 +321,8 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
             t.y = t.box.y2;
         }
     }
+    // The layer's words are exact where OCR read the same cells (upright, unskewed pages only).
+    if (layerOk && turn.turns() == 0 && std::abs(grid.skew) <= 0.001) preferLayerText(pc.sheet.texts, layer);
     pc.ocrWords = pc.sheet.texts.size();
     return pc;
 }

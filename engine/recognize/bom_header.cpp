@@ -76,6 +76,10 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
             if (in[k]) continue;
             Box b = boxOf(sheet.texts[line[k]]);
             if (b.x1 <= run.lo || b.x2 >= run.hi) continue;
+            // A title-block label beside the header (批准 of the block the
+            // list's continuation stands next to) is no column.
+            const std::string& t = sheet.texts[line[k]].text;
+            if (m_synonyms.isLabel(t) && !isKeyword(t)) continue;
             if (b.x1 - x2 <= 6 * h && x1 - b.x2 <= 6 * h) {
                 in[k] = 1;
                 x1 = std::min(x1, b.x1);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "labels/bom_headers.h"
 #include "recognize/confidence.h"
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
@@ -12,78 +13,7 @@
 
 namespace kovela::recognize {
 
-namespace {
-
-const std::unordered_set<std::string>& keywordSet() {
-    static const std::unordered_set<std::string> set = [] {
-        std::unordered_set<std::string> s;
-        for (const char* k : {"序号", "件号", "项号", "代号", "图号", "名称", "名称及规格", "数量", "材料", "单重", "总重",
-                              "备注", "规格", "型号", "规格型号", "标准", "重量", "单件", "总计", "质量", "编号",
-                              "物料编码", "零件号", "单位", "件数", "NO", "ITEM", "PART NO", "DESCRIPTION", "QTY",
-                              "MATERIAL", "REMARK", "REMARKS", "WEIGHT", "SPEC"})
-            s.insert(normalizeLabel(k));
-        return s;
-    }();
-    return set;
-}
-
-// Without one of these, a row of keywords is more likely a title-block row.
-const std::unordered_set<std::string>& keyKeywordSet() {
-    static const std::unordered_set<std::string> set = [] {
-        std::unordered_set<std::string> s;
-        for (const char* k : {"序号", "件号", "项号", "名称", "代号", "图号", "NO", "ITEM", "DESCRIPTION", "PART NO"})
-            s.insert(normalizeLabel(k));
-        return s;
-    }();
-    return set;
-}
-
-}  // namespace
-
-bool isSeqColumn(const std::string& name) {
-    static const std::unordered_set<std::string> set = [] {
-        std::unordered_set<std::string> s;
-        for (const char* k : {"序号", "件号", "项号", "NO", "ITEM", "ITEM NO"}) s.insert(normalizeLabel(k));
-        return s;
-    }();
-    return set.count(normalizeLabel(name)) > 0;
-}
-
-namespace {
-
-// "代号/图号" names two keywords at once.
-std::vector<std::string> keywordParts(const std::string& text) {
-    std::string n = normalizeLabel(text);
-    std::vector<std::string> parts;
-    std::string cur;
-    for (std::size_t i = 0; i < n.size(); ++i) {
-        if (n[i] == '/' || n[i] == '\\') {
-            if (!cur.empty()) parts.push_back(cur), cur.clear();
-        } else if (n.compare(i, 3, "\xEF\xBC\x8F") == 0) {  // full-width solidus
-            if (!cur.empty()) parts.push_back(cur), cur.clear();
-            i += 2;
-        } else {
-            cur.push_back(n[i]);
-        }
-    }
-    if (!cur.empty()) parts.push_back(cur);
-    return parts;
-}
-
-bool isKeyKeyword(const std::string& text) {
-    for (const auto& p : keywordParts(text))
-        if (keyKeywordSet().count(p)) return true;
-    return false;
-}
-
-
-}  // namespace
-
-bool BomRecognizer::isKeyword(const std::string& text) {
-    for (const auto& p : keywordParts(text))
-        if (keywordSet().count(p)) return true;
-    return false;
-}
+bool BomRecognizer::isKeyword(const std::string& text) { return labels::isBomHeaderWord(text); }
 
 bool BomRecognizer::stopsTable(const std::string& text) const {
     if (m_synonyms.isLabel(text) || isKeyword(text)) return true;
@@ -94,7 +24,7 @@ bool BomRecognizer::stopsTable(const std::string& text) const {
                            value);
 }
 
-void checkBomRow(BomRow& row, const SynonymLibrary& synonyms) {
+void checkBomRow(BomRow& row, const labels::SynonymLibrary& synonyms) {
     for (const auto& [name, value] : row.extra) {
         if (!value.empty() && synonyms.names(name, "数量") && !isNumber(value)) {
             row.warnings.emplace_back("数量不是数字");
@@ -210,7 +140,7 @@ std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& she
         auto& run = runs.back();
         run.texts.push_back(i);
         run.keywords = seen.size();
-        run.key = run.key || isKeyKeyword(t);
+        run.key = run.key || labels::isKeyBomHeader(t);
     }
     // Labels each followed by its value ("材料 | HT200 | 数量 | 1 | 名称 | 轴")
     // are a title-block row: between a header's keywords stand few other texts.
@@ -267,22 +197,31 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
     struct Found {
         BomTable table;
         double height;
+        std::vector<std::string> columns;
+    };
+    auto namesOf = [](const Header& h) {
+        std::vector<std::string> names;
+        for (const auto& c : h.columns) names.push_back(normalizeLabel(c.name));
+        return names;
     };
     std::vector<Found> found;
     std::size_t foundLine = 0;
     for (const auto& c : candidates) {
-        // After the first list found, only other headers on the same line.
-        if (!found.empty() && c.line != foundLine) continue;
+        // After the first list found, only other headers on the same line,
+        // or the header of a continuation column elsewhere (a list carried
+        // on left of the title block with its own header at the bottom):
+        // the same columns under the same names.
         auto header = makeHeader(sheet, grid, lines[c.line], c.run, index, options.useLines);
         if (!header) continue;
+        if (!found.empty() && c.line != foundLine && namesOf(*header) != found.front().columns) continue;
         absorbHeaderLines(sheet, grid, lines, c.line, *header);
         auto first = readSide(sheet, grid, *header, index, readingDown, options);
         auto second = readSide(sheet, grid, *header, index, -readingDown, options);
         // Rows on both sides: the side with more rows is the list, top-down on a tie.
         std::optional<BomTable>& table = (second && (!first || second->rows.size() > first->rows.size())) ? second : first;
         if (!table) continue;
-        found.push_back({std::move(*table), header->height});
-        foundLine = c.line;
+        if (found.empty()) foundLine = c.line;
+        found.push_back({std::move(*table), header->height, namesOf(*header)});
     }
     if (found.empty()) return std::nullopt;
 

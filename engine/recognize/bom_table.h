@@ -11,8 +11,9 @@
 #include "common/parse_options.h"
 #include "common/records.h"
 #include "common/text_model.h"
+#include "labels/bom_headers.h"
+#include "labels/synonyms.h"
 #include "recognize/cell_grid.h"
-#include "recognize/synonyms.h"
 #include "recognize/text_index.h"
 
 namespace kovela::recognize {
@@ -34,7 +35,7 @@ struct BomTable {
 
 class BomRecognizer {
 public:
-    explicit BomRecognizer(const SynonymLibrary& synonyms) : m_synonyms(synonyms) {}
+    explicit BomRecognizer(const labels::SynonymLibrary& synonyms) : m_synonyms(synonyms) {}
 
     // Searches the whole sheet.
     std::optional<BomTable> find(const Sheet& sheet, const CellGrid& grid, const BomOptions& options = {}) const;
@@ -88,13 +89,12 @@ private:
     // text ("图号：KV-01") ends the list.
     bool stopsTable(const std::string& text) const;
 
-    const SynonymLibrary& m_synonyms;
+    const labels::SynonymLibrary& m_synonyms;
 };
 
-// True for the column that numbers the rows (序号, 件号, NO, ITEM …).
-bool isSeqColumn(const std::string& name);
+using labels::isSeqColumn;
 
 // Row-level checks: a quantity that is no number.
-void checkBomRow(BomRow& row, const SynonymLibrary& synonyms);
+void checkBomRow(BomRow& row, const labels::SynonymLibrary& synonyms);
 
 }  // namespace kovela::recognize

@@ -42,6 +42,16 @@ bool endsWithColon(std::string_view text) {
     return (!t.empty() && t.back() == ':') || (t.size() >= 3 && t.compare(t.size() - 3, 3, "\xEF\xBC\x9A") == 0);
 }
 
+// "SHEET 2 OF 2", "SCALE 1:2" next to an empty weight, quantity or revision
+// cell: a text that starts with a label word of its own and lacks the
+// field's shape is that other cell's content, never this field's value.
+bool namesOtherCell(const std::string& field, const std::string& value) {
+    if (field != "重量" && field != "数量" && field != "版本") return false;
+    if (valueFitsField(field, value)) return false;
+    const auto words = splitBlanks(value);
+    return words.size() >= 2 && isLabelWord(words.front());
+}
+
 }  // namespace
 
 LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<std::size_t> scope, FieldOf fieldOf)
@@ -123,7 +133,7 @@ std::vector<FieldHit> LabelSearch::hits() const {
             if (hit) {
                 hit->field = *field;
                 hit->label = i;
-                if (isPlaceholder(hit->value)) hit->value.clear();
+                if (isPlaceholder(hit->value) || namesOtherCell(hit->field, hit->value)) hit->value.clear();
                 if (!hit->value.empty()) hit->confidence = weighValue(hit->field, hit->value, hit->confidence);
                 out.push_back(std::move(*hit));
             }
@@ -377,6 +387,11 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     std::optional<FieldHit> fromVertical;
     if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
 
+    // A small label in the upper corner of a cell tall enough for a value
+    // (the ISO and ASME way) has its value in its own cell: left empty, the
+    // field is empty, and the next cell's text ("SHEET 2 OF 2") is not it.
+    if (cornerLabel(label, cell, h) && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
+
     bool rightHoldsLabels = false;
     // A cell on the right that spans more than the label's row (the maker's
     // name beside a band of label and value rows) holds a value only when the
@@ -396,6 +411,15 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
         return FieldHit{{}, {}, kTableCellConfidence, unite(cell, v->second), label, v->second};
     if (rightHoldsLabels) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
     return std::nullopt;
+}
+
+bool LabelSearch::cornerLabel(std::size_t label, const Box& cell, double h) const {
+    // OCR boxes and raster cells are too rough to tell a corner from a centre.
+    if (m_sheet.texts[label].source == TextSource::Ocr) return false;
+    const Box lb = boxOf(m_sheet.texts[label]);
+    if (cell.height() < 2.5 * h || lb.width() > 0.6 * cell.width()) return false;
+    const double fromTop = m_sheet.yDown ? lb.cy() - cell.y1 : cell.y2 - lb.cy();
+    return fromTop < cell.height() / 3 && lb.x1 - cell.x1 < 0.25 * cell.width();
 }
 
 std::optional<std::size_t> LabelSearch::nearestRight(std::size_t label, double h) const {

@@ -68,6 +68,8 @@ private:
     bool valuesAbove(const std::vector<std::size_t>& labels) const;
     std::optional<FieldHit> inCells(std::size_t label, double h, const std::map<std::size_t, Box>& vertical) const;
     std::optional<FieldHit> byProximity(std::size_t label, double h, bool valuesAbove) const;
+    // A small label in the upper left corner of a cell with room for its value.
+    bool cornerLabel(std::size_t label, const Box& cell, double h) const;
     std::optional<std::size_t> nearestRight(std::size_t label, double h) const;
     std::optional<std::size_t> nearestVertical(std::size_t label, double h, bool above) const;
     // Non-label texts of the scope whose centre lies in the box.

@@ -13,11 +13,11 @@ namespace kovela {
 using namespace recognize;
 
 ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap) {
-    static const SynonymLibrary builtIn;
+    static const labels::SynonymLibrary builtIn;
     return regionTexts(sheet, region, fieldMap, builtIn);
 }
 
-ojson regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const SynonymLibrary& synonyms) {
+ojson regionTexts(const Sheet& input, Box region, const ojson& fieldMap, const labels::SynonymLibrary& synonyms) {
     const std::optional<Sheet> cleaned = cleanedForRecognition(input);
     const Sheet& sheet = cleaned ? *cleaned : input;
     if (region.x1 > region.x2) std::swap(region.x1, region.x2);

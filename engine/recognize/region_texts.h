@@ -6,11 +6,11 @@
 
 #include "common/records.h"
 #include "common/text_model.h"
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
 namespace kovela {
 
 ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap);
-ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap, const recognize::SynonymLibrary& synonyms);
+ojson regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap, const labels::SynonymLibrary& synonyms);
 
 }  // namespace kovela

@@ -8,7 +8,7 @@
 #include "common/parse_options.h"
 #include "common/records.h"
 #include "common/text_model.h"
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
 namespace kovela::recognize {
 
@@ -25,11 +25,11 @@ public:
     // record recognize gives.
     std::vector<Record> recognizeAll(const Sheet& sheet, bool* holdsContent = nullptr) const;
 
-    const SynonymLibrary& synonyms() const { return m_synonyms; }
+    const labels::SynonymLibrary& synonyms() const { return m_synonyms; }
 
 private:
     const ParseOptions& m_options;
-    SynonymLibrary m_synonyms;
+    labels::SynonymLibrary m_synonyms;
 };
 
 // The warning and failure reason of a sheet on which no title block was found.

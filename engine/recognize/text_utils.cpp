@@ -1,9 +1,10 @@
 #include "recognize/text_utils.h"
 
+#include "labels/synonyms.h"
+
 #include <cctype>
 #include <cstdlib>
 
-#include "common/mtext_codes.h"
 
 namespace kovela::recognize {
 
@@ -12,7 +13,6 @@ namespace {
 constexpr std::string_view kIdeoSpace = "\xE3\x80\x80";   // U+3000
 constexpr std::string_view kFullColon = "\xEF\xBC\x9A";   // U+FF1A
 
-bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
@@ -21,55 +21,6 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string stripFormatCodes(std::string_view s) {
-    if (s.find('\\') == std::string_view::npos) return std::string(s);
-    MTextCodeRules rules;
-    rules.keepUnknownCodes = true;
-    return walkMTextCodes(s, rules);
-}
-
-std::string foldWidth(std::string_view s) {
-    if (s.find('\xEF') == std::string_view::npos && s.find('\xE3') == std::string_view::npos) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        if (i + 2 < s.size() && (b0 == 0xEF || b0 == 0xE3)) {
-            const auto b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
-            const unsigned cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
-            if (cp >= 0xFF01 && cp <= 0xFF5E) {
-                out += static_cast<char>(cp - 0xFEE0);
-                i += 3;
-                continue;
-            }
-            if (cp == 0x3000) {
-                out += ' ';
-                i += 3;
-                continue;
-            }
-        }
-        out += s[i++];
-    }
-    return out;
-}
-
-
-std::string normalizeLabel(std::string_view in) {
-    std::string s = trim(foldWidth(stripFormatCodes(in)));
-    // A unit in brackets at the end says nothing about which field this is.
-    if (!s.empty() && s.back() == ')') {
-        auto open = s.rfind('(');
-        if (open != std::string::npos && open > 0) s.erase(open);
-    }
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        if (isAsciiBlank(c) || c == '.' || c == '_' || c == '-' || c == ':') continue;
-        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return out;
-}
-
 std::string restoreDiameter(std::string_view in) {
     std::string s(in);
     replaceAll(s, "%%c", "\xCE\xA6");
@@ -77,44 +28,6 @@ std::string restoreDiameter(std::string_view in) {
     replaceAll(s, "\xE2\x88\x85", "\xCE\xA6");  // U+2205 empty set, used by fonts for the diameter
     replaceAll(s, "\xE2\x8C\x80", "\xCE\xA6");  // U+2300 diameter sign
     return s;
-}
-
-bool isNumber(std::string_view in) {
-    std::string s = trim(in);
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    bool digits = false, mark = false;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) digits = true;
-        else if ((c == '.' || c == ',') && !mark) mark = true;
-        else return false;
-    }
-    return digits;
-}
-
-double toNumber(std::string_view in) {
-    if (!isNumber(in)) return 0;
-    std::string s = trim(in);
-    for (char& c : s)
-        if (c == ',') c = '.';
-    return std::strtod(s.c_str(), nullptr);  // never throws; huge values give HUGE_VAL
-}
-
-std::vector<std::string> splitBlanks(std::string_view in) {
-    std::string s(in);
-    replaceAll(s, kIdeoSpace, " ");
-    std::vector<std::string> words;
-    std::string cur;
-    for (char c : s) {
-        if (isAsciiBlank(c)) {
-            if (!cur.empty()) words.push_back(std::move(cur)), cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    if (!cur.empty()) words.push_back(std::move(cur));
-    return words;
 }
 
 namespace {
@@ -168,7 +81,7 @@ bool splitLabelValue(std::string_view input, const std::function<bool(const std:
     for (std::size_t k = 0; k < std::min(kMaxLabelWords, words.size() - 1); ++k)
         heads.push_back(head += (k ? " " : "") + words[k]);
     for (std::size_t k = heads.size(); k-- > 0;) {
-        if (!isLabel(heads[k])) continue;
+        if (labels::needsColon(heads[k]) || !isLabel(heads[k])) continue;
         // Skip the label's words (and the blanks between them) in the text.
         std::size_t at = 0;
         for (std::size_t w = 0; w <= k; ++w) at = text.find(words[w], at) + words[w].size();

@@ -9,6 +9,7 @@
 #include "recognize/confidence.h"
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
+#include "recognize/standard_layouts.h"
 #include "recognize/text_utils.h"
 #include "recognize/value_checks.h"
 
@@ -83,7 +84,7 @@ TitleBlock titleFromHits(const std::vector<FieldHit>& hits) {
     return tb;
 }
 
-TitleBlockRecognizer::TitleBlockRecognizer(const SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates)
+TitleBlockRecognizer::TitleBlockRecognizer(const labels::SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates)
     : m_synonyms(synonyms), m_templates(templates) {}
 
 TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& grid,
@@ -121,6 +122,7 @@ TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& g
     TitleBlock result;
     if (automatic && (hasDrawingNumber(*automatic) || !partial)) result = std::move(*automatic);
     else if (partial) result = std::move(*partial);
+    if (result.usedTemplate.empty()) withStandardLayout(sheet, grid, excluded, result);
     if (!unfit.empty()) {
         std::string names;
         for (const auto& n : unfit) names += (names.empty() ? "" : "、") + n;
@@ -129,6 +131,39 @@ TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& g
                                                                : "模板「" + result.usedTemplate + "」未读到图号"));
     }
     return result;
+}
+
+void TitleBlockRecognizer::withStandardLayout(const Sheet& sheet, const CellGrid& grid,
+                                              const std::vector<char>& excluded, TitleBlock& result) const {
+    const std::vector<char> marks = zoneMarks(sheet);
+    std::vector<std::size_t> scope;
+    for (auto i : allTexts(sheet))
+        if ((excluded.empty() || !excluded[i]) && !marks[i]) scope.push_back(i);
+    auto block = gbTitleBlock(sheet, grid, scope, m_synonyms);
+    if (!block) block = isoTitleBlock(sheet, grid, scope, m_synonyms);
+    if (!block) return;
+    // A labelled value from outside the block (a list's header read as a
+    // label) gives way to the block's own cell; one from inside stands.
+    std::vector<FieldHit> hits;
+    for (const auto& h : result.hits) {
+        const Box lb = boxOf(sheet.texts[h.label]);
+        const bool placed = std::any_of(block->hits.begin(), block->hits.end(),
+                                        [&](const FieldHit& p) { return p.field == h.field; });
+        if (placed && !block->region.contains(lb.cx(), lb.cy())) continue;
+        hits.push_back(h);
+    }
+    bool used = false;
+    for (const auto& p : block->hits) {
+        if (std::any_of(hits.begin(), hits.end(), [&](const FieldHit& h) { return h.field == p.field; })) continue;
+        hits.push_back(p);
+        used = true;
+    }
+    if (!used) return;
+    TitleBlock merged = titleFromHits(hits);
+    merged.region = merged.region ? unite(*merged.region, block->region) : block->region;
+    merged.warnings = result.warnings;
+    merged.warnings.push_back(std::string("无标签的格按 ") + block->standard + " 标题栏的位置读取");
+    result = std::move(merged);
 }
 
 std::optional<TitleBlock> TitleBlockRecognizer::fromAttributes(const Sheet& sheet,

@@ -15,7 +15,7 @@
 #include "common/text_model.h"
 #include "recognize/cell_grid.h"
 #include "recognize/label_search.h"
-#include "recognize/synonyms.h"
+#include "labels/synonyms.h"
 
 namespace kovela::recognize {
 
@@ -32,7 +32,7 @@ struct TitleBlock {
 
 class TitleBlockRecognizer {
 public:
-    TitleBlockRecognizer(const SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates);
+    TitleBlockRecognizer(const labels::SynonymLibrary& synonyms, const std::vector<TemplateRef>& templates);
 
     // excluded: texts already taken by a bill of materials (their header
     // labels would otherwise read as title-block labels); may be empty.
@@ -49,10 +49,14 @@ public:
     std::optional<TitleBlock> fromLabels(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded) const;
 
 private:
+    // Fields a standard block (GB/T 10609.1) knows by position, filled in
+    // where labels gave none.
+    void withStandardLayout(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded,
+                            TitleBlock& result) const;
     std::optional<TitleBlock> attributeTemplate(const Sheet& sheet, const ojson& cfg) const;
     std::optional<TitleBlock> regionTemplate(const Sheet& sheet, const CellGrid& grid, const ojson& cfg) const;
 
-    const SynonymLibrary& m_synonyms;
+    const labels::SynonymLibrary& m_synonyms;
     const std::vector<TemplateRef>& m_templates;
 };
 

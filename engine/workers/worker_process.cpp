@@ -109,18 +109,31 @@ struct WorkerProcess::Impl {
         }
     }
 
+    // The line of the worker's standard error that says why it failed: the
+    // last error line (nodejs ends an uncaught error with its own version
+    // line, which says nothing), else the last line.
     std::string stderrSummary() {
         drainStderr();
-        std::string s = stderrTail;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-        auto cut = s.rfind('\n');
-        if (cut != std::string::npos && s.size() - cut > 1) {
-            // The last line is usually the one that says why.
-            std::string last = s.substr(cut + 1);
-            if (last.find_first_not_of(" \t") != std::string::npos) s = last;
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < stderrTail.size()) {
+            std::size_t end = stderrTail.find('\n', at);
+            if (end == std::string::npos) end = stderrTail.size();
+            std::string line = stderrTail.substr(at, end - at);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (line.find_first_not_of(" \t") != std::string::npos && line.rfind("Node.js v", 0) != 0)
+                lines.push_back(line);
+            at = end + 1;
         }
-        if (s.size() > 300) s = s.substr(s.size() - 300);
-        return s.empty() ? std::string() : ": " + s;
+        if (lines.empty()) return {};
+        std::string s = lines.back();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->find("Error") != std::string::npos) {
+                s = *it;
+                break;
+            }
+        if (s.size() > 300) s = s.substr(0, 300);
+        return ": " + s;
     }
 
     void reap(bool force) {

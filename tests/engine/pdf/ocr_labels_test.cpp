@@ -8,8 +8,8 @@ namespace kovela::test {
 namespace {
 
 TEST(OcrLabels, ColonReadAsACommaIsAColonOnlyAfterALabelAndSpacedLabelsAreWhole) {
-    recognize::SynonymLibrary synonyms;
-    recognize::TolerantLabels tolerant(synonyms, {});
+    labels::SynonymLibrary synonyms;
+    labels::TolerantLabels tolerant(synonyms, {});
     struct Case {
         const char* read;
         const char* snapped;
@@ -44,8 +44,8 @@ TEST(OcrLabels, ColonReadAsACommaIsAColonOnlyAfterALabelAndSpacedLabelsAreWhole)
 // "重量：0.05" read by the Latin model as "Be : 0.05": the Chinese model's
 // reading of the same line gives the label back, and only a label.
 TEST(OcrLabels, AChineseLabelReadAsLatinLettersTakesTheChineseReadingsLabelAndKeepsItsValue) {
-    recognize::SynonymLibrary synonyms;
-    recognize::TolerantLabels tolerant(synonyms, {});
+    labels::SynonymLibrary synonyms;
+    labels::TolerantLabels tolerant(synonyms, {});
     struct Case {
         const char* first;
         bool guessed;

@@ -12,7 +12,7 @@
 #include "pdf/page_paths.h"
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
-#include "pdf/placeholders.h"
+#include "labels/page_placeholders.h"
 
 namespace kovela::pdf {
 namespace {
@@ -101,13 +101,13 @@ TEST(Placeholders, TemplateTextsAreToldFromValues) {
         {"GB/T 5783-M10", false}, {"Φ20(H7)", false},    {"", false},
         {"<drawing number>", true}, {"<M8>", false},     {"a < b > c", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(isPlaceholder(c.text), c.placeholder) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(labels::isTemplateText(c.text), c.placeholder) << c.text;
 
     std::vector<TextItem> texts(3);
     texts[0].text = "(签名)";
     texts[1].text = "Date: DD/MM/YYYY";
     texts[2].text = "Rev: B";
-    dropPlaceholders(texts);
+    labels::dropPlaceholders(texts);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text, "Date:");
     EXPECT_EQ(texts[1].text, "Rev: B");

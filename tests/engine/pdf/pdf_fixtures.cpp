@@ -33,31 +33,46 @@ void drawText(cairo_t* cr, double x, double baseline, double size, const std::st
 
 namespace {
 
-// A row of cells with their texts; y is the row's top.
+// Which cells of a row are drawn as glyph outlines (no text layer).
+enum class Outline { None, Labels, All };
+
+// A row of cells with their texts; y is the row's top. With Outline::Labels
+// the even cells (the labels of a label | value row) are outlines.
 void row(cairo_t* cr, double x, double y, double h, const std::vector<double>& widths,
-         const std::vector<std::string>& cells, double size) {
+         const std::vector<std::string>& cells, double size, Outline outline = Outline::None) {
     for (std::size_t i = 0; i < widths.size(); ++i) {
         cairo_rectangle(cr, x, y, widths[i], h);
         cairo_stroke(cr);
-        if (i < cells.size() && !cells[i].empty()) drawText(cr, x + 5, y + h / 2 + size * 0.4, size, cells[i]);
+        if (i < cells.size() && !cells[i].empty()) {
+            const bool asOutline = outline == Outline::All || (outline == Outline::Labels && i % 2 == 0);
+            if (asOutline) {
+                cairo_set_font_size(cr, size);
+                cairo_move_to(cr, x + 5, y + h / 2 + size * 0.4);
+                cairo_text_path(cr, cells[i].c_str());
+                cairo_fill(cr);
+            } else {
+                drawText(cr, x + 5, y + h / 2 + size * 0.4, size, cells[i]);
+            }
+        }
         x += widths[i];
     }
 }
 
-void titleBlock(cairo_t* cr, const TitleValues& t, double size) {
+void titleBlock(cairo_t* cr, const TitleValues& t, double size, Outline labels = Outline::None) {
     const std::vector<double> w{70, 130, 70, 130};
-    row(cr, kTitleX, kTitleY, kTitleRowH, w, {"零件名称", t.partName, "图号", t.drawingNumber}, size);
-    row(cr, kTitleX, kTitleY + kTitleRowH, kTitleRowH, w, {"材料", t.material, "数量", t.quantity}, size);
-    row(cr, kTitleX, kTitleY + 2 * kTitleRowH, kTitleRowH, w, {"重量", t.weight, "版本", t.version}, size);
-    row(cr, kTitleX, kTitleY + 3 * kTitleRowH, kTitleRowH, w, {"设计", "张工", "日期", "2024-05-06"}, size);
+    row(cr, kTitleX, kTitleY, kTitleRowH, w, {"零件名称", t.partName, "图号", t.drawingNumber}, size, labels);
+    row(cr, kTitleX, kTitleY + kTitleRowH, kTitleRowH, w, {"材料", t.material, "数量", t.quantity}, size, labels);
+    row(cr, kTitleX, kTitleY + 2 * kTitleRowH, kTitleRowH, w, {"重量", t.weight, "版本", t.version}, size, labels);
+    row(cr, kTitleX, kTitleY + 3 * kTitleRowH, kTitleRowH, w, {"设计", "张工", "日期", "2024-05-06"}, size, labels);
 }
 
 // Header directly above the title block, rows upward from it.
-void bomTable(cairo_t* cr, const std::vector<BomLine>& lines) {
+void bomTable(cairo_t* cr, const std::vector<BomLine>& lines, Outline header = Outline::None) {
     const std::vector<double> w{40, 110, 80, 40, 60, 70};
     const double h = 20;
     double y = kTitleY - h;
-    row(cr, kTitleX, y, h, w, {"序号", "代号", "名称", "数量", "材料", "备注"}, 10);
+    row(cr, kTitleX, y, h, w, {"序号", "代号", "名称", "数量", "材料", "备注"}, 10,
+        header == Outline::None ? Outline::None : Outline::All);
     for (const auto& l : lines) {
         y -= h;
         row(cr, kTitleX, y, h, w, {l.seq, l.code, l.name, l.qty, l.material, l.remark}, 10);
@@ -79,8 +94,9 @@ void drawing(cairo_t* cr, const FixturePage& p) {
     cairo_stroke(cr);
     drawText(cr, 100, 640, 12, "技术要求：");
     drawText(cr, 100, 658, 12, "1. 未注倒角 C1；2. 去毛刺 Deburr all edges.");
-    titleBlock(cr, p.title, 12);
-    if (!p.bom.empty()) bomTable(cr, p.bom);
+    const Outline labels = p.kind == PageKind::OutlinedLabels ? Outline::Labels : Outline::None;
+    titleBlock(cr, p.title, 12, labels);
+    if (!p.bom.empty()) bomTable(cr, p.bom, labels);
 }
 
 // The title block drawn into an image at 3 × 72 dpi and placed on the page.

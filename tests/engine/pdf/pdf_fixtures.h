@@ -30,6 +30,7 @@ enum class PageKind {
     ImageText,     // the title block drawn into an image placed on the page (no text layer)
     Blank,         // a frame and nothing else
     Scanned,       // the Vector page rasterised at scanDpi and placed as one image (a clean scan)
+    OutlinedLabels,  // the Vector page with its labels and list headers drawn as glyph outlines, values as text
 };
 
 struct FixturePage {

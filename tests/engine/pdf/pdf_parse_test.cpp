@@ -98,6 +98,19 @@ TEST_F(PdfParse, PageWithoutTitleBlockStillGivesTheFirstPage) {
     EXPECT_TRUE(recs[0].fields.empty());
 }
 
+// Values in the text layer, labels and list headers only as glyph outlines:
+// the labels come from OCR, the values keep the layer's exact spelling.
+TEST_F(PdfParse, LabelsDrawnAsOutlinesAreReadByOcrBesideTheTextLayer) {
+    writeFixturePdf(file("mixed.pdf"), {{PageKind::OutlinedLabels, sampleTitle("KV-300-09"), sampleBom()}});
+    ParseOptions o;
+    o.enableBom = true;
+    auto recs = parseFile(file("mixed.pdf").string(), o);
+    ASSERT_EQ(recs.size(), 1u);
+    const Record& r = recs[0];
+    expectTitle(r, sampleTitle("KV-300-09"));
+    EXPECT_EQ(r.bom.size(), sampleBom().size()) << toJson(r).dump();
+}
+
 TEST_F(PdfParse, TextOnlyInAnImageIsReadByOcr) {
     // Temporary OCR files go under TMPDIR; point it at the test's folder.
     fs::path tmp = file("tmp");

@@ -583,7 +583,7 @@ TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
         }
         return s;
     };
-    recognize::SynonymLibrary synonyms;
+    labels::SynonymLibrary synonyms;
     struct Case {
         const char* what;
         std::string number, quantity;
@@ -610,7 +610,7 @@ TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
 }
 
 TEST(ScanPage, RevisionReadWithALookAlikeOfOneIsRepairedOnlyWhereThatGivesItsShape) {
-    recognize::SynonymLibrary synonyms;
+    labels::SynonymLibrary synonyms;
     struct Case {
         std::string read, kept;
         bool warned;

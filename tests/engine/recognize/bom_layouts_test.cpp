@@ -183,3 +183,47 @@ TEST(BomLayouts, FrameZoneMarksBesideTheListAreNoColumn) {
         EXPECT_EQ(rows(r), kExpected) << toJson(r).dump();
     }
 }
+
+namespace {
+
+// One list in two columns: rows 1-3 over the title block, rows 4-5 carried
+// on left of it with a header of its own at the bottom of the sheet, beside
+// the title block's 批准.
+TEST(BomLayouts, AContinuationColumnWithItsOwnHeaderIsTheSameList) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table title{{240, 270, 330, 360, 420}, {0, 10, 20}};
+    title.draw(b);
+    b.textIn(title.cell(0, 1), "图号").textIn(title.cell(1, 1), "KV-12");
+    b.textIn(title.cell(0, 0), "批准").textIn(title.cell(1, 0), "吴敏");
+    const std::vector<double> columns{0, 10, 40, 80, 95, 125};
+    auto list = [&](double x0, double y0, int first, int rows) {
+        std::vector<double> xs;
+        for (double x : columns) xs.push_back(x0 + x);
+        std::vector<double> ys{y0, y0 + 7};
+        for (int r = 0; r < rows; ++r) ys.push_back(ys.back() + 7);
+        const Table t{xs, ys};
+        t.draw(b);
+        const char* header[] = {"序号", "代号", "名称", "数量", "材料"};
+        for (std::size_t c = 0; c < 5; ++c) b.textIn(t.cell(c, 0), header[c], 2.5);
+        for (int r = 0; r < rows; ++r) {
+            const std::string n = std::to_string(first + r);
+            b.textIn(t.cell(0, static_cast<std::size_t>(r + 1)), n, 2.5);
+            b.textIn(t.cell(1, static_cast<std::size_t>(r + 1)), "P-" + n, 2.5);
+            b.textIn(t.cell(2, static_cast<std::size_t>(r + 1)), "零件" + n, 2.5);
+            b.textIn(t.cell(3, static_cast<std::size_t>(r + 1)), "1", 2.5);
+        }
+    };
+    list(240, 20, 1, 3);  // over the title block
+    list(110, 0, 4, 2);   // the continuation, its header level with the block's bottom row
+    ParseOptions options;
+    options.enableBom = true;
+    const Record r = recognize::SheetRecognizer(options).recognize(b.build());
+    ASSERT_EQ(r.bom.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(r.bom[k].seq, std::to_string(k + 1));
+        EXPECT_EQ(r.bom[k].extra.size(), 5u) << k;  // no column from the title block
+    }
+}
+
+}  // namespace

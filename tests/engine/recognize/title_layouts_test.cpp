@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/parse_options.h"
 #include "recognize/sheet_recognizer.h"
 #include "record_reading.h"
@@ -80,6 +82,58 @@ TEST(TitleLayouts, ValueWrappedIntoTheNextTextOfItsCell) {
     EXPECT_EQ(fieldOr(r, "图号"), "KV-3");
 }
 
+TEST(TitleLayouts, AnEmptyCornerLabelledCellTakesNoTextAcrossItsRule) {
+    // ASME style: WEIGHT left empty beside the sheet count.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    Table t{{240, 300, 360, 420}, {0, 12, 24}};
+    t.draw(b);
+    auto corner = [&](std::size_t c, std::size_t r, const char* label, const char* value) {
+        const Box cell = t.cell(c, r);
+        if (*label) b.text(cell.x1 + 1, cell.y2 - 2.8, label, 1.8);
+        if (*value) b.textIn(cell, value);
+    };
+    corner(0, 1, "DWG NO", "ASM-7781");
+    corner(1, 1, "REV", "B");
+    corner(2, 1, "TITLE", "Gear cover");
+    corner(0, 0, "WEIGHT", "");
+    corner(1, 0, "", "SHEET 2 OF 2");
+    corner(2, 0, "MATL", "");
+    Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "重量"), "<none>");
+    EXPECT_EQ(fieldOr(r, "材料"), "<none>");
+    EXPECT_EQ(fieldOr(r, "图号"), "ASM-7781");
+    EXPECT_GE(r.confidence, 0.6);
+}
+
+TEST(TitleLayouts, AValueWithoutTheShapeOfItsFieldFlagsTheRecordAndNamesTheField) {
+    // WEIGHT's value cell holds the sheet count: kept for the user to see,
+    // but the record is low and says which field to look at.
+    SheetBuilder b;
+    kGrid.draw(b);
+    b.textIn(kGrid.cell(0, 1), "DWG NO").textIn(kGrid.cell(1, 1), "ASM-7781");
+    b.textIn(kGrid.cell(0, 0), "WEIGHT").textIn(kGrid.cell(1, 0), "2,4 kg net");
+    b.textIn(kGrid.cell(2, 1), "REV").textIn(kGrid.cell(3, 1), "B");
+    b.textIn(kGrid.cell(2, 0), "QTY").textIn(kGrid.cell(3, 0), "SHEET 2 OF 2");
+    Record r = read(b.build());
+    EXPECT_LT(r.confidence, 0.6);
+    const bool named = std::any_of(r.warnings.begin(), r.warnings.end(),
+                                   [](const std::string& w) { return w.find("重量") != std::string::npos; });
+    EXPECT_TRUE(named) << r.warnings.size();
+    // Another cell's own text (a label word and more) is no quantity at all.
+    EXPECT_EQ(fieldOr(r, "数量"), "<none>");
+
+    // The same block with a weight that fits is no such record.
+    SheetBuilder good;
+    kGrid.draw(good);
+    good.textIn(kGrid.cell(0, 1), "DWG NO").textIn(kGrid.cell(1, 1), "ASM-7781");
+    good.textIn(kGrid.cell(0, 0), "WEIGHT").textIn(kGrid.cell(1, 0), "2.4 kg");
+    good.textIn(kGrid.cell(2, 1), "REV").textIn(kGrid.cell(3, 1), "B");
+    Record ok = read(good.build());
+    EXPECT_GE(ok.confidence, 0.6);
+    EXPECT_TRUE(ok.warnings.empty());
+}
+
 TEST(TitleLayouts, LabelInTheCellCornerValueInTheSameCell) {
     // ISO style: small labels at the top left of each cell, values centred.
     SheetBuilder b;
@@ -124,7 +178,7 @@ TEST(TitleLayouts, LabelWordsAreNoValues) {
     Record r = read(b.build());
     EXPECT_EQ(fieldOr(r, "版本"), "B");
     EXPECT_EQ(fieldOr(r, "校对"), "<none>");
-    for (const auto& [k, v] : r.fields) EXPECT_FALSE(recognize::isLabelWord(v)) << k << " = " << v;
+    for (const auto& [k, v] : r.fields) EXPECT_FALSE(labels::isLabelWord(v)) << k << " = " << v;
 }
 
 TEST(TitleLayouts, AnEmptyCellDoesNotBorrowTheValueOfTheCellBesideIt) {
@@ -171,7 +225,7 @@ class ValueKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(ValueKinds, CheckedByField) {
     const auto& c = GetParam();
-    EXPECT_EQ(recognize::valueFitsField(c.field, c.value), c.fits) << c.field << " = " << c.value;
+    EXPECT_EQ(labels::valueFitsField(c.field, c.value), c.fits) << c.field << " = " << c.value;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,7 +293,7 @@ TEST(TitleLayouts, TemplatePlaceholdersReadAsEmpty) {
         {"(签名)", true},     {"（图样代号）", true}, {"${TITLE}", true}, {"$Revision$", true},
         {"DD/MM/YYYY", true}, {"<material>", true},    {"KV-(1)", false}, {"Q235", false},
         {"2024-01-02", false}, {"(见明细表第三栏的说明文字)", false}};
-    for (const auto& [text, placeholder] : cases) EXPECT_EQ(recognize::isPlaceholder(text), placeholder) << text;
+    for (const auto& [text, placeholder] : cases) EXPECT_EQ(labels::isPlaceholder(text), placeholder) << text;
 
     SheetBuilder b;
     kGrid.draw(b);

@@ -1,0 +1,206 @@
+#include "pdf/worker_line_text.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "common/utf8_text.h"
+#include "pdf/diameter_signs.h"
+#include "pdf/line_gaps.h"
+#include "pdf/page_text.h"
+
+namespace kovela::pdf {
+
+namespace {
+
+struct ReadGlyph {
+    std::string text;
+    double x1 = 0, x2 = 0;  // the recogniser's columns, crop pixels
+    bool blankBefore = false;
+    double confidence = 1;
+    double mid() const { return (x1 + x2) / 2; }
+};
+
+bool cjkGlyph(const std::string& t) { return !t.empty() && isCjk(codePointAt(t, 0).value); }
+bool digitGlyph(const std::string& t) { return t.size() == 1 && t[0] >= '0' && t[0] <= '9'; }
+
+// Whether the pixels may put a blank between glyphs a and b next to a sign.
+// Hyphens, slashes and brackets join what stands beside them, a point or
+// comma joins digits ("KV- 83", "0. 12" were read so from a 150 dpi scan);
+// a colon ends a label, so a blank goes after it, never before it; the
+// diameter sign belongs to the number after it.
+bool signAllowsBlank(const std::string& a, const std::string& b) {
+    static const std::string_view joining[] = {"-", "/", "(", ")", "×", "（", "）"};
+    auto joins = [&](const std::string& t) {
+        return std::any_of(std::begin(joining), std::end(joining), [&](std::string_view s) { return t == s; });
+    };
+    if (joins(a) || joins(b) || b == ":" || b == "：" || a == "Φ") return false;
+    const bool pointA = a == "." || a == ",", pointB = b == "." || b == ",";
+    if ((pointA && digitGlyph(b)) || (pointB && digitGlyph(a)) || (pointA && pointB)) return false;
+    return true;
+}
+
+bool letterGlyph(const std::string& t) {
+    return t.size() == 1 && ((t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z'));
+}
+// A point between a letter and a digit read less surely than this is a speck.
+constexpr double kSurePoint = 0.9;
+
+bool upperGlyph(const std::string& t) { return t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z'; }
+
+// Look-alikes the recogniser reads by the wrong kind: a zero that starts a
+// word before an ideograph ("O形圈") or stands between two letters of a word
+// ("HEX B0LT") is the letter O; a small i that starts a word of capitals
+// ("iSO 7089") is a capital.
+void lettersForLookAlikes(std::vector<ReadGlyph>& glyphs) {
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+        const bool starts = i == 0 || glyphs[i].blankBefore;
+        const bool joined = !glyphs[i + 1].blankBefore;
+        std::string& t = glyphs[i].text;
+        if (t == "0" && joined && (starts || !cjkGlyph(glyphs[i - 1].text)) && cjkGlyph(glyphs[i + 1].text)) t = "O";
+        if (t == "0" && !starts && joined && letterGlyph(glyphs[i - 1].text) && letterGlyph(glyphs[i + 1].text)) t = "O";
+        if (t == "i" && starts && joined && i + 2 < glyphs.size() && !glyphs[i + 2].blankBefore &&
+            upperGlyph(glyphs[i + 1].text) && upperGlyph(glyphs[i + 2].text))
+            t = "I";
+    }
+}
+
+// Points the recogniser reads out of specks and glyph edges where no point
+// is written: after an ideograph ("深沟球轴承.6205"), inside a word ("HEX
+// BO.LT"), between a letter and a number unsurely ("GB/T.93"), after a
+// multiplication sign ("Φ50×.3.1"), at the end of a code with digits
+// ("HT200."). Points between digits, after initials and after labels stay.
+void dropStrayPoints(std::vector<ReadGlyph>& glyphs) {
+    auto joinedAt = [&](std::size_t i) { return i < glyphs.size() && !glyphs[i].blankBefore; };
+    std::vector<char> drop(glyphs.size(), 0);
+    for (std::size_t i = 1; i < glyphs.size(); ++i) {
+        if (glyphs[i].text != "." || !joinedAt(i)) continue;
+        const std::string& prev = glyphs[i - 1].text;
+        const bool hasNext = joinedAt(i + 1);
+        const std::string next = hasNext ? glyphs[i + 1].text : std::string();
+        std::size_t letters = 0;
+        for (std::size_t k = i; k > 0 && letterGlyph(glyphs[k - 1].text); --k) {
+            ++letters;
+            if (!joinedAt(k - 1) || k == 1) break;
+        }
+        bool codeWithDigits = false;
+        for (std::size_t k = i; k > 0; --k) {
+            if (digitGlyph(glyphs[k - 1].text)) codeWithDigits = true;
+            if (!joinedAt(k - 1)) break;
+        }
+        const bool times = (prev == "×" || prev == "X" || prev == "x") && i >= 2 && digitGlyph(glyphs[i - 2].text);
+        if (cjkGlyph(prev) || (times && digitGlyph(next)) ||
+            (letterGlyph(prev) && letterGlyph(next) && letters >= 2) ||
+            (letterGlyph(prev) && digitGlyph(next) && glyphs[i].confidence < kSurePoint) ||
+            (i + 1 == glyphs.size() && codeWithDigits && digitGlyph(prev)))
+            drop[i] = 1;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        if (!drop[i]) glyphs[kept++] = glyphs[i];
+    glyphs.resize(kept);
+}
+
+// An unread blob stands for the sign when it is this tall, of the line's
+// glyphs, and this wide, of its own height.
+constexpr double kSignHeight = 0.75, kSignWidth = 0.6;
+
+// The diameter sign before a number, known by its shape (diameter_signs.h):
+// the recogniser drops it ("SEAL Φ35" as "SEAL35") or reads it as a zero or a
+// point ("O-RING 050×3.1", "Washer.0 10"). The ink between the glyph before
+// the number and its first digit, or that of a zero or point read there, is
+// looked at; a sign there takes the place of what was read over it.
+void diameterSignsBeforeNumbers(std::vector<ReadGlyph>& glyphs, const GrayImage& crop, double glyphHeight) {
+    for (std::size_t d = 0; d < glyphs.size(); ++d) {
+        if (!digitGlyph(glyphs[d].text) || (d > 0 && digitGlyph(glyphs[d - 1].text) && glyphs[d - 1].text != "0"))
+            continue;
+        if (d > 0 && glyphs[d - 1].text == "Φ") continue;
+        // What the recogniser read over the sign: a zero and/or a point just
+        // before the digit, with no blank between them and it.
+        std::size_t first = d;
+        while (first > 0 && first + 2 > d && (glyphs[first - 1].text == "0" || glyphs[first - 1].text == ".") &&
+               !glyphs[first].blankBefore)
+            --first;
+        const double from = first > 0 ? glyphs[first - 1].mid() : 0;
+        const double to = glyphs[d].x1;
+        if (to - from < 0.3 * crop.height) continue;
+        Box blob;
+        const Box look{from, 0, to, double(crop.height)};
+        const bool shaped = diameterSignShape(crop, look, blob);
+        // The blob must lie before the digit's ink and not be the glyph before.
+        if (blob.x2 <= blob.x1 || blob.x2 > glyphs[d].mid() || (first > 0 && blob.x1 < glyphs[first - 1].mid()))
+            continue;
+        // A glyph-sized blob the recogniser read nothing from, right before a
+        // number, is the sign too, though a small scan blurs its holes shut:
+        // every other sign a number takes there is read.
+        const bool unread = first == d && blob.x1 > from && blob.height() >= kSignHeight * glyphHeight &&
+                            blob.width() >= kSignWidth * blob.height() && blob.width() <= blob.height() * 1.4;
+        if (!shaped && !unread) continue;
+        const bool blank = glyphs[first].blankBefore;
+        glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(first), glyphs.begin() + static_cast<std::ptrdiff_t>(d));
+        glyphs.insert(glyphs.begin() + static_cast<std::ptrdiff_t>(first), ReadGlyph{"Φ", blob.x1, blob.x2, blank});
+        d = first + 1;
+    }
+}
+
+// Between Latin glyphs the recogniser's own blanks are right but for small
+// scans; a blank it did not read needs this much paper, of the glyphs'
+// height: the paper between "J" and "1" of "ZJ15.1" reached 0.31 of it, the
+// blanks the recogniser dropped ("HEX BOLT", "GB/T 276") no less than 0.37.
+constexpr double kLatinBlank = 0.35;
+
+// Blanks where the pixels show them (line_gaps.h): the recogniser drops
+// blanks after ideographs ("垫圈 10" as "垫圈10") and in English read out of a
+// small scan ("Clamp Plate" as "ClampPlate"), and a noisy scan narrows the
+// paper of a blank it did read ("DIN 913") below what the pixels count as one,
+// so either one's blank stands. A gap belongs to the two characters whose
+// middles it lies between: the recogniser's columns lie inside a character's
+// ink, not at its edges.
+void pixelBlanks(std::vector<ReadGlyph>& glyphs, const LineGaps& gaps) {
+    for (const Gap& gap : gaps.gaps) {
+        const double centre = (gap.x1 + gap.x2) / 2.0;
+        std::size_t i = 1;
+        while (i < glyphs.size() && glyphs[i].mid() < centre) ++i;
+        if (i >= glyphs.size() || glyphs[i - 1].mid() >= centre) continue;
+        const std::string& a = glyphs[i - 1].text;
+        const std::string& b = glyphs[i].text;
+        if (!signAllowsBlank(a, b) || (cjkGlyph(a) && cjkGlyph(b))) continue;
+        if (cjkGlyph(a) || cjkGlyph(b)) {
+            if (gaps.blank(gap) || (cjkGlyph(a) && gaps.blankAfterIdeograph(gap))) glyphs[i].blankBefore = true;
+        } else if (gaps.blank(gap) && gap.width() >= kLatinBlank * gaps.glyphHeight) {
+            glyphs[i].blankBefore = true;
+        }
+    }
+}
+
+}  // namespace
+
+std::string workerLineText(const WorkerLine& line, const GrayImage& crop) {
+    std::vector<ReadGlyph> glyphs;
+    bool pending = false;
+    for (const WorkerChar& c : line.chars) {
+        if (c.text == " ") {
+            pending = !glyphs.empty();
+            continue;
+        }
+        glyphs.push_back({c.text, c.x1 - line.px.x1, std::max(c.x2, c.x1 + 1) - line.px.x1, pending, c.confidence});
+        pending = false;
+    }
+    lettersForLookAlikes(glyphs);
+    dropStrayPoints(glyphs);
+    const LineGaps gaps = lineGaps(crop);
+    diameterSignsBeforeNumbers(glyphs, crop, gaps.glyphHeight);
+    pixelBlanks(glyphs, gaps);
+    // Never a blank between two ideographs ("名 称" is one word) nor beside a
+    // multiplication sign.
+    std::string text;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const bool keep = i > 0 && glyphs[i].blankBefore && !(cjkGlyph(glyphs[i - 1].text) && cjkGlyph(glyphs[i].text)) &&
+                          glyphs[i - 1].text != "×" && glyphs[i].text != "×";
+        if (keep) text += ' ';
+        text += glyphs[i].text;
+    }
+    return text;
+}
+
+}  // namespace kovela::pdf

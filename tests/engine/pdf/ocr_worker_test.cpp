@@ -1,0 +1,357 @@
+// The OCR worker against the real nodejs process and its models: requests
+// and replies, a worker killed while it reads, a line cut at the rules it
+// crosses, a scanned drawing read through it, and tesseract when no worker
+// can start.
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "pdf/cell_lines.h"
+#include "pdf/ocr_repair.h"
+#include "pdf/ocr_worker.h"
+#include "pdf/raster_grid.h"
+#include "pdf/table_ocr.h"
+#include "pdf/worker_line_text.h"
+#include "pdf_fixtures.h"
+#include "pipeline/parse_file.h"
+#include "record_reading.h"
+
+namespace kovela::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What a cairo drawing on white paper looks like to the worker: w × h grey
+// pixels at `scale` pixels per point. `draw` gets the context in pixels.
+template <typename Draw>
+pdf::GrayImage paperImage(int w, int h, double scale, Draw draw) {
+    cairo_t* cr = whitePaper(w, h);
+    cairo_surface_t* surface = cairo_get_target(cr);
+    draw(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    pdf::GrayImage img;
+    img.width = w;
+    img.height = h;
+    img.scale = scale;
+    img.px.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.px[static_cast<std::size_t>(y * w + x)] = data[y * stride + 4 * x + 1];
+    cairo_destroy(cr);
+    return img;
+}
+
+// Two lines of text as a title block writes them, at 300 dpi.
+pdf::GrayImage twoLines() {
+    return paperImage(900, 260, 300.0 / 72, [](cairo_t* cr) {
+        drawText(cr, 40, 90, 48, "图号KV-300-09");
+        drawText(cr, 40, 200, 48, "材料Q345");
+    });
+}
+
+// The pids of this process's children, from every thread's list.
+std::vector<int> childPids() {
+    std::vector<int> out;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "children");
+        int pid = 0;
+        while (in >> pid) out.push_back(pid);
+    }
+    return out;
+}
+
+// CPU time the process has used, in clock ticks.
+long cpuTicks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+TEST(OcrWorker, DetectsAndRecognisesLinesWithTheirCharactersConfidences) {
+    pdf::OcrWorkers workers(1);
+    const pdf::GrayImage img = twoLines();
+    const std::vector<Box> lines = workers.detect(img, 1600);
+    ASSERT_EQ(lines.size(), 2u) << "the two lines, nothing else";
+    EXPECT_LT(lines[0].y2, lines[1].y1) << "top to bottom";
+    for (const Box& b : lines) {
+        EXPECT_GT(b.height(), 30);
+        EXPECT_LT(b.height(), 110);
+        EXPECT_LT(b.x1, 60);
+    }
+    const auto read = workers.recognize(img, lines);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].text, "图号KV-300-09");
+    EXPECT_EQ(read[1].text, "材料Q345");
+    for (const auto& line : read) {
+        double lastX = -1;
+        for (const auto& c : line.chars) {
+            EXPECT_GT(c.confidence, 0);
+            EXPECT_LE(c.confidence, 1);
+            EXPECT_GE(c.x1, lastX) << "characters in reading order";
+            EXPECT_GE(c.x1, line.px.x1 - 1);
+            EXPECT_LE(c.x2, line.px.x2 + 1);
+            lastX = c.x1;
+        }
+        EXPECT_GT(line.confidence(), 0.8) << line.text;
+    }
+    EXPECT_EQ(workers.starts(), 1) << "the models load once";
+}
+
+// The same image as PNG, and requests the worker must refuse without dying.
+TEST(OcrWorker, ReadsPngAndRefusesBadRequestsStayingUp) {
+    TempDir dir;
+    const fs::path png = dir.path() / "lines.png";
+    {
+        cairo_t* cr = whitePaper(900, 260);
+        drawText(cr, 40, 90, 48, "图号KV-300-09");
+        ASSERT_EQ(cairo_surface_write_to_png(cairo_get_target(cr), png.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_destroy(cr);
+    }
+    std::ifstream in(png, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    workers::WorkerProcess worker(pdf::ocrWorkerSpec());
+    using nlohmann::json;
+    const auto reply = worker.call({json{{"op", "read"}, {"format", "png"}}, bytes});
+    ASSERT_EQ(reply.header.at("lines").size(), 1u) << reply.header.dump();
+    EXPECT_EQ(reply.header["lines"][0]["text"], "图号KV-300-09");
+
+    const workers::WorkerMessage bad[] = {
+        {json{{"op", "read"}, {"format", "gray"}, {"width", 10}, {"height", 10}}, std::string(99, '\xff')},
+        {json{{"op", "read"}, {"format", "png"}}, "not a png"},
+        {json{{"op", "recognize"}, {"format", "gray"}, {"width", 2}, {"height", 2}, {"boxes", "all"}}, std::string(4, 0)},
+        {json{{"op", "paint"}, {"format", "gray"}, {"width", 1}, {"height", 1}}, std::string(1, 0)},
+    };
+    for (const auto& request : bad) {
+        SCOPED_TRACE(request.header.dump());
+        try {
+            worker.call(request);
+            ADD_FAILURE() << "accepted";
+        } catch (const workers::WorkerError& e) {
+            EXPECT_EQ(e.fault(), workers::WorkerFault::Refused) << e.what();
+        }
+    }
+    EXPECT_EQ(worker.starts(), 1);
+}
+
+// The worker is killed while it computes a request: the pool starts another
+// and hands it the same request, and the caller gets its answer.
+TEST(OcrWorker, AWorkerKilledMidRequestIsRestartedAndTheRequestAnswered) {
+    pdf::OcrWorkers workers(1);
+    const pdf::GrayImage img = twoLines();
+    ASSERT_EQ(workers.detect(img, 1600).size(), 2u);
+    const std::vector<int> children = childPids();
+    ASSERT_EQ(children.size(), 1u);
+    const int pid = children.front();
+    // A large page keeps the worker busy for a good while.
+    pdf::GrayImage big = paperImage(3000, 2400, 300.0 / 72, [](cairo_t* cr) {
+        for (int row = 0; row < 20; ++row) drawText(cr, 60, 100 + 110 * row, 48, "图号 KV-300-09 材料 Q345");
+    });
+    std::thread killer([&] {
+        const long idle = cpuTicks(pid);
+        // Busy only with our request: an idle worker uses no CPU.
+        while (cpuTicks(pid) >= 0 && cpuTicks(pid) < idle + 5) std::this_thread::sleep_for(1ms);
+        ::kill(pid, SIGKILL);
+    });
+    const std::vector<Box> lines = workers.detect(big, 3000);
+    killer.join();
+    EXPECT_EQ(lines.size(), 20u);
+    EXPECT_EQ(workers.starts(), 2);
+    EXPECT_TRUE(workers.unavailable().empty());
+}
+
+// "2" and "1:5" stand in two cells a thin rule apart: the detector sees one
+// line over both, and each cell gets its own part of it.
+TEST(OcrWorker, ALineAcrossACellRuleIsReadAsOneTextPerCell) {
+    const double scale = 300.0 / 72;
+    pdf::GrayImage img = paperImage(1200, 420, scale, [](cairo_t* cr) {
+        cairo_set_line_width(cr, 2);
+        for (double y : {40.5, 160.5, 280.5}) cairo_move_to(cr, 40, y), cairo_line_to(cr, 1160, y);
+        for (double x : {40.5, 400.5, 480.5, 1160.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, 280);
+        cairo_stroke(cr);
+        drawText(cr, 420, 130, 60, "2");
+        drawText(cr, 488, 130, 60, "1:5");
+        drawText(cr, 60, 250, 60, "数量");
+        drawText(cr, 500, 250, 60, "比例");
+    });
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_FALSE(grid.tables.empty());
+    pdf::OcrWorkers workers(1);
+    const auto lines = pdf::readTableByWorker(img, grid, 0, workers);
+    std::vector<std::string> texts;
+    for (const auto& l : lines) texts.push_back(l.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "2"), texts.end()) << ::testing::PrintToString(texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "1:5"), texts.end()) << ::testing::PrintToString(texts);
+    for (const auto& l : lines)
+        EXPECT_TRUE(l.box.x2 <= 481 / scale + 1 || l.box.x1 >= 480 / scale - 1)
+            << l.text << " reaches over the rule";
+}
+
+// Cell texts whose blanks and look-alike glyphs the recogniser gets wrong
+// on its own: the blank after an ideograph, between English words, none
+// inside a code; the letter O read as a zero, the diameter sign.
+TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
+    const std::vector<std::string> texts{"垫圈 10", "HEX BOLT M10×30", "O形圈 Φ50×3.1", "ZJ15.1-14", "GB/T 276",
+                                         "Clamp Plate", "ISO 7089"};
+    const double scale = 300.0 / 72;
+    const int rowH = 110;
+    pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
+        cairo_set_line_width(cr, 3);
+        const double bottom = 40.5 + rowH * texts.size();
+        for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
+        for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
+        cairo_stroke(cr);
+        for (std::size_t r = 0; r < texts.size(); ++r) {
+            drawText(cr, 60, 40 + rowH * r + 75, 44, std::to_string(r + 1));
+            drawText(cr, 330, 40 + rowH * r + 75, 44, texts[r]);
+        }
+    });
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_EQ(grid.tables.size(), 1u);
+    pdf::OcrWorkers workers(1);
+    std::vector<std::string> read;
+    for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text));  // as the page reader does
+    EXPECT_EQ(read, texts);
+}
+
+// The recogniser's own characters put right where their kind tells (no
+// pixels to go by: a blank image).
+TEST(WorkerLineText, LookAlikesAndStrayPointsArePutRight) {
+    pdf::GrayImage blank;
+    blank.width = 400;
+    blank.height = 40;
+    blank.scale = 4;
+    blank.px.assign(400 * 40, 255);
+    auto lineOf = [](const std::string& text) {
+        pdf::WorkerLine line;
+        line.px = Box{0, 0, 400, 40};
+        double x = 2;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = (static_cast<unsigned char>(text[i]) >= 0xE0) ? 3 : (static_cast<unsigned char>(text[i]) >= 0xC0) ? 2 : 1;
+            line.chars.push_back({text.substr(i, n), 0.8, x, x + 4});
+            x += 10;
+            i += n;
+        }
+        line.text = text;
+        return line;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"HEX B0LT", "HEX BOLT"},         {"0形圈", "O形圈"},
+        {"iSO 7089", "ISO 7089"},         {"深沟球轴承.6205", "深沟球轴承6205"},
+        {"HEX BO.LT", "HEX BOLT"},        {"GB/T.93", "GB/T93"},
+        {"HT200.", "HT200"},              {"50×.3.1", "50×3.1"},
+        {"0.45", "0.45"},                 {"ZJ19.04.309", "ZJ19.04.309"},
+        {"R. WHITE", "R. WHITE"},         {"PART NO.", "PART NO."},
+        {"名 称", "名称"},                 {"M10 × 30", "M10×30"},
+        {"Z0", "Z0"},
+    };
+    for (const auto& [read, want] : cases) EXPECT_EQ(pdf::workerLineText(lineOf(read), blank), want) << read;
+}
+
+TEST(CellLines, LinesAreCutAtTheCellsTheyCross) {
+    const std::vector<Box> cells{{0, 0, 100, 50}, {102, 0, 200, 50}, {202, 0, 300, 50}, {0, 52, 300, 100}};
+    struct Case {
+        const char* what;
+        Box line;
+        std::vector<std::pair<std::size_t, Box>> parts;
+    } cases[] = {
+        {"inside one cell", {10, 10, 90, 40}, {{0, {10, 10, 90, 40}}}},
+        {"across three cells", {50, 10, 250, 40}, {{0, {50, 10, 100, 40}}, {1, {102, 10, 200, 40}}, {2, {202, 10, 250, 40}}}},
+        {"a sliver over the rule is the detector's margin", {10, 10, 108, 40}, {{0, {10, 10, 100, 40}}}},
+        {"mostly in the row below", {10, 40, 90, 80}, {{3, {10, 52, 90, 80}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto parts = pdf::cutLinesAtCells({c.line}, cells);
+        ASSERT_EQ(parts.size(), c.parts.size());
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts[i].cell, c.parts[i].first);
+            EXPECT_DOUBLE_EQ(parts[i].px.x1, c.parts[i].second.x1);
+            EXPECT_DOUBLE_EQ(parts[i].px.x2, c.parts[i].second.x2);
+            EXPECT_DOUBLE_EQ(parts[i].px.y1, c.parts[i].second.y1);
+            EXPECT_DOUBLE_EQ(parts[i].px.y2, c.parts[i].second.y2);
+        }
+    }
+}
+
+TEST(CellLines, ARecognisedLineSplitsAtTheRulesCrossingIt) {
+    pdf::WorkerLine line;
+    line.px = Box{0, 0, 100, 20};
+    for (auto [t, x] : std::vector<std::pair<std::string, double>>{{"2", 5}, {" ", 15}, {"1", 30}, {":", 40}, {"5", 50}})
+        line.chars.push_back({t, 0.9, x, x + 6});
+    line.text = "2 1:5";
+    const auto parts = pdf::splitAtRules(line, {24, 150});
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].text, "2");
+    EXPECT_EQ(parts[1].text, "1:5");
+    EXPECT_DOUBLE_EQ(parts[1].px.x1, 30);
+    EXPECT_EQ(pdf::splitAtRules(line, {150}).front().text, "2 1:5");
+}
+
+// A scanned drawing read through the worker, exact, and the record says
+// nothing of tesseract.
+TEST(OcrWorker, AScannedDrawingReadsExactThroughTheWorker) {
+    TempDir dir;
+    const fs::path file = dir.path() / "scan.pdf";
+    writeFixturePdf(file, {{PageKind::Scanned, sampleTitle("KV-300-09"), sampleBom()}});
+    ParseOptions o;
+    o.enableBom = true;
+    auto recs = parseFile(file.string(), o);
+    ASSERT_EQ(recs.size(), 1u);
+    const Record& r = recs[0];
+    EXPECT_TRUE(pdf::OcrWorkers::shared().unavailable().empty()) << pdf::OcrWorkers::shared().unavailable();
+    EXPECT_GE(pdf::OcrWorkers::shared().starts(), 1);
+    EXPECT_TRUE(r.warnings.empty()) << toJson(r).dump();
+    const TitleValues t = sampleTitle("KV-300-09");
+    EXPECT_EQ(field(r, "图号"), t.drawingNumber);
+    EXPECT_EQ(field(r, "零件名称"), t.partName);
+    EXPECT_EQ(field(r, "材料"), t.material);
+    EXPECT_EQ(field(r, "数量"), t.quantity);
+    ASSERT_EQ(r.bom.size(), sampleBom().size()) << toJson(r).dump();
+    for (std::size_t i = 0; i < r.bom.size(); ++i) {
+        EXPECT_EQ(cell(r.bom[i], "代号"), sampleBom()[i].code);
+        EXPECT_EQ(cell(r.bom[i], "名称"), sampleBom()[i].name);
+    }
+}
+
+// No runtime on this machine: the engine reads with tesseract and says why.
+TEST(OcrWorker, WithoutARuntimeTesseractReadsAndTheRecordSaysWhy) {
+    TempDir dir;
+    const fs::path file = dir.path() / "scan.pdf";
+    writeFixturePdf(file, {{PageKind::Scanned, sampleTitle("KV-300-09"), {}}});
+    const fs::path out = dir.path() / "out.json";
+    ::setenv("KOVELA_NODE", "/nonexistent/nodejs", 1);
+    const int rc = runProgram({KOVELA_CORE_EXE, "parse", file.string(), "-o", out.string(), "--template-dir",
+                               dir.path().string()});
+    ::unsetenv("KOVELA_NODE");
+    ASSERT_EQ(rc, 0);
+    std::ifstream in(out);
+    const auto json = nlohmann::json::parse(in);
+    const std::string text = json.dump();
+    EXPECT_NE(text.find(pdf::workerFallbackWarning("未找到 nodejs")), std::string::npos) << text;
+    EXPECT_NE(text.find("KV-300-09"), std::string::npos) << "tesseract read the drawing number";
+}
+
+}  // namespace
+}  // namespace kovela::test
