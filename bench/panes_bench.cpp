@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "ui/dialog_prompter.h"
 #include "ui/widgets/file_list_panel.h"
 #include "ui/widgets/result_panel.h"
 

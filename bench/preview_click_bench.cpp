@@ -26,7 +26,7 @@
 #include <qcoro/qcorotask.h>
 #include <sys/resource.h>
 
-#include "preview/preview_data.h"
+#include "models/preview_data.h"
 #include "preview/preview_panel.h"
 #include "services/process_communicator.h"
 

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "preview/preview_data.h"
+#include "models/preview_data.h"
 #include "preview/preview_panel.h"
 #include "preview/preview_scene.h"
 #include "preview/preview_scene_raster.h"

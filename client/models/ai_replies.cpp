@@ -17,12 +17,6 @@ bool literalTrue(const OJson& reply) {
     return s.is_boolean() && s.get<bool>();
 }
 
-std::optional<QString> optionalText(const OJson& reply, const char* key) {
-    const OJson& v = member(reply, key);
-    if (v.is_null()) return std::nullopt;
-    return jsonValueText(v);
-}
-
 }  // namespace
 
 void AiSettings::addTo(OJson& body) const {
@@ -34,15 +28,15 @@ void AiSettings::addTo(OJson& body) const {
 AiTestReply AiTestReply::fromJson(const OJson& reply) {
     AiTestReply r;
     r.success = literalTrue(reply);
-    r.reply = optionalText(reply, "reply");
-    r.error = optionalText(reply, "error");
+    r.reply = optionalValueText(member(reply, "reply"));
+    r.error = optionalValueText(member(reply, "error"));
     return r;
 }
 
 AiValidateReply AiValidateReply::fromJson(const OJson& reply) {
     AiValidateReply r;
     r.success = literalTrue(reply);
-    r.error = optionalText(reply, "error");
+    r.error = optionalValueText(member(reply, "error"));
     const OJson& issues = member(reply, "issues");
     if (!issues.is_array()) return r;
     for (const OJson& o : issues) {
@@ -56,7 +50,7 @@ AiValidateReply AiValidateReply::fromJson(const OJson& reply) {
 AiTemplateReply AiTemplateReply::fromJson(const OJson& reply) {
     AiTemplateReply r;
     r.success = literalTrue(reply);
-    r.error = optionalText(reply, "error");
+    r.error = optionalValueText(member(reply, "error"));
     if (const OJson& t = member(reply, "template"); t.is_object()) r.templateConfig = JsonObject::fromJson(t);
     return r;
 }

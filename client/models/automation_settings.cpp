@@ -13,11 +13,6 @@ QString textOr(const OJson& o, const char* key, const QString& def) {
     return v.is_string() ? QString::fromStdString(v.get<std::string>()) : def;
 }
 
-bool isTrue(const OJson& o, const char* key) {
-    const OJson& v = json::member(o, key);
-    return v.is_boolean() && v.get<bool>();
-}
-
 std::string trimmed(const QString& s) { return s.trimmed().toStdString(); }
 
 }  // namespace
@@ -26,12 +21,12 @@ HotFolderConfig HotFolderConfig::fromStored(const JsonObject& stored) {
     const OJson o = stored.toJson();
     HotFolderConfig c;
     c.folder = textOr(o, "folder", c.folder);
-    c.recursive = isTrue(o, "recursive");
+    c.recursive = json::isTrue(json::member(o, "recursive"));
     c.outputDir = textOr(o, "output_dir", c.outputDir);
     c.successDir = textOr(o, "success_dir", c.successDir);
     c.failDir = textOr(o, "fail_dir", c.failDir);
     c.exportFormat = textOr(o, "export_format", c.exportFormat);
-    c.enableBom = isTrue(o, "enable_bom");
+    c.enableBom = json::isTrue(json::member(o, "enable_bom"));
     c.parsingMode = textOr(o, "parsing_mode", c.parsingMode);
     return c;
 }
@@ -54,7 +49,7 @@ AfterTaskConfig AfterTaskConfig::fromStored(const JsonObject& stored) {
     AfterTaskConfig c;
     c.copySuccessDir = textOr(o, "copy_success_dir", QString());
     c.moveFailDir = textOr(o, "move_fail_dir", QString());
-    c.renameByDrawing = isTrue(o, "rename_by_drawing");
+    c.renameByDrawing = json::isTrue(json::member(o, "rename_by_drawing"));
     return c;
 }
 

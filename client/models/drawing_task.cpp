@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <nlohmann/json.hpp>
 
+#include "json_read.h"
 #include "ojson.h"
 #include "services/app_config.h"
 
@@ -10,35 +11,33 @@ namespace kovela {
 
 namespace {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-
-OJson textList(const QStringList& names) {
+OJson namesJson(const QStringList& names) {
     OJson list = OJson::array();
-    for (const QString& n : names) list.push_back(utf8(n));
+    for (const QString& n : names) list.push_back(json::utf8(n));
     return list;
 }
 
 // Null when empty, the name itself when one, the list otherwise.
 OJson selection(const QStringList& names) {
     if (names.isEmpty()) return nullptr;
-    if (names.size() == 1) return utf8(names.constFirst());
-    return textList(names);
+    if (names.size() == 1) return json::utf8(names.constFirst());
+    return namesJson(names);
 }
 
 }  // namespace
 
 QByteArray DrawingTask::extraFrom(const AppConfig& c) {
     OJson o = OJson::object();
-    o["oda_path"] = utf8(c.odaPath);
-    o["oda_version"] = utf8(c.odaVersion);
+    o["oda_path"] = json::utf8(c.odaPath);
+    o["oda_version"] = json::utf8(c.odaVersion);
     o["oda_timeout"] = c.odaTimeout;
     o["oda_retries"] = c.odaRetries;
     o["concurrency"] = c.concurrency;
-    o["corrupted_policy"] = utf8(c.corruptedPolicy);
+    o["corrupted_policy"] = json::utf8(c.corruptedPolicy);
     o["hash_cache"] = c.hashCache;
     o["bom_per_file_sheet"] = c.bomPerFileSheet;
     o["ocr_scale"] = c.ocrScale;
-    o["ocr_lang"] = utf8(c.ocrLang);
+    o["ocr_lang"] = json::utf8(c.ocrLang);
     o["ocr_denoise"] = c.ocrDenoise;
     o["ocr_keep_temp"] = !c.ocrAutoCleanup;
     o["after_task"] = c.afterTask.toJson();
@@ -47,12 +46,12 @@ QByteArray DrawingTask::extraFrom(const AppConfig& c) {
 
 QByteArray DrawingTask::toRequest(const QString& taskId) const {
     OJson o = OJson::object();
-    o["task_id"] = utf8(taskId);
-    o["task_name"] = utf8(taskName);
-    o["files"] = textList(files);
-    o["output_path"] = utf8(outputPath);
-    o["source_type"] = utf8(sourceType);
-    o["parsing_mode"] = utf8(parsingMode);
+    o["task_id"] = json::utf8(taskId);
+    o["task_name"] = json::utf8(taskName);
+    o["files"] = namesJson(files);
+    o["output_path"] = json::utf8(outputPath);
+    o["source_type"] = json::utf8(sourceType);
+    o["parsing_mode"] = json::utf8(parsingMode);
     o["enable_bom"] = enableBom;
     o["title_bar_template"] = selection(titleBarTemplate);
     o["dxf_bom_template"] = selection(dxfBomTemplate);

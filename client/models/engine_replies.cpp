@@ -10,13 +10,6 @@ using json::member;
 
 namespace {
 
-bool isTrue(const OJson& v) { return v.is_boolean() && v.get<bool>(); }
-
-std::optional<QString> optionalText(const OJson& v) {
-    if (v.is_null()) return std::nullopt;
-    return jsonValueText(v);
-}
-
 // Every entry of a list in its text form; anything but a list is empty.
 QStringList textsOf(const OJson& list) {
     QStringList out;
@@ -29,6 +22,11 @@ double numberOr(const OJson& v, double def) { return v.is_number() ? v.get<doubl
 
 }  // namespace
 
+std::optional<QString> optionalValueText(const OJson& value) {
+    if (value.is_null()) return std::nullopt;
+    return jsonValueText(value);
+}
+
 QString jsonValueText(const OJson& value, const QString& def) {
     if (value.is_null()) return def;
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -38,9 +36,9 @@ QString jsonValueText(const OJson& value, const QString& def) {
 
 OpResult OpResult::fromJson(const OJson& reply) {
     OpResult r;
-    r.success = isTrue(member(reply, "success"));
-    r.error = optionalText(member(reply, "error"));
-    r.path = optionalText(member(reply, "path"));
+    r.success = json::isTrue(member(reply, "success"));
+    r.error = optionalValueText(member(reply, "error"));
+    r.path = optionalValueText(member(reply, "path"));
     if (const OJson& paths = member(reply, "paths"); paths.is_array()) r.paths = textsOf(paths);
     return r;
 }
@@ -70,7 +68,7 @@ TaskProgress TaskProgress::fromJson(const OJson& reply) {
 
 ValidationResult ValidationResult::fromJson(const OJson& reply) {
     ValidationResult v;
-    v.success = isTrue(member(reply, "success"));
+    v.success = json::isTrue(member(reply, "success"));
     if (const OJson& error = member(reply, "error"); error.is_string())
         v.error = QString::fromStdString(error.get<std::string>());
     if (!v.success) return v;
@@ -84,7 +82,7 @@ ValidationResult ValidationResult::fromJson(const OJson& reply) {
 
 SampleFiles SampleFiles::fromJson(const OJson& reply) {
     SampleFiles s;
-    s.success = isTrue(member(reply, "success"));
+    s.success = json::isTrue(member(reply, "success"));
     s.error = jsonValueText(member(reply, "error"));
     if (!s.success) return s;
     const OJson& files = member(reply, "files");
@@ -120,7 +118,7 @@ PageRegionTexts PageRegionTexts::fromJson(const OJson& reply) {
     if (debug.is_object()) {
         RegionDiagnosis d;
         d.vectorWords = jsonValueText(member(debug, "vec"), QStringLiteral("0"));
-        d.ocrRan = isTrue(member(debug, "ocr"));
+        d.ocrRan = json::isTrue(member(debug, "ocr"));
         d.ocrWords = jsonValueText(member(debug, "ocr_words"), QStringLiteral("0"));
         d.logs = textsOf(member(debug, "logs"));
         r.debug = d;

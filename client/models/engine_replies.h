@@ -100,5 +100,7 @@ struct PageRegionTexts {
 // Any JSON value in its text form: text as is, numbers in their shortest
 // round-trip form, true/false, lists and objects as compact JSON, null as `def`.
 QString jsonValueText(const OJson& value, const QString& def = {});
+// The same, but none for null.
+std::optional<QString> optionalValueText(const OJson& value);
 
 }  // namespace kovela

@@ -132,4 +132,23 @@ QHash<QString, QString> movedFiles(const QList<ParsingRecord>& records) {
     return out;
 }
 
+QStringList pickedPaths(const QStringList& picked, QString& nextStart, QChar separator) {
+    if (separator.isNull()) separator = desktop::separator();
+    QStringList paths;
+    for (const QString& p : picked)
+        if (!p.isEmpty()) paths << desktop::nativePath(p, separator);
+    if (!paths.isEmpty()) {
+        const QString first = paths.constFirst();
+        const int cut = first.lastIndexOf(separator);
+        nextStart = cut < 0 ? first : first.left(cut);
+    }
+    return paths;
+}
+
+QString pickedFolder(const QString& folder, QString& nextStart, QChar separator) {
+    if (separator.isNull()) separator = desktop::separator();
+    nextStart = desktop::nativePath(folder, separator);
+    return nextStart;
+}
+
 }  // namespace kovela

@@ -29,6 +29,13 @@ bool isAcceptedDrawing(const QString& path);
 QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEntry>& existing,
                                    bool recursive = true);
 
+// The non-empty paths of a file-picker answer in the platform's own spelling
+// (see desktop::nativePath; a null `separator` is the platform's). The folder
+// of the first one goes to `nextStart`, where the next picker opens.
+QStringList pickedPaths(const QStringList& picked, QString& nextStart, QChar separator = QChar());
+// A folder-picker answer in the platform's spelling; it also goes to `nextStart`.
+QString pickedFolder(const QString& folder, QString& nextStart, QChar separator = QChar());
+
 // The status a finished task gives each drawing it produced records for, keyed by
 // the records' `file` (matched against the list with the same case): "error" when
 // every record of the file failed, "done" otherwise. A drawing that could not be

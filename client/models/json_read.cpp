@@ -25,4 +25,28 @@ QString strictText(const OJson& o, const char* key, const QString& def) {
     return QString::fromStdString(v.get<std::string>());
 }
 
+double strictNumber(const OJson& o, const char* key, double def) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return def;
+    if (!v.is_number()) throw JsonTypeError(QString::fromUtf8(key));
+    return v.get<double>();
+}
+
+bool strictBool(const OJson& o, const char* key, bool def) {
+    const OJson& v = member(o, key);
+    if (v.is_null()) return def;
+    if (!v.is_boolean()) throw JsonTypeError(QString::fromUtf8(key));
+    return v.get<bool>();
+}
+
+bool isTrue(const OJson& v) { return v.is_boolean() && v.get<bool>(); }
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+OJson numberArray(const QList<double>& values) {
+    OJson list = OJson::array();
+    for (double v : values) list.push_back(v);
+    return list;
+}
+
 }  // namespace kovela::json

@@ -30,13 +30,6 @@ QString text(const OJson& o, const char* key, const QString& def = {}) {
     return absent(o, key) ? def : anyText(o.at(key));
 }
 
-double number(const OJson& o, const char* key, double def = 0) {
-    if (absent(o, key)) return def;
-    const OJson& v = o.at(key);
-    if (!v.is_number()) throw JsonTypeError(QLatin1String(key));
-    return v.get<double>();
-}
-
 OrderedTextMap textMap(const OJson& o, const char* key) {
     OrderedTextMap out;
     if (absent(o, key)) return out;
@@ -46,7 +39,7 @@ OrderedTextMap textMap(const OJson& o, const char* key) {
     return out;
 }
 
-QStringList textList(const OJson& o, const char* key) {
+QStringList textListMember(const OJson& o, const char* key) {
     QStringList out;
     if (absent(o, key)) return out;
     const OJson& v = o.at(key);
@@ -70,8 +63,8 @@ BomRecord BomRecord::fromJson(const OJson& o) {
     BomRecord b;
     b.seq = text(o, "seq");
     b.extra = textMap(o, "extra");
-    b.confidence = number(o, "confidence");
-    b.warnings = textList(o, "warnings");
+    b.confidence = json::strictNumber(o, "confidence");
+    b.warnings = textListMember(o, "warnings");
     return b;
 }
 
@@ -82,9 +75,9 @@ ParsingRecord ParsingRecord::fromJson(const OJson& o) {
     r.fileName = text(o, "file_name");
     r.layout = text(o, "layout");
     r.fields = textMap(o, "fields");
-    r.confidence = number(o, "confidence");
+    r.confidence = json::strictNumber(o, "confidence");
     r.status = text(o, "status", QStringLiteral("success"));
-    r.warnings = textList(o, "warnings");
+    r.warnings = textListMember(o, "warnings");
     if (!absent(o, "bom")) {
         const OJson& bom = o.at("bom");
         if (!bom.is_array()) throw JsonTypeError(QStringLiteral("bom"));
@@ -110,12 +103,12 @@ ParsingRecord ParsingRecord::fromJson(const OJson& o) {
             if (box.size() == 4) r.fieldBoxes.append({QString::fromStdString(it.key()), box});
         }
     r.source = text(o, "source", QStringLiteral("cad"));
-    r.pageIndex = int(std::trunc(number(o, "page_index")));
+    r.pageIndex = int(std::trunc(json::strictNumber(o, "page_index")));
     r.usedTemplate = text(o, "used_template");
     r.usedBomTemplate = text(o, "used_bom_template");
     r.failReason = text(o, "fail_reason");
-    r.elapsedSec = number(o, "elapsed_sec");
-    r.parsedAt = number(o, "parsed_at");
+    r.elapsedSec = json::strictNumber(o, "elapsed_sec");
+    r.parsedAt = json::strictNumber(o, "parsed_at");
     r.originalFile = text(o, "original_file");
     return r;
 }
@@ -164,10 +157,10 @@ DrawingResultData DrawingResultData::fromJson(const OJson& o) {
     r.success = !absent(o, "success") && o.at("success").is_boolean() && o.at("success").get<bool>();
     r.error = json::strictText(o, "error");
     r.outputPath = json::strictText(o, "output_path");
-    r.fileCount = qint64(std::trunc(number(o, "file_count")));
-    r.successCount = qint64(std::trunc(number(o, "success_count")));
-    r.failCount = qint64(std::trunc(number(o, "fail_count")));
-    r.elapsedSec = number(o, "elapsed_sec");
+    r.fileCount = qint64(std::trunc(json::strictNumber(o, "file_count")));
+    r.successCount = qint64(std::trunc(json::strictNumber(o, "success_count")));
+    r.failCount = qint64(std::trunc(json::strictNumber(o, "fail_count")));
+    r.elapsedSec = json::strictNumber(o, "elapsed_sec");
     json::strictText(o, "version");
     json::strictText(o, "status");
     return r;

@@ -14,6 +14,10 @@ namespace kovela {
 // Text pairs in reply order.
 using OrderedTextMap = QList<QPair<QString, QString>>;
 
+// Below this a confidence counts as low, for records and BOM rows alike.
+inline constexpr double kLowConfidenceThreshold = 0.6;
+inline bool isLowConfidence(double confidence) { return confidence < kLowConfidenceThreshold; }
+
 struct BomRecord {
     QString seq;
     OrderedTextMap extra;
@@ -54,7 +58,7 @@ struct ParsingRecord {
     // The box of one field's value; none when the engine gave none.
     std::optional<QList<double>> fieldBox(const QString& name) const;
     bool hasWarning() const;
-    bool lowConfidence() const { return confidence < 0.6; }
+    bool lowConfidence() const { return isLowConfidence(confidence); }
     QString elapsedText() const;
     QString parsedAtText() const;
 };

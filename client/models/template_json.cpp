@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "preview/region_anchor.h"
+#include "models/json_read.h"
+#include "models/region_anchor.h"
 
 namespace kovela {
 
@@ -51,12 +52,6 @@ QString pretty(const OJson& value) { return QString::fromStdString(value.dump(2)
 bool holdsRegion(const OJson& config, const char* key) {
     const auto it = config.find(key);
     return it != config.end() && it->is_array() && it->size() == 4;
-}
-
-OJson numberList(const QList<double>& values) {
-    OJson list = OJson::array();
-    for (double v : values) list.push_back(v);
-    return list;
 }
 
 OJson drawingNumberFieldMap() {
@@ -113,7 +108,7 @@ TemplateConfig titleRegionConfig(const QString& anchor, const QList<double>& reg
     OJson config = OJson::object();
     config["mode"] = "region_text";
     config["anchor"] = anchor.toStdString();
-    config["region"] = numberList(region);
+    config["region"] = json::numberArray(region);
     config["field_map"] = drawingNumberFieldMap();
     return TemplateConfig::fromJson(config);
 }
@@ -122,7 +117,7 @@ TemplateConfig dxfBomRegionConfig(const QString& anchor, const QList<double>& re
     OJson config = OJson::object();
     config["mode"] = "text";
     config["anchor"] = anchor.toStdString();
-    config["region"] = numberList(region);
+    config["region"] = json::numberArray(region);
     config["merge_cells"] = true;
     config["filter_empty"] = true;
     return TemplateConfig::fromJson(config);
@@ -133,11 +128,11 @@ TemplateConfig pdfRegionConfig(bool bom, int pageIndex, const QString& anchor, c
     OJson config = OJson::object();
     config["page_index"] = pageIndex;
     if (bom) {
-        config["bom_region"] = numberList(region);
+        config["bom_region"] = json::numberArray(region);
         config["anchor"] = anchor.toStdString();
         config["title_region"] = nullptr;
     } else {
-        config["title_region"] = numberList(region);
+        config["title_region"] = json::numberArray(region);
         config["anchor"] = anchor.toStdString();
         config["bom_region"] = nullptr;
     }

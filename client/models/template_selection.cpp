@@ -21,4 +21,20 @@ QStringList decodeTemplateSelection(const QString& stored) {
     return out;
 }
 
+QString templateSelectionSummary(const QStringList& title, const QStringList& dxfBom, const QStringList& pdfBom,
+                                 const QStringList& ocr) {
+    QStringList parts;
+    auto part = [&](const QString& label, const QStringList& names) {
+        if (names.isEmpty()) return;
+        parts << label + (names.size() == 1 ? names.first()
+                                            : names.first() + QStringLiteral(" 等 ") + QString::number(names.size())
+                                                  + QStringLiteral(" 个"));
+    };
+    part(QStringLiteral("DXF标题栏:"), title);
+    part(QStringLiteral("DXF BOM:"), dxfBom);
+    part(QStringLiteral("PDF BOM:"), pdfBom);
+    part(QStringLiteral("PDF标题栏:"), ocr);
+    return parts.join(QStringLiteral("  "));
+}
+
 }  // namespace kovela

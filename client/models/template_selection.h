@@ -11,4 +11,8 @@ QString encodeTemplateSelection(const QStringList& names);
 // plain name; nothing for the empty text.
 QStringList decodeTemplateSelection(const QString& stored);
 
+// The "解析设置" summary of the four selections ("" when none is chosen).
+QString templateSelectionSummary(const QStringList& title, const QStringList& dxfBom, const QStringList& pdfBom,
+                                 const QStringList& ocr);
+
 }  // namespace kovela

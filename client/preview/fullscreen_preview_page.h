@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "preview_data.h"
+#include "models/preview_data.h"
 
 namespace kovela {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "preview_data.h"
+#include "models/preview_data.h"
 #include "preview_image_levels.h"
 #include "preview_scene.h"
 

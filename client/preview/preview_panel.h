@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-#include "preview_data.h"
+#include "models/preview_data.h"
 #include "preview_icons.h"
 #include "preview_view.h"
 

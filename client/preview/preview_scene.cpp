@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "preview_data.h"
+#include "models/preview_data.h"
 
 namespace kovela {
 
@@ -74,7 +74,7 @@ double textCoord(const QList<double>& c, qsizetype i, double fallback) {
     return i < c.size() && std::isfinite(c[i]) ? c[i] : fallback;
 }
 
-PreviewText textOf(const PreviewEntityData& e) {
+PreviewText sceneTextOf(const PreviewEntityData& e) {
     const QList<double>& c = e.coords;
     PreviewText t;
     t.anchor = anchorOf(c);
@@ -155,7 +155,7 @@ std::shared_ptr<const PreviewScene> PreviewScene::build(const PreviewData& data)
             continue;
         }
         TextChunk& chunk = texts[cell];
-        const PreviewText t = textOf(e);
+        const PreviewText t = sceneTextOf(e);
         chunk.texts.append(t);
         chunk.maxSize = std::max(chunk.maxSize, t.size);
         const QRectF box = textBox(t);

@@ -14,27 +14,6 @@ using json::member;
 
 namespace {
 
-QString str(const OJson& o, const char* key, const QString& def) {
-    const OJson& v = member(o, key);
-    if (v.is_null()) return def;
-    if (!v.is_string()) throw JsonTypeError(QLatin1String(key));
-    return QString::fromStdString(v.get<std::string>());
-}
-
-bool boolean(const OJson& o, const char* key, bool def) {
-    const OJson& v = member(o, key);
-    if (v.is_null()) return def;
-    if (!v.is_boolean()) throw JsonTypeError(QLatin1String(key));
-    return v.get<bool>();
-}
-
-double number(const OJson& o, const char* key, double def) {
-    const OJson& v = member(o, key);
-    if (v.is_null()) return def;
-    if (!v.is_number()) throw JsonTypeError(QLatin1String(key));
-    return v.get<double>();
-}
-
 // A whole number; fractions are cut off.
 qint64 integer(const OJson& o, const char* key, qint64 def) {
     const OJson& v = member(o, key);
@@ -71,32 +50,32 @@ QByteArray xorWithKey(const QByteArray& bytes) {
 
 AppConfig AppConfig::fromJson(const OJson& o) {
     AppConfig c;
-    c.themeMode = str(o, "themeMode", c.themeMode);
-    c.autoExpandLogOnError = boolean(o, "autoExpandLogOnError", c.autoExpandLogOnError);
-    c.defaultSavePath = str(o, "defaultSavePath", c.defaultSavePath);
-    c.recursiveScan = boolean(o, "recursiveScan", c.recursiveScan);
-    c.corruptedPolicy = str(o, "corruptedPolicy", c.corruptedPolicy);
-    c.enableBom = boolean(o, "enableBom", c.enableBom);
-    c.bomPickLiveParse = boolean(o, "bomPickLiveParse", c.bomPickLiveParse);
-    c.odaPath = str(o, "odaPath", c.odaPath);
-    c.odaVersion = str(o, "odaVersion", c.odaVersion);
+    c.themeMode = json::strictText(o, "themeMode", c.themeMode);
+    c.autoExpandLogOnError = json::strictBool(o, "autoExpandLogOnError", c.autoExpandLogOnError);
+    c.defaultSavePath = json::strictText(o, "defaultSavePath", c.defaultSavePath);
+    c.recursiveScan = json::strictBool(o, "recursiveScan", c.recursiveScan);
+    c.corruptedPolicy = json::strictText(o, "corruptedPolicy", c.corruptedPolicy);
+    c.enableBom = json::strictBool(o, "enableBom", c.enableBom);
+    c.bomPickLiveParse = json::strictBool(o, "bomPickLiveParse", c.bomPickLiveParse);
+    c.odaPath = json::strictText(o, "odaPath", c.odaPath);
+    c.odaVersion = json::strictText(o, "odaVersion", c.odaVersion);
     c.odaTimeout = integer(o, "odaTimeout", c.odaTimeout);
     c.odaRetries = integer(o, "odaRetries", c.odaRetries);
-    c.ocrScale = number(o, "ocrScale", c.ocrScale);
-    c.ocrLang = str(o, "ocrLang", c.ocrLang);
-    c.ocrDenoise = boolean(o, "ocrDenoise", c.ocrDenoise);
-    c.ocrAutoCleanup = boolean(o, "ocrAutoCleanup", c.ocrAutoCleanup);
-    c.hashCache = boolean(o, "hashCache", c.hashCache);
-    c.bomPerFileSheet = boolean(o, "bomPerFileSheet", c.bomPerFileSheet);
+    c.ocrScale = json::strictNumber(o, "ocrScale", c.ocrScale);
+    c.ocrLang = json::strictText(o, "ocrLang", c.ocrLang);
+    c.ocrDenoise = json::strictBool(o, "ocrDenoise", c.ocrDenoise);
+    c.ocrAutoCleanup = json::strictBool(o, "ocrAutoCleanup", c.ocrAutoCleanup);
+    c.hashCache = json::strictBool(o, "hashCache", c.hashCache);
+    c.bomPerFileSheet = json::strictBool(o, "bomPerFileSheet", c.bomPerFileSheet);
     c.concurrency = integer(o, "concurrency", c.concurrency);
-    c.rememberLastPath = boolean(o, "rememberLastPath", c.rememberLastPath);
-    c.lastExportPath = str(o, "lastExportPath", c.lastExportPath);
-    c.aiApiKey = str(o, "aiApiKey", c.aiApiKey);
-    c.aiBaseUrl = str(o, "aiBaseUrl", c.aiBaseUrl);
-    c.aiModel = str(o, "aiModel", c.aiModel);
+    c.rememberLastPath = json::strictBool(o, "rememberLastPath", c.rememberLastPath);
+    c.lastExportPath = json::strictText(o, "lastExportPath", c.lastExportPath);
+    c.aiApiKey = json::strictText(o, "aiApiKey", c.aiApiKey);
+    c.aiBaseUrl = json::strictText(o, "aiBaseUrl", c.aiBaseUrl);
+    c.aiModel = json::strictText(o, "aiModel", c.aiModel);
     c.hotfolderCfg = object(o, "hotfolderCfg");
     c.afterTask = object(o, "afterTask");
-    c.shareDir = str(o, "shareDir", c.shareDir);
+    c.shareDir = json::strictText(o, "shareDir", c.shareDir);
     c.taskSeq = integer(o, "taskSeq", c.taskSeq);
     c.taskFiles = texts(o, "taskFiles");
     return c;

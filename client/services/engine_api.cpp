@@ -5,33 +5,25 @@
 #include <nlohmann/json.hpp>
 
 #include "models/json_read.h"
-#include "preview/preview_reply_reader.h"
+#include "models/preview_reply_reader.h"
 #include "process_communicator.h"
 
 namespace kovela {
 
 namespace {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-
 QByteArray bodyText(const OJson& body) { return QByteArray::fromStdString(body.dump()); }
 
 QByteArray idBody(const QString& taskId) {
     OJson body = OJson::object();
-    body["task_id"] = utf8(taskId);
+    body["task_id"] = json::utf8(taskId);
     return bodyText(body);
 }
 
 QByteArray oneTextBody(const char* key, const QString& value) {
     OJson body = OJson::object();
-    body[key] = utf8(value);
+    body[key] = json::utf8(value);
     return bodyText(body);
-}
-
-OJson numberList(const QList<double>& values) {
-    OJson list = OJson::array();
-    for (double v : values) list.push_back(v);
-    return list;
 }
 
 // The members of `reply`[key] (missing or null: none); each must be an object.
@@ -115,9 +107,9 @@ QCoro::Task<SampleFiles> ProcessCommunicator::sampleFiles() {
 QCoro::Task<OpResult> ProcessCommunicator::exportResult(QString taskId, QString format, QString path,
                                                         ExportOptions options) {
     OJson body = OJson::object();
-    body["task_id"] = utf8(taskId);
-    body["format"] = utf8(format);
-    body["path"] = utf8(path);
+    body["task_id"] = json::utf8(taskId);
+    body["format"] = json::utf8(format);
+    body["path"] = json::utf8(path);
     body["options"] = OJson::parse(options.toJsonText().toStdString());
     const OJson reply = co_await post(QString::fromUtf8("/api/export"), bodyText(body));
     co_return OpResult::fromJson(reply);
@@ -149,8 +141,8 @@ QCoro::Task<QList<TemplateInfo>> ProcessCommunicator::getTemplates(QString type)
 
 QCoro::Task<> ProcessCommunicator::saveTemplate(QString name, QString type, TemplateConfig config) {
     OJson body = OJson::object();
-    body["name"] = utf8(name);
-    body["type"] = utf8(type);
+    body["name"] = json::utf8(name);
+    body["type"] = json::utf8(type);
     body["config"] = config.toJson();
     co_await post(QString::fromUtf8("/api/templates/save"), bodyText(body));
 }
@@ -210,7 +202,7 @@ QCoro::Task<AiTestReply> ProcessCommunicator::aiTest(AiSettings settings) {
 
 QCoro::Task<AiValidateReply> ProcessCommunicator::aiValidate(QString taskId, AiSettings settings) {
     OJson body = OJson::object();
-    body["task_id"] = utf8(taskId);
+    body["task_id"] = json::utf8(taskId);
     settings.addTo(body);
     const OJson reply = co_await post(QString::fromUtf8("/api/ai/validate"), bodyText(body));
     co_return AiValidateReply::fromJson(reply);
@@ -218,7 +210,7 @@ QCoro::Task<AiValidateReply> ProcessCommunicator::aiValidate(QString taskId, AiS
 
 QCoro::Task<AiTemplateReply> ProcessCommunicator::aiGenerateTemplate(QStringList lines, AiSettings settings) {
     OJson list = OJson::array();
-    for (const QString& line : lines) list.push_back(utf8(line));
+    for (const QString& line : lines) list.push_back(json::utf8(line));
     OJson body = OJson::object();
     body["lines"] = std::move(list);
     settings.addTo(body);
@@ -249,8 +241,8 @@ KovelaError ProcessCommunicator::entitiesError(const std::optional<QString>& err
 QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, QString layout) {
     const QString path = QString::fromUtf8("/api/drawing/entities");
     OJson body = OJson::object();
-    body["file_path"] = utf8(filePath);
-    body["layout"] = utf8(layout);
+    body["file_path"] = json::utf8(filePath);
+    body["layout"] = json::utf8(layout);
     const RawReply r = co_await exchange("POST", QUrl(m_baseUrl + path), bodyText(body), m_timings.postTimeout, path);
     std::optional<EntitiesReply> read;
     if (r.status == 200) read = readEntitiesReply(utf8Reply(r));
@@ -266,7 +258,7 @@ QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, Q
 
 QCoro::Task<PdfPages> ProcessCommunicator::previewParsing(QString filePath) {
     OJson body = OJson::object();
-    body["file_path"] = utf8(filePath);
+    body["file_path"] = json::utf8(filePath);
     body["mode"] = "pdf";
     const OJson reply = co_await post(QString::fromUtf8("/api/drawing/preview"), bodyText(body));
     co_return PdfPages::fromJson(reply);
@@ -274,7 +266,7 @@ QCoro::Task<PdfPages> ProcessCommunicator::previewParsing(QString filePath) {
 
 QCoro::Task<QString> ProcessCommunicator::renderPdfPage(QString filePath, int page) {
     OJson body = OJson::object();
-    body["file_path"] = utf8(filePath);
+    body["file_path"] = json::utf8(filePath);
     body["page"] = page;
     body["scale"] = 2.0;
     const OJson reply = co_await post(QString::fromUtf8("/api/preview/pdf_page"), bodyText(body));
@@ -298,10 +290,10 @@ QCoro::Task<QByteArray> ProcessCommunicator::getPngBytes(QString pngPath) {
 
 QCoro::Task<RegionTexts> ProcessCommunicator::regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap) {
     OJson fields = OJson::object();
-    for (const auto& [label, field] : fieldMap) fields[utf8(label)] = utf8(field);
+    for (const auto& [label, field] : fieldMap) fields[json::utf8(label)] = json::utf8(field);
     OJson body = OJson::object();
-    body["file_path"] = utf8(filePath);
-    body["region"] = numberList(region);
+    body["file_path"] = json::utf8(filePath);
+    body["region"] = json::numberArray(region);
     body["field_map"] = std::move(fields);
     const OJson reply = co_await post(QString::fromUtf8("/api/drawing/region_texts"), bodyText(body));
     co_return RegionTexts::fromJson(reply);
@@ -309,9 +301,9 @@ QCoro::Task<RegionTexts> ProcessCommunicator::regionTexts(QString filePath, QLis
 
 QCoro::Task<PageRegionTexts> ProcessCommunicator::previewRegionTexts(QString filePath, int page, QList<double> region) {
     OJson body = OJson::object();
-    body["file_path"] = utf8(filePath);
+    body["file_path"] = json::utf8(filePath);
     body["page"] = page;
-    body["region"] = numberList(region);
+    body["region"] = json::numberArray(region);
     const OJson reply = co_await post(QString::fromUtf8("/api/preview/region_texts"), bodyText(body));
     co_return PageRegionTexts::fromJson(reply);
 }

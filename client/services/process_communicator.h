@@ -19,7 +19,7 @@
 #include "models/parsing_result.h"
 #include "models/export_options.h"
 #include "models/template_json.h"
-#include "preview/preview_data.h"
+#include "models/preview_data.h"
 
 namespace kovela {
 

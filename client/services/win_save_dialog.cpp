@@ -4,7 +4,7 @@
 #include <qcoro/qcoroprocess.h>
 
 #include "powershell_text.h"
-#include "ui/prompter.h"
+#include "prompter.h"
 
 namespace kovela {
 
@@ -68,13 +68,8 @@ QCoro::Task<std::optional<QString>> WinSaveDialog::show(QStringList extensions, 
     co_return resultFromOutput(process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()));
 #else
     try {
-        std::optional<QString> chosen;
-        if (prompter) {
-            chosen = co_await prompter->saveFile(title, fileName, extensions);
-        } else {
-            DialogPrompter dialogs(nullptr);
-            chosen = co_await dialogs.saveFile(title, fileName, extensions);
-        }
+        if (!prompter) co_return std::nullopt;
+        const std::optional<QString> chosen = co_await prompter->saveFile(title, fileName, extensions);
         if (!chosen || chosen->trimmed().isEmpty()) co_return std::nullopt;
         co_return std::optional<QString>(*chosen);
     } catch (const std::exception&) {

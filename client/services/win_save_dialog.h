@@ -16,8 +16,8 @@ public:
     static WinSaveDialog& instance();
 
     // The chosen full path; none when cancelled or anything failed. `prompter`
-    // answers the question where no PowerShell dialog is used (tests script it);
-    // without one a plain toolkit dialog is shown.
+    // answers the question where no PowerShell dialog is used (the window's
+    // dialogs, or a test's script); without one nothing is asked.
     QCoro::Task<std::optional<QString>> show(QStringList extensions, QString fileName,
                                              QString title = QString::fromUtf8("另存为"),
                                              Prompter* prompter = nullptr);

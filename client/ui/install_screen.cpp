@@ -7,13 +7,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "constants.h"
 #include "dialogs/dialog_blocks.h"
 #include "theme.h"
 
 namespace kovela {
 
 namespace {
-constexpr double kMiB = 1048576.0;
 QString mb(qint64 bytes) { return QString::number(bytes / kMiB, 'f', 1); }
 double fraction(qint64 received, qint64 total) {
     return total < 1 ? 0.0 : std::clamp(double(received) / double(total), 0.0, 1.0);

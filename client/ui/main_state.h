@@ -13,7 +13,7 @@
 #include "models/file_entry.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
-#include "preview/preview_data.h"
+#include "models/preview_data.h"
 
 namespace kovela {
 
@@ -48,6 +48,8 @@ public:
 
     QList<FileEntry> files;
     bool recursive = true;
+    // Where the menu's and the list pane's pickers open next; never saved.
+    QString lastPickerFolder;
     bool enableBom = false;
     QStringList titleTemplates, dxfBomTemplates, pdfBomTemplates, ocrTemplates;
     bool regionPicking = false;

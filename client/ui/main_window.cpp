@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "constants.h"
+#include "models/template_selection.h"
 #include "controllers/assist_controller.h"
 #include "controllers/files_controller.h"
 #include "controllers/export_controller.h"
@@ -35,7 +36,7 @@
 #include "widgets/title_bar.h"
 #include "main_state.h"
 #include "menu_entry.h"
-#include "prompter.h"
+#include "ui/dialog_prompter.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "services/single_instance.h"
@@ -109,7 +110,29 @@ ControllerContext MainWindow::controllerContext() {
 }
 
 void MainWindow::buildFrame() {
-    // ---- menus
+    buildMenus();
+    // The body: title bar, work area, log strip, status bar.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildTitleBar(central));
+    layout->addWidget(buildWorkArea(central), 1);
+    layout->addWidget(buildLogPanel(central));
+    layout->addWidget(buildStatusStrip(central));
+    setCentralWidget(central);
+
+    m_snack = new SnackBar(this);
+}
+
+void MainWindow::buildMenus() {
+    addWorkMenus();
+    addSetupMenus();
+    applyMenuFonts(menuBar());
+}
+
+// 文件, 任务, 导出, 模板.
+void MainWindow::addWorkMenus() {
     using SP = QStyle::StandardPixmap;
     auto* fileMenu = menuBar()->addMenu(QString::fromUtf8("文件"));
     _mi(fileMenu, QString::fromUtf8("添加文件"), menuIcon(SP::SP_FileIcon), [this] { m_files->_menuAddFiles(); });
@@ -155,7 +178,11 @@ void MainWindow::buildFrame() {
     }
     _mi(templateMenu, QString::fromUtf8("选择任务模板..."), menuIcon(SP::SP_FileDialogListView),
         [this] { m_templates->_showTaskTemplates(); });
+}
 
+// AI, 设置, 帮助.
+void MainWindow::addSetupMenus() {
+    using SP = QStyle::StandardPixmap;
     auto* aiMenu = menuBar()->addMenu(QString::fromUtf8("AI"));
     aiMenu->setObjectName(QString::fromUtf8("aiMenu"));
     _mi(aiMenu, QString::fromUtf8("AI 设置..."), menuIcon(SP::SP_ComputerIcon), [this] { m_assist->_openAiSettings(); });
@@ -187,13 +214,11 @@ void MainWindow::buildFrame() {
     _mi(helpMenu, QString::fromUtf8("导出诊断包"), menuIcon(SP::SP_DriveHDIcon), [this] { m_logs->_exportDiagnostic(); });
     _mi(helpMenu, QString::fromUtf8("检查更新"), menuIcon(SP::SP_BrowserReload), [this] { _checkUpdate(); });
     _mi(helpMenu, QString::fromUtf8("关于"), menuIcon(SP::SP_MessageBoxInformation), [this] { m_assist->_showAbout(); });
-    applyMenuFonts(menuBar());
+}
 
-    // ---- body: title bar, work area, log strip, status bar
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+// The title bar with its settings and "更多" buttons.
+TitleBar* MainWindow::buildTitleBar(QWidget* central) {
+    using SP = QStyle::StandardPixmap;
     m_titleBar = new TitleBar(central);
     auto* settingsButton = new QToolButton(m_titleBar);
     settingsButton->setObjectName(QString::fromUtf8("settingsButton"));
@@ -214,8 +239,11 @@ void MainWindow::buildFrame() {
     applyMenuEntryFont(moreMenu);
     moreButton->setMenu(moreMenu);
     m_titleBar->addRightButton(moreButton);
-    layout->addWidget(m_titleBar);
+    return m_titleBar;
+}
 
+// The file list on the left, the settings box, preview and results on the right.
+QWidget* MainWindow::buildWorkArea(QWidget* central) {
     auto* work = new QWidget(central);
     work->setObjectName(QString::fromUtf8("workArea"));
     auto* workLayout = new QHBoxLayout(work);
@@ -230,6 +258,11 @@ void MainWindow::buildFrame() {
     m_fileList->onMessage = [this](const QString& text) { _snack(text); };
     m_fileList->onOpen = [this](const FileEntry& entry) { m_previewer->_openPreview(entry); };
     workLayout->addWidget(m_fileList, 32);
+    workLayout->addWidget(buildRightColumn(work), 68);
+    return work;
+}
+
+QWidget* MainWindow::buildRightColumn(QWidget* work) {
     auto* right = new QWidget(work);
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +275,21 @@ void MainWindow::buildFrame() {
         ConfigManager::instance().config.enableBom = on;
         ConfigManager::instance().save();  // not awaited
     };
+    const auto showTemplateSummary = [this] {
+        m_settings->setSummary(templateSelectionSummary(m_state->titleTemplates, m_state->dxfBomTemplates,
+                                                        m_state->pdfBomTemplates, m_state->ocrTemplates));
+    };
+    connect(m_state, &MainState::templateSelectionChanged, m_settings, showTemplateSummary);
+    showTemplateSummary();
     column->addWidget(m_settings);
+    buildPreviewPanel();
+    buildResultPanel();
+    m_split = new SplitArea(m_state, m_previewPanel, m_resultPanel, right);
+    column->addWidget(m_split, 1);
+    return right;
+}
+
+void MainWindow::buildPreviewPanel() {
     m_previewPanel = new PreviewPanel;
     m_previewPanel->setObjectName(QString::fromUtf8("previewPane"));
     m_previewPanel->setHint(QString::fromUtf8("预览仅简易查看，不作为专业看图工具"));
@@ -255,23 +302,26 @@ void MainWindow::buildFrame() {
         m_previewPanel->setSelecting(m_state->regionPicking);
     });
     connect(m_state, &MainState::previewLoadingChanged, m_previewPanel, &PreviewPanel::setBusy);
+}
+
+void MainWindow::buildResultPanel() {
     m_resultPanel = new ResultPanel(m_state);
     m_resultPanel->onFilterChanged = [this](const QString& f) { m_state->setResultFilter(f); };
     m_resultPanel->onOpen = [this](const QString& path) { m_results->_openRecordFile(path); };
     m_resultPanel->onSelect = [this](const ParsingRecord& record) { m_previewer->_showRecordInPreview(record); };
     m_resultPanel->onPrefetch = [this](const ParsingRecord& record) { m_previewer->prefetchRecord(record); };
     m_resultPanel->onValidate = [this] { m_tasks->_onValidate(); };
-    m_split = new SplitArea(m_state, m_previewPanel, m_resultPanel, right);
-    column->addWidget(m_split, 1);
-    workLayout->addWidget(right, 68);
-    layout->addWidget(work, 1);
+}
 
+LogPanel* MainWindow::buildLogPanel(QWidget* central) {
     m_logPanel = new LogPanel(m_state, central);
     m_logPanel->onToggle = [this](bool on) { m_state->setLogExpanded(on); };
     m_logPanel->onClear = [this] { m_state->clearLogs(); };
     m_logPanel->onSave = [this] { m_logs->_saveLogsAs(); };
-    layout->addWidget(m_logPanel);
+    return m_logPanel;
+}
 
+StatusStrip* MainWindow::buildStatusStrip(QWidget* central) {
     m_status = new StatusStrip(m_state, central);
     m_status->onStart = [this] { m_tasks->_startParsing(); };
     m_status->onTogglePause = [this] { m_tasks->_togglePause(); };
@@ -280,10 +330,7 @@ void MainWindow::buildFrame() {
     QMenu* statusExport = m_export->buildExportMenu(true, m_status);
     applyMenuEntryFont(statusExport);
     m_status->setExportMenu(statusExport);
-    layout->addWidget(m_status);
-    setCentralWidget(central);
-
-    m_snack = new SnackBar(this);
+    return m_status;
 }
 
 void MainWindow::initState() {

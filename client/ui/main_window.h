@@ -103,6 +103,17 @@ private:
     ControllerContext controllerContext();
     void initState();
     void buildFrame();
+    // The steps of buildFrame, in order.
+    void buildMenus();
+    void addWorkMenus();
+    void addSetupMenus();
+    TitleBar* buildTitleBar(QWidget* central);
+    QWidget* buildWorkArea(QWidget* central);
+    QWidget* buildRightColumn(QWidget* work);
+    void buildPreviewPanel();
+    void buildResultPanel();
+    LogPanel* buildLogPanel(QWidget* central);
+    StatusStrip* buildStatusStrip(QWidget* central);
     void cancelTaskTimers();
 
     MainState* m_state;

@@ -22,7 +22,7 @@
 #include "ui/dialogs/split_field_dialog.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
-#include "ui/prompter.h"
+#include "ui/dialog_prompter.h"
 #include "ui/snack_bar.h"
 
 using namespace kovela;

@@ -5,7 +5,7 @@
 #include "models/file_entry.h"
 #include "services/desktop.h"
 #include "support/test_support.h"
-#include "ui/controllers/files_controller.h"
+#include "services/desktop.h"
 
 using namespace kovela;
 
@@ -124,14 +124,14 @@ void TestFileEntry::windowsCommandLines() {
 // de-duplication and the next start folder all need the backslash spelling.
 void TestFileEntry::pickedPathsInWindowsSpelling() {
     const QChar back('\\');
-    const QStringList picked = FilesController::pickedPaths({"C:/Users/李/图纸/A.dxf", "", "C:/Users/李/图纸/b.pdf"}, back);
+    QString nextStart;
+    const QStringList picked = pickedPaths({"C:/Users/李/图纸/A.dxf", "", "C:/Users/李/图纸/b.pdf"}, nextStart, back);
     QCOMPARE(picked, QStringList({R"(C:\Users\李\图纸\A.dxf)", R"(C:\Users\李\图纸\b.pdf)"}));
-    QCOMPARE(FilesController::lastPickerFolder(), R"(C:\Users\李\图纸)");
-    QCOMPARE(FilesController::pickedFolder("D:/drawings/2024", back), R"(D:\drawings\2024)");
-    QCOMPARE(FilesController::lastPickerFolder(), R"(D:\drawings\2024)");
+    QCOMPARE(nextStart, R"(C:\Users\李\图纸)");
+    QCOMPARE(pickedFolder("D:/drawings/2024", nextStart, back), R"(D:\drawings\2024)");
+    QCOMPARE(nextStart, R"(D:\drawings\2024)");
     // Elsewhere a backslash is part of a name and "/" is already the separator.
     QCOMPARE(desktop::nativePath(R"(/home/u/a\b.dxf)", QChar('/')), R"(/home/u/a\b.dxf)");
-    FilesController::lastPickerFolder().clear();
 }
 
 QTEST_MAIN(TestFileEntry)

@@ -13,7 +13,6 @@
 #include "services/config_manager.h"
 #include "services/desktop.h"
 #include "support/test_support.h"
-#include "ui/controllers/files_controller.h"
 #include "ui/main_state.h"
 #include "ui/widgets/file_list_model.h"
 #include "ui/widgets/file_list_panel.h"
@@ -92,7 +91,7 @@ private Q_SLOTS:
     void initTestCase() {
         desktop::setLauncherForTesting([this](const QString& what, const QString& path) { m_launched << what + ':' + path; });
     }
-    void init() { m_launched.clear(); FilesController::lastPickerFolder().clear(); }
+    void init() { m_launched.clear(); }
     void countsAndRemoveBadge();
     void clickTicksAndOpensWithoutHandingBack();
     void dropFolders_data();
@@ -223,11 +222,11 @@ void TestFileListPanel::addFolderAndFilesMessages() {
     h.prompter.folderAnswer = box.path("empty");
     test::wait(h.panel._addFolder());
     QCOMPARE(h.messages, QStringList({"文件夹中未找到匹配的图纸文件"}));
-    QCOMPARE(FilesController::lastPickerFolder(), box.path("empty"));
+    QCOMPARE(h.state.lastPickerFolder, box.path("empty"));
     h.prompter.filesAnswer = QStringList{a, QString()};
     test::wait(h.panel._addFiles());
     QCOMPARE(h.names(), QStringList({"a.dxf"}));
-    QCOMPARE(FilesController::lastPickerFolder(), box.path("pick"));
+    QCOMPARE(h.state.lastPickerFolder, box.path("pick"));
     QCOMPARE(h.prompter.asked.constLast(), "添加文件|" + box.path("empty"));
     test::wait(h.panel._addFiles());
     QCOMPARE(h.messages.constLast(), "文件已存在或类型不支持");

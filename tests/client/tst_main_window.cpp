@@ -37,7 +37,7 @@
 #include "ui/controllers/results_controller.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
-#include "ui/prompter.h"
+#include "ui/dialog_prompter.h"
 #include "ui/snack_bar.h"
 #include "ui/widgets/log_panel.h"
 #include "preview/preview_panel.h"
@@ -283,7 +283,7 @@ void TestMainWindow::menuFilesAndClear() {
     w.prompter->filesAnswer = QStringList{a, QString()};
     test::wait(w.window->files()->_menuAddFiles());
     QCOMPARE(paths(w.state()), QStringList{a});
-    QCOMPARE(FilesController::lastPickerFolder(), box.path("d"));
+    QCOMPARE(w.state()->lastPickerFolder, box.path("d"));
     w.state()->recursive = false;
     w.prompter->folderAnswer = box.path("d");
     test::wait(w.window->files()->_menuAddFolder());

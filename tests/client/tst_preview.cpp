@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <cmath>
 
-#include "preview/preview_data.h"
-#include "preview/preview_reply_reader.h"
+#include "models/preview_data.h"
+#include "models/preview_reply_reader.h"
 #include "preview/preview_scene.h"
 #include "preview/preview_view.h"
 #include "services/errors.h"

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "preview/preview_panel.h"
-#include "preview/region_anchor.h"
+#include "models/region_anchor.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "support/scripted_server.h"

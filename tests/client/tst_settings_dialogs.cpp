@@ -17,7 +17,7 @@
 
 #include "services/config_manager.h"
 #include "support/test_support.h"
-#include "ui/prompter.h"
+#include "ui/dialog_prompter.h"
 #include "support/window_fixture.h"
 #include "ui/controllers/settings_controller.h"
 #include "ui/dialogs/after_task_dialog.h"

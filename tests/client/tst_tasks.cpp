@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "models/drawing_task.h"
+#include "models/template_selection.h"
 #include "services/config_manager.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
@@ -349,7 +350,7 @@ void TestTasks::templateSelection() {
     QCOMPARE(TemplateSelectionController::decodeSelection("plain name"), QStringList{"plain name"});
     QCOMPARE(TemplateSelectionController::decodeSelection(R"(["A",3])"), QStringList({"A", "3"}));
     QCOMPARE(TemplateSelectionController::decodeSelection(""), QStringList());
-    QCOMPARE(TemplateSelectionController::summary({"A"}, {}, {}, {"B", "C", "D"}), "DXF标题栏:A  PDF标题栏:B 等 3 个");
+    QCOMPARE(templateSelectionSummary({"A"}, {}, {}, {"B", "C", "D"}), "DXF标题栏:A  PDF标题栏:B 等 3 个");
 
     Fixture f;
     f.server.route("/api/templates/list", {200, kJson, R"({"templates":[{"name":"T1"},{"name":"T2"},{"name":"T3"}]})"});

@@ -20,7 +20,7 @@
 #include "ui/kovela_app.h"
 #include "ui/main_state.h"
 #include "ui/main_window.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 #include "ui/ui_locale.h"
 
 using namespace kovela;

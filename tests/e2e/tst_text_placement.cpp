@@ -16,7 +16,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "preview/preview_data.h"
+#include "models/preview_data.h"
 #include "preview/preview_painter.h"
 #include "preview/preview_scene.h"
 #include "services/process_communicator.h"

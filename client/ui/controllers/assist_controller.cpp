@@ -16,7 +16,7 @@
 #include "services/shortcut_checker.h"
 #include "template_controller.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -16,7 +16,7 @@
 #include "ui/dialogs/split_field_dialog.h"
 #include "ui/main_state.h"
 #include "ui/menu_entry.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

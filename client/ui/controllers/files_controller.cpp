@@ -8,7 +8,7 @@
 #include "services/errors.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 
@@ -17,28 +17,6 @@ const QString kNothingFound = QString::fromUtf8("未找到匹配的图纸文件�
 }
 
 FilesController::FilesController(const ControllerContext& context) : ControllerBase(context) {}
-
-QString& FilesController::lastPickerFolder() {
-    static QString s_folder;
-    return s_folder;
-}
-
-QStringList FilesController::pickedPaths(const QStringList& picked, QChar separator) {
-    QStringList paths;
-    for (const QString& p : picked)
-        if (!p.isEmpty()) paths << desktop::nativePath(p, separator);
-    if (!paths.isEmpty()) {
-        const QString first = paths.constFirst();
-        const int cut = first.lastIndexOf(separator);
-        lastPickerFolder() = cut < 0 ? first : first.left(cut);
-    }
-    return paths;
-}
-
-QString FilesController::pickedFolder(const QString& folder, QChar separator) {
-    lastPickerFolder() = desktop::nativePath(folder, separator);
-    return lastPickerFolder();
-}
 
 bool FilesController::addNew(const QStringList& paths) {
     MainState* state = m_state;
@@ -80,17 +58,17 @@ QCoro::Task<> FilesController::_menuAddFiles() {
     QStringList extensions;
     extensions << QString::fromUtf8("dxf") << QString::fromUtf8("dwg") << QString::fromUtf8("pdf");
     const auto picked =
-        co_await m_prompter->openFiles(QString::fromUtf8("添加文件"), extensions, lastPickerFolder());
+        co_await m_prompter->openFiles(QString::fromUtf8("添加文件"), extensions, m_state->lastPickerFolder);
     if (!self || !picked) co_return;
-    _addFromPaths(pickedPaths(*picked));
+    _addFromPaths(pickedPaths(*picked, m_state->lastPickerFolder));
 }
 
 QCoro::Task<> FilesController::_menuAddFolder() {
     QPointer<FilesController> self(this);
-    const auto folder = co_await m_prompter->pickFolder(QString::fromUtf8("添加文件夹"), lastPickerFolder());
+    const auto folder = co_await m_prompter->pickFolder(QString::fromUtf8("添加文件夹"), m_state->lastPickerFolder);
     if (!self || !folder) co_return;
     // No braced lists inside coroutines: GCC 12 miscompiles their backing arrays.
-    _addFromPaths(QStringList(pickedFolder(*folder)));
+    _addFromPaths(QStringList(pickedFolder(*folder, m_state->lastPickerFolder)));
 }
 
 QCoro::Task<> FilesController::_importLedger() {
@@ -99,7 +77,7 @@ QCoro::Task<> FilesController::_importLedger() {
     QStringList extensions;
     // xls as well: the engine reads the older workbook format too.
     extensions << QString::fromUtf8("xlsx") << QString::fromUtf8("csv") << QString::fromUtf8("xls");
-    const auto picked = co_await m_prompter->openFile(QString::fromUtf8("导入台账清单"), extensions, lastPickerFolder());
+    const auto picked = co_await m_prompter->openFile(QString::fromUtf8("导入台账清单"), extensions, m_state->lastPickerFolder);
     if (!self || !picked || picked->isEmpty()) co_return;
 
     const QString failed = QString::fromUtf8("台账导入失败：");

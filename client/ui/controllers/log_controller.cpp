@@ -9,7 +9,7 @@
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

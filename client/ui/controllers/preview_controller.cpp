@@ -4,7 +4,7 @@
 #include <qcoro/qcorosignal.h>
 #include <typeinfo>
 
-#include "preview/preview_data.h"
+#include "models/preview_data.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
 

@@ -7,22 +7,21 @@
 #include <cmath>
 #include <memory>
 
+#include "constants.h"
 #include "models/template_json.h"
-#include "preview/preview_data.h"
-#include "preview/region_anchor.h"
+#include "models/preview_data.h"
+#include "models/region_anchor.h"
 #include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "template_controller.h"
 #include "ui/dialogs/region_dialogs.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 
 namespace {
 
-const QColor kGrey(0x9E, 0x9E, 0x9E);
-const QColor kOrange(0xFF, 0x6D, 0x00);
 const QColor kRed(0xE5, 0x39, 0x35);
 
 bool endsWithPdf(const QString& path) { return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive); }
@@ -105,8 +104,10 @@ QCoro::Task<> RegionPickController::_onRegionSelected(QList<double> region) {
     const PreviewState& preview = m_state->preview();
     if (!preview.load) co_return;
     if (preview.load->png) {
+        // Image pixels back to page points, with the scale the page was loaded at.
         QList<double> points;
-        for (double v : region) points.append(v / 2);
+        for (qsizetype i = 0; i < region.size(); ++i)
+            points.append(region[i] / (i % 2 == 0 ? preview.load->scaleX : preview.load->scaleY));
         co_await confirmPageRegion(points);
     } else {
         co_await confirmDrawingRegion(region);
@@ -150,7 +151,7 @@ QCoro::Task<> RegionPickController::confirmDrawingRegion(QList<double> region) {
                                            : QString::fromUtf8("区域内识别到的文字：\n") + texts.join(QLatin1Char('\n'));
             RegionNote note;
             note.text = QString::fromUtf8("可能框选位置有误。可重新框选（建议先用滚轮放大预览再框选标题栏）。");
-            note.color = kGrey;
+            note.color = QColor(QLatin1String(kColorPending));
             content.notes.append(note);
             content.primary = QString::fromUtf8("仍然保存");
         }
@@ -216,12 +217,12 @@ QCoro::Task<> RegionPickController::confirmPageRegion(QList<double> points) {
             content.body = QString::fromUtf8("区域内没有任何文字，可能框选到了空白位置或非文字区域。");
             RegionNote grey;
             grey.text = QString::fromUtf8("标题栏框选应框住含文字的区域。可重新框选（建议先用滚轮放大预览）。");
-            grey.color = kGrey;
+            grey.color = QColor(QLatin1String(kColorPending));
             content.notes.append(grey);
             if (!diagnosis.isEmpty()) {
                 RegionNote orange;
                 orange.text = QString::fromUtf8("诊断：") + diagnosis;
-                orange.color = kOrange;
+                orange.color = QColor(QLatin1String(kColorOrange));
                 content.notes.append(orange);
             }
             content.primary = QString::fromUtf8("仍然保存");

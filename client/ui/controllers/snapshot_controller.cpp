@@ -5,7 +5,7 @@
 
 #include "ui/dialogs/snapshot_dialog.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 #include "services/errors.h"
 #include "services/process_communicator.h"
 #include "ui/controllers/task_controller.h"

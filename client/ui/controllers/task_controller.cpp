@@ -2,13 +2,10 @@
 
 #include <QDateTime>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "models/drawing_task.h"
 #include "models/file_entry.h"
@@ -19,9 +16,9 @@
 #include "ui/controllers/files_controller.h"
 #include "ui/controllers/results_controller.h"
 #include "ui/controllers/template_selection_controller.h"
-#include "ui/dialogs/info_row.h"
+#include "ui/dialogs/completion_dialog.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 
@@ -70,25 +67,11 @@ QCoro::Task<> TaskController::_startParsing() {
     if (running()) co_return;
     state->setStatus(QString::fromUtf8("正在检查环境..."));
     log(QString::fromUtf8("info"), QString::fromUtf8("准备开始解析..."));
-    AppConfig& config = ConfigManager::instance().config;
-    ProcessCommunicator* link = m_link;
 
-    if (!config.shareDir.isEmpty()) {
-        try {
-            co_await link->startBackend();
-            if (!self) co_return;
-            co_await link->shareConfig(config.shareDir);
-        } catch (const std::exception&) {
-            // An unreachable shared folder does not hold the task up.
-        }
-        if (!self) co_return;
-    }
+    co_await shareTemplateFolder();
+    if (!self) co_return;
 
-    QStringList files;
-    for (const FileEntry& e : state->files)
-        if (e.selected) files << e.path;
-    if (files.isEmpty())
-        for (const FileEntry& e : state->files) files << e.path;
+    const QStringList files = filesToParse();
     if (files.isEmpty()) {
         co_await _abortTask(QString::fromUtf8("请先添加待解析的图纸文件"));
         co_return;
@@ -96,20 +79,8 @@ QCoro::Task<> TaskController::_startParsing() {
     bool hasPdf = false;
     for (const QString& f : files) hasPdf = hasPdf || ext(f) == QLatin1String("pdf");
 
-    if (hasPdf && !state->swapWarned) {
-        const auto health = co_await link->fetchHealth();
-        if (!self) co_return;
-        if (health && health->swapEnabled == false) {
-            state->swapWarned = true;
-            const bool go = co_await m_prompter->confirm(QString::fromUtf8("系统内存预检提示"), desktop::swapWarningText(),
-                                                                   QString::fromUtf8("取消"), QString::fromUtf8("继续处理"));
-            if (!self) co_return;
-            if (!go) {
-                co_await _abortTask(QString::fromUtf8("用户取消"));
-                co_return;
-            }
-        }
-    }
+    if (hasPdf && !co_await passSwapCheck()) co_return;
+    if (!self) co_return;
 
     // An empty PDF title-block selection means automatic recognition: the task
     // goes ahead and the log says so once.
@@ -122,8 +93,50 @@ QCoro::Task<> TaskController::_startParsing() {
         co_await _abortTask(QString::fromUtf8("未选择输出路径"));
         co_return;
     }
+    co_await submitTask(taskFor(files, output));
+}
 
-    const QString taskId = randTaskId();
+QCoro::Task<> TaskController::shareTemplateFolder() {
+    QPointer<TaskController> self(this);
+    const QString shareDir = ConfigManager::instance().config.shareDir;
+    if (shareDir.isEmpty()) co_return;
+    ProcessCommunicator* link = m_link;
+    try {
+        co_await link->startBackend();
+        if (!self) co_return;
+        co_await link->shareConfig(shareDir);
+    } catch (const std::exception&) {
+        // An unreachable shared folder does not hold the task up.
+    }
+}
+
+QStringList TaskController::filesToParse() const {
+    QStringList files;
+    for (const FileEntry& e : m_state->files)
+        if (e.selected) files << e.path;
+    if (files.isEmpty())
+        for (const FileEntry& e : m_state->files) files << e.path;
+    return files;
+}
+
+QCoro::Task<bool> TaskController::passSwapCheck() {
+    QPointer<TaskController> self(this);
+    MainState* state = m_state;
+    if (state->swapWarned) co_return true;
+    const auto health = co_await m_link->fetchHealth();
+    if (!self) co_return false;
+    if (!health || health->swapEnabled != false) co_return true;
+    state->swapWarned = true;
+    const bool go = co_await m_prompter->confirm(QString::fromUtf8("系统内存预检提示"), desktop::swapWarningText(),
+                                                 QString::fromUtf8("取消"), QString::fromUtf8("继续处理"));
+    if (!self) co_return false;
+    if (!go) co_await _abortTask(QString::fromUtf8("用户取消"));
+    co_return go;
+}
+
+DrawingTask TaskController::taskFor(const QStringList& files, const QString& output) const {
+    const MainState* state = m_state;
+    const AppConfig& config = ConfigManager::instance().config;
     DrawingTask task;
     task.files = files;
     task.outputPath = output;
@@ -134,9 +147,15 @@ QCoro::Task<> TaskController::_startParsing() {
     task.pdfBomTemplate = state->pdfBomTemplates;
     task.ocrTemplate = state->ocrTemplates;
     task.extra = DrawingTask::extraFrom(config);
+    return task;
+}
 
+QCoro::Task<> TaskController::submitTask(DrawingTask task) {
+    QPointer<TaskController> self(this);
+    ProcessCommunicator* link = m_link;
+    const QString taskId = randTaskId();
     if (!running()) {
-        state->setStatus(QString::fromUtf8("正在启动计算引擎..."));
+        m_state->setStatus(QString::fromUtf8("正在启动计算引擎..."));
         log(QString::fromUtf8("info"), QString::fromUtf8("启动计算引擎..."));
     }
     QString failure;
@@ -153,12 +172,13 @@ QCoro::Task<> TaskController::_startParsing() {
     try {
         co_await link->startDrawing(task.toRequest(taskId));
         if (!self) co_return;
+        AppConfig& config = ConfigManager::instance().config;
         config.taskSeq += 1;
         co_await ConfigManager::instance().save();
         if (!self) co_return;
         log(QString::fromUtf8("info"), QString::fromUtf8("任务 ") + task.taskName
                                    + QString::fromUtf8(" 已提交（ID ") + taskId + QString::fromUtf8("），共 ")
-                                   + QString::number(files.size()) + QString::fromUtf8(" 个文件"));
+                                   + QString::number(task.files.size()) + QString::fromUtf8(" 个文件"));
         follow(taskId, task.taskName);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8("任务提交失败：") + errorText(e);
@@ -333,35 +353,7 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
 }
 
 QCoro::Task<> TaskController::showCompletion(DrawingResultData result, int recordCount, bool stopped) {
-    auto* dialog = new QDialog(m_parent);
-    dialog->setObjectName(QString::fromUtf8("completionDialog"));
-    dialog->setWindowTitle(stopped ? QString::fromUtf8("任务已停止") : QString::fromUtf8("任务完成"));
-    auto* layout = new QVBoxLayout(dialog);
-    if (stopped) {
-        auto* note = new QLabel(QString::fromUtf8("任务已按要求停止，以下为停止前完成的部分；未处理的文件可通过「断点续跑...」继续。"), dialog);
-        note->setObjectName(QString::fromUtf8("stoppedNote"));
-        note->setWordWrap(true);
-        note->setStyleSheet(QString::fromUtf8("color: #AF6800;"));
-        layout->addWidget(note);
-    }
-    layout->addWidget(infoRow(QString::fromUtf8("总文件"), QString::number(result.fileCount), dialog));
-    layout->addWidget(infoRow(QString::fromUtf8("成功"), QString::number(result.successCount), dialog));
-    layout->addWidget(infoRow(QString::fromUtf8("失败"), QString::number(result.failCount), dialog));
-    if (stopped) {
-        const qint64 left = std::max<qint64>(0, result.fileCount - result.successCount - result.failCount);
-        layout->addWidget(infoRow(QString::fromUtf8("未处理"), QString::number(left), dialog));
-    }
-    layout->addWidget(infoRow(QString::fromUtf8("结果记录"), QString::number(recordCount) + QString::fromUtf8(" 条"), dialog));
-    layout->addWidget(infoRow(QString::fromUtf8("所用时间"), result.elapsedText(), dialog));
-    auto* path = new QLabel(QString::fromUtf8("输出路径：") + result.outputPath, dialog);
-    path->setWordWrap(true);
-    path->setStyleSheet(QString::fromUtf8("color: #9E9E9E; font-size: 11px;"));
-    layout->addWidget(path);
-    auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(QString::fromUtf8("关 闭"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    co_await m_prompter->run(dialog);
+    co_await m_prompter->run(makeCompletionDialog(result, recordCount, stopped, m_parent));
 }
 
 QCoro::Task<> TaskController::_togglePause() {

@@ -13,6 +13,7 @@ class QTimer;
 
 namespace kovela {
 
+struct DrawingTask;
 class FilesController;
 class ResultsController;
 class TemplateSelectionController;
@@ -58,6 +59,17 @@ public:
     int pollIntervalMs = 500;
 
 private:
+    // The steps of _startParsing, in order.
+    // Hands the shared template folder to the engine; a failure does not stop the task.
+    QCoro::Task<> shareTemplateFolder();
+    // The selected drawings, or all of them when none is selected.
+    QStringList filesToParse() const;
+    // Asks once per run whether to go on without swap; false when the task is called off.
+    QCoro::Task<bool> passSwapCheck();
+    DrawingTask taskFor(const QStringList& files, const QString& output) const;
+    // Starts the engine, submits the task and follows it.
+    QCoro::Task<> submitTask(DrawingTask task);
+
     // The completion dialog; a task the user stopped says so and counts what is left.
     QCoro::Task<> showCompletion(DrawingResultData result, int recordCount, bool stopped);
 

@@ -8,7 +8,7 @@
 #include "services/process_communicator.h"
 #include "ui/dialogs/task_template_dialog.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 
@@ -21,22 +21,6 @@ TemplateSelectionController::TemplateSelectionController(const ControllerContext
 
 QStringList TemplateSelectionController::decodeSelection(const QString& stored) {
     return decodeTemplateSelection(stored);
-}
-
-QString TemplateSelectionController::summary(const QStringList& title, const QStringList& dxfBom,
-                                             const QStringList& pdfBom, const QStringList& ocr) {
-    QStringList parts;
-    auto part = [&](const QString& label, const QStringList& names) {
-        if (names.isEmpty()) return;
-        parts << label + (names.size() == 1 ? names.first()
-                                            : names.first() + QStringLiteral(" 等 ") + QString::number(names.size())
-                                                  + QStringLiteral(" 个"));
-    };
-    part(QStringLiteral("DXF标题栏:"), title);
-    part(QStringLiteral("DXF BOM:"), dxfBom);
-    part(QStringLiteral("PDF BOM:"), pdfBom);
-    part(QStringLiteral("PDF标题栏:"), ocr);
-    return parts.join(QStringLiteral("  "));
 }
 
 QCoro::Task<> TemplateSelectionController::_loadTplSelection() {

@@ -20,9 +20,6 @@ public:
 
     // A stored text: a JSON array of names, or a plain name.
     static QStringList decodeSelection(const QString& stored);
-    // The "解析设置" summary of the four selections ("" when none is chosen).
-    static QString summary(const QStringList& title, const QStringList& dxfBom, const QStringList& pdfBom,
-                           const QStringList& ocr);
 
 private:
 };

@@ -10,7 +10,7 @@
 #include "services/update_apply.h"
 #include "ui/dialogs/update_dialogs.h"
 #include "ui/app_exit.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -6,9 +6,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "constants.h"
 #include "dialog_blocks.h"
 #include "services/config_manager.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 
@@ -28,7 +29,7 @@ AfterTaskDialog::AfterTaskDialog(const AfterTaskConfig& c, Prompter* prompter, Q
     column->addWidget(m_rename);
     auto* note = new QLabel(QStringLiteral("留空表示不执行对应动作；动作在每次解析任务完成后自动执行。"), this);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+    note->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(kColorPending)));
     column->addWidget(note);
     column->addStretch(1);
     column->addWidget(cancelSaveButtons(this));

@@ -14,7 +14,7 @@
 #include "dialog_blocks.h"
 #include "services/config_manager.h"
 #include "services/errors.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 #include "ui/widgets/spinner.h"
 
 namespace kovela {
@@ -59,7 +59,7 @@ AiSettingsDialog::AiSettingsDialog(const AiSettings& saved, AiSettingsOps ops, Q
     auto* note = new QLabel(QStringLiteral("API Key 加密保存在本机；仅 AI 校验/生成模板时联网调用。"), this);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+    note->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(kColorPending)));
     column->addWidget(note);
     column->addStretch(1);
     column->addWidget(cancelSaveButtons(this));

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/prompter.h"
+#include "services/prompter.h"
 #include "ui/snack_bar.h"
 
 namespace kovela {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -17,7 +18,7 @@
 #include "dialog_blocks.h"
 #include "services/config_manager.h"
 #include "services/errors.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -15,7 +15,7 @@
 #include "dialog_blocks.h"
 #include "services/config_manager.h"
 #include "services/errors.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "constants.h"
+
 namespace kovela {
 
 // A label/value row of information dialogs: the label and "：" in a fixed
@@ -13,7 +15,7 @@ inline QWidget* infoRow(const QString& label, const QString& value, QWidget* par
     h->setContentsMargins(0, 3, 0, 3);
     auto* l = new QLabel(label + QStringLiteral("："), row);
     l->setFixedWidth(70);
-    l->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 12px;"));
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(kColorPending)));
     auto* v = new QLabel(value, row);
     v->setObjectName(QStringLiteral("infoValue"));
     v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 500;"));

@@ -10,7 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "preview/region_anchor.h"
+#include "constants.h"
+#include "models/region_anchor.h"
 
 namespace kovela {
 
@@ -86,7 +87,7 @@ QDialog* anchorDialog(QWidget* parent, std::shared_ptr<QString> choice) {
         auto* explanation = new QLabel(mode.explanation, dialog);
         explanation->setWordWrap(true);
         explanation->setContentsMargins(24, 0, 0, 6);
-        explanation->setStyleSheet(QStringLiteral("color: #9E9E9E; font-size: 11px;"));
+        explanation->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(kColorPending)));
         layout->addWidget(explanation);
     }
     layout->addWidget(twoButtons(dialog, QStringLiteral("取消"), QStringLiteral("确定")));

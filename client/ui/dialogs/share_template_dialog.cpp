@@ -9,10 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "constants.h"
 #include "dialog_blocks.h"
 #include "services/config_manager.h"
 #include "services/errors.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 
@@ -28,7 +29,7 @@ ShareTemplateDialog::ShareTemplateDialog(const QString& shareDir, ShareConfigOp 
         QStringLiteral("启用后，本目录下的模板将与本地模板合并使用（同名以本地优先）。目录可为局域网共享路径，如 \\\\server\\templates"),
         this);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
     column->addWidget(note);
     m_enabled = dlgCheck(QStringLiteral("启用共享模板库"), !shareDir.isEmpty(), [this](bool) { redraw(); });
     m_enabled->setObjectName(QStringLiteral("enabled"));

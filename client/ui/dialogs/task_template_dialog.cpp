@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "constants.h"
+
 namespace kovela {
 
 TaskTemplateDialog::TaskTemplateDialog(QList<TemplateKind> kinds, QWidget* parent)
@@ -19,7 +21,7 @@ TaskTemplateDialog::TaskTemplateDialog(QList<TemplateKind> kinds, QWidget* paren
     auto* outer = new QVBoxLayout(this);
     auto* hint = new QLabel(QStringLiteral("按顺序尝试：第 1 个模板未识别到有效字段时自动用第 2 个，依此类推。点击 ✕ 移除，↑↓ 调整优先级。"), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
     outer->addWidget(hint);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -97,7 +99,7 @@ void TaskTemplateDialog::rebuild() {
         auto* header = new QHBoxLayout;
         auto* title = new QLabel(QStringLiteral("<b>%1</b>").arg(k.title.toHtmlEscaped()));
         auto* count = new QLabel(QStringLiteral("%1/%2 已选").arg(k.selected.size()).arg(k.available.size()));
-        count->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        count->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
         auto* addButton = new QToolButton;
         addButton->setObjectName(QStringLiteral("add_") + k.type);
         addButton->setText(QStringLiteral("＋"));
@@ -112,7 +114,7 @@ void TaskTemplateDialog::rebuild() {
         v->addLayout(header);
         if (k.selected.isEmpty()) {
             auto* none = new QLabel(QStringLiteral("（未选择 = 不使用 / 走自动检测）"));
-            none->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+            none->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
             v->addWidget(none);
         }
         for (int i = 0; i < k.selected.size(); ++i) {
@@ -121,7 +123,7 @@ void TaskTemplateDialog::rebuild() {
             tick->setChecked(true);
             connect(tick, &QCheckBox::toggled, this, [this, ki, i](bool on) { if (!on) removeAt(ki, i); });
             auto* pos = new QLabel(QStringLiteral("#%1").arg(i + 1));
-            pos->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+            pos->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
             auto* up = new QToolButton;
             up->setObjectName(QStringLiteral("moveUp"));
             up->setText(QStringLiteral("上移"));

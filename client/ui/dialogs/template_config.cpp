@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "preview/region_anchor.h"
+#include "models/region_anchor.h"
 
 namespace kovela {
 

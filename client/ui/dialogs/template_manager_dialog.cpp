@@ -1,6 +1,7 @@
 #include "template_manager_dialog.h"
 #include "dialog_blocks.h"
 
+#include "constants.h"
 #include "dialog_await.h"
 
 #include <QCheckBox>
@@ -27,7 +28,6 @@ namespace kovela {
 namespace {
 
 constexpr auto kErrorStyle = "color: #D32F2F;";
-constexpr auto kGreyStyle = "color: #9E9E9E;";
 constexpr int kEditorMinLines = 10;
 
 QFont sizedFont(const QWidget* w, qreal points) {
@@ -145,7 +145,7 @@ QWidget* TemplateManagerDialog::buildToolRow() {
     m_count = new QLabel(row);
     m_count->setObjectName(QStringLiteral("count"));
     m_count->setFont(sizedFont(m_count, 9));
-    m_count->setStyleSheet(QLatin1String(kGreyStyle));
+    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
     h->addWidget(m_count);
     return row;
 }
@@ -162,7 +162,7 @@ QWidget* TemplateManagerDialog::buildListBox() {
     m_empty = new QLabel(QStringLiteral("暂无模板，点击\"新建\"创建"), box);
     m_empty->setObjectName(QStringLiteral("emptyList"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QLatin1String(kGreyStyle));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
     box->addWidget(m_list);
     box->addWidget(m_empty);
     // Only a click selects, even the row that is already current (it brings back
@@ -196,7 +196,7 @@ QWidget* TemplateManagerDialog::buildEditor() {
         line->setObjectName(QStringLiteral("kindHint"));
         line->setWordWrap(true);
         line->setFont(sizedFont(line, 9));
-        line->setStyleSheet(QLatin1String(kGreyStyle));
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorPending)));
         v->addWidget(line);
     }
     connect(m_editor, &QPlainTextEdit::textChanged, this, &TemplateManagerDialog::refreshAnchor);

@@ -13,7 +13,6 @@ namespace kovela {
 
 namespace {
 
-constexpr double kMiB = 1048576.0;
 
 QLabel* line(const QString& text, QWidget* parent, bool bold, qreal scale = 1.0) {
     auto* label = new QLabel(text, parent);

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "dialog_blocks.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 

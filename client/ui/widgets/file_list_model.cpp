@@ -1,5 +1,6 @@
 #include "file_list_model.h"
 
+#include "constants.h"
 #include "ui/main_state.h"
 
 namespace kovela {
@@ -47,11 +48,11 @@ QString FileListModel::statusLabel(const QString& status) {
 }
 
 QColor FileListModel::statusColor(const QString& status, const QColor& error) {
-    if (status == QLatin1String("processing")) return QColor(0xF5, 0x7C, 0x00);
-    if (status == QLatin1String("done")) return QColor(0x2E, 0x7D, 0x32);
-    if (status == QLatin1String("cached")) return QColor(0x00, 0x83, 0x8F);
+    if (status == QLatin1String("processing")) return QColor(QLatin1String(kColorInProgress));
+    if (status == QLatin1String("done")) return QColor(QLatin1String(kColorSuccess));
+    if (status == QLatin1String("cached")) return QColor(QLatin1String(kColorCached));
     if (status == QLatin1String("error")) return error;
-    return QColor(0x9E, 0x9E, 0x9E);
+    return QColor(QLatin1String(kColorPending));
 }
 
 }  // namespace kovela

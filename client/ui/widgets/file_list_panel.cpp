@@ -21,9 +21,8 @@
 #include "file_list_model.h"
 #include "flow_layout.h"
 #include "services/desktop.h"
-#include "ui/controllers/files_controller.h"
 #include "ui/main_state.h"
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela {
 
@@ -184,16 +183,16 @@ QCoro::Task<> FileListPanel::_addFiles() {
     QStringList extensions;
     for (const QString& e : allowedExtensions) extensions << e.mid(1);
     const auto picked = co_await m_prompter->openFiles(QString::fromUtf8("添加文件"), extensions,
-                                                       FilesController::lastPickerFolder());
+                                                       m_state->lastPickerFolder);
     if (!self || !picked) co_return;
-    _addPaths(FilesController::pickedPaths(*picked));
+    _addPaths(pickedPaths(*picked, m_state->lastPickerFolder));
 }
 
 QCoro::Task<> FileListPanel::_addFolder() {
     QPointer<FileListPanel> self(this);
-    const auto folder = co_await m_prompter->pickFolder(QString::fromUtf8("添加文件夹"), FilesController::lastPickerFolder());
+    const auto folder = co_await m_prompter->pickFolder(QString::fromUtf8("添加文件夹"), m_state->lastPickerFolder);
     if (!self || !folder) co_return;
-    _addPaths(QStringList(FilesController::pickedFolder(*folder)), true);
+    _addPaths(QStringList(pickedFolder(*folder, m_state->lastPickerFolder)), true);
 }
 
 void FileListPanel::_addPaths(const QStringList& paths, bool fromFolder) {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "constants.h"
 #include "log_list_model.h"
 #include "ui/main_state.h"
 #include "ui/theme.h"
@@ -79,8 +80,8 @@ public:
 
     static QColor levelColor(const QString& level, const QPalette& palette) {
         if (level == QLatin1String("error")) return theme::errorColor(palette);
-        if (level == QLatin1String("warning")) return QColor(0xF5, 0x7C, 0x00);
-        if (level == QLatin1String("debug")) return QColor(0x9E, 0x9E, 0x9E);
+        if (level == QLatin1String("warning")) return QColor(QLatin1String(kColorInProgress));
+        if (level == QLatin1String("debug")) return QColor(QLatin1String(kColorPending));
         return palette.color(QPalette::Text);
     }
 };

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "constants.h"
 #include "result_row_delegate.h"
 #include "result_table_model.h"
 #include "ui/main_state.h"
@@ -31,10 +32,10 @@ constexpr int kResultChipHeight = 22;
 constexpr int kChipGap = 4;
 
 QColor chipColor(const QString& key, const QPalette& pal) {
-    if (key == QLatin1String("success")) return QColor(0x2E, 0x7D, 0x32);
+    if (key == QLatin1String("success")) return QColor(QLatin1String(kColorSuccess));
     if (key == QLatin1String("failed")) return theme::errorColor(pal);
-    if (key == QLatin1String("lowconf")) return QColor(0xF5, 0x7C, 0x00);
-    if (key == QLatin1String("warning")) return QColor(0xAF, 0x68, 0x00);
+    if (key == QLatin1String("lowconf")) return QColor(QLatin1String(kColorLowConfidence));
+    if (key == QLatin1String("warning")) return QColor(QLatin1String(kColorWarning));
     return pal.color(QPalette::Highlight);
 }
 

@@ -3,6 +3,7 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "constants.h"
 #include "ui/theme.h"
 
 namespace kovela {
@@ -10,10 +11,10 @@ namespace kovela {
 namespace {
 
 const QString kSeqHeader = QStringLiteral("序号");
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kAmber(0xAF, 0x68, 0x00);
-const QColor kOrange(0xF5, 0x7C, 0x00);
-const QColor kGrey(0x9E, 0x9E, 0x9E);
+const QColor kGreen{QLatin1String(kColorSuccess)};
+const QColor kAmber{QLatin1String(kColorWarning)};
+const QColor kOrange{QLatin1String(kColorLowConfidence)};
+const QColor kGrey{QLatin1String(kColorPending)};
 
 const QStringList& knownFields() {
     static const QStringList s_known{QStringLiteral("图号"), QStringLiteral("零件名称"), QStringLiteral("材料"),
@@ -443,7 +444,7 @@ QList<ResultCell> ResultTableModel::bomCells(int recordIndex, int bomRow) const 
         out << (warned ? fixed(value, _bomColWidth(k), kAmber) : cell(value, _bomColWidth(k)));
     }
     const QString confidence = twoDecimals(b.confidence);
-    out << (b.confidence < 0.6 ? fixed(confidence, 60, kOrange) : cell(confidence, 60));
+    out << (isLowConfidence(b.confidence) ? fixed(confidence, 60, kOrange) : cell(confidence, 60));
     out << (warned ? fixed(QStringLiteral("告警"), 80, kAmber) : fixed(QStringLiteral("正常"), 80, kGreen));
     out << (r.usedBomTemplate.isEmpty() ? fixed(QStringLiteral("无模板自动检测"), 120, kGrey) : cell(r.usedBomTemplate, 120));
     const bool failed = r.status == QLatin1String("failed");

@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "ui/controllers/template_selection_controller.h"
+#include "constants.h"
 #include "ui/main_state.h"
 
 namespace kovela {
@@ -50,20 +50,19 @@ SettingsPanel::SettingsPanel(MainState* state, QWidget* parent) : QFrame(parent)
     connect(wizard, &QPushButton::clicked, this, [this] { if (onWizard) onWizard(); });
     second->addWidget(wizard);
     v->addLayout(second);
-    connect(state, &MainState::templateSelectionChanged, this, &SettingsPanel::refresh);
     connect(state, &MainState::enableBomChanged, this, &SettingsPanel::refresh);
     refresh();
 }
 
-QString SettingsPanel::summaryText() const {
-    return TemplateSelectionController::summary(m_state->titleTemplates, m_state->dxfBomTemplates,
-                                                m_state->pdfBomTemplates, m_state->ocrTemplates);
+void SettingsPanel::setSummary(const QString& text) {
+    m_summaryText = text;
+    refresh();
 }
 
 void SettingsPanel::refresh() {
-    const QString text = summaryText();
+    const QString& text = m_summaryText;
     if (text.isEmpty())
-        m_summary->setText(QStringLiteral("<a href=\"#\" style=\"color:#9E9E9E; text-decoration:none\">选择任务模板...</a>"));
+        m_summary->setText(QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:none\">选择任务模板...</a>").arg(QLatin1String(kColorPending)));
     else
         m_summary->setText(QStringLiteral("<a href=\"#\" style=\"text-decoration:none\">%1</a>").arg(text.toHtmlEscaped()));
     m_bom->setChecked(m_state->enableBom);

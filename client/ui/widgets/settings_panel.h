@@ -9,7 +9,8 @@ namespace kovela {
 
 class MainState;
 
-// The "解析设置" box above the preview: the template summary and the BOM switch.
+// The "解析设置" box above the preview: the template summary (given by the
+// window) and the BOM switch.
 class SettingsPanel : public QFrame {
     Q_OBJECT
 public:
@@ -17,7 +18,9 @@ public:
     std::function<void()> onChooseTemplates;
     std::function<void(bool)> onEnableBom;
     std::function<void()> onWizard;  // "新手向导"
-    QString summaryText() const;
+    // The template summary shown ("" when no template is chosen).
+    void setSummary(const QString& text);
+    QString summaryText() const { return m_summaryText; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -25,6 +28,7 @@ protected:
 private:
     void refresh();
     MainState* m_state;
+    QString m_summaryText;
     QLabel* m_summary;
     QCheckBox* m_bom;
 };

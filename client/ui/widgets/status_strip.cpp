@@ -60,8 +60,9 @@ StatusStrip::StatusStrip(MainState* state, QWidget* parent) : QWidget(parent), m
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_start = new QPushButton(this);
     m_start->setObjectName(QStringLiteral("startButton"));
-    m_start->setStyleSheet(QStringLiteral("QPushButton#startButton { background: #2E7D32; color: white; padding: 6px 18px; border-radius: 4px; }"
-                                          "QPushButton#startButton:disabled { background: #81C784; }"));
+    m_start->setStyleSheet(QStringLiteral("QPushButton#startButton { background: %1; color: white; padding: 6px 18px; border-radius: 4px; }"
+                                          "QPushButton#startButton:disabled { background: #81C784; }")
+                               .arg(QLatin1String(kColorSuccess)));
     m_ledger = new QToolButton(this);
     m_ledger->setObjectName(QStringLiteral("ledgerButton"));
     m_ledger->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));

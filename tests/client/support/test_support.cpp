@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QApplication>

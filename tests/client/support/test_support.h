@@ -1,4 +1,5 @@
 #pragma once
+#include <QDialog>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -11,7 +12,7 @@
 #include <type_traits>
 #include <qcoro/qcorotask.h>
 
-#include "ui/prompter.h"
+#include "services/prompter.h"
 
 namespace kovela::test {
 

@@ -93,7 +93,7 @@ std::shared_ptr<const PreviewLoad> loadDxfPreview(PreviewData data) {
 std::shared_ptr<const PreviewLoad> loadPdfPagePreview(QByteArray png) {
     auto load = std::make_shared<PreviewLoad>();
     load->png = std::make_shared<const QByteArray>(std::move(png));
-    load->scaleX = load->scaleY = 2;
+    load->scaleX = load->scaleY = kPageRenderScale;
     return load;
 }
 

@@ -44,7 +44,10 @@ struct PreviewLoad {
 
 // The load for a drawing's geometry (scale 1, 1).
 std::shared_ptr<const PreviewLoad> loadDxfPreview(PreviewData data);
-// The load for a page image rendered at scale 2.
+// Image pixels per PDF point of the page images the engine renders.
+inline constexpr double kPageRenderScale = 2;
+
+// The load for a page image rendered at kPageRenderScale.
 std::shared_ptr<const PreviewLoad> loadPdfPagePreview(QByteArray png);
 // A load that shows only why the file could not be previewed.
 std::shared_ptr<const PreviewLoad> loadPreviewFailure(QString message);

@@ -1,4 +1,4 @@
-#include "prompter.h"
+#include "dialog_prompter.h"
 
 #include <QDir>
 #include <QFileDialog>

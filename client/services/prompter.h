@@ -1,15 +1,15 @@
 #pragma once
 // Every modal question of the main window goes through this seam, so tests can
-// answer it. The default implementation shows real dialogs, opened without
-// nested event loops and awaited.
+// answer it. The windows' implementation (ui/dialog_prompter.h) shows real
+// dialogs, opened without nested event loops and awaited; services that ask
+// the user take the seam and never the dialogs.
 #include <QString>
 #include <QStringList>
-#include <QDialog>
-#include <QWidget>
-#include <QPointer>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
+
+class QDialog;
 
 namespace kovela {
 
@@ -32,21 +32,6 @@ public:
     // Any prepared dialog: shown window-modal and awaited; the dialog's result code.
     // The dialog is deleted afterwards.
     virtual QCoro::Task<int> run(QDialog* dialog) = 0;
-};
-
-class DialogPrompter : public Prompter {
-public:
-    explicit DialogPrompter(QWidget* parent) : m_parent(parent) {}
-    QCoro::Task<std::optional<QStringList>> openFiles(QString title, QStringList extensions, QString startDir) override;
-    QCoro::Task<std::optional<QString>> openFile(QString title, QStringList extensions, QString startDir) override;
-    QCoro::Task<std::optional<QString>> pickFolder(QString title, QString startDir) override;
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QStringList extensions) override;
-    QCoro::Task<> message(QString title, QString text, QString button) override;
-    QCoro::Task<bool> confirm(QString title, QString text, QString noLabel, QString yesLabel) override;
-    QCoro::Task<int> run(QDialog* dialog) override;
-
-private:
-    QPointer<QWidget> m_parent;
 };
 
 // A prompter whose implementation can be replaced while others hold it (tests
@@ -80,12 +65,5 @@ public:
 private:
     std::unique_ptr<Prompter> m_inner;
 };
-
-// Where a picker opens: the last used folder when it still exists, else the
-// user's documents folder (else home), never the working directory.
-QString pickerStartFolder(const QString& lastUsed);
-
-// "*.a *.b" filter text for a list of extensions without dots.
-QString extensionFilter(const QStringList& extensions);
 
 }  // namespace kovela
