@@ -31,6 +31,7 @@ const Block kBlocks[] = {
     {"abbreviated", {"DWG NO:", "PART:", "MATL:", "QTY:", "REV:", "WT:"}},
     {"German", {"Zeichnungsnummer", "Benennung", "Werkstoff", "Stückzahl", "Änderung", "Gewicht"}},
     {"German second spelling", {"Sachnummer", "Titel", "Werkstoff", "Menge", "Ausgabe", "Masse"}},
+    {"German, document block", {"Zeichnungscode", "Benennung", "Werkstoff", "Anzahl", "Änderung", "Gewicht"}},
     {"French", {"N° de plan", "Désignation", "Matière", "Quantité", "Indice", "Masse"}},
     {"French capitals", {"NUMÉRO DE PLAN", "DÉSIGNATION", "MATIÈRE", "QTÉ", "INDICE", "POIDS"}},
     {"Catalan", {"Referència", "Peça:", "Material", "Quant.", "Versió plànol", "Pes"}},
