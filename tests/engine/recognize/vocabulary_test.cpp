@@ -93,6 +93,23 @@ TEST(Vocabulary, CatalanBlockWithValuesAboveTheirHeadings) {
     }
 }
 
+// An ASME block leaves MATERIAL and FINISH blank on an assembly: the empty
+// material cell has the FINISH heading beside it, which is no material.
+TEST(Vocabulary, FinishHeadingBesideAnEmptyMaterialIsNoValue) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table t{{240, 270, 300, 330, 420}, {0, 10, 20}};
+    t.draw(b);
+    b.textIn(t.cell(0, 1), "MATERIAL", 2.5).textIn(t.cell(1, 1), "FINISH", 2.5);
+    b.textIn(t.cell(2, 1), "DWG NO", 2.5).textIn(t.cell(3, 1), "PM-100-A", 2.5);
+    b.textIn(t.cell(0, 0), "TITLE", 2.5).textIn(t.cell(1, 0), "Pneumatic motor", 2.5);
+    const Record r = readVocabularySheet(b.build());
+    const std::string* material = r.field("材料");
+    EXPECT_TRUE(!material || material->empty()) << *material;
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string(), "PM-100-A");
+}
+
 // A list whose header cells print the Chinese header over the English one
 // in one text, or a German, French or Japanese header.
 TEST(Vocabulary, ListHeadersOfEveryLanguageAndInTwoLanguagesAtOnce) {
