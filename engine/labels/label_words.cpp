@@ -16,9 +16,15 @@ const std::unordered_set<std::string>& labelWords() {
              {"BY", "NAME", "SIGN", "SIGNATURE", "DATE", "NO", "NUMBER", "DESCRIPTION", "TITLE", "ITEM", "SHEET",
               "SIZE", "OF", "DRAWN BY", "CHECKED BY", "APPROVED BY", "DESIGNED BY", "CREATED BY", "REVIEWED BY",
               "DOCUMENT TYPE", "DOCUMENT STATUS", "DATE OF ISSUE", "LEGAL OWNER", "TECHNICAL REFERENCE",
-              "APPROVAL PERSON", "CREATOR", "CHANGE", "ZONE", "FORMAT", "LANGUAGE", "UNIT", "UNITS", "SHEET OF",
+              "APPROVAL PERSON", "CREATOR", "CHANGE", "ZONE", "FORMAT", "FINISH", "SURFACE FINISH", "TREATMENT", "LANGUAGE", "UNIT", "UNITS", "SHEET OF",
               "签名", "签字", "日期", "年月日", "年.月.日", "标记", "处数", "分区", "更改文件号", "阶段标记", "共张第张",
-              "共 张 第 张", "第张", "共张", "姓名", "名称", "比例", "重量", "数量", "材料", "图号"})
+              "共 张 第 张", "第张", "共张", "姓名", "名称", "比例", "重量", "数量", "材料", "图号",
+              // Catalan and Spanish headings beside the field labels: a label
+              // whose neighbour is one of these has its value elsewhere.
+              "MIDES MAX", "MIDES MAXIMES", "TRACTAMENT", "TRACTAMENT TERMIC", "RECOBRIMENT", "TOLERANCIES",
+              "RUGOSITAT", "FORMAT DE FULL", "CONTACTE", "PROJECTE", "MODUL", "CONJUNT", "ARXIUS ADJUNTS",
+              "DATA DE CREACIO", "DATA D'IMPRESSIO", "HOJA", "HOJA / TOTAL", "MEDIDAS", "TRATAMIENTO",
+              "TRATAMIENTO TERMICO", "ACABADO", "RECUBRIMIENTO", "TOLERANCIAS", "RUGOSIDAD", "FORMATO", "PROYECTO"})
             s.insert(normalizeLabel(w));
         return s;
     }();

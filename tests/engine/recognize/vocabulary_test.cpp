@@ -1,4 +1,5 @@
-// Labels from other hands: English abbreviations, German, French and Japanese
+// Labels from other hands: English abbreviations, German, French, Catalan,
+// Spanish and Japanese
 // title blocks and list headers, and labels printed in two languages at once
 // (Chinese over English in one text), all read as one vocabulary.
 
@@ -30,8 +31,11 @@ const Block kBlocks[] = {
     {"abbreviated", {"DWG NO:", "PART:", "MATL:", "QTY:", "REV:", "WT:"}},
     {"German", {"Zeichnungsnummer", "Benennung", "Werkstoff", "Stückzahl", "Änderung", "Gewicht"}},
     {"German second spelling", {"Sachnummer", "Titel", "Werkstoff", "Menge", "Ausgabe", "Masse"}},
+    {"German, document block", {"Zeichnungscode", "Benennung", "Werkstoff", "Anzahl", "Änderung", "Gewicht"}},
     {"French", {"N° de plan", "Désignation", "Matière", "Quantité", "Indice", "Masse"}},
     {"French capitals", {"NUMÉRO DE PLAN", "DÉSIGNATION", "MATIÈRE", "QTÉ", "INDICE", "POIDS"}},
+    {"Catalan", {"Referència", "Peça:", "Material", "Quant.", "Versió plànol", "Pes"}},
+    {"Spanish", {"N° de plano", "Pieza", "Material", "Cantidad", "Revisión", "Peso"}},
     {"Japanese", {"図番", "品名", "材質", "数量", "改訂", "質量"}},
     {"bilingual, one text", {"图号\nDWG NO.", "名称\nNAME", "材料\nMATERIAL", "数量\nQTY", "版本\nREV.", "重量\nWEIGHT"}},
 };
@@ -56,6 +60,54 @@ TEST(Vocabulary, TitleBlockLabelsOfEveryLanguageNameTheirFields) {
             EXPECT_EQ(v ? *v : std::string("<none>"), values[k]) << fields[k];
         }
     }
+}
+
+// A maker's Catalan block: a row of headings with the values printed above
+// them (Quant. | Material | Mides màx. | Tractament tèrmic), the reference and
+// the sheet's version below their labels. "Mides màx." beside "Material" is a
+// heading of its own, not the material.
+TEST(Vocabulary, CatalanBlockWithValuesAboveTheirHeadings) {
+    SheetBuilder b;
+    b.extents(0, 0, 210, 297);
+    const Table row{{60, 80, 110, 140, 170, 205}, {60, 66, 72}};
+    row.draw(b);
+    const char* headings[5] = {"Quant.", "Material", "Mides màx.", "Tractament tèrmic", "Recobriment"};
+    const char* values[5] = {"2", "Al-5010", "25 x 23 x 30", "-", "SW301G Bleu"};
+    for (std::size_t c = 0; c < 5; ++c) {
+        b.textIn(row.cell(c, 0), headings[c], 2.0);
+        b.textIn(row.cell(c, 1), values[c], 2.0);
+    }
+    const Table block{{60, 80, 110, 140, 205}, {10, 20, 30, 40, 50, 60}};
+    block.draw(b, {Box{80, 30, 110, 50}});  // the reference's cell is two rows tall
+    b.text(81, 45, "Referència", 2.0).text(81, 35, "BCN-M02C01.0P06C", 2.0);
+    b.textIn(block.cell(0, 2), "Escala", 2.0).textIn(block.cell(0, 1), "2:1", 2.0);
+    b.textIn(block.cell(1, 2), "Dissenyat", 2.0).textIn(block.cell(1, 1), "E. Pallarès", 2.0);
+    b.textIn(block.cell(3, 2), "Peça:  Y Axis Idler", 2.0);
+    b.textIn(block.cell(3, 1), "Versió plànol", 2.0).textIn(block.cell(3, 0), "V1.0", 2.0);
+    const Record r = readVocabularySheet(b.build());
+    const std::pair<const char*, const char*> expected[] = {
+        {"图号", "BCN-M02C01.0P06C"}, {"零件名称", "Y Axis Idler"}, {"材料", "Al-5010"}, {"数量", "2"}, {"版本", "V1.0"}};
+    for (const auto& [field, value] : expected) {
+        const std::string* v = r.field(field);
+        EXPECT_EQ(v ? *v : std::string("<none>"), value) << field;
+    }
+}
+
+// An ASME block leaves MATERIAL and FINISH blank on an assembly: the empty
+// material cell has the FINISH heading beside it, which is no material.
+TEST(Vocabulary, FinishHeadingBesideAnEmptyMaterialIsNoValue) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table t{{240, 270, 300, 330, 420}, {0, 10, 20}};
+    t.draw(b);
+    b.textIn(t.cell(0, 1), "MATERIAL", 2.5).textIn(t.cell(1, 1), "FINISH", 2.5);
+    b.textIn(t.cell(2, 1), "DWG NO", 2.5).textIn(t.cell(3, 1), "PM-100-A", 2.5);
+    b.textIn(t.cell(0, 0), "TITLE", 2.5).textIn(t.cell(1, 0), "Pneumatic motor", 2.5);
+    const Record r = readVocabularySheet(b.build());
+    const std::string* material = r.field("材料");
+    EXPECT_TRUE(!material || material->empty()) << *material;
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string(), "PM-100-A");
 }
 
 // A list whose header cells print the Chinese header over the English one
