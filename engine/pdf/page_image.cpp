@@ -10,6 +10,24 @@
 
 namespace kovela::pdf {
 
+GrayImage cropGray(const GrayImage& img, int x1, int y1, int x2, int y2) {
+    x1 = std::clamp(x1, 0, img.width);
+    y1 = std::clamp(y1, 0, img.height);
+    x2 = std::clamp(x2, x1, img.width);
+    y2 = std::clamp(y2, y1, img.height);
+    GrayImage out;
+    out.width = x2 - x1;
+    out.height = y2 - y1;
+    out.scale = img.scale;
+    out.originX = img.originX + x1 / img.scale;
+    out.originY = img.originY + y1 / img.scale;
+    out.px.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(img.px.begin() + static_cast<std::ptrdiff_t>(y + y1) * img.width + x1, out.width,
+                    out.px.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    return out;
+}
+
 GrayImage renderGray(const poppler::page& page, double scale, bool antialias, const Box* region) {
     if (!(scale > 0) || !std::isfinite(scale)) throw PdfError("渲染缩放系数无效");
     const PageSize size = displayedSize(page);

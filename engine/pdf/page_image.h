@@ -22,6 +22,10 @@ struct GrayImage {
     bool empty() const { return px.empty(); }
 };
 
+// The pixels [x1, x2) × [y1, y2) of `img` (clamped to it) as an image of their
+// own that keeps its place on the page.
+GrayImage cropGray(const GrayImage& img, int x1, int y1, int x2, int y2);
+
 // Pixels darker than this (mid-grey) are ink.
 inline constexpr int kInkBelow = 128;
 

@@ -142,17 +142,7 @@ std::vector<GrayImage> lineImages(const CellImage& cell) {
         if (x2 < x1 || y2 <= y1) continue;
         x1 = std::max(0, x1 - margin);
         x2 = std::min(img.width - 1, x2 + margin);
-        GrayImage line;
-        line.width = x2 - x1 + 1;
-        line.height = y2 - y1 + 1;
-        line.scale = img.scale;
-        line.originX = img.originX + x1 / img.scale;
-        line.originY = img.originY + y1 / img.scale;
-        line.px.resize(static_cast<std::size_t>(line.width) * static_cast<std::size_t>(line.height));
-        for (int y = 0; y < line.height; ++y)
-            std::copy_n(img.px.begin() + static_cast<std::ptrdiff_t>(y + y1) * img.width + x1, line.width,
-                        line.px.begin() + static_cast<std::ptrdiff_t>(y) * line.width);
-        out.push_back(std::move(line));
+        out.push_back(cropGray(img, x1, y1, x2 + 1, y2 + 1));
     }
     return out;
 }

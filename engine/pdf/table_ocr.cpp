@@ -115,21 +115,8 @@ void addUncoveredBands(const GrayImage& img, const std::vector<Box>& cells, std:
 }
 
 GrayImage cropOf(const GrayImage& img, const Box& px) {
-    GrayImage out;
-    const int x1 = std::clamp(static_cast<int>(std::floor(px.x1)), 0, img.width);
-    const int y1 = std::clamp(static_cast<int>(std::floor(px.y1)), 0, img.height);
-    const int x2 = std::clamp(static_cast<int>(std::ceil(px.x2)), x1, img.width);
-    const int y2 = std::clamp(static_cast<int>(std::ceil(px.y2)), y1, img.height);
-    out.width = x2 - x1;
-    out.height = y2 - y1;
-    out.scale = img.scale;
-    out.originX = img.originX + x1 / img.scale;
-    out.originY = img.originY + y1 / img.scale;
-    out.px.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y)
-        std::copy_n(img.px.begin() + static_cast<std::ptrdiff_t>(y + y1) * img.width + x1, out.width,
-                    out.px.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
-    return out;
+    return cropGray(img, static_cast<int>(std::floor(px.x1)), static_cast<int>(std::floor(px.y1)),
+                    static_cast<int>(std::ceil(px.x2)), static_cast<int>(std::ceil(px.y2)));
 }
 
 bool oneIdeograph(const std::string& t) {
