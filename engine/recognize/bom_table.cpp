@@ -15,16 +15,15 @@ namespace kovela::recognize {
 
 namespace {
 
-// Within one list's width to either side and one list's height above or
-// below: where the header of a column carrying the list on can stand.
+// Within two list widths to either side (the title block may stand between
+// the two) and one list's height above or below: where the header of a
+// column carrying the list on can stand. The list and its continuation need
+// not share a height: one stands over the title block, the other beside it.
 bool continuationCanStand(const Box& list, const Box& header) {
-    const double w = list.width(), h = list.height();
-    return header.cx() >= list.x1 - w && header.cx() <= list.x2 + w && header.cy() >= list.y1 - h &&
+    const double w = 2 * list.width(), h = list.height();
+    return header.x2 >= list.x1 - w && header.x1 <= list.x2 + w && header.cy() >= list.y1 - h &&
            header.cy() <= list.y2 + h;
 }
-
-// The rows of such a column and those of the list overlap in height.
-bool continuationRowsMeet(const Box& list, const Box& more) { return more.y1 <= list.y2 && more.y2 >= list.y1; }
 
 }  // namespace
 
@@ -261,12 +260,13 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
         // on left of the title block with its own header at the bottom):
         // the same columns under the same names.
         const bool continuation = !found.empty() && c.line != foundLine;
-        // A continuation column stands beside the list it carries on, its
-        // rows beside the list's rows. Other drawings of one model space have
-        // lists under the same names: looked for only near the first list,
-        // they are neither joined to it nor read at all (on a model space of
-        // thousands of drawings every one of them was).
-        if (continuation && !continuationCanStand(found.front().table.region, boxOf(sheet.texts[c.run.texts.front()])))
+        // A continuation column stands near the list it carries on. Other
+        // drawings of one model space have lists under the same names: looked
+        // for only near the first list, they are neither joined to it nor read
+        // at all (on a model space of thousands of drawings every one was).
+        if (continuation && !continuationCanStand(found.front().table.region,
+                                                  unite(boxOf(sheet.texts[c.run.texts.front()]),
+                                                        boxOf(sheet.texts[c.run.texts.back()]))))
             continue;
         auto header = makeHeader(sheet, grid, lines[c.line], c.run, index, options.useLines);
         if (!header) continue;
@@ -278,7 +278,6 @@ std::optional<BomTable> BomRecognizer::findIn(const Sheet& sheet, const CellGrid
         std::optional<SideTable>& table =
             (second && (!first || second->table.rows.size() > first->table.rows.size())) ? second : first;
         if (!table) continue;
-        if (continuation && !continuationRowsMeet(found.front().table.region, table->table.region)) continue;
         if (found.empty()) foundLine = c.line;
         found.push_back({std::move(table->table), std::move(table->used), header->height, namesOf(*header)});
     }
