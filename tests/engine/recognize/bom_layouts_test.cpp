@@ -215,15 +215,17 @@ TEST(BomLayouts, AContinuationColumnWithItsOwnHeaderIsTheSameList) {
         }
     };
     list(240, 20, 1, 3);  // over the title block
-    list(110, 0, 4, 2);   // the continuation, its header level with the block's bottom row
+    // The continuation, its header level with the block's bottom row: beside
+    // the block, below the list's lowest row.
+    list(110, 0, 4, 1);
     // The same list of another drawing higher up in the model space (no frame
     // between them): the same columns under the same names, yet no continuation.
     list(240, 200, 1, 3);
     ParseOptions options;
     options.enableBom = true;
     const Record r = recognize::SheetRecognizer(options).recognize(b.build());
-    ASSERT_EQ(r.bom.size(), 5u);
-    for (std::size_t k = 0; k < 5; ++k) {
+    ASSERT_EQ(r.bom.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(r.bom[k].seq, std::to_string(k + 1));
         EXPECT_EQ(r.bom[k].extra.size(), 5u) << k;  // no column from the title block
     }
