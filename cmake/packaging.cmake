@@ -18,7 +18,10 @@ install(TARGETS kovela_client LIBRARY DESTINATION ${KOVELA_APP_DIR} NAMELINK_SKI
 # The engine's worker folders (engine/workers/*, built into bin/workers) live
 # beside kovela_core, as in the engine package; the whole folder goes along.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/workers DESTINATION ${KOVELA_APP_DIR} OPTIONAL
-        USE_SOURCE_PERMISSIONS PATTERN "*.map" EXCLUDE)
+        USE_SOURCE_PERMISSIONS PATTERN "*.map" EXCLUDE PATTERN ".eslintrc*" EXCLUDE)
+# ONNX Runtime's prebuilt library (the OCR worker's) carries its own copies of
+# curl and mbedtls; it is used as its makers ship it.
+install(FILES packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME cadkovela)
 # `cadkovela` gives each path after "--open" its own (the launcher's %F hands
 # them all after one); `kovela_core` is the engine itself, for the batch command.
 install(PROGRAMS packaging/cadkovela-launcher DESTINATION bin RENAME cadkovela)
