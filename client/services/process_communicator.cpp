@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcoroprocess.h>
@@ -144,7 +145,11 @@ QCoro::Task<bool> ProcessCommunicator::startBackend() {
     m_baseUrl.clear();
 
     process->start(QIODevice::ReadWrite);  // stdin stays open and unwritten
-    if (!co_await qCoro(process).waitForStarted(m_timings.portDeadline)) {
+    // Waited for in place: the awaitable start hears of success only, so a
+    // program that cannot be executed (no permission, a missing interpreter)
+    // held the start for the port file's whole wait. Whether the exec
+    // succeeded is known within moments.
+    if (!process->waitForStarted(std::min(m_timings.portDeadline, 5000))) {
         const QString why = process->errorString();
         if (self && m_process == process) m_process = nullptr;
         process->deleteLater();

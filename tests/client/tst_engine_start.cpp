@@ -49,6 +49,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void exitIsNoticedAtOnce();
+    void programThatCannotStartFailsAtOnce();
     void healthyEngineIsReused();
 };
 
@@ -187,6 +188,26 @@ void TestEngineStart::failures() {
     QCOMPARE(startFailure(link), message);
     QVERIFY(!link.isStarted());
     QCOMPARE(link.baseUrl(), QString());
+}
+
+// A file in the engine's place that cannot be run fails the start with the
+// system's reason, at once instead of after the port file's whole wait.
+void TestEngineStart::programThatCannotStartFailsAtOnce() {
+    test::Sandbox box;
+    const QString exe = box.write("kovela_core", "not a program");
+    QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qputenv("KOVELA_ENGINE_EXE", exe.toUtf8());
+    ProcessCommunicator link;
+    link.setClientDir(box.path());
+    EngineTimings t;
+    t.portDeadline = 60000;
+    link.setTimings(t);
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = startFailure(link);
+    QVERIFY2(!failure.isEmpty(), "the start must fail");
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!link.isStarted());
 }
 
 void TestEngineStart::exitIsNoticedAtOnce() {
