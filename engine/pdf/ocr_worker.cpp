@@ -72,17 +72,17 @@ double WorkerLine::meanConfidence() const {
     return n > 0 ? sum / n : 0;
 }
 
-workers::WorkerSpec ocrWorkerSpec() {
-    workers::WorkerSpec spec;
-    spec.name = "ocr";
+workers::WorkerSetup ocrWorkerSetup() {
+    workers::WorkerSetup setup;
+    setup.name = "ocr";
     const std::string node = workers::nodeRuntime();
     if (node.empty()) throw OcrWorkerUnavailable("未找到 nodejs");
     const std::string script = workers::workerScript("ocr");
     if (script.empty()) throw OcrWorkerUnavailable("未找到 OCR 模型进程（workers/ocr/main.js）");
-    spec.argv = {node, script};
-    spec.startTimeout = kOcrStartTimeout;
-    spec.requestTimeout = kOcrRequestTimeout;
-    return spec;
+    setup.argv = {node, script};
+    setup.startTimeout = kOcrStartTimeout;
+    setup.requestTimeout = kOcrRequestTimeout;
+    return setup;
 }
 
 OcrWorkers::OcrWorkers(std::size_t maxWorkers) : m_max(std::max<std::size_t>(1, maxWorkers)) {}
@@ -116,15 +116,15 @@ workers::WorkerProcess* OcrWorkers::acquire() {
             return w;
         }
         if (m_all.size() < m_max) {
-            workers::WorkerSpec spec;
+            workers::WorkerSetup setup;
             try {
-                spec = ocrWorkerSpec();
+                setup = ocrWorkerSetup();
             } catch (const OcrWorkerUnavailable& e) {
                 m_unavailable = e.what();
                 m_idleChanged.notify_all();
                 throw;
             }
-            m_all.push_back(std::make_unique<workers::WorkerProcess>(std::move(spec)));
+            m_all.push_back(std::make_unique<workers::WorkerProcess>(std::move(setup)));
             return m_all.back().get();
         }
         m_idleChanged.wait(lock);

@@ -56,7 +56,7 @@ public:
 
 class OcrWorkers {
 public:
-    // The worker spec is looked up when the first worker starts.
+    // The worker setup is looked up when the first worker starts.
     explicit OcrWorkers(std::size_t maxWorkers = kMaxOcrWorkers);
     ~OcrWorkers();
     OcrWorkers(const OcrWorkers&) = delete;
@@ -97,8 +97,8 @@ bool workerReads(const std::string& lang);
 // The warning of a page read by tesseract because the worker could not start.
 std::string workerFallbackWarning(const std::string& why);
 
-// The spec of the OCR worker as found on this machine; throws
+// The setup of the OCR worker as found on this machine; throws
 // OcrWorkerUnavailable naming what is missing.
-workers::WorkerSpec ocrWorkerSpec();
+workers::WorkerSetup ocrWorkerSetup();
 
 }  // namespace kovela::pdf

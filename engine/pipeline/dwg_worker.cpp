@@ -38,10 +38,10 @@ std::string faultReason(const workers::WorkerError& e, const std::string& name, 
 
 }  // namespace
 
-DwgWorkerPool::DwgWorkerPool(workers::WorkerSpec spec, std::size_t size) : m_spec(std::move(spec)) {
-    if (m_spec.argv.empty()) return;
+DwgWorkerPool::DwgWorkerPool(workers::WorkerSetup setup, std::size_t size) : m_setup(std::move(setup)) {
+    if (m_setup.argv.empty()) return;
     for (std::size_t i = 0; i < std::max<std::size_t>(1, size); ++i) {
-        m_workers.push_back(std::make_unique<workers::WorkerProcess>(m_spec));
+        m_workers.push_back(std::make_unique<workers::WorkerProcess>(m_setup));
         m_idle.push_back(m_workers.back().get());
     }
 }
@@ -107,7 +107,7 @@ DwgWorkerRead DwgWorkerPool::read(const std::string& path, std::chrono::millisec
         release(worker);
         out.error = e.fault() == workers::WorkerFault::Cancelled
                         ? std::string("已取消")
-                        : std::string(kDwgReadFailed) + faultReason(e, m_spec.name, timeout);
+                        : std::string(kDwgReadFailed) + faultReason(e, m_setup.name, timeout);
         return out;
     } catch (...) {
         worker.restart();
@@ -127,16 +127,16 @@ DwgWorkerRead DwgWorkerPool::read(const std::string& path, std::chrono::millisec
     return out;
 }
 
-workers::WorkerSpec installedDwgWorkerSpec() {
-    workers::WorkerSpec spec;
-    spec.name = "dwg";
+workers::WorkerSetup installedDwgWorkerSetup() {
+    workers::WorkerSetup setup;
+    setup.name = "dwg";
     const std::string node = workers::nodeRuntime();
     const std::string script = workers::workerScript("dwg");
     // A hostile file can make the library build arrays without end: the
     // JavaScript heap is capped so that such a file ends the worker in
     // seconds, not after it has taken the machine's memory.
-    if (!node.empty() && !script.empty()) spec.argv = {node, "--max-old-space-size=2048", script};
-    return spec;
+    if (!node.empty() && !script.empty()) setup.argv = {node, "--max-old-space-size=2048", script};
+    return setup;
 }
 
 DwgWorkerPool& dwgWorkers() {
@@ -144,7 +144,7 @@ DwgWorkerPool& dwgWorkers() {
     // and each worker holds a few hundred megabytes while it reads. Never
     // destroyed: a task thread may still be reading while the engine exits,
     // and the workers end by themselves when their input closes with it.
-    static DwgWorkerPool* pool = new DwgWorkerPool(installedDwgWorkerSpec(), 2);
+    static DwgWorkerPool* pool = new DwgWorkerPool(installedDwgWorkerSetup(), 2);
     return *pool;
 }
 

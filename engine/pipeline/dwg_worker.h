@@ -30,8 +30,8 @@ struct DwgWorkerRead {
 
 class DwgWorkerPool {
 public:
-    // `spec` with an empty argv means no worker is installed here.
-    DwgWorkerPool(workers::WorkerSpec spec, std::size_t size);
+    // `setup` with an empty argv means no worker is installed here.
+    DwgWorkerPool(workers::WorkerSetup setup, std::size_t size);
     ~DwgWorkerPool();
     DwgWorkerPool(const DwgWorkerPool&) = delete;
     DwgWorkerPool& operator=(const DwgWorkerPool&) = delete;
@@ -47,7 +47,7 @@ private:
     workers::WorkerProcess& acquire();
     void release(workers::WorkerProcess& worker);
 
-    workers::WorkerSpec m_spec;
+    workers::WorkerSetup m_setup;
     mutable std::mutex m_mutex;
     std::condition_variable m_freed;
     std::vector<std::unique_ptr<workers::WorkerProcess>> m_workers;
@@ -56,7 +56,7 @@ private:
 
 // The worker as installed beside this engine (nodejs on PATH or KOVELA_NODE,
 // workers/dwg/main.js or KOVELA_WORKERS_DIR); argv empty when either is missing.
-workers::WorkerSpec installedDwgWorkerSpec();
+workers::WorkerSetup installedDwgWorkerSetup();
 
 // The engine's pool, made on first use.
 DwgWorkerPool& dwgWorkers();

@@ -22,14 +22,14 @@ namespace kovela::workers {
 #if defined(_WIN32)
 
 struct WorkerProcess::Impl {
-    WorkerSpec spec;
+    WorkerSetup setup;
     int starts = 0;
 };
 
-WorkerProcess::WorkerProcess(WorkerSpec spec) : m_impl(std::make_unique<Impl>()) { m_impl->spec = std::move(spec); }
+WorkerProcess::WorkerProcess(WorkerSetup setup) : m_impl(std::make_unique<Impl>()) { m_impl->setup = std::move(setup); }
 WorkerProcess::~WorkerProcess() = default;
 WorkerMessage WorkerProcess::call(const WorkerMessage&, std::chrono::milliseconds, const std::atomic<bool>*) {
-    throw WorkerError(WorkerFault::CannotStart, m_impl->spec.name + " worker: not supported on this system");
+    throw WorkerError(WorkerFault::CannotStart, m_impl->setup.name + " worker: not supported on this system");
 }
 void WorkerProcess::restart() {}
 bool WorkerProcess::running() const { return false; }
@@ -62,7 +62,7 @@ void closeFd(int& fd) {
 }  // namespace
 
 struct WorkerProcess::Impl {
-    WorkerSpec spec;
+    WorkerSetup setup;
     mutable std::mutex mutex;
     pid_t pid = -1;
     int toChild = -1;    // our end of the child's stdin (a socket: writes never raise SIGPIPE)
@@ -178,7 +178,7 @@ struct WorkerProcess::Impl {
     [[noreturn]] void fail(WorkerFault fault, const std::string& what) {
         bool graceful = fault == WorkerFault::Crashed;
         reap(!graceful);
-        throw WorkerError(fault, spec.name + " worker: " + what);
+        throw WorkerError(fault, setup.name + " worker: " + what);
     }
 
     // Reads one message, or throws; `starting` turns every fault into CannotStart.
@@ -197,7 +197,7 @@ struct WorkerProcess::Impl {
             if (n <= 0) {
                 std::string why = stderrSummary();
                 reap(false);
-                throw WorkerError(fault(WorkerFault::Crashed), spec.name + " worker " + exitNote + why);
+                throw WorkerError(fault(WorkerFault::Crashed), setup.name + " worker " + exitNote + why);
             }
             reader.feed(buf, static_cast<std::size_t>(n));
         }
@@ -214,15 +214,15 @@ struct WorkerProcess::Impl {
             if (n < 0) {
                 std::string why = stderrSummary();
                 reap(false);
-                throw WorkerError(WorkerFault::Crashed, spec.name + " worker " + exitNote + why);
+                throw WorkerError(WorkerFault::Crashed, setup.name + " worker " + exitNote + why);
             }
             done += static_cast<std::size_t>(n);
         }
     }
 
     void start(const std::atomic<bool>* cancel) {
-        if (spec.argv.empty() || spec.argv[0].empty())
-            throw WorkerError(WorkerFault::CannotStart, spec.name + " worker: no runtime found");
+        if (setup.argv.empty() || setup.argv[0].empty())
+            throw WorkerError(WorkerFault::CannotStart, setup.name + " worker: no runtime found");
         int in[2] = {-1, -1};
         int out[2] = {-1, -1};
         int err[2] = {-1, -1};
@@ -236,10 +236,10 @@ struct WorkerProcess::Impl {
             ::pipe2(err, O_CLOEXEC) != 0) {
             int e = errno;
             closeAll();
-            throw WorkerError(WorkerFault::CannotStart, spec.name + " worker: " + std::strerror(e));
+            throw WorkerError(WorkerFault::CannotStart, setup.name + " worker: " + std::strerror(e));
         }
         std::vector<char*> args;
-        for (const auto& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : setup.argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -259,7 +259,7 @@ struct WorkerProcess::Impl {
         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         posix_spawnattr_setpgroup(&attr, 0);
         pid_t child = -1;
-        int rc = ::posix_spawn(&child, spec.argv[0].c_str(), &actions, &attr, args.data(), environ);
+        int rc = ::posix_spawn(&child, setup.argv[0].c_str(), &actions, &attr, args.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
         closeFd(in[1]);
@@ -268,7 +268,7 @@ struct WorkerProcess::Impl {
         if (rc != 0) {
             closeAll();
             throw WorkerError(WorkerFault::CannotStart,
-                              spec.name + " worker: cannot run " + spec.argv[0] + ": " + std::strerror(rc));
+                              setup.name + " worker: cannot run " + setup.argv[0] + ": " + std::strerror(rc));
         }
         pid = child;
         toChild = in[0];
@@ -279,7 +279,7 @@ struct WorkerProcess::Impl {
         stderrTail.clear();
         reader = FrameReader();
         ++starts;
-        WorkerMessage ready = readMessage(Clock::now() + spec.startTimeout, cancel, true);
+        WorkerMessage ready = readMessage(Clock::now() + setup.startTimeout, cancel, true);
         if (!ready.header.is_object() || ready.header.value("ready", false) != true) {
             std::string what = ready.header.is_object() && ready.header.contains("error")
                                    ? ready.header["error"].dump()
@@ -289,7 +289,7 @@ struct WorkerProcess::Impl {
     }
 };
 
-WorkerProcess::WorkerProcess(WorkerSpec spec) : m_impl(std::make_unique<Impl>()) { m_impl->spec = std::move(spec); }
+WorkerProcess::WorkerProcess(WorkerSetup setup) : m_impl(std::make_unique<Impl>()) { m_impl->setup = std::move(setup); }
 
 WorkerProcess::~WorkerProcess() {
     std::lock_guard lock(m_impl->mutex);
@@ -300,16 +300,16 @@ WorkerMessage WorkerProcess::call(const WorkerMessage& request, std::chrono::mil
                                   const std::atomic<bool>* cancel) {
     std::lock_guard lock(m_impl->mutex);
     Impl& d = *m_impl;
-    if (cancel && cancel->load()) throw WorkerError(WorkerFault::Cancelled, d.spec.name + " worker: cancelled");
+    if (cancel && cancel->load()) throw WorkerError(WorkerFault::Cancelled, d.setup.name + " worker: cancelled");
     // A process that died while idle is replaced before the request is sent.
     if (!d.alive()) d.start(cancel);
-    if (timeout.count() <= 0) timeout = d.spec.requestTimeout;
+    if (timeout.count() <= 0) timeout = d.setup.requestTimeout;
     auto deadline = Clock::now() + timeout;
     d.writeAll(encodeFrame(request), deadline, cancel);
     WorkerMessage reply = d.readMessage(deadline, cancel, false);
     if (reply.header.is_object() && reply.header.contains("error")) {
         const auto& e = reply.header["error"];
-        throw WorkerError(WorkerFault::Refused, d.spec.name + " worker: " + (e.is_string() ? e.get<std::string>() : e.dump()));
+        throw WorkerError(WorkerFault::Refused, d.setup.name + " worker: " + (e.is_string() ? e.get<std::string>() : e.dump()));
     }
     return reply;
 }

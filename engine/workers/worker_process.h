@@ -49,7 +49,7 @@ private:
     WorkerFault m_fault;
 };
 
-struct WorkerSpec {
+struct WorkerSetup {
     std::string name;               // "ocr", "dwg": used in messages
     std::vector<std::string> argv;  // argv[0] the runtime (nodejs), then the script and its arguments
     std::chrono::milliseconds startTimeout{20000};
@@ -58,14 +58,14 @@ struct WorkerSpec {
 
 class WorkerProcess {
 public:
-    explicit WorkerProcess(WorkerSpec spec);
+    explicit WorkerProcess(WorkerSetup setup);
     ~WorkerProcess();  // ends the child and reaps it
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
 
     // Sends one request and waits for its reply; starts the worker first when
     // none runs. Throws WorkerError. Calls are serialised per process.
-    // timeout 0 means the spec's requestTimeout.
+    // timeout 0 means the setup's requestTimeout.
     WorkerMessage call(const WorkerMessage& request, std::chrono::milliseconds timeout = {},
                        const std::atomic<bool>* cancel = nullptr);
 

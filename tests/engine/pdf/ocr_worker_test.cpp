@@ -130,7 +130,7 @@ TEST(OcrWorker, ReadsPngAndRefusesBadRequestsStayingUp) {
     }
     std::ifstream in(png, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    workers::WorkerProcess worker(pdf::ocrWorkerSpec());
+    workers::WorkerProcess worker(pdf::ocrWorkerSetup());
     using nlohmann::json;
     const auto reply = worker.call({json{{"op", "read"}, {"format", "png"}}, bytes});
     ASSERT_EQ(reply.header.at("lines").size(), 1u) << reply.header.dump();

@@ -242,11 +242,11 @@ void writeFixturePdf(const fs::path& file, const std::vector<FixturePage>& pages
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) throw std::runtime_error("cairo could not write the PDF");
     if (rotated.empty()) return;
-    std::string spec;
-    for (int n : rotated) spec += (spec.empty() ? "" : ",") + std::to_string(n);
+    std::string setup;
+    for (int n : rotated) setup += (setup.empty() ? "" : ",") + std::to_string(n);
     fs::path tmp = file;
     tmp += ".rot.pdf";
-    if (runProgram({"qpdf", "--rotate=+90:" + spec, file.string(), tmp.string()}) != 0)
+    if (runProgram({"qpdf", "--rotate=+90:" + setup, file.string(), tmp.string()}) != 0)
         throw std::runtime_error("qpdf could not rotate pages");
     fs::rename(tmp, file);
 }

@@ -193,10 +193,10 @@ TEST(DwgReader, AWorkerThatHangsOrDiesFailsTheFileAndIsReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        workers::WorkerSpec spec;
-        spec.name = "dwg";
-        spec.argv = {workers::nodeRuntime(), KOVELA_FAULTY_WORKER_JS, KOVELA_WORKER_PROTOCOL_JS, c.mode};
-        pipeline::DwgWorkerPool pool(spec, 1);
+        workers::WorkerSetup setup;
+        setup.name = "dwg";
+        setup.argv = {workers::nodeRuntime(), KOVELA_FAULTY_WORKER_JS, KOVELA_WORKER_PROTOCOL_JS, c.mode};
+        pipeline::DwgWorkerPool pool(setup, 1);
         for (int attempt = 1; attempt <= 2; ++attempt) {
             const pipeline::DwgWorkerRead r = pool.read(fixture("dwg/six_sheets_r2000_gbk.dwg"), c.timeout);
             EXPECT_FALSE(r.ok);
@@ -207,7 +207,7 @@ TEST(DwgReader, AWorkerThatHangsOrDiesFailsTheFileAndIsReplaced) {
 }
 
 TEST(DwgReader, WithoutAReaderTheConverterIsNamed) {
-    pipeline::DwgWorkerPool none(workers::WorkerSpec{}, 2);
+    pipeline::DwgWorkerPool none(workers::WorkerSetup{}, 2);
     const pipeline::DwgWorkerRead r = none.read(fixture("dwg/six_sheets_r2000_gbk.dwg"), std::chrono::seconds(10));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, pipeline::kNoDwgReader);

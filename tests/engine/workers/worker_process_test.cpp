@@ -20,14 +20,14 @@ using namespace kovela::workers;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-WorkerSpec testSpec(const std::string& mode = {}) {
-    WorkerSpec spec;
-    spec.name = "test";
-    spec.argv = {nodeRuntime(), KOVELA_TEST_WORKER_JS, KOVELA_WORKER_PROTOCOL_JS};
-    if (!mode.empty()) spec.argv.push_back(mode);
-    spec.startTimeout = 20s;
-    spec.requestTimeout = 60s;
-    return spec;
+WorkerSetup testSetup(const std::string& mode = {}) {
+    WorkerSetup setup;
+    setup.name = "test";
+    setup.argv = {nodeRuntime(), KOVELA_TEST_WORKER_JS, KOVELA_WORKER_PROTOCOL_JS};
+    if (!mode.empty()) setup.argv.push_back(mode);
+    setup.startTimeout = 20s;
+    setup.requestTimeout = 60s;
+    return setup;
 }
 
 WorkerMessage op(const std::string& name) { return WorkerMessage{{{"op", name}}, {}}; }
@@ -62,7 +62,7 @@ struct Marker {
 TEST(WorkerProcess, RuntimeIsFound) { ASSERT_FALSE(nodeRuntime().empty()) << "nodejs is needed (scripts/install-deps)"; }
 
 TEST(WorkerProcess, CarriesHeadersAndPayloadsBothWaysOnOneProcess) {
-    WorkerProcess worker(testSpec());
+    WorkerProcess worker(testSetup());
     std::string payload;
     for (int i = 0; i < (3 << 20) + 17; ++i) payload.push_back(static_cast<char>(i * 131 % 256));
     for (const std::string& body : {payload, std::string(), std::string("\0\xff\x01", 3)}) {
@@ -76,7 +76,7 @@ TEST(WorkerProcess, CarriesHeadersAndPayloadsBothWaysOnOneProcess) {
 }
 
 TEST(WorkerProcess, ARefusalFailsThatRequestAloneAndKeepsTheProcess) {
-    WorkerProcess worker(testSpec());
+    WorkerProcess worker(testSetup());
     int pid = pidOf(worker);
     std::string what;
     EXPECT_EQ(faultOf(worker, op("refuse"), {}, nullptr, &what), WorkerFault::Refused);
@@ -101,7 +101,7 @@ TEST(WorkerProcess, ABrokenProcessFailsTheRequestAndTheNextStartsAnother) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);
-        WorkerProcess worker(testSpec());
+        WorkerProcess worker(testSetup());
         int pid = pidOf(worker);
         std::string what;
         EXPECT_EQ(faultOf(worker, op(c.op), c.timeout, nullptr, &what), c.fault);
@@ -114,7 +114,7 @@ TEST(WorkerProcess, ABrokenProcessFailsTheRequestAndTheNextStartsAnother) {
 }
 
 TEST(WorkerProcess, AProcessKilledMidRequestIsReportedAndReplaced) {
-    WorkerProcess worker(testSpec());
+    WorkerProcess worker(testSetup());
     Marker marker;
     std::thread killer([&] {
         marker.waitUntilHeld();
@@ -132,7 +132,7 @@ TEST(WorkerProcess, AProcessKilledMidRequestIsReportedAndReplaced) {
 }
 
 TEST(WorkerProcess, AProcessThatDiedWhileIdleIsReplacedBeforeTheRequest) {
-    WorkerProcess worker(testSpec());
+    WorkerProcess worker(testSetup());
     int pid = pidOf(worker);
     ::kill(pid, SIGKILL);
     while (worker.running()) std::this_thread::sleep_for(5ms);
@@ -141,7 +141,7 @@ TEST(WorkerProcess, AProcessThatDiedWhileIdleIsReplacedBeforeTheRequest) {
 }
 
 TEST(WorkerProcess, CancellingEndsTheRequestInFlight) {
-    WorkerProcess worker(testSpec());
+    WorkerProcess worker(testSetup());
     Marker marker;
     std::atomic<bool> cancel{false};
     std::thread canceller([&] {
@@ -168,10 +168,10 @@ TEST(WorkerProcess, StartUpFaultsAreCannotStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        WorkerSpec spec = testSpec(c.mode);
-        if (std::string(c.mode) == "no-runtime") spec.argv[0] = "/nonexistent/nodejs";
-        spec.startTimeout = 500ms;
-        WorkerProcess worker(spec);
+        WorkerSetup setup = testSetup(c.mode);
+        if (std::string(c.mode) == "no-runtime") setup.argv[0] = "/nonexistent/nodejs";
+        setup.startTimeout = 500ms;
+        WorkerProcess worker(setup);
         std::string what;
         EXPECT_EQ(faultOf(worker, op("echo"), {}, nullptr, &what), WorkerFault::CannotStart);
         EXPECT_NE(what.find(c.said), std::string::npos) << what;
@@ -183,7 +183,7 @@ TEST(WorkerProcess, EndingAndRestartingReapTheProcess) {
     int first = 0;
     int second = 0;
     {
-        WorkerProcess worker(testSpec());
+        WorkerProcess worker(testSetup());
         first = pidOf(worker);
         worker.restart();
         EXPECT_FALSE(worker.running());
