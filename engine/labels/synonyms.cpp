@@ -134,4 +134,9 @@ std::vector<std::string> SynonymLibrary::allLabels() const {
     return out;
 }
 
+const SynonymLibrary& builtInSynonyms() {
+    static const SynonymLibrary library;
+    return library;
+}
+
 }  // namespace kovela::labels

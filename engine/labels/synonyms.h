@@ -39,6 +39,10 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> m_labelsByField;
 };
 
+// The built-in library, built once for the process: for callers that have no
+// task's synonyms at hand.
+const SynonymLibrary& builtInSynonyms();
+
 // True for a label that is also an ordinary word ("PART", "INDEX"): it
 // announces a value after a colon, never one after a blank.
 bool needsColon(const std::string& label);

@@ -8,8 +8,8 @@
 namespace kovela::pdf {
 
 bool layerHasLabels(const std::vector<Word>& words) {
-    static const labels::SynonymLibrary builtIn;
-    auto known = [](const std::string& s) { return builtIn.isLabel(s) || labels::isBomHeaderWord(s); };
+    const labels::SynonymLibrary& builtIn = labels::builtInSynonyms();
+    auto known = [&builtIn](const std::string& s) { return builtIn.isLabel(s) || labels::isBomHeaderWord(s); };
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (known(words[i].text)) return true;
         if (i + 1 < words.size() && known(words[i].text + " " + words[i + 1].text)) return true;

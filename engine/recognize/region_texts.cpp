@@ -13,7 +13,7 @@ namespace kovela {
 using namespace recognize;
 
 RegionTexts regionTexts(const Sheet& sheet, Box region, const ojson& fieldMap) {
-    static const labels::SynonymLibrary builtIn;
+    const labels::SynonymLibrary& builtIn = labels::builtInSynonyms();
     return regionTexts(sheet, region, fieldMap, builtIn);
 }
 

@@ -29,7 +29,7 @@ std::vector<std::string> validationWarnings(const Record& r) {
 void validateRecord(Record& r) {
     if (r.status == "failed") return;
     for (const auto& w : validationWarnings(r)) addOnce(r.warnings, w);
-    static const labels::SynonymLibrary builtIn;
+    const labels::SynonymLibrary& builtIn = labels::builtInSynonyms();
     for (auto& row : r.bom) {
         for (const auto& [name, value] : row.extra)
             if (!trim(value).empty() && builtIn.names(name, "数量") && !isNumber(value)) {

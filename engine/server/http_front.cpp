@@ -507,7 +507,6 @@ bool HttpFront::run() {
     L.start();
     L.watch(m_listenFd);
     L.watch(L.wake);
-    m_running = true;
     Clock::time_point lastSweep = Clock::now();
     std::vector<epoll_event> events(256);
     while (!m_stopping) {
@@ -530,7 +529,6 @@ bool HttpFront::run() {
         }
     }
     L.finish();
-    m_running = false;
     return true;
 }
 

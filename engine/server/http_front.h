@@ -50,7 +50,6 @@ public:
     // Serves until stop(); answers false when there was nothing to serve on.
     bool run();
     void stop();
-    bool running() const { return m_running; }
 
 private:
     struct Loop;
@@ -58,7 +57,6 @@ private:
     Serve m_serve;
     IsQuick m_isQuick;
     int m_listenFd = -1;
-    std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<Loop> m_loop;
 };
