@@ -220,11 +220,7 @@ void ResultTableModel::setSort(int column, Qt::SortOrder order) {
     rebuild();
 }
 
-void ResultTableModel::setSearch(const QString& text) {
-    if (text.trimmed() == m_search) return;
-    m_search = text.trimmed();
-    rebuild();
-}
+void ResultTableModel::setSearch(const QString& text) { m_search = text.trimmed(); }
 
 bool ResultTableModel::matchesSearch(const ParsingRecord& r, const QString& text) {
     if (text.isEmpty()) return true;

@@ -42,7 +42,8 @@ public:
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // Keeps only records whose drawing number, part name, file name or status label
-    // contains the text (case-insensitive); empty: no narrowing.
+    // contains the text (case-insensitive); empty: no narrowing. Takes effect at
+    // the next setInput, which rebuilds the rows once.
     void setSearch(const QString& text);
     const QString& search() const { return m_search; }
     static bool matchesSearch(const ParsingRecord& r, const QString& text);
