@@ -97,13 +97,31 @@ std::optional<BomRecognizer::SideTable> BomRecognizer::readSide(const Sheet& she
             }
             return seqWord ? RowKind::SeqWord : numbered ? RowKind::Numbered : RowKind::Row;
         };
+        // A row whose cells wrap over several lines ("ISO 4162 - M6 x 25" over
+        // "x 25-S") is as tall as its longest cell: it grows with the lines
+        // stacked in one cell, and the header's column rules run through it.
+        auto wrappedRowFits = [&](const Band& band, double rowHeight, double firstRow) {
+            std::size_t most = 0;
+            for (std::size_t c = 0; c < cols.size(); ++c) {
+                std::vector<std::size_t> inCell;
+                for (auto i : candidates) {
+                    const Box b = boxOf(sheet.texts[i]);
+                    if (b.cy() > band.lo && b.cy() < band.hi && columnOf(b.cx()) == static_cast<int>(c))
+                        inCell.push_back(i);
+                }
+                most = std::max(most, textLines(sheet, inCell).size());
+            }
+            if (most < 2 || rowHeight > (static_cast<double>(most) + 1.5) * firstRow) return false;
+            const double span = band.hi - band.lo;
+            return continuesColumns(band.lo + 0.25 * span) && continuesColumns(band.hi - 0.25 * span);
+        };
         double prev = ys.front(), ref = 0;
         for (std::size_t k = 1; k < ys.size(); ++k) {
             double bh = std::abs(ys[k] - prev);
             if (bh < 0.2 * h) continue;  // doubled line
-            if (ref == 0 ? bh > kMaxFirstRow * h : bh > kMaxRowGrowth * ref) break;
-            if (!continuesColumns((prev + ys[k]) / 2)) break;
             Band band{std::min(prev, ys[k]), std::max(prev, ys[k])};
+            if (ref == 0 ? bh > kMaxFirstRow * h : bh > kMaxRowGrowth * ref && !wrappedRowFits(band, bh, ref)) break;
+            if (!continuesColumns((prev + ys[k]) / 2)) break;
             const RowKind kind = judge(band);
             if (kind == RowKind::Stop) break;
             if (kind == RowKind::SeqWord) {

@@ -249,3 +249,34 @@ TEST(Bom, PageFrameWithYDown) {
     EXPECT_EQ(r.fields, (FieldList{{"图号", "P-1"}, {"零件名称", "底板"}}));
     EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"螺栓", "螺母"}));
 }
+
+TEST(Bom, RowsWithCellsWrappedOverSeveralLinesStayInTheList) {
+    // Header on top; rows 2 to 4 are three lines tall (a description wrapped),
+    // their numbers spaced out as a frame's zone numbers are; row 5 is one line again.
+    SheetBuilder b;
+    b.extents(0, 0, 297, 210);
+    Table t{{100, 115, 160, 230, 245}, {60, 68, 90, 112, 134, 142, 150}};
+    t.draw(b);
+    const char* header[] = {"ITEM", "PART NUMBER", "DESCRIPTION", "QTY"};
+    for (std::size_t c = 0; c < 4; ++c) b.textIn(t.cell(c, 5), header[c], 2.5);
+    auto row = [&](std::size_t band, const char* seq, const char* code, std::vector<const char*> lines, const char* qty) {
+        const Box cell = t.cell(2, band);
+        b.textIn(t.cell(0, band), seq, 2.5).textIn(t.cell(1, band), code, 2.5).textIn(t.cell(3, band), qty, 2.5);
+        const double pitch = 4;
+        double top = cell.cy() + pitch * (static_cast<double>(lines.size()) - 1) / 2;
+        for (const char* l : lines) {
+            b.text(cell.x1 + 1, top - 1.25, l, 2.5);
+            top -= pitch;
+        }
+    };
+    row(4, "1", "P-1", {"Shaft"}, "1");
+    row(3, "2", "P-2", {"Hexagon flange", "bolts, small", "series"}, "16");
+    row(2, "3", "P-3", {"V-belt pulley", "for taper bush", "SPZ"}, "1");
+    row(1, "4", "P-4", {"Three-phase", "motor B3", "1500 1/min"}, "1");
+    row(0, "5", "P-5", {"Fan"}, "1");
+    Record r = readBom(b.build(), {});
+    EXPECT_EQ(column(r, "ITEM"), (std::vector<std::string>{"1", "2", "3", "4", "5"})) << toJson(r).dump();
+    EXPECT_EQ(column(r, "DESCRIPTION"),
+              (std::vector<std::string>{"Shaft", "Hexagon flange bolts, small series", "V-belt pulley for taper bush SPZ",
+                                        "Three-phase motor B3 1500 1/min", "Fan"}));
+}
