@@ -216,7 +216,18 @@ LabelSearch::Column LabelSearch::findColumn(std::size_t label, double h) const {
     if (m_grid.empty()) return c;
     const Box lb = boxOf(m_sheet.texts[label]);
     c.cell = cellNear(lb.cx(), lb.cy(), h);
-    if (!c.cell) return c;
+    if (!c.cell) {
+        // A small label in the corner of a cell sized for a large value (the
+        // title of an ISO 7200 block): the cell is measured by its value.
+        auto tall = m_grid.cellAt(lb.cx(), lb.cy());
+        if (!tall) return c;
+        double valueHeight = 0;
+        for (auto v : valuesIn(*tall, label))
+            if (!isLabel(v)) valueHeight = std::max(valueHeight, heightOf(m_sheet.texts[v]));
+        if (valueHeight <= h || tall->height() > kMaxCellHeight * valueHeight || !cornerLabel(label, *tall, h))
+            return c;
+        c.cell = tall;
+    }
     const double step = std::max(h * 0.1, 1e-6);
     c.right = cellNear(c.cell->x2 + step, lb.cy(), h);
     c.below = cellNear(lb.cx(), m_sheet.yDown ? c.cell->y2 + step : c.cell->y1 - step, h);

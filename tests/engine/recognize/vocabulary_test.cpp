@@ -29,6 +29,7 @@ struct Block {
 
 const Block kBlocks[] = {
     {"abbreviated", {"DWG NO:", "PART:", "MATL:", "QTY:", "REV:", "WT:"}},
+    {"lower case with colons", {"drawing id:", "title:", "material:", "qty:", "revision:", "mass:"}},
     {"German", {"Zeichnungsnummer", "Benennung", "Werkstoff", "Stückzahl", "Änderung", "Gewicht"}},
     {"German second spelling", {"Sachnummer", "Titel", "Werkstoff", "Menge", "Ausgabe", "Masse"}},
     {"German, document block", {"Zeichnungscode", "Benennung", "Werkstoff", "Anzahl", "Änderung", "Gewicht"}},
