@@ -33,7 +33,7 @@ const std::vector<BuiltIn>& builtIns() {
                       "DESCRIPTION", "TITLE, SUPPLEMENTARY TITLE", "BENENNUNG", "BEZEICHNUNG", "TITEL", "DESIGNATION", "TITRE",
                       "NOM DE LA PIECE", "PECA", "PIEZA", "DENOMINACIO", "DENOMINACION", "部品名", "図名", "TÊN CHI TIẾT", "TÊN GỌI",
                       "TÊN BẢN VẼ"}},
-        {"材料", {"材质", "材料牌号", "MATERIAL", "MAT", "MATL", "WERKSTOFF", "MATIERE", "MATERIAU", "材質", "VẬT LIỆU"}},
+        {"材料", {"材质", "材料牌号", "材料标记", "MATERIAL", "MAT", "MATL", "WERKSTOFF", "MATIERE", "MATERIAU", "材質", "VẬT LIỆU"}},
         {"数量", {"件数", "数目", "QTY", "QUANTITY", "MENGE", "ANZAHL", "STUCKZAHL", "QUANTITE", "QTE", "NOMBRE",
                   "QUANT", "QUANTITAT", "CANTIDAD", "CANT",
                   "員数", "個数", "SỐ LƯỢNG"}},
