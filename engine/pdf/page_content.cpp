@@ -6,12 +6,10 @@
 #include <fstream>
 
 #include "pdf/page_ocr.h"
-#include "pdf/page_orientation.h"
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
 #include "labels/page_placeholders.h"
 #include "pdf/mixed_layer.h"
-#include "pdf/raster_grid.h"
 #include "pdf/text_quality.h"
 
 namespace kovela::pdf {
@@ -119,22 +117,8 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
     std::vector<Word> ocr;
     if (wantOcr) {
         pc.logs.push_back("第" + std::to_string(index + 1) + "页无可用矢量文字，执行 OCR");
-        // A sheet laid sideways with no text layer to say so (every text
-        // outlined): its tables tell which way it stands, and it is read in
-        // the frame where it stands upright.
-        if (options.turnSideways && words.empty()) {
-            const int turns = tableTurns(findRasterGrid(ruleImage), size.width, size.height);
-            if (turns != 0) {
-                pc.turn = PageTurn(turns, size.width, size.height);
-                pc.sheet.extents = pc.turn.extents();
-                ruleImage = turnedImage(ruleImage, turns);
-                rules = detectRules(ruleImage, {});
-                pc.logs.push_back(pageLabel(index) + "按表格转正 " + std::to_string(90 * turns) + "°");
-            }
-        }
         try {
             GrayImage img = renderGray(page, options.ocrScale, true);
-            if (pc.turn.turns() != 0) img = turnedImage(img, pc.turn.turns());
             eraseRules(img, rules);
             if (options.tempDir) {
                 std::filesystem::path dir = options.tempDir();

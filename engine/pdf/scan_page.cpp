@@ -184,10 +184,8 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     if (grid.cells.empty()) return std::nullopt;
     // A sheet stored or shown sideways is read in the frame where it stands
     // upright; results are turned back by the page's turn.
-    PageTurn turn(options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width, size.height);
-    // Tables are cut from per-table renderings only upright; a sheet too large
-    // for one picture that stands sideways is read whole, turned, by readPage.
-    if (turn.turns() != 0 && !onePicture) return std::nullopt;
+    PageTurn turn(onePicture && options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width,
+                  size.height);
     if (turn.turns() != 0) {
         picture = turnedImage(picture, turn.turns());
         grid = findRasterGrid(halved(picture));
