@@ -157,6 +157,23 @@ std::optional<BomTable> BomRecognizer::find(const Sheet& sheet, const CellGrid& 
     return withMarks ? withMarks : table;
 }
 
+std::vector<char> BomRecognizer::emptyHeaderTexts(const Sheet& sheet) const {
+    const std::vector<char> marks = zoneMarks(sheet);
+    std::vector<std::size_t> scope;
+    for (auto i : allTexts(sheet))
+        if (!marks[i]) scope.push_back(i);
+    std::vector<char> out;
+    // Four column names and one only a list has: a header beyond doubt.
+    constexpr std::size_t kSureKeywords = 4;
+    for (const auto& line : textLines(sheet, scope))
+        for (const auto& run : headerRuns(sheet, line, true)) {
+            if (run.keywords < kSureKeywords) continue;
+            if (out.empty()) out.assign(sheet.texts.size(), 0);
+            for (auto i : run.texts) out[i] = 1;
+        }
+    return out;
+}
+
 std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& sheet,
                                                                  const std::vector<std::size_t>& line,
                                                                  bool requireKeywords) const {

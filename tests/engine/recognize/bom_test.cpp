@@ -280,3 +280,23 @@ TEST(Bom, RowsWithCellsWrappedOverSeveralLinesStayInTheList) {
               (std::vector<std::string>{"Shaft", "Hexagon flange bolts, small series", "V-belt pulley for taper bush SPZ",
                                         "Three-phase motor B3 1500 1/min", "Fan"}));
 }
+
+TEST(Bom, AListHeaderOverNoRowsNamesNoTitleBlockField) {
+    // A template's empty list stacked on the title block: its header's 名称,
+    // 数量 and 材料 stand over the title block's cells but are no labels of them.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table block{kTitle.xs, {0, 10, 20}};
+    block.draw(b);
+    const char* title[2][4] = {{"比例", "1:1", "重量", "2.5"}, {"图号", "KV-9", "单位", "新力重工"}};
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < 4; ++c) b.textIn(block.cell(c, r), title[r][c]);
+    Table list{kBom.xs, {20, 28, 36, 44, 52}};
+    list.draw(b);
+    const char* header[] = {"序号", "代号", "名称", "数量", "材料", "备注"};
+    for (std::size_t c = 0; c < 6; ++c) b.textIn(list.cell(c, 0), header[c], 2.5);
+    Record r = readBom(b.build(), {});
+    EXPECT_TRUE(r.bom.empty());
+    EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-9"}, {"重量", "2.5"}, {"比例", "1:1"}, {"单位", "新力重工"}}))
+        << toJson(r).dump();
+}
