@@ -63,8 +63,22 @@ bool ruleAcross(const std::vector<Segment>& rules, double ya, double yb, double 
     return false;
 }
 
-// Single ideographs standing one under the other, alone on their lines, as
-// one word written top to bottom: "序" over "号" is 序号.
+TextItem itemOf(const Word& w, TextSource source) {
+    TextItem t;
+    t.text = w.text;
+    t.box = w.box;
+    t.source = source;
+    t.rotation = w.quarterTurns * kHalfPi;
+    bool upright = w.quarterTurns % 2 == 0;
+    t.height = upright ? w.box.height() : w.box.width();
+    // The insertion point is the start of the baseline, as a drafter placed it.
+    t.x = w.box.x1;
+    t.y = w.box.y2;
+    return t;
+}
+
+}  // namespace
+
 void joinStackedIdeographs(std::vector<TextItem>& items, const std::vector<Segment>& rules) {
     std::vector<std::size_t> singles;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -116,22 +130,6 @@ void joinStackedIdeographs(std::vector<TextItem>& items, const std::vector<Segme
     }
     items.resize(w);
 }
-
-TextItem itemOf(const Word& w, TextSource source) {
-    TextItem t;
-    t.text = w.text;
-    t.box = w.box;
-    t.source = source;
-    t.rotation = w.quarterTurns * kHalfPi;
-    bool upright = w.quarterTurns % 2 == 0;
-    t.height = upright ? w.box.height() : w.box.width();
-    // The insertion point is the start of the baseline, as a drafter placed it.
-    t.x = w.box.x1;
-    t.y = w.box.y2;
-    return t;
-}
-
-}  // namespace
 
 bool isCjk(char32_t c) {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||

@@ -1,5 +1,7 @@
 #include "pdf/scan_page.h"
 
+#include "pdf/page_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -178,19 +180,32 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     // Sheets too large for that are rendered small for the grid and per table.
     const double scale = std::max(options.ocrScale, kMinOcrScale);
     const bool onePicture = size.width * size.height * scale * scale <= kMaxWholePagePixels;
-    GrayImage picture;
+    GrayImage picture, gridImage;
     if (onePicture) picture = renderGray(page, scale, true);
-    RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : renderGray(page, gridScale(size), false));
+    else gridImage = renderGray(page, gridScale(size), false);
+    RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : gridImage);
     if (grid.cells.empty()) return std::nullopt;
     // A sheet stored or shown sideways is read in the frame where it stands
-    // upright; results are turned back by the page's turn.
-    PageTurn turn(onePicture && options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width,
-                  size.height);
+    // upright; results are turned back by the page's turn. A sheet too large
+    // for one picture has its grid found turned and each table rendered and
+    // turned on its own.
+    PageTurn turn(options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width, size.height);
     if (turn.turns() != 0) {
-        picture = turnedImage(picture, turn.turns());
-        grid = findRasterGrid(halved(picture));
+        if (onePicture) picture = turnedImage(picture, turn.turns());
+        grid = findRasterGrid(onePicture ? halved(picture) : turnedImage(gridImage, turn.turns()));
         if (grid.cells.empty()) return std::nullopt;
     }
+    gridImage = GrayImage{};
+    // The part of the page a table of the turned grid covers, rendered and
+    // turned into the grid's frame.
+    auto renderTable = [&](const Box& area) {
+        if (turn.turns() == 0) return renderGray(page, scale, true, &area);
+        const Box shown = turn.toDisplayed(area);
+        GrayImage img = turnedImage(renderGray(page, scale, true, &shown), turn.turns());
+        img.originX = area.x1;
+        img.originY = area.y1;
+        return img;
+    };
     const Box extents = turn.extents();
 
     PageContent pc;
@@ -226,7 +241,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
         const Box& tb = grid.tables[t];
         const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
-        const GrayImage table = onePicture ? GrayImage{} : renderGray(page, scale, true, &area);
+        const GrayImage table = onePicture ? GrayImage{} : renderTable(area);
         const GrayImage& source = onePicture ? picture : table;
         if (source.empty()) continue;
         if (options.tempDir && (!onePicture || t == 0)) {
@@ -313,6 +328,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     }
     // The layer's words are exact where OCR read the same cells (upright, unskewed pages only).
     if (layerOk && turn.turns() == 0 && std::abs(grid.skew) <= 0.001) preferLayerText(pc.sheet.texts, layer);
+    joinStackedIdeographs(pc.sheet.texts, pc.sheet.segments);
     pc.ocrWords = pc.sheet.texts.size();
     return pc;
 }

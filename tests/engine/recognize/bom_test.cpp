@@ -300,3 +300,26 @@ TEST(Bom, AListHeaderOverNoRowsNamesNoTitleBlockField) {
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-9"}, {"重量", "2.5"}, {"比例", "1:1"}, {"单位", "新力重工"}}))
         << toJson(r).dump();
 }
+
+TEST(Bom, LetterSpacedOcrPiecesOfOneCellCloseUp) {
+    // The detector boxes a letter-spaced name piece by piece ("预", "紧",
+    // "螺栓"); Chinese writes it without blanks. Texts the drawing itself
+    // holds keep theirs.
+    for (const TextSource source : {TextSource::Ocr, TextSource::Text}) {
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        const Table list{{100, 115, 200, 215}, {100, 108, 116, 124}};
+        list.draw(b);
+        const char* header[] = {"序号", "名称", "数量"};
+        for (std::size_t c = 0; c < 3; ++c) b.textIn(list.cell(c, 2), header[c], 2.5);
+        b.textIn(list.cell(0, 1), "1", 2.5).textIn(list.cell(2, 1), "2", 2.5);
+        b.textIn(list.cell(0, 0), "2", 2.5).textIn(list.cell(2, 0), "4", 2.5);
+        const std::size_t first = b.sheet().texts.size();
+        b.text(120, 110.75, "预", 2.5).text(130, 110.75, "紧", 2.5).text(140, 110.75, "螺栓", 2.5);
+        b.text(120, 102.75, "螺栓", 2.5).text(140, 102.75, "垫圈", 2.5);
+        for (std::size_t i = first; i < b.sheet().texts.size(); ++i) b.sheet().texts[i].source = source;
+        Record r = readBom(b.build(), {});
+        const bool ocr = source == TextSource::Ocr;
+        EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{ocr ? "预紧螺栓" : "预 紧 螺栓", ocr ? "螺栓垫圈" : "螺栓 垫圈"}));
+    }
+}
