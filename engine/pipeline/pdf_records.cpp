@@ -1,0 +1,85 @@
+#include "pipeline/pdf_records.h"
+
+#include <optional>
+
+#include "common/atomic_file.h"
+#include "pdf/pdf_error.h"
+#include "pdf/pdf_pages.h"
+#include "pipeline/ocr_evidence.h"
+#include "pipeline/pdf_templates.h"
+#include "recognize/sheet_recognizer.h"
+#include "recognize/validation.h"
+
+namespace kovela::pipeline {
+
+namespace {
+
+// A page of running text (a data sheet, notes) has no title block: what the
+// search found there is a sentence beside a word like "Title".
+void withoutTitleBlock(Record& r, bool& holds) {
+    r.fields.clear();
+    r.confidence = 0;
+    r.highlight.reset();
+    r.warnings.clear();
+    holds = !r.bom.empty();
+    recognize::validateRecord(r);
+}
+
+std::string fileNameOf(const std::string& path) { return pathToUtf8(pathFromUtf8(path).filename()); }
+
+}  // namespace
+
+std::vector<Record> parsePdf(const std::string& path, const ParseOptions& options) {
+    std::optional<pdf::PdfPages> doc;
+    try {
+        doc.emplace(path, options);
+    } catch (const pdf::PdfError& e) {
+        return {failedRecord(path, e.what())};
+    }
+
+    std::vector<Record> kept;
+    std::optional<Record> first;
+    const int pages = doc->count();
+    for (int i = 0; i < pages; ++i) {
+        if (options.cancel && options.cancel->load()) break;
+        Record r;
+        bool holds = false;
+        pdf::PdfPage page = doc->read(i);
+        if (page.error.empty()) {
+            pdf::PageContent& pc = page.content;
+            ParseOptions pageOptions = pageParseOptions(options, pc.sheet);
+            recognize::SheetRecognizer recognizer(pageOptions);
+            r = recognizer.recognize(pc.sheet, &holds);
+            if (page.scanned) weighOcrEvidence(r, pc.sheet, recognizer.synonyms());
+            if (r.usedTemplate.empty() && page.runningText) withoutTitleBlock(r, holds);
+            r.source = pc.ocr ? "pdf_ocr" : "pdf";
+            if (pc.turn.turns() != 0) {
+                // The highlight and each value's box are shown on the page as displayed.
+                auto toDisplayed = [&pc](std::vector<double>& h) {
+                    if (h.size() != 4) return;
+                    Box b = pc.turn.toDisplayed(Box{h[0], h[1], h[2], h[3]});
+                    h = {b.x1, b.y1, b.x2, b.y2};
+                };
+                if (r.highlight) toDisplayed(*r.highlight);
+                for (auto& [name, box] : r.fieldBoxes) toDisplayed(box);
+            }
+            if (!pc.ocrError.empty()) r.warnings.push_back("OCR 失败：" + pc.ocrError);
+            r.warnings.insert(r.warnings.end(), pc.warnings.begin(), pc.warnings.end());
+        } else {
+            r = failedRecord(path, std::string(pdf::kBrokenPdf) + "（" + pdf::pageLabel(i) + "：" + page.error + "）");
+            r.layout = pdf::pageLabel(i);
+            r.pageIndex = i;
+            r.source = "pdf";
+            holds = true;  // the user must see which page failed
+        }
+        r.file = path;
+        r.fileName = fileNameOf(path);
+        if (holds) kept.push_back(std::move(r));
+        else if (!first) first = std::move(r);
+    }
+    if (kept.empty() && first) kept.push_back(std::move(*first));
+    if (kept.empty()) kept.push_back(failedRecord(path, "解析已取消"));
+    return kept;
+}
+
+}  // namespace kovela::pipeline
