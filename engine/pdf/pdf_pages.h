@@ -5,12 +5,10 @@
 // it is a page of running text rather than a drawing. Deciding which records
 // a page gives is left to the layer above.
 
-#include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "common/parse_options.h"
+#include "common/records.h"
 #include "pdf/page_content.h"
 #include "pdf/page_paths.h"
 
@@ -38,24 +36,22 @@ class PdfPages {
 public:
     // Opens the file. Throws PdfError when it cannot be read at all (broken,
     // encrypted, missing); the text is one a user can act on.
-    PdfPages(const std::string& path, const ParseOptions& options);
+    explicit PdfPages(const std::string& path);
     ~PdfPages();
     PdfPages(const PdfPages&) = delete;
     PdfPages& operator=(const PdfPages&) = delete;
 
     int count() const;
 
+    // Reads page `index` (from 0) with the document's own paths for its
+    // rules (`options.paths` is not used). OCR'd labels close to a known one
+    // (`userSynonyms` over the built-in library) are read as that label.
     // Never throws PdfError: a page that cannot be read has its error set.
-    PdfPage read(int index);
+    PdfPage read(int index, const PageReadOptions& options, const ojson& userSynonyms) const;
 
 private:
-    class TempFolder;
-
     std::unique_ptr<poppler::document> m_doc;
-    std::unique_ptr<TempFolder> m_temp;
     PagePaths m_paths;
-    PageReadOptions m_read;
-    ojson m_synonyms;
 };
 
 }  // namespace kovela::pdf

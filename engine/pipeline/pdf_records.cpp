@@ -1,8 +1,12 @@
 #include "pipeline/pdf_records.h"
 
+#include <atomic>
+#include <filesystem>
+#include <chrono>
 #include <optional>
 
 #include "common/atomic_file.h"
+#include "pdf/page_content.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_pages.h"
 #include "pipeline/ocr_evidence.h"
@@ -12,7 +16,40 @@
 
 namespace kovela::pipeline {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// The OCR input images of one parse; removed at the end unless kept.
+class OcrTempDir {
+public:
+    explicit OcrTempDir(bool keep) : m_keep(keep) {}
+    ~OcrTempDir() {
+        if (!m_path.empty() && !m_keep) {
+            std::error_code ec;
+            fs::remove_all(m_path, ec);
+        }
+    }
+    OcrTempDir(const OcrTempDir&) = delete;
+    OcrTempDir& operator=(const OcrTempDir&) = delete;
+
+    const fs::path& path() {
+        if (m_path.empty()) {
+            static std::atomic<unsigned> counter{0};
+            std::error_code ec;
+            fs::path base = fs::temp_directory_path(ec);
+            for (int attempt = 0; attempt < 50 && m_path.empty(); ++attempt) {
+                fs::path p = base / ("kovela_ocr_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" + std::to_string(counter++));
+                if (fs::create_directory(p, ec)) m_path = p;
+            }
+        }
+        return m_path;
+    }
+
+private:
+    bool m_keep;
+    fs::path m_path;
+};
 
 // A page of running text (a data sheet, notes) has no title block: what the
 // search found there is a sentence beside a word like "Title".
@@ -32,10 +69,18 @@ std::string fileNameOf(const std::string& path) { return pathToUtf8(pathFromUtf8
 std::vector<Record> parsePdf(const std::string& path, const ParseOptions& options) {
     std::optional<pdf::PdfPages> doc;
     try {
-        doc.emplace(path, options);
+        doc.emplace(path);
     } catch (const pdf::PdfError& e) {
         return {failedRecord(path, e.what())};
     }
+
+    OcrTempDir temp(options.ocrKeepTemp);
+    pdf::PageReadOptions read;
+    read.ocrScale = options.ocrScale > 0 ? options.ocrScale : 2.0;
+    read.ocr.lang = options.ocrLang.empty() ? std::string("chi_sim+eng") : options.ocrLang;
+    read.ocr.denoise = options.ocrDenoise;
+    read.tempDir = [&temp] { return temp.path(); };
+    read.turnSideways = options.ocrTemplates.empty() && options.pdfBomTemplates.empty();
 
     std::vector<Record> kept;
     std::optional<Record> first;
@@ -44,7 +89,7 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
         if (options.cancel && options.cancel->load()) break;
         Record r;
         bool holds = false;
-        pdf::PdfPage page = doc->read(i);
+        pdf::PdfPage page = doc->read(i, read, options.synonyms);
         if (page.error.empty()) {
             pdf::PageContent& pc = page.content;
             ParseOptions pageOptions = pageParseOptions(options, pc.sheet);
