@@ -26,7 +26,7 @@ struct PdfPage {
     // Read cell by cell from the table grid of its pixels: every value on
     // it is an OCR reading to be weighed against its evidence.
     bool scanned = false;
-    // Running text (a data sheet, notes): no title block on it.
+    // A page of running text (a data sheet, notes) rather than a drawing.
     bool runningText = false;
     // Why the page could not be read; content is empty then.
     std::string error;
