@@ -12,7 +12,7 @@ import { pathToFileURL } from 'node:url';
 const workerDir = process.argv[2];
 const load = (name) => import(pathToFileURL(path.join(workerDir, name)).href);
 const { readTablePlace } = await load('table_place.js');
-const { placeNewerTables } = await load('dwg_read.js');
+const { placeNewerTables } = await load('newer_tables.js');
 const { writeDxf } = await load('dxf_write.js');
 
 // DWG bit fields, most significant bit first, as a drawing stores them.
