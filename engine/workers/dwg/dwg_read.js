@@ -54,7 +54,7 @@ export function libraryVersion() {
   return JSON.parse(fs.readFileSync(path.join(packageDir, 'package.json'), 'utf8')).version;
 }
 
-async function freshInstance() {
+export async function freshInstance() {
   loadLibrary();
   return createModule({
     print: libraryPrint,

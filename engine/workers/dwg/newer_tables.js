@@ -13,12 +13,18 @@ const kObjectHandle = 48;
 const kObjectUnknownBitCount = 108;
 const kObjectUnknownBits = 112;
 
-export function undecodedBits(instance, object, handle) {
+// Whether `object` is the library's record of the object `handle` as this
+// build lays records out (a newer build may not: then nothing is read).
+export function recordHoldsHandle(instance, object, handle) {
   const heap = instance.HEAPU8;
-  if (!Number.isInteger(object) || object <= 0 || object + kObjectUnknownBits + 4 > heap.length) return null;
+  if (!Number.isInteger(object) || object <= 0 || object + kObjectUnknownBits + 4 > heap.length) return false;
+  return new DataView(heap.buffer, heap.byteOffset, heap.byteLength).getBigUint64(object + kObjectHandle, true) === handle;
+}
+
+export function undecodedBits(instance, object, handle) {
+  if (!recordHoldsHandle(instance, object, handle)) return null;
+  const heap = instance.HEAPU8;
   const view = new DataView(heap.buffer, heap.byteOffset, heap.byteLength);
-  const value = view.getBigUint64(object + kObjectHandle, true);
-  if (value !== handle) return null;
   const bitCount = view.getUint32(object + kObjectUnknownBitCount, true);
   const at = view.getUint32(object + kObjectUnknownBits, true);
   const length = Math.ceil(bitCount / 8);

@@ -1,18 +1,21 @@
 // Tables of R2010+ DWG drawings in the DWG worker: the library gives such a
 // table without its place, so the worker reads the place from the table's own
 // bits and writes the table as a block reference of its anonymous block.
-// node dwg_tables_test.mjs <worker folder> (no file of that version can be
+// node dwg_tables_test.mjs <worker folder> <DWG fixture> (no file of that version can be
 // made on a build machine: the bits are written here as a DWG holds them, and
 // the database is the shape the library returns for such a table).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 const workerDir = process.argv[2];
+const fixture = process.argv[3];
 const load = (name) => import(pathToFileURL(path.join(workerDir, name)).href);
 const { readTablePlace } = await load('table_place.js');
-const { placeNewerTables } = await load('newer_tables.js');
+const { placeNewerTables, recordHoldsHandle } = await load('newer_tables.js');
+const { freshInstance, quietConsole, readDwg } = await load('dwg_read.js');
 const { writeDxf } = await load('dxf_write.js');
 
 // DWG bit fields, most significant bit first, as a drawing stores them.
@@ -162,5 +165,24 @@ test('a table without a place or block of its own is left out, not put at the or
     placeNewerTables(db, bitsOf);
     const { dxf } = writeDxf({ database: db, version: 'AC1027', legacyBytes: false, codepage: '' });
     assert.deepEqual(blockEntities(dxf, '*Model_Space').filter(([type]) => type === 'INSERT'), [], name);
+  }
+});
+
+test('the library build keeps its object records where the table bits are looked for', async () => {
+  // Tables are placed from the library's record of each object, found by
+  // offsets of the pinned build; a build that lays records out otherwise must
+  // be noticed here, not by tables quietly left out of drawings.
+  quietConsole();
+  const bytes = fs.readFileSync(fixture);
+  const { database } = await readDwg(bytes);
+  const handles = database.tables.BLOCK_RECORD.entries.flatMap((r) => (r.entities || []).map((e) => BigInt('0x' + e.handle)));
+  assert.ok(handles.length > 10);
+  const instance = await freshInstance();
+  instance.FS.writeFile('/fixture.dwg', new Uint8Array(bytes));
+  const { data } = instance.dwg_read_file('/fixture.dwg');
+  for (const handle of handles) {
+    const object = instance.dwg_resolve_handle_silent(data, handle);
+    assert.ok(recordHoldsHandle(instance, object, handle), `object ${handle.toString(16)}`);
+    assert.ok(!recordHoldsHandle(instance, object, handle + 1n));
   }
 });
