@@ -46,7 +46,7 @@ int compareNames(const QString& a, const QString& b, const QCollator& order) {
             while (zb < pb.size() - 1 && pb[zb] == u'0') ++zb;
             const QStringView va = pa.mid(za), vb = pb.mid(zb);
             c = va.size() != vb.size() ? (va.size() < vb.size() ? -1 : 1) : va.compare(vb);
-        } else {
+        } else if (pa != pb) {  // equal runs (a shared prefix, the same extension) need no collator
             c = order.compare(pa, pb);
         }
         if (c != 0) return c;
