@@ -37,6 +37,7 @@ const Block kBlocks[] = {
     {"French capitals", {"NUMÉRO DE PLAN", "DÉSIGNATION", "MATIÈRE", "QTÉ", "INDICE", "POIDS"}},
     {"Catalan", {"Referència", "Peça:", "Material", "Quant.", "Versió plànol", "Pes"}},
     {"Spanish", {"N° de plano", "Pieza", "Material", "Cantidad", "Revisión", "Peso"}},
+    {"Spanish, drawing template", {"N.º DE DIBUJO", "TÍTULO:", "MATERIAL:", "CANTIDAD", "REVISIÓN", "PESO:"}},
     {"Japanese", {"図番", "品名", "材質", "数量", "改訂", "質量"}},
     {"Vietnamese", {"Số bản vẽ", "Tên chi tiết", "Vật liệu", "Số lượng", "Phiên bản", "Khối lượng"}},
     {"Vietnamese capitals", {"SỐ BẢN VẼ", "TÊN CHI TIẾT", "VẬT LIỆU", "SỐ LƯỢNG", "PHIÊN BẢN", "KHỐI LƯỢNG"}},
