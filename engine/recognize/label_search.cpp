@@ -396,12 +396,19 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     // Labels in a row of their own: the value is in the cell below or above.
     const auto v = vertical.find(label);
     std::optional<FieldHit> fromVertical;
-    if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
+    const bool corner = cornerLabel(label, cell, h);
+    if (v != vertical.end()) {
+        const auto texts = valuesIn(v->second, label);
+        // Beside a corner label, a cell with a label of its own ("Document
+        // status" over "Released") holds that label's value.
+        const bool labelled = std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return isLabel(t); });
+        if (!(corner && labelled)) fromVertical = accept(v->second, texts);
+    }
 
     // A small label in the upper corner of a cell tall enough for a value
     // (the ISO and ASME way) has its value in its own cell: left empty, the
     // field is empty, and the next cell's text ("SHEET 2 OF 2") is not it.
-    if (cornerLabel(label, cell, h) && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
+    if (corner && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
 
     bool rightHoldsLabels = false;
     // A cell on the right that spans more than the label's row (the maker's

@@ -109,6 +109,23 @@ TEST(TitleLayouts, AnEmptyCornerLabelledCellTakesNoTextAcrossItsRule) {
     EXPECT_GE(r.confidence, 0.6);
 }
 
+TEST(TitleLayouts, AnEmptyCornerLabelledCellTakesNoValueFromTheLabelledCellBelow) {
+    // ISO style: "Rev." left empty over "Document status | Released", whose
+    // value belongs to its own label.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    Table t{{240, 320, 420}, {0, 12, 24}};
+    t.draw(b);
+    b.text(241, 24 - 2.8, "DWG No.", 1.8).textIn(Box{240, 12, 320, 21}, "KV-7203");
+    b.text(321, 24 - 2.8, "Rev.", 1.8);
+    b.text(241, 12 - 2.8, "Title", 1.8).textIn(Box{240, 0, 320, 9}, "Cover");
+    b.text(321, 12 - 2.8, "Document status", 1.8).textIn(Box{320, 0, 420, 9}, "Released");
+    Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "版本"), "<none>") << toJson(r).dump();
+    EXPECT_EQ(fieldOr(r, "图号"), "KV-7203");
+    EXPECT_EQ(fieldOr(r, "零件名称"), "Cover");
+}
+
 TEST(TitleLayouts, AValueWithoutTheShapeOfItsFieldFlagsTheRecordAndNamesTheField) {
     // WEIGHT's value cell holds the sheet count: kept for the user to see,
     // but the record is low and says which field to look at.
