@@ -95,27 +95,23 @@ void joinStackedIdeographs(std::vector<TextItem>& items, const std::vector<Segme
         }
         return true;
     };
+    // Top to bottom (page frame, y down).
     std::sort(singles.begin(), singles.end(), [&](std::size_t a, std::size_t b) { return items[a].box.y1 < items[b].box.y1; });
     std::vector<char> gone(items.size(), 0);
     for (std::size_t a = 0; a < singles.size(); ++a) {
         const std::size_t top = singles[a];
         if (gone[top] || !aloneOnLine(top)) continue;
+        const double glyph = items[top].box.height();
         for (std::size_t b = a + 1; b < singles.size(); ++b) {
             const std::size_t low = singles[b];
             if (gone[low]) continue;
             TextItem& t = items[top];
             const Box& lb = items[low].box;
-            const double h = std::min(t.box.height(), lb.height());
             const double gap = lb.y1 - t.box.y2;
-            if (gap > 0.6 * h) {
-                if (lb.y1 - t.box.y2 > 3 * h) break;  // sorted by top: the rest lie lower still
-                continue;
-            }
-            // The last ideograph of what is joined so far sits right over this one.
-            const double lastCx = t.box.x1 + 0.5 * h;
-            if (gap < -0.3 * h || std::abs(lb.cx() - lastCx) > 0.35 * h || t.box.width() > 1.6 * h ||
-                std::max(t.box.height(), lb.height()) > 1.6 * h * (1 + static_cast<double>(t.text.size() / 3 - 1)) ||
-                ruleAcross(rules, t.box.y2 - 0.2 * h, lb.y1 + 0.2 * h, lb.cx()) || !aloneOnLine(low))
+            if (gap > 3 * glyph) break;  // the rest lie lower still
+            const bool sameSize = lb.height() <= 1.6 * glyph && glyph <= 1.6 * lb.height();
+            if (gap > 0.6 * glyph || gap < -0.3 * glyph || !sameSize || std::abs(lb.cx() - t.box.cx()) > 0.35 * glyph ||
+                ruleAcross(rules, t.box.y2 - 0.2 * glyph, lb.y1 + 0.2 * glyph, lb.cx()) || !aloneOnLine(low))
                 continue;
             t.text += items[low].text;
             t.box = Box{std::min(t.box.x1, lb.x1), t.box.y1, std::max(t.box.x2, lb.x2), std::max(t.box.y2, lb.y2)};
