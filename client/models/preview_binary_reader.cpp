@@ -68,6 +68,9 @@ std::optional<PreviewData> readBinaryEntities(QByteArrayView bytes) {
     const auto count = in.u32();
     // Each entity takes at least nine bytes: no count can promise more than the bytes hold.
     if (!count || *count > quint64(bytes.size()) / 9) return std::nullopt;
+    // Mirrored into the preview frame as each entity is read, while its numbers are at hand.
+    const bool flipNow = bounds.size() >= 4;
+    const double flipC = flipNow ? bounds[3] : 0;
     QList<PreviewEntityData> entities(static_cast<qsizetype>(*count));
     for (PreviewEntityData& e : entities) {
         const auto code = in.u8();
@@ -85,9 +88,12 @@ std::optional<PreviewData> readBinaryEntities(QByteArrayView bytes) {
         const auto text = in.bytes();
         if (!text) return std::nullopt;
         if (!text->isEmpty()) e.text = QString::fromUtf8(*text);
+        if (flipNow) flipIntoFrame(e, flipC);
     }
     if (!in.atEnd()) return std::nullopt;
-    return PreviewData::fromParts(std::move(bounds), std::move(entities));
+    // Too few bounds: the common check says so.
+    if (!flipNow) return PreviewData::fromParts(std::move(bounds), std::move(entities));
+    return PreviewData::fromFlipped(bounds, std::move(entities));
 }
 
 }  // namespace kovela
