@@ -1,7 +1,8 @@
 // Click to first picture of a drawing's preview, engine and client together:
 // starts the real engine, asks it for a drawing's entities the way the main
 // window does, converts the reply and paints the first frame of a 1600 × 900
-// preview pane. Reports each step (median of the runs) and the whole, in wall
+// preview pane (a large drawing's coarse first frame, then the full picture
+// that replaces it). Reports each step (median of the runs) and the whole, in wall
 // time and in processor time of the engine and of the client (the steps run
 // one after the other, so on an idle machine the wall time is about the sum
 // of the two; on a busy one only the processor times are comparable).
@@ -141,9 +142,12 @@ int main(int argc, char** argv) {
         total.push_back(double(whole.nsecsElapsed()) / 1e6);
         if (run == 0 && qEnvironmentVariableIsSet("PREVIEW_BENCH_FIRST_PNG"))
             target.save(qEnvironmentVariable("PREVIEW_BENCH_FIRST_PNG"));
-        // A coarse first frame is followed by the full picture from a worker thread.
-        while (panel.showsCoarseFrame()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        panel.drawingArea()->render(&target);
+        // A coarse first frame is followed by the full picture from a worker thread;
+        // otherwise the first frame was the full picture.
+        if (panel.showsCoarseFrame()) {
+            while (panel.showsCoarseFrame()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            panel.drawingArea()->render(&target);
+        }
         full.push_back(double(whole.nsecsElapsed()) / 1e6);
         engineCpu.push_back(processCpuMs(engine.processId()) - engineBefore);
         clientCpu.push_back(selfCpuMs() - clientBefore);
