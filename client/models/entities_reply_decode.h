@@ -20,7 +20,7 @@ struct DecodedEntities {
 
 // `body` is the binary form when `binary`, else the reply's JSON as UTF-8.
 DecodedEntities decodeEntitiesReply(const QByteArray& body, bool binary);
-// The same on the global thread pool; the future never holds an exception.
+// The same on a worker thread; the future never holds an exception.
 QFuture<DecodedEntities> decodeEntitiesReplyInBackground(QByteArray body, bool binary);
 
 }  // namespace kovela
