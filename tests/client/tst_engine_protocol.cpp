@@ -244,10 +244,10 @@ void TestEngineProtocol::binaryEntitiesReply() {
     link.attachForTesting(server.serverPort());
     server.route("/api/drawing/entities", {200, "application/x-kovela-geometry", body});
     if (!failure.isEmpty()) {
-        QCOMPARE(failureOf(link.getPreviewData("/a.dxf")), failure);
+        QCOMPARE(failureOf(link.getPreviewData("/a.dxf", {}, {})), failure);
         return;
     }
-    const PreviewData d = test::wait(link.getPreviewData("/a.dxf"));
+    const PreviewData d = test::wait(link.getPreviewData("/a.dxf", {}, {}));
     QCOMPARE(d.bounds, (QList<double>{0, 0, 10, 20}));
     QCOMPARE(d.entities.size(), 2);
     QCOMPARE(d.entities[0].type, "line");

@@ -113,14 +113,14 @@ void TestPreviewGeometry::binaryReplyDecodesToTheJsonEntities() {
         const std::optional<PreviewData> fromBinary = readBinaryEntities(binary.body);
         QVERIFY2(fromBinary, qPrintable(name));
         QVERIFY2(difference(fromJson, *fromBinary).isEmpty(), qPrintable(name + ": " + difference(fromJson, *fromBinary)));
-        const PreviewData fromClient = test::wait(link.getPreviewData(c.file, c.layout));
+        const PreviewData fromClient = test::wait(link.getPreviewData(c.file, c.layout, {}));
         QVERIFY2(difference(fromJson, fromClient).isEmpty(), qPrintable(name + ": " + difference(fromJson, fromClient)));
     }
     // A refusal stays JSON when the binary form is asked for, and reaches the caller as its text.
     const QString missing = box.path("missing.dxf");
     QVERIFY(postEntities(link.baseUrl(), missing, {}, true).contentType.startsWith("application/json"));
     try {
-        test::wait(link.getPreviewData(missing));
+        test::wait(link.getPreviewData(missing, {}, {}));
         QFAIL("a missing drawing was previewed");
     } catch (const KovelaError& e) {
         QCOMPARE(e.message(), "文件不存在：" + missing);
