@@ -5,7 +5,6 @@
 #include <QThreadPool>
 #include <cmath>
 
-
 namespace kovela {
 
 namespace {
