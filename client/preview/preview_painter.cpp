@@ -59,7 +59,7 @@ void PreviewPainter::paintScene(QPainter& p, const PreviewScene& scene, const QT
     const QRectF visible = view.inverted().mapRect(area);
     const bool coarse = level == Level::Coarse && scene.hasCoarseLevel();
     paintStrokes(p, coarse ? scene.coarseStrokes() : scene.strokes(), view, visible);
-    paintTexts(p, scene, view, visible, coarse ? kCoarseMinTextPixels : kMinTextPixels);
+    paintTexts(p, scene, view, visible, coarse ? kCoarseMinTextPixels : kMinTextPixels, coarse ? kCoarseTexts : -1);
 }
 
 void PreviewPainter::paintStrokes(QPainter& p, const QList<PreviewScene::StrokeChunk>& strokes, const QTransform& view,
@@ -88,7 +88,7 @@ void PreviewPainter::paintStrokes(QPainter& p, const QList<PreviewScene::StrokeC
 }
 
 void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible,
-                                double minPixels) {
+                                double minPixels, qsizetype maxTexts) {
     const double k = std::abs(view.m11());
     if (!(k > 0)) return;
     // A drawing's text height is that of its capitals; a font's pixel size is
@@ -107,6 +107,12 @@ void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QT
         }
     }
     if (shown.isEmpty()) return;
+    if (maxTexts >= 0 && shown.size() > maxTexts) {
+        // Only the largest: a coarse frame of a drawing full of texts must stay quick.
+        std::nth_element(shown.begin(), shown.begin() + maxTexts, shown.end(),
+                         [](const SizedText& a, const SizedText& b) { return a.pixelSize > b.pixelSize; });
+        shown.resize(maxTexts);
+    }
     // One font per pixel size: set it once for all texts of that size.
     std::stable_sort(shown.begin(), shown.end(),
                      [](const SizedText& a, const SizedText& b) { return a.pixelSize < b.pixelSize; });

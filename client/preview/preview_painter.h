@@ -28,6 +28,8 @@ public:
     static constexpr double kMinTextPixels = 1.5;
     // A coarse frame leaves out texts smaller than this, too.
     static constexpr double kCoarseMinTextPixels = 4;
+    // and draws no more than this many texts, the largest.
+    static constexpr qsizetype kCoarseTexts = 5000;
     // Full: every stroke and text. Coarse: the scene's coarse level, for the
     // first frame of a large drawing while the full one is rendered.
     enum class Level { Full, Coarse };
@@ -62,8 +64,9 @@ private:
     void paintImage(QPainter& p) const;
     static void paintStrokes(QPainter& p, const QList<PreviewScene::StrokeChunk>& strokes, const QTransform& view,
                              const QRectF& visible);
+    // At most `maxTexts` texts, the largest, when it is not negative.
     static void paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible,
-                           double minPixels);
+                           double minPixels, qsizetype maxTexts);
     void paintHighlight(QPainter& p, std::optional<double> flip) const;
 };
 
