@@ -4,7 +4,7 @@
 //                                         with 20 pollers asking progress and logs
 //                                         every 500 ms during the 2-worker runs
 //   bench_server entities <count> <runs>  POST /api/drawing/entities on a drawing
-//                                         of <count> entities
+//                                         of <count> entities, JSON and binary
 //
 // The engine runs in this process on a loopback port and is spoken to over HTTP
 // exactly as the client does.
