@@ -43,9 +43,9 @@ struct BomRecognizer::SideReader {
     const double h = header.height;
     const double spanX1 = cols.front().x1, spanX2 = cols.back().x2;
 
-    std::vector<std::size_t> candidates;
-    std::vector<std::vector<std::vector<std::size_t>>> cells;  // row → column → texts
-    std::vector<Band> bands;
+    std::vector<std::size_t> candidates{};
+    std::vector<std::vector<std::vector<std::size_t>>> cells{};  // row → column → texts
+    std::vector<Band> bands{};
 
     int columnOf(double x) const {
         for (std::size_t c = 0; c < cols.size(); ++c)
