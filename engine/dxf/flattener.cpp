@@ -54,6 +54,22 @@ void addArcBounds(double cx, double cy, double r, double s, double t, Bounds& b)
     }
 }
 
+// Sampled points of a curved outline in world coordinates: they widen the
+// bounds, and the preview draws them as one polyline (from two points on).
+void addOutline(const std::vector<Point>& local, SheetOut& out, const Affine& m) {
+    std::vector<double> coords;
+    if (out.preview) coords.reserve(local.size() * 2);
+    for (const Point& p : local) {
+        const Point w = m.apply(p.x, p.y);
+        out.bounds.add(w.x, w.y);
+        if (out.preview) {
+            coords.push_back(w.x);
+            coords.push_back(w.y);
+        }
+    }
+    if (out.preview && coords.size() >= 4) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+}
+
 // Where a text's lines stand in its own frame: x along the baseline, y up,
 // the anchor (ax, ay) the origin. The height is the capitals' height;
 // descenders reach kDescender below the baseline, and "bottom" and "middle"
@@ -515,17 +531,7 @@ void Flattener::polyline(const RawEntity& e, const EntityStore& store, SheetOut&
     }
     m_points.clear();
     samplePolyline(v, n, closed, m_points);
-    std::vector<double> coords;
-    if (out.preview) coords.reserve(m_points.size() * 2);
-    for (const Point& p : m_points) {
-        const Point w = m.apply(p.x, p.y);
-        out.bounds.add(w.x, w.y);
-        if (out.preview) {
-            coords.push_back(w.x);
-            coords.push_back(w.y);
-        }
-    }
-    if (out.preview && coords.size() >= 4) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+    addOutline(m_points, out, m);
 }
 
 void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) {
@@ -561,17 +567,7 @@ void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) 
 
 void Flattener::curve(const std::vector<Point>& local, SheetOut& out, const Affine& m) {
     if (local.size() < 2 || !spend(static_cast<long long>(local.size() / 8 + 1))) return;
-    std::vector<double> coords;
-    if (out.preview) coords.reserve(local.size() * 2);
-    for (const Point& p : local) {
-        const Point w = m.apply(p.x, p.y);
-        out.bounds.add(w.x, w.y);
-        if (out.preview) {
-            coords.push_back(w.x);
-            coords.push_back(w.y);
-        }
-    }
-    if (out.preview) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+    addOutline(local, out, m);
 }
 
 }  // namespace kovela::dxf
