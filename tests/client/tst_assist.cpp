@@ -321,6 +321,7 @@ void TestAssist::validatePartialCheckSaysSo() {
     f.prompter->onDialog = [&](QDialog* d) {
         shownWarning = labelTextsOf(d, "checkWarning");
         titles = labelTextsOf(d, "issueTitle");
+        test::screenshotIfAsked(d, "ai-issues-partial");
         return int(QDialog::Accepted);
     };
     test::wait(f.assist()->_aiValidate());

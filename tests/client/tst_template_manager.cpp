@@ -557,6 +557,14 @@ void TestTemplateManager::savedThroughTheRealEngine() {
     QTRY_COMPARE(rowNames(d.templateList()), QStringList{"明细表"});
     d.selectTemplate(0);
     QVERIFY(d.editor()->toPlainText().contains("\"lt_pt\""));
+    test::screenshotIfAsked(&d, "template-deleted-local");
+    // The wrapped line takes room of its own: the editor keeps its lines.
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QTRY_VERIFY(d.editor()->height() >= d.editor()->minimumHeight());
+    const int editorBottom = d.editor()->mapTo(&d, QPoint(0, d.editor()->height())).y();
+    QVERIFY(d.findChild<QLabel*>("kindHint")->mapTo(&d, QPoint(0, 0)).y() >= editorBottom);
+    QVERIFY(d.findChild<QLabel*>("noteLine")->mapTo(&d, QPoint(0, 0)).y() >= editorBottom);
     test::wait(d.deleteSelected());
     const QString sharedGone = "模板仅存在于共享目录，已从共享目录删除：明细表（" + shared + "）";
     QCOMPARE(d.noteText(), sharedGone);

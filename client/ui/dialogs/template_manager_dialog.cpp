@@ -220,11 +220,23 @@ void TemplateManagerDialog::setError(const QString& text) {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
     if (!text.isEmpty()) setNote({});  // one message at a time
+    growToFitMessages();
 }
 
 void TemplateManagerDialog::setNote(const QString& text) {
     m_note->setText(text);
     m_note->setVisible(!text.isEmpty());
+    growToFitMessages();
+}
+
+void TemplateManagerDialog::growToFitMessages() {
+    // The message lines wrap, and a wrapped line's height is not part of the
+    // window's minimum: without this the editor's lines and hint would be
+    // pressed under a long message.
+    QLayout* column = layout();
+    column->activate();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+    if (needed > height()) resize(width(), needed);
 }
 
 QString TemplateManagerDialog::noteText() const { return m_note->isHidden() ? QString() : m_note->text(); }

@@ -77,6 +77,7 @@ private:
     QWidget* buildEditor();
     void setError(const QString& text);
     void setNote(const QString& text);
+    void growToFitMessages();
     void refreshList();
     void refreshAnchor();
     void refreshButtons();
