@@ -112,6 +112,20 @@ std::vector<FieldDoubt> fieldDoubts(const TitleBlock& title, const Sheet& sheet,
             out.push_back({field, "字段值待核对：" + quoted(field, value), doubtful});
         }
     }
+    // A name where the drawing number belongs and no name: the two cells
+    // were taken for each other, and the empty one is as doubtful as the other.
+    auto valueOf = [&](const std::string& field) -> std::string {
+        for (const auto& h : title.hits)
+            if (h.field == field) return trim(h.value);
+        return {};
+    };
+    const std::string number = valueOf("图号");
+    if (!number.empty() && valueOf("零件名称").empty() && !labels::valueFitsField("图号", number)) {
+        const auto hit = std::find_if(title.hits.begin(), title.hits.end(),
+                                      [](const FieldHit& h) { return h.field == "图号"; });
+        out.push_back({"零件名称", "零件名称为空：图号「" + number + "」像是零件名称",
+                       std::min(hit->confidence, kDoubtfulConfidence)});
+    }
     return out;
 }
 

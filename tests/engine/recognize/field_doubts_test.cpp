@@ -128,3 +128,27 @@ TEST(OcrReadingDoubts, AValuePiecedFromSeveralReadingsOfOneCellIsFlagged) {
     EXPECT_GE(whole.confidence, recognize::kLowConfidence);
     EXPECT_TRUE(whole.warnings.empty()) << testing::PrintToString(whole.warnings);
 }
+
+TEST(FieldDoubts, ANameInTheDrawingNumberCellWithNoNameNamesBothFields) {
+    // The drawing number's cell holds a name and the name's cell nothing:
+    // whichever cell was misread, both fields are in doubt.
+    auto read = [](const char* number, const char* name) {
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        kBlock.draw(b);
+        b.textIn(kBlock.cell(0, 1), "图号").textIn(kBlock.cell(1, 1), number);
+        b.textIn(kBlock.cell(2, 1), "材料").textIn(kBlock.cell(3, 1), "45");
+        b.textIn(kBlock.cell(0, 0), "名称");
+        if (*name) b.textIn(kBlock.cell(1, 0), name);
+        return recognize::SheetRecognizer(ParseOptions{}).recognize(b.build());
+    };
+    const Record swapped = read("预紧框", "");
+    EXPECT_EQ(test::field(swapped, "图号"), "预紧框");
+    EXPECT_LT(swapped.confidence, recognize::kLowConfidence);
+    EXPECT_TRUE(namesField(swapped, "图号") && namesField(swapped, "零件名称"))
+        << testing::PrintToString(swapped.warnings);
+
+    const Record named = read("GB-2031-01", "预紧框");
+    EXPECT_GE(named.confidence, recognize::kLowConfidence);
+    EXPECT_TRUE(named.warnings.empty()) << testing::PrintToString(named.warnings);
+}
