@@ -1,10 +1,12 @@
 #include "recognize/field_doubts.h"
 
 #include <algorithm>
+#include <regex>
 
 #include "labels/label_words.h"
 #include "labels/value_kinds.h"
 #include "recognize/confidence.h"
+#include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/text_utils.h"
 
@@ -82,6 +84,49 @@ bool fitsStrictKind(const std::string& field, const std::string& value, const la
     return kind != labels::ValueKind::Revision || labels::fitsKind(kind, value);
 }
 
+// "B", "AC": a revision mark of a change row.
+bool isRevisionMark(const std::string& text) {
+    return !text.empty() && text.size() <= 2 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// "02.05.16", "2016-05-02", "5/2/2016".
+bool isDateText(const std::string& text) {
+    static const std::regex date(R"(^(\d{1,2}[./-]\d{1,2}[./-]\d{2,4}|\d{4}[./-]\d{1,2}[./-]\d{1,2})$)");
+    if (text.size() < 6 || text.size() > 10 || text[0] < '0' || text[0] > '9') return false;
+    return std::regex_match(text, date);
+}
+
+// A revision block's row: a letter mark with a date on its right on the same
+// line ("B | Plankopf | 02.05.16 | FS"). Its latest mark is the drawing's
+// revision, so a record without one has missed it. The mark found, or empty.
+std::string revisionRowMark(const Sheet& sheet) {
+    // The mark column and the change text between it and the date: up to
+    // this many text heights (small lettering in a DIN change row).
+    constexpr double kMarkToDate = 30;
+    std::vector<std::size_t> marks, dates;
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+        const std::string text = trim(sheet.texts[i].text);
+        if (isRevisionMark(text)) marks.push_back(i);
+        else if (isDateText(text)) dates.push_back(i);
+    }
+    if (marks.empty() || dates.empty()) return {};
+    const std::vector<char> zones = zoneMarks(sheet);
+    std::string found;
+    for (auto d : dates) {
+        const Box db = boxOf(sheet.texts[d]);
+        const double h = heightOf(sheet.texts[d]);
+        for (auto m : marks) {
+            if (zones[m]) continue;
+            const Box mb = boxOf(sheet.texts[m]);
+            const double gap = db.x1 - mb.x2;
+            const std::string text = trim(sheet.texts[m].text);
+            if (std::abs(mb.cy() - db.cy()) <= 0.6 * h && gap > 0 && gap <= kMarkToDate * h && text > found) found = text;
+        }
+    }
+    return found;
+}
+
 std::string quoted(const std::string& field, const std::string& value) {
     return field + "「" + value + "」";
 }
@@ -125,6 +170,12 @@ std::vector<FieldDoubt> fieldDoubts(const TitleBlock& title, const Sheet& sheet,
                                       [](const FieldHit& h) { return h.field == "图号"; });
         out.push_back({"零件名称", "零件名称为空：图号「" + number + "」像是零件名称",
                        std::min(hit->confidence, kDoubtfulConfidence)});
+    }
+    // No revision read beside a revision block that has one.
+    if (valueOf("版本").empty()) {
+        const std::string latest = revisionRowMark(sheet);
+        if (!latest.empty())
+            out.push_back({"版本", "版本为空：修订栏有记录「" + latest + "」", kDoubtfulConfidence});
     }
     return out;
 }

@@ -152,3 +152,29 @@ TEST(FieldDoubts, ANameInTheDrawingNumberCellWithNoNameNamesBothFields) {
     EXPECT_GE(named.confidence, recognize::kLowConfidence);
     EXPECT_TRUE(named.warnings.empty()) << testing::PrintToString(named.warnings);
 }
+
+TEST(FieldDoubts, ARevisionRowWithAMarkFlagsAnEmptyRevision) {
+    // A change row "B | Plankopf | 02.05.16 | FS" under the block: the
+    // drawing has a revision the record did not read. Initials right of the
+    // date are a name, no mark.
+    auto read = [](const char* mark, bool revisionRead) {
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        kBlock.draw(b);
+        b.textIn(kBlock.cell(0, 1), "DWG NO").textIn(kBlock.cell(1, 1), "ASM-7781");
+        b.textIn(kBlock.cell(0, 0), "TITLE").textIn(kBlock.cell(1, 0), "Gear cover");
+        if (revisionRead) b.textIn(kBlock.cell(2, 1), "REV").textIn(kBlock.cell(3, 1), "B");
+        if (*mark) b.text(242, -6, mark, 1.6);
+        b.text(251, -6, "Plankopf", 1.6).text(277, -6, "02.05.16", 1.6).text(289, -6, "FS", 1.6);
+        return recognize::SheetRecognizer(ParseOptions{}).recognize(b.build());
+    };
+    const Record missed = read("B", false);
+    EXPECT_EQ(test::field(missed, "版本"), "<missing>");
+    EXPECT_LT(missed.confidence, recognize::kLowConfidence);
+    EXPECT_TRUE(namesField(missed, "版本")) << testing::PrintToString(missed.warnings);
+
+    for (const Record& clean : {read("", false), read("B", true)}) {
+        EXPECT_GE(clean.confidence, recognize::kLowConfidence);
+        EXPECT_TRUE(clean.warnings.empty()) << testing::PrintToString(clean.warnings);
+    }
+}
