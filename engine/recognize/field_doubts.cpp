@@ -1,7 +1,10 @@
 #include "recognize/field_doubts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "labels/label_words.h"
 #include "labels/value_kinds.h"
@@ -127,7 +130,7 @@ std::string revisionRowMark(const Sheet& sheet) {
     return found;
 }
 
-std::string quoted(const std::string& field, const std::string& value) {
+std::string fieldAndValue(const std::string& field, const std::string& value) {
     return field + "「" + value + "」";
 }
 
@@ -144,17 +147,17 @@ std::vector<FieldDoubt> fieldDoubts(const TitleBlock& title, const Sheet& sheet,
         const std::vector<std::size_t> texts = valueTextsOf(*hit, sheet);
         const double doubtful = std::min(hit->confidence, kDoubtfulConfidence);
         if (readsAsLabel(value, synonyms)) {
-            out.push_back({field, "字段值像是标签：" + quoted(field, value), doubtful});
+            out.push_back({field, "字段值像是标签：" + fieldAndValue(field, value), doubtful});
         } else if (const std::size_t readings = ocrReadings(texts, sheet); readings > 0) {
             // OCR'd values are checked for their kind with the page's own evidence.
             // A cell is read as one line: pieces of several readings joined are
             // the cell's printed label or a neighbour's text taken in with it.
             if (ocrSurenessOf(texts, sheet) < kSureOcrReading)
-                out.push_back({field, "OCR 识别把握低：" + quoted(field, value), doubtful});
+                out.push_back({field, "OCR 识别把握低：" + fieldAndValue(field, value), doubtful});
             else if (readings > 1)
-                out.push_back({field, "OCR 结果由多段拼成：" + quoted(field, value), doubtful});
+                out.push_back({field, "OCR 结果由多段拼成：" + fieldAndValue(field, value), doubtful});
         } else if (!labels::valueFitsField(field, value) || !fitsStrictKind(field, value, synonyms)) {
-            out.push_back({field, "字段值待核对：" + quoted(field, value), doubtful});
+            out.push_back({field, "字段值待核对：" + fieldAndValue(field, value), doubtful});
         }
     }
     // A name where the drawing number belongs and no name: the two cells
