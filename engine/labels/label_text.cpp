@@ -140,15 +140,17 @@ std::string normalizeLabel(std::string_view in) {
 }
 
 std::vector<std::string> splitBlanks(std::string_view in) {
-    std::string s(in);
-    for (std::size_t pos = 0; (pos = s.find("\xE3\x80\x80", pos)) != std::string::npos; ++pos) s.replace(pos, 3, " ");
+    // The ideographic space (U+3000) separates words as an ASCII blank does.
+    constexpr std::string_view ideographicSpace = "\xE3\x80\x80";
     std::vector<std::string> words;
     std::string cur;
-    for (char c : s) {
-        if (isAsciiBlankChar(c)) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const bool wide = in.substr(i, 3) == ideographicSpace;
+        if (wide || isAsciiBlankChar(in[i])) {
             if (!cur.empty()) words.push_back(std::move(cur)), cur.clear();
+            if (wide) i += 2;
         } else {
-            cur.push_back(c);
+            cur.push_back(in[i]);
         }
     }
     if (!cur.empty()) words.push_back(std::move(cur));
