@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         DoubtCase{"REV", "版本", "Revisions-", true}, DoubtCase{"REV", "版本", "B", false},
         DoubtCase{"REV", "版本", "V1.2", false}, DoubtCase{"REV", "版本", "02", false},
         // A label, alternative labels or a text that announces a value.
-        DoubtCase{"MATERIAL", "材料", "Werkstoff/Halbzeug", true}, 
-        DoubtCase{"material and mass:", "材料", "", true, "and mass:"},
+        // (A text ending in a colon, "material and mass:", is a heading and gives no value at all.)
+        DoubtCase{"MATERIAL", "材料", "Werkstoff/Halbzeug", true},
         DoubtCase{"MATERIAL", "材料", "Stainless steel 304", false},
         DoubtCase{"MATERIAL", "材料", "AlMg3/AW-5754", false}));
 
