@@ -2,8 +2,8 @@
 """Checks the generator against itself: every non-empty answer value (title-block fields and BOM
 cells) must be printed on its sheet. DXF texts are read with ezdxf (TEXT, MTEXT, every layout), PDF
 text layers with pdftotext. A value wrapped onto several lines passes when each of its words is
-printed. Drawings without text to read (DWG, text as outlines, scans, photographs) are listed as
-skipped; Type 3 pages are checked and reported apart, since their text layer may be incomplete.
+printed. A DWG is read back through the DXF-to-DWG converter's sibling dwg2dxf when it is there.
+Drawings without text to read (text as outlines, scans, photographs) are counted as skipped; Type 3 pages are checked and reported apart, since their text layer may be incomplete.
 
 Usage: bench/independent2/check.py CORPUS_DIR
 """
@@ -31,6 +31,22 @@ def dxf_pages(path):
     return ["\n".join(out)]
 
 
+DWG2DXF = "/tmp/libredwg-build/dwg2dxf"
+
+
+def dwg_pages(path):
+    """A DWG read back through the converter's DXF writer, when it is on this machine."""
+    import tempfile
+    from ezdxf import recover
+    with tempfile.TemporaryDirectory() as tmp:
+        back = os.path.join(tmp, "back.dxf")
+        subprocess.run([DWG2DXF, "-y", "-o", back, path], capture_output=True)
+        doc, _ = recover.readfile(back)
+    out = [e.dxf.text if e.dxftype() == "TEXT" else e.plain_text() for layout in doc.layouts for e in layout
+           if e.dxftype() in ("TEXT", "MTEXT")]
+    return ["\n".join(out)]
+
+
 def pdf_pages(path):
     n = int([l for l in subprocess.run(["pdfinfo", path], capture_output=True, text=True).stdout.splitlines()
              if l.startswith("Pages:")][0].split()[1])
@@ -41,7 +57,7 @@ def pdf_pages(path):
 def missing(answer, pages):
     bad = []
     for k, sh in enumerate(answer["sheets"]):
-        page = norm(pages[min(k, len(pages) - 1)] if answer["writer"]["kind"] != "dxf" else pages[0])
+        page = norm(pages[min(k, len(pages) - 1)] if answer["writer"]["kind"] == "pdf" else pages[0])
         values = [("field " + f, v) for f, v in sh["fields"].items()]
         values += [(f"bom row {r.get('seq', '?')} {c}", v) for r in sh["bom"] for c, v in r.items()]
         for what, v in values:
@@ -62,10 +78,10 @@ def main():
                 a = json.load(f)
             path = os.path.join(d, a["file"])
             w = a["writer"]
-            if w["kind"] in ("scan", "dwg") or w.get("text") == "outlines":
+            if w["kind"] == "scan" or w.get("text") == "outlines" or (w["kind"] == "dwg" and not os.path.exists(DWG2DXF)):
                 skipped += 1
                 continue
-            pages = dxf_pages(path) if w["kind"] == "dxf" else pdf_pages(path)
+            pages = {"dxf": dxf_pages, "dwg": dwg_pages}.get(w["kind"], pdf_pages)(path)
             bad = missing(a, pages)
             if w.get("fonttype") == 3:
                 type3.append((a["file"], len(bad)))
