@@ -16,6 +16,7 @@
 #include "recognize/confidence.h"
 #include "recognize/field_doubts.h"
 #include "recognize/text_utils.h"
+#include "recognize/unread_cells.h"
 #include "recognize/value_checks.h"
 
 namespace kovela::recognize {
@@ -71,12 +72,17 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
         r.usedBomTemplate = bom->usedTemplate;
     }
     weighFields(title, sheet, m_synonyms, r);
+    if (title.found()) {
+        const std::vector<std::string> unread = unreadCellWarnings(title, sheet, grid, r);
+        r.warnings.insert(r.warnings.end(), unread.begin(), unread.end());
+        if (!unread.empty()) r.confidence = std::min(r.confidence, kLowConfidence - 0.1);
+    }
     validateRecord(r);
     if (!title.found()) {
         // Not a plain success: the user must see that nothing was read. A
         // bill of materials alone is still a result.
         if (bom) {
-            r.warnings.insert(r.warnings.begin(), kNoTitleBlock);
+            r.warnings.insert(r.warnings.begin(), {kNoTitleBlock, noFieldsReadWarning()});
         } else {
             r.status = "failed";
             r.failReason = kNoTitleBlock;
