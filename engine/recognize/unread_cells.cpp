@@ -14,8 +14,10 @@ namespace {
 // a title block is a few times as wide as the part of it one label gave.
 constexpr double kBlockWidths = 1.5;
 constexpr double kBlockHeights = 1.0;
-// A cell of a table holds a line or two of text; the drawing area is no cell.
-constexpr double kCellTextHeights = 5;
+// A rule longer than this share of the sheet is the drawing frame's, not
+// one of the block's.
+constexpr double kFrameShare = 0.7;
+constexpr int kRuleSteps = 3;
 
 bool claimedByHit(const Box& t, const TitleBlock& title) {
     return std::any_of(title.hits.begin(), title.hits.end(), [&](const FieldHit& h) {
@@ -30,6 +32,35 @@ bool claimedByRecord(const std::string& text, const Record& r) {
         for (const auto& [name, value] : row.extra)
             if (trim(value) == text) return true;
     return false;
+}
+
+// The block around the fields that were read: the rules that cross them
+// reach its other cells, however far a label the vocabulary knew sits from
+// the rest.
+Box blockAround(const Box& region, const Sheet& sheet) {
+    const double dx = kBlockWidths * region.width(), dy = kBlockHeights * region.height();
+    const double tol = 0.1 * region.height();
+    // Rules of one row reach the next through the rules they meet: a few
+    // steps cover a block of several rows.
+    Box ruled = region;
+    for (int step = 0; step < kRuleSteps; ++step) {
+        const Box reach = ruled;
+        for (const Segment& s : sheet.segments) {
+            const Box b{std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2)};
+            const bool ruleLike = b.width() <= tol || b.height() <= tol;
+            if (!ruleLike || b.width() > kFrameShare * sheet.extents.width() ||
+                b.height() > kFrameShare * sheet.extents.height())
+                continue;
+            if (b.x2 < reach.x1 - tol || b.x1 > reach.x2 + tol || b.y2 < reach.y1 - tol || b.y1 > reach.y2 + tol)
+                continue;
+            ruled = unite(ruled, b);
+        }
+    }
+    return unite(ruled, Box{region.x1 - dx, region.y1 - dy, region.x2 + dx, region.y2 + dy});
+}
+
+bool holdsBox(const Box& outer, const Box& inner) {
+    return inner.x1 >= outer.x1 && inner.x2 <= outer.x2 && inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
 }
 
 std::string joinedFieldNames(const std::vector<std::string>& names) {
@@ -62,16 +93,15 @@ std::vector<std::string> unreadCellWarnings(const TitleBlock& title, const Sheet
                                             const Record& r) {
     const std::string* number = r.field("图号");
     if (!title.region || (number && !trim(*number).empty())) return {};
-    const Box& region = *title.region;
-    const double dx = kBlockWidths * region.width(), dy = kBlockHeights * region.height();
-    const Box around{region.x1 - dx, region.y1 - dy, region.x2 + dx, region.y2 + dy};
+    const Box around = blockAround(*title.region, sheet);
     std::string unread;
     for (const TextItem& t : sheet.texts) {
         const std::string text = trim(t.text);
         const Box b = boxOf(t);
         if (!around.contains(b.cx(), b.cy()) || !looksLikeDrawingNumber(text)) continue;
         const auto cell = grid.cellAt(b.cx(), b.cy());
-        if (!cell || cell->height() > kCellTextHeights * heightOf(t) || cell->width() > around.width()) continue;
+        // A cell of the block, not the drawing area inside the frame.
+        if (!cell || !holdsBox(around, *cell)) continue;
         if (claimedByHit(b, title) || claimedByRecord(text, r)) continue;
         unread = text;
         break;
