@@ -75,7 +75,7 @@ bool looksLikeDrawingNumber(const std::string& raw) {
     const std::string text = trim(foldWidth(raw));
     if (text.size() < 5 || text.size() > 24) return false;
     static const std::regex shape(R"(^[A-Za-z0-9]+([-._][A-Za-z0-9]+)*$)");
-    static const std::regex decimal(R"(^\d+([.,]\d+)?$)");
+    static const std::regex decimal(R"(^\d+[.,]\d+$)");
     static const std::regex date(R"(^(\d{1,2}[.-]\d{1,2}[.-]\d{2,4}|\d{4}[.-]\d{1,2}[.-]\d{1,2})$)");
     if (!std::regex_match(text, shape) || std::regex_match(text, decimal) || std::regex_match(text, date))
         return false;

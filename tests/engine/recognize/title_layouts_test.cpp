@@ -296,8 +296,11 @@ TEST(TitleLayouts, ABillOfMaterialsWithoutTitleBlockStaysAResultButSaysSo) {
     Record r = read(b.build(), true);
     EXPECT_EQ(r.status, "success");
     EXPECT_EQ(r.bom.size(), 2u);
-    ASSERT_FALSE(r.warnings.empty());
+    ASSERT_GE(r.warnings.size(), 2u);
     EXPECT_EQ(r.warnings.front(), "未找到标题栏");
+    // Every field the block would have held is named as unread.
+    EXPECT_EQ(r.warnings[1], "标题栏字段均未读出：图号、零件名称、材料、数量、版本、重量");
+    EXPECT_LT(r.confidence, 0.6);
 }
 
 TEST(TitleLayouts, LabelValueRowsOfTheTitleBlockAreNoBomRows) {
