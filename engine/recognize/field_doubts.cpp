@@ -130,6 +130,26 @@ std::string revisionRowMark(const Sheet& sheet) {
     return found;
 }
 
+// "26.124比例", "31.63 比例：1:2.5": a run of ideographs in the value that is
+// another field's label, the neighbour cell read in with it.
+std::string foreignLabelIn(const std::string& field, const std::string& value,
+                           const labels::SynonymLibrary& synonyms) {
+    const std::string v = foldWidth(value);
+    std::size_t i = 0;
+    while (i < v.size()) {
+        if (static_cast<unsigned char>(v[i]) < 0xE0) { ++i; continue; }
+        std::size_t j = i;
+        while (j < v.size() && static_cast<unsigned char>(v[j]) >= 0xE0) j += 3;
+        const std::string run = v.substr(i, j - i);
+        if (run.size() >= 6 && run.size() < trim(v).size()) {
+            const auto named = synonyms.fieldOf(run);
+            if (named && *named != field) return run;
+        }
+        i = j;
+    }
+    return {};
+}
+
 std::string fieldAndValue(const std::string& field, const std::string& value) {
     return field + "「" + value + "」";
 }
@@ -148,6 +168,8 @@ std::vector<FieldDoubt> fieldDoubts(const TitleBlock& title, const Sheet& sheet,
         const double doubtful = std::min(hit->confidence, kDoubtfulConfidence);
         if (readsAsLabel(value, synonyms)) {
             out.push_back({field, "字段值像是标签：" + fieldAndValue(field, value), doubtful});
+        } else if (const std::string label = foreignLabelIn(field, value, synonyms); !label.empty()) {
+            out.push_back({field, "字段值含邻栏标签「" + label + "」：" + fieldAndValue(field, value), doubtful});
         } else if (const std::size_t readings = ocrReadings(texts, sheet); readings > 0) {
             // OCR'd values are checked for their kind with the page's own evidence.
             // A cell is read as one line: pieces of several readings joined are
@@ -156,6 +178,8 @@ std::vector<FieldDoubt> fieldDoubts(const TitleBlock& title, const Sheet& sheet,
                 out.push_back({field, "OCR 识别把握低：" + fieldAndValue(field, value), doubtful});
             else if (readings > 1)
                 out.push_back({field, "OCR 结果由多段拼成：" + fieldAndValue(field, value), doubtful});
+            else if (!labels::valueFitsField(field, value) || !fitsStrictKind(field, value, synonyms))
+                out.push_back({field, "字段值待核对：" + fieldAndValue(field, value), doubtful});
         } else if (!labels::valueFitsField(field, value) || !fitsStrictKind(field, value, synonyms)) {
             out.push_back({field, "字段值待核对：" + fieldAndValue(field, value), doubtful});
         }
