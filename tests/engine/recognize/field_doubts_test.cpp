@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "common/parse_options.h"
 #include "recognize/confidence.h"
@@ -86,6 +87,35 @@ INSTANTIATE_TEST_SUITE_P(
         DoubtCase{"MATERIAL", "材料", "Werkstoff/Halbzeug", true},
         DoubtCase{"MATERIAL", "材料", "Stainless steel 304", false},
         DoubtCase{"MATERIAL", "材料", "AlMg3/AW-5754", false}));
+
+// A neighbour cell's label read into the value, drawn or OCR'd alike; a
+// longer word that only starts like a label is a value of its own.
+class NeighbourLabelDoubts : public ::testing::TestWithParam<std::tuple<DoubtCase, TextSource>> {};
+
+TEST_P(NeighbourLabelDoubts, FlagTheFieldThatTookIt) {
+    const auto& [c, source] = GetParam();
+    expectFlag(readBlock(c, source, 0.97), c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadAcrossARule, NeighbourLabelDoubts,
+    ::testing::Combine(::testing::Values(DoubtCase{"重量", "重量", "26.124比例", true},
+                                         DoubtCase{"重量", "重量", "26.124", false},
+                                         DoubtCase{"材料", "材料", "比例阀体", false}),
+                       ::testing::Values(TextSource::Text, TextSource::Ocr)));
+
+// An OCR'd value without its field's shape: a word where a revision mark or
+// a weight belongs is the text of another cell.
+class OcrShapeDoubts : public ::testing::TestWithParam<DoubtCase> {};
+
+TEST_P(OcrShapeDoubts, FlagTheField) {
+    expectFlag(readBlock(GetParam(), TextSource::Ocr, 0.97), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, OcrShapeDoubts,
+    ::testing::Values(DoubtCase{"版本", "版本", "轴承座", true}, DoubtCase{"版本", "版本", "B", false},
+                      DoubtCase{"重量", "重量", "比", true}, DoubtCase{"重量", "重量", "7.4", false}));
 
 struct OcrCase {
     double sureness;  // the least sure character of the value's reading
