@@ -346,7 +346,8 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
     if (s.empty() && !attribute) return;
 
     const Affine m = (e.mirrored && !mtext) ? m0.after(Affine::mirrorX()) : m0;
-    const double h = (e.size > 0 && std::isfinite(e.size)) ? e.size : 2.5;
+    const double size = (e.size > 0 && std::isfinite(e.size)) ? e.size : 2.5;
+    const double h = mtext ? leadingMTextHeight(e.text, size) : size;
     double ax = e.x, ay = e.y, rot = std::isfinite(e.rotation) ? e.rotation : 0;
     if (mtext && e.hasDirection && (e.x2 != 0 || e.y2 != 0)) rot = std::atan2(e.y2, e.x2);
 
