@@ -28,6 +28,26 @@ const char* unaccented(unsigned char lead, unsigned char b) {
     return nullptr;
 }
 
+// The plain letters of a Latin Extended-A letter (U+0100..U+017F, leads C4
+// and C5): the Central European labels ("Številka risbe", "Količina") are
+// printed with and without their háčeks.
+const char* unaccentedExtended(unsigned char lead, unsigned char b) {
+    const unsigned cp = ((lead & 0x1Fu) << 6) | (b & 0x3Fu);
+    struct Run {
+        unsigned last;
+        const char* plain;
+    };
+    static const Run runs[] = {{0x105, "A"}, {0x10D, "C"}, {0x111, "D"}, {0x11B, "E"}, {0x123, "G"},
+                               {0x127, "H"}, {0x131, "I"}, {0x133, "IJ"}, {0x135, "J"}, {0x138, "K"},
+                               {0x142, "L"}, {0x14B, "N"}, {0x151, "O"}, {0x153, "OE"}, {0x159, "R"},
+                               {0x161, "S"}, {0x167, "T"}, {0x173, "U"}, {0x175, "W"}, {0x178, "Y"},
+                               {0x17E, "Z"}, {0x17F, "S"}};
+    if (cp < 0x100) return nullptr;
+    for (const Run& r : runs)
+        if (cp <= r.last) return r.plain;
+    return nullptr;
+}
+
 // Han, kana and the CJK symbols block; full-width forms are folded before.
 bool eastAsianLead(std::string_view s, std::size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -123,8 +143,9 @@ std::string normalizeLabel(std::string_view in) {
         if (isAsciiBlankChar(c) || c == '.' || c == '_' || c == '-' || c == ':' || c == '\'') continue;
         // European labels compare without their accents: "Désignation" is
         // printed "DESIGNATION" as often, "Maßstab" as "MASSSTAB".
-        if (i + 1 < s.size() && (c == '\xC3' || c == '\xC2')) {
-            if (const char* plain = unaccented(static_cast<unsigned char>(c), static_cast<unsigned char>(s[i + 1]))) {
+        if (i + 1 < s.size() && (c == '\xC3' || c == '\xC2' || c == '\xC4' || c == '\xC5')) {
+            const auto lead = static_cast<unsigned char>(c), b = static_cast<unsigned char>(s[i + 1]);
+            if (const char* plain = lead >= 0xC4 ? unaccentedExtended(lead, b) : unaccented(lead, b)) {
                 out += plain;
                 ++i;
                 continue;

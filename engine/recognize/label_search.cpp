@@ -19,6 +19,8 @@ namespace {
 // A cell taller than this many text heights is a frame or a drawing area, not
 // a table cell.
 constexpr double kMaxCellHeight = 10.0;
+// A label's cell that is tall for the label holds this many texts at most.
+constexpr std::size_t kMaxTextsInTallCell = 3;
 // Farthest gap, in text heights, from a label to a value on its right / below.
 constexpr double kMaxRightGap = 12.0;
 constexpr double kMaxBelowGap = 3.0;
@@ -196,6 +198,21 @@ std::optional<Box> LabelSearch::cellNear(double x, double y, double h) const {
     return cell;
 }
 
+std::optional<Box> LabelSearch::ownCell(std::size_t label, double h) const {
+    const Box lb = boxOf(m_sheet.texts[label]);
+    if (auto cell = cellNear(lb.cx(), lb.cy(), h)) return cell;
+    auto cell = m_grid.cellAt(lb.cx(), lb.cy());
+    if (!cell) return std::nullopt;
+    // A few texts, the tallest of them fitting the cell as a label fits an
+    // ordinary one, in a cell well short of the sheet: no frame, no drawing area.
+    const auto& texts = textsIn(*cell);
+    if (texts.size() > kMaxTextsInTallCell || cell->height() > m_sheet.extents.height() / 3) return std::nullopt;
+    double tallest = h;
+    for (auto t : texts) tallest = std::max(tallest, heightOf(m_sheet.texts[t]));
+    if (cell->height() > kMaxCellHeight * tallest) return std::nullopt;
+    return cell;
+}
+
 bool LabelSearch::holdsValue(const std::optional<Box>& cell, std::size_t label) const {
     if (!cell) return false;
     for (auto v : valuesIn(*cell, label))
@@ -215,7 +232,7 @@ LabelSearch::Column LabelSearch::findColumn(std::size_t label, double h) const {
     Column c;
     if (m_grid.empty()) return c;
     const Box lb = boxOf(m_sheet.texts[label]);
-    c.cell = cellNear(lb.cx(), lb.cy(), h);
+    c.cell = ownCell(label, h);
     if (!c.cell) return c;
     const double step = std::max(h * 0.1, 1e-6);
     c.right = cellNear(c.cell->x2 + step, lb.cy(), h);
