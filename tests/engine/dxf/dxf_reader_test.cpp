@@ -467,3 +467,25 @@ TEST(DxfReader, MTextHeightCodeAtTheStartSetsTheTextHeight) {
         EXPECT_NEAR(t->box.height(), h, 1e-9) << contents;  // one line hung from its top
     }
 }
+
+// What a layer switched off or frozen holds is not shown on screen or paper:
+// construction marks a millimetre long on such a layer must not cut the
+// block's cells, nor its notes be read as the block's texts. Layer names
+// compare without regard to case; inside a block, layer 0 is the reference's.
+TEST(DxfReader, EntitiesOnLayersSwitchedOffOrFrozenAreLeftOut) {
+    DxfBuilder b;
+    b.layer("Hilfslinien", -3).layer("Eingefroren", 7, 1).layer("Plankopf", 5);
+    b.raw({{0, "LINE"}, {8, "Plankopf"}, {10, "0"}, {20, "0"}, {11, "100"}, {21, "0"}});
+    b.raw({{0, "LINE"}, {8, "HILFSLINIEN"}, {10, "10"}, {20, "0"}, {11, "10"}, {21, "2"}});
+    b.raw({{0, "TEXT"}, {8, "Hilfslinien"}, {10, "0"}, {20, "20"}, {40, "2"}, {1, "off"}});
+    b.raw({{0, "TEXT"}, {8, "Eingefroren"}, {10, "0"}, {20, "30"}, {40, "2"}, {1, "frozen"}});
+    b.raw({{0, "TEXT"}, {8, "Plankopf"}, {10, "0"}, {20, "40"}, {40, "2"}, {1, "shown"}});
+    b.beginBlock("MARK").text(0, 0, 2, "in block").endBlock();
+    b.insert("MARK", 50, 50);
+    const Document d = read(b);
+    const Sheet& s = d.sheets[0];
+    EXPECT_EQ(s.segments.size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto& t : s.texts) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"shown", "in block"}));
+}
