@@ -1,6 +1,7 @@
 #include "recognize/label_search.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <array>
@@ -72,6 +73,32 @@ LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<s
         else if (isLabelWord(t))
             m_isLabel[i] = kLabelWord;
     }
+    headingsBrokenOverLines();
+}
+
+void LabelSearch::headingsBrokenOverLines() {
+    // "Revisions-" over "index": one heading hyphenated at its line's end.
+    // Neither half is a value, nor is the second a label of its own.
+    for (auto i : m_scope) {
+        const std::string t = trim(m_sheet.texts[i].text);
+        if (t.size() < 3 || t.back() != '-' || !std::isalpha(static_cast<unsigned char>(t[t.size() - 2]))) continue;
+        if (t.find(' ') != std::string::npos) continue;
+        const Box b = boxOf(m_sheet.texts[i]);
+        const double h = heightOf(m_sheet.texts[i]);
+        const double below = m_sheet.yDown ? 1 : -1;
+        const Box window{b.x1 - 0.5 * h, std::min(b.cy(), b.cy() + below * 3.0 * h), b.x1 + 0.5 * h + 40 * h,
+                         std::max(b.cy(), b.cy() + below * 3.0 * h)};
+        for (auto j : m_index.centresIn(window)) {
+            if (j == i) continue;
+            const TextItem& next = m_sheet.texts[j];
+            const Box nb = boxOf(next);
+            const std::string n = trim(next.text);
+            if (n.empty() || !std::islower(static_cast<unsigned char>(n.front())) || std::abs(nb.x1 - b.x1) > 0.5 * h) continue;
+            if (downward(m_sheet, b.cy(), nb.cy()) < 0.5 * h) continue;
+            m_isLabel[i] = kLabelWord;
+            m_isLabel[j] = kLabelWord;
+        }
+    }
 }
 
 bool LabelSearch::isLabel(std::size_t i) const { return m_isLabel[i] != 0; }
@@ -103,7 +130,7 @@ std::vector<FieldHit> LabelSearch::hits() const {
     std::vector<Found> found;
     std::vector<std::size_t> labels;
     for (auto i : m_scope) {
-        if (!isLabel(i)) continue;
+        if (m_isLabel[i] != kNamesField) continue;
         Found f{i, m_fieldOf(m_sheet.texts[i].text), {}, {}};
         bool split = splitLabelValue(m_sheet.texts[i].text, fieldTest, f.label, f.value);
         // "版本：(版次)": the template's stand-in after the colon says the

@@ -186,3 +186,26 @@ TEST(TitleBlock, ATitleBlockDrawnOverItselfReadsOnce) {
         EXPECT_EQ(r.fields, kExpectedFields) << "step " << step;
     }
 }
+
+// A list's heading hyphenated over two lines ("Revisions-" over "index") is
+// one heading: its second half is no revision label, its first no value.
+TEST(TitleBlock, HeadingHyphenatedOverTwoLinesIsNoLabel) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table list{{100, 140, 165, 185, 245}, {250, 259, 268}};
+    list.draw(b);
+    b.text(101, 264, "Dokumenten-Nr.", 1.5).text(101, 260, "Ersteller", 1.5);
+    b.text(141, 264, "Seite", 1.5);
+    b.text(166, 264, "Revisions-", 1.5).text(166, 260, "index", 1.5);
+    b.text(186, 264, "Dokumenten-Kennzeichen", 1.5);
+    b.textIn(list.cell(0, 0), "R.0001-1", 1.5).textIn(list.cell(2, 0), "E", 1.5);
+    const Table block{{240, 300, 420}, {5, 15, 25}};
+    block.draw(b);
+    b.textIn(block.cell(0, 1), "Benennung", 2).textIn(block.cell(1, 1), "Inhaltsverzeichnis", 3);
+    b.textIn(block.cell(0, 0), "Zeichnungscode", 2).textIn(block.cell(1, 0), "R-0001-1", 3);
+    const Record r = readTitle(b.build());
+    const std::string* rev = r.field("版本");
+    EXPECT_TRUE(!rev || rev->empty()) << *rev;
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string(), "R-0001-1");
+}
