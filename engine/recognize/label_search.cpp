@@ -434,7 +434,15 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     // A small label in the upper corner of a cell tall enough for a value
     // (the ISO and ASME way) has its value in its own cell: left empty, the
     // field is empty, and the next cell's text ("SHEET 2 OF 2") is not it.
-    if (cornerLabel(label, cell, h) && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
+    // A label at the top of its cell never reads its value from the cell
+    // above it: that cell's text (a heading misread) belongs to another.
+    const bool corner = cornerLabel(label, cell, h);
+    if (corner && fromVertical) {
+        const Box& vc = v->second;
+        const bool over = m_sheet.yDown ? vc.cy() < cell.y1 : vc.cy() > cell.y2;
+        if (over) fromVertical.reset();
+    }
+    if (corner && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
 
     bool rightHoldsLabels = false;
     // A cell on the right that spans more than the label's row (the maker's
@@ -458,12 +466,13 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
 }
 
 bool LabelSearch::cornerLabel(std::size_t label, const Box& cell, double h) const {
-    // OCR boxes and raster cells are too rough to tell a corner from a centre.
-    if (m_sheet.texts[label].source == TextSource::Ocr) return false;
+    // OCR boxes and raster cells are rough: a corner is told from a centre
+    // only in a cell much taller than the label, with the label well up in it.
+    const bool ocr = m_sheet.texts[label].source == TextSource::Ocr;
     const Box lb = boxOf(m_sheet.texts[label]);
-    if (cell.height() < 2.5 * h || lb.width() > 0.6 * cell.width()) return false;
+    if (cell.height() < (ocr ? 3.0 : 2.5) * h || lb.width() > 0.6 * cell.width()) return false;
     const double fromTop = m_sheet.yDown ? lb.cy() - cell.y1 : cell.y2 - lb.cy();
-    return fromTop < cell.height() / 3 && lb.x1 - cell.x1 < 0.25 * cell.width();
+    return fromTop < cell.height() / (ocr ? 4 : 3) && lb.x1 - cell.x1 < 0.25 * cell.width();
 }
 
 std::optional<std::size_t> LabelSearch::nearestRight(std::size_t label, double h) const {

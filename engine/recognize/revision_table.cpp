@@ -81,9 +81,11 @@ public:
         const double step = std::max(0.1 * h, 1e-6), tol = 0.2 * h;
 
         // Along the heading row: the other columns' headings, a date's among them.
-        // A column may have no heading of its own (a wide one for the note).
+        // A column may have no heading of its own (a wide one for the note),
+        // or one heading that does not read (misprinted, misread); the next
+        // cell must then be a heading.
         double right = cell->x2, at = cell->x2;
-        bool date = false, description = false;
+        bool date = false, description = false, unread = false;
         for (int k = 0; k < kMaxHeadingCells; ++k) {
             const auto next = cellAcross(at + step, cell->cy());
             if (!next || !sameSpan(next->y1, next->y2, cell->y1, cell->y2, tol)) break;
@@ -92,8 +94,11 @@ public:
             if (texts.empty()) continue;
             if (!std::all_of(texts.begin(), texts.end(), [&](std::size_t i) {
                     return headsChangeColumn(m_sheet.texts[i].text, m_synonyms);
-                }))
-                break;
+                })) {
+                if (unread) break;
+                unread = true;
+                continue;
+            }
             if (std::any_of(texts.begin(), texts.end(),
                             [&](std::size_t i) { return namesBlockField(m_sheet.texts[i].text, m_synonyms); }))
                 return std::nullopt;
@@ -102,6 +107,7 @@ public:
                 description = description || describesChange(m_sheet.texts[i].text);
             }
             right = next->x2;
+            unread = false;
         }
         if (!date) return std::nullopt;
 

@@ -36,6 +36,8 @@ struct ChangesCase {
 const ChangesCase kChanges[] = {
     {"German change rows over their headings", false, {"Zust.", "Änderung", "Datum", "Name"},
      {{"A", "Erstausgabe", "01.02.16", "FS"}, {"B", "Plankopf", "02.05.16", "FS"}, {"", "", "", ""}}, true, "B"},
+    {"a heading misprinted by the writer", false, {"Zust.", "\\U+00c4nderung", "Datum", "Name"},
+     {{"B", "Plankopf", "02.05.16", "FS"}}, false, "B"},
     {"marks printed in every row", false, {"Ind.", "Aenderung/Grund", "Dat.", "Gez."},
      {{"A", "Erstellung", "19.2", "dl"}, {"B", "", "", ""}, {"C", "", "", ""}}, false, ""},
     {"a change without its mark", false, {"Zust.", "Änderung", "Datum", "Name"},

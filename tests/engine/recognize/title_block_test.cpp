@@ -209,3 +209,26 @@ TEST(TitleBlock, HeadingHyphenatedOverTwoLinesIsNoLabel) {
     const std::string* no = r.field("图号");
     EXPECT_EQ(no ? *no : std::string(), "R-0001-1");
 }
+
+// A label at the top of a tall cell (DIN's "Werkstoff, Halbzeug") has its
+// value in that cell; left empty, the material is empty, and the misread
+// heading of the cell above it is not it. OCR'd words as well as drawn ones.
+TEST(TitleBlock, LabelAtTheTopOfATallCellNeverReadsTheCellAbove) {
+    for (const TextSource source : {TextSource::MText, TextSource::Ocr}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        const Table t{{240, 420}, {5, 20, 35, 45, 49}};
+        t.draw(b);
+        b.text(242, 46, "cMa\\U+00dfstabl", 2.5);  // a heading misprinted over the material's cell
+        b.text(242, 41.5, "Werkstoff/Halbzeug", 2.5);
+        b.text(242, 30, "Benennung", 2.5).text(250, 23, "Lagerdeckel", 5);
+        b.text(242, 15, "Zeichnungsnummer", 2.5).text(250, 8, "KV-100-01", 5);
+        for (auto& text : b.sheet().texts) text.source = source;
+        const Record r = readTitle(b.build());
+        const std::string* material = r.field("材料");
+        EXPECT_TRUE(!material || material->empty()) << *material;
+        const std::string* no = r.field("图号");
+        EXPECT_EQ(no ? *no : std::string(), "KV-100-01");
+    }
+}
