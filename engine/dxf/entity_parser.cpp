@@ -70,6 +70,8 @@ EntityKind entityKind(std::string_view type) {
             break;
         case 'A':
             if (type == "ARC") return EntityKind::Arc;
+            // An arc length dimension is drawn by its block (*D…) as any dimension.
+            if (type == "ARC_DIMENSION") return EntityKind::Dimension;
             // A table is drawn by its anonymous block (*T…), placed like a block reference.
             if (type == "ACAD_TABLE") return EntityKind::Insert;
             if (type == "ATTDEF") return EntityKind::AttDef;
