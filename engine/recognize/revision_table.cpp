@@ -9,6 +9,7 @@
 #include "labels/label_words.h"
 #include "labels/value_kinds.h"
 #include "recognize/sheet_geometry.h"
+#include "recognize/text_index.h"
 
 namespace kovela::recognize {
 
@@ -70,7 +71,7 @@ class TableReader {
 public:
     TableReader(const Sheet& sheet, const CellGrid& grid, const std::vector<std::size_t>& scope,
                 const labels::SynonymLibrary& synonyms)
-        : m_sheet(sheet), m_grid(grid), m_scope(scope), m_synonyms(synonyms) {}
+        : m_sheet(sheet), m_grid(grid), m_index(sheet, scope), m_synonyms(synonyms) {}
 
     std::optional<RevisionTable> from(std::size_t heading) const {
         const TextItem& t = m_sheet.texts[heading];
@@ -170,18 +171,11 @@ private:
         return m_grid.cellAt(first->cx(), first->cy());
     }
 
-    std::vector<std::size_t> centredIn(const Box& box) const {
-        std::vector<std::size_t> out;
-        for (auto i : m_scope) {
-            const Box b = boxOf(m_sheet.texts[i]);
-            if (box.contains(b.cx(), b.cy())) out.push_back(i);
-        }
-        return out;
-    }
+    std::vector<std::size_t> centredIn(const Box& box) const { return m_index.centresIn(box); }
 
     const Sheet& m_sheet;
     const CellGrid& m_grid;
-    const std::vector<std::size_t>& m_scope;
+    TextIndex m_index;
     const labels::SynonymLibrary& m_synonyms;
 };
 
@@ -191,10 +185,13 @@ std::optional<RevisionTable> findRevisionTable(const Sheet& sheet, const CellGri
                                                const std::vector<std::size_t>& scope,
                                                const labels::SynonymLibrary& synonyms) {
     if (grid.empty()) return std::nullopt;
+    std::vector<std::size_t> headings;
+    for (auto i : scope)
+        if (marksIndexColumn(sheet.texts[i].text)) headings.push_back(i);
+    if (headings.empty()) return std::nullopt;
     const TableReader reader(sheet, grid, scope, synonyms);
     std::optional<RevisionTable> best;
-    for (auto i : scope) {
-        if (!marksIndexColumn(sheet.texts[i].text)) continue;
+    for (auto i : headings) {
         auto table = reader.from(i);
         if (table && (!best || table->texts.size() > best->texts.size())) best = std::move(table);
     }
