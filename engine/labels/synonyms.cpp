@@ -24,7 +24,7 @@ const std::vector<BuiltIn>& builtIns() {
     static const std::vector<BuiltIn> table{
         {"图号", {"图样代号", "代号", "图纸编号", "图纸代号", "零件图号", "零件代号", "图号代号", "圖號", "DWG NO",
                   "DRAWING NO", "DRAWING NUMBER", "DWG NUMBER", "DRG NO", "DWG", "DOC NO", "DOCUMENT NO",
-                  "DOCUMENT NUMBER", "IDENTIFICATION NUMBER", "IDENTIFICATION NO", "IDENT NO", "PART NO", "PART NUMBER", "P/N", "ZEICHNUNGSNUMMER", "ZEICHNUNGS NR",
+                  "DOCUMENT NUMBER", "DRAWING ID", "IDENTIFICATION NUMBER", "IDENTIFICATION NO", "IDENT NO", "PART NO", "PART NUMBER", "P/N", "ZEICHNUNGSNUMMER", "ZEICHNUNGS NR",
                   "ZEICHN NR", "ZEICHNUNG NR", "ZEICHNUNGSCODE", "SACHNUMMER", "SACH NR", "TEILENUMMER", "TEILE NR",
                   "IDENTNUMMER", "PLAN NR", "PLANNUMMER", "PLAN NUMMER", "ŠTEVILKA RISBE", "NUMERO DE PLAN", "N° DE PLAN", "N° PLAN", "NUMERO DE DESSIN", "N° DE DESSIN",
                   "N° DESSIN", "REFERENCE", "REFERENCIA", "NUMERO DE PLANO", "N° DE PLANO", "N° PLANO",

@@ -139,7 +139,10 @@ std::vector<FieldHit> LabelSearch::hits() const {
         split = split && !f.field;
         // "Checked by", "质量(kg):": a label with a label word or nothing
         // after it has its value elsewhere.
-        if (split && (isLabelWord(f.value) || trim(f.value).empty())) f.field = m_fieldOf(f.label);
+        // "material and mass:": a label that names two things, one
+        // ending in a colon, is one label too.
+        if (split && (isLabelWord(f.value) || trim(f.value).empty() || endsWithColon(f.value)))
+            f.field = m_fieldOf(f.label);
         if (!f.field && !split) continue;  // a label word
         if (f.field) labels.push_back(i);
         found.push_back(std::move(f));

@@ -192,4 +192,25 @@ TEST(Vocabulary, LoneDesignationSignIsNoName) {
     EXPECT_EQ(no ? *no : std::string("<none>"), "R-0001-1");
 }
 
+// A home-made block with lower-case labels at the top of their cells: "drawing
+// id:" names the drawing number, and "material and mass:" is one label for
+// two fields, its cell left empty (no material "and mass:").
+TEST(Vocabulary, CellLabelsNamingTwoFieldsOrAnId) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table t{{240, 300, 360, 420}, {10, 22, 34}};
+    t.draw(b);
+    b.text(242, 30, "name:", 2).text(242, 25, "S. Aqel", 2);
+    b.text(302, 30, "product:", 2).text(302, 25, "industrial fan", 2);
+    b.text(362, 30, "scale:", 2).text(362, 25, "1:1", 2);
+    b.text(242, 18, "controller:", 2).text(242, 13, "E. Baka", 2);
+    b.text(302, 18, "material and mass:", 2);
+    b.text(362, 18, "drawing id:", 2).text(362, 13, "FAN-01", 2);
+    const Record r = readVocabularySheet(b.build());
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string("<none>"), "FAN-01");
+    const std::string* material = r.field("材料");
+    EXPECT_TRUE(!material || material->empty()) << *material;
+}
+
 }  // namespace
