@@ -509,9 +509,16 @@ std::optional<std::size_t> LabelSearch::nearestVertical(std::size_t label, doubl
         Box b = boxOf(m_sheet.texts[i]);
         if (b.x1 > lb.x2 + h || b.x2 < lb.x1 - h) continue;
         // From the label's edge on that side to the candidate's edge facing it.
-        const double gap = towardLargerY ? b.y1 - lb.y2 : lb.y1 - b.y2;
+        double gap = towardLargerY ? b.y1 - lb.y2 : lb.y1 - b.y2;
+        // A value printed much larger than its label ("A" and the number
+        // under "SIZE  DWG. NO.") reaches up beside it with its box: it is
+        // below when its middle is past the label and its top below the label's.
+        const bool tallBelow = towardLargerY ? b.cy() > lb.y2 && b.y1 > lb.y1 : b.cy() < lb.y1 && b.y2 < lb.y2;
+        if (gap < -0.25 * h && tallBelow) gap = 0;
         if (gap < -0.25 * h || gap > kMaxBelowGap * h) continue;
-        if (gap < bestGap) bestGap = gap, best = i;
+        // Among values as near, the one under the label rather than beside it.
+        const double aside = std::max({0.0, lb.x1 - b.x2, b.x1 - lb.x2});
+        if (gap + aside < bestGap) bestGap = gap + aside, best = i;
     }
     return best;
 }

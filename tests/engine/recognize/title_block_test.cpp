@@ -232,3 +232,18 @@ TEST(TitleBlock, LabelAtTheTopOfATallCellNeverReadsTheCellAbove) {
         EXPECT_EQ(no ? *no : std::string(), "KV-100-01");
     }
 }
+
+// Without rules, a number printed much larger than its label sits under it
+// with a box that reaches up beside the label (a PDF's font box): it is the
+// label's value, and the large size letter beside it is not.
+TEST(TitleBlock, LargeValueUnderASmallLabelWithoutRules) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    b.text(300, 30, "SIZE", 2).text(312, 30, "DWG. NO.", 2).text(360, 30, "REV", 2);
+    b.text(306, 22, "A", 6).text(325, 22, "PM-100", 6);
+    for (auto& t : b.sheet().texts)
+        if (t.height > 5) t.box.y2 = 31;  // ascent reaching past the labels' baseline
+    const Record r = readTitle(b.build());
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string("<none>"), "PM-100");
+}
