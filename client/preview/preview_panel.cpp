@@ -186,6 +186,7 @@ bool PreviewPanel::busyShown() const { return !m_busy->isHidden(); }
 
 QWidget* PreviewPanel::drawingArea() const { return m_canvas; }
 bool PreviewPanel::isRenderingInBackground() const { return m_raster->isRendering(); }
+bool PreviewPanel::showsCoarseFrame() const { return m_raster->showsCoarse(); }
 bool PreviewPanel::isScalingPage() const { return m_pageScaler->isScaling(); }
 RegionSelectOverlay* PreviewPanel::overlay() const { return m_overlay.data(); }
 FullscreenPreviewPage* PreviewPanel::fullscreenPage() const { return m_fullscreenPage.data(); }

@@ -81,6 +81,9 @@ public:
     bool showsDrawing() const;
     // A large drawing's raster is being rendered for the current view.
     bool isRenderingInBackground() const;
+    // The drawing on screen is a large drawing's coarse first frame; the full
+    // picture replaces it when its background render arrives.
+    bool showsCoarseFrame() const;
     // The page image is being scaled to the size shown.
     bool isScalingPage() const;
     // Microseconds of a monotonic clock, read at each primary press.

@@ -142,7 +142,9 @@ private:
         QByteArray body;
         QByteArray contentType;
     };
-    QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path);
+    // `accept`: the form of reply asked for, when not only JSON.
+    QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path,
+                                   QByteArray accept = {});
     // A 200 reply that holds a JSON object, read with its key order; throws the
     // protocol's failures for a malformed reply or any other status.
     static OJson checkedReply(const RawReply& r, const QString& path);

@@ -421,6 +421,42 @@ private Q_SLOTS:
         QTRY_VERIFY(isDark(s.area()->grab().toImage().pixel(uncovered)));
     }
 
+    // The first frame of a large drawing is its coarse level (its largest
+    // strokes), painted at once; the full picture replaces it without a new load.
+    void largeDrawingsCoarseFrameIsReplacedByTheFullOne() {
+        Shown s(QSize(300, 236));
+        QList<PreviewEntityData> entities;
+        entities.append({"line", {0, 500, 1000, 500}, {}});
+        // 20,000 strokes of extent 6 over one square and 5,000 of extent 2 over
+        // another: the coarse level holds the long line and the larger strokes only.
+        for (int i = 0; i < 20'000; ++i) {
+            const double x = 100 + i % 100, y = 700 + (i / 100) % 100;
+            entities.append({"line", {x, y, x + 6, y + 1}, {}});
+        }
+        for (int i = 0; i < 5'000; ++i) {
+            const double x = 800 + i % 50, y = 700 + (i / 50) % 50;
+            entities.append({"line", {x, y, x + 2, y}, {}});
+        }
+        s.panel->setPreviewLoad(drawing({0, 0, 1000, 1000}, entities, 1000));
+        // Painted without the event loop: nothing from the background render can have arrived.
+        const QImage coarse = s.area()->grab().toImage();
+        QVERIFY(s.panel->showsCoarseFrame());
+        const QTransform v = s.panel->viewTransform();
+        const QPoint onLine = pixelAt(v.map(QPointF(500, 500)));
+        const QPoint large = pixelAt(v.map(QPointF(150, 750)));
+        const QPoint small = pixelAt(v.map(QPointF(825, 725)));
+        QVERIFY(isDark(coarse.pixel(onLine)));
+        QVERIFY(isDark(coarse.pixel(large)));
+        QCOMPARE(QColor(coarse.pixel(small)), QColor(Qt::white));
+
+        QTRY_VERIFY(!s.panel->showsCoarseFrame());
+        QCOMPARE(s.panel->viewTransform(), v);
+        const QImage full = s.area()->grab().toImage();
+        QVERIFY(isDark(full.pixel(onLine)));
+        QVERIFY(isDark(full.pixel(large)));
+        QVERIFY2(isDark(full.pixel(small)), qPrintable(QColor(full.pixel(small)).name()));
+    }
+
     void pageFrameScalesHighlightFromPoints() {
         Shown s(QSize(300, 236));
         s.load(pageLoad(std::make_shared<const QByteArray>(pngOf(QSize(100, 100), Qt::white))));
