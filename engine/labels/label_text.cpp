@@ -56,6 +56,33 @@ bool eastAsianLead(std::string_view s, std::size_t i) {
 
 bool latinLetterAt(std::string_view s, std::size_t i) { return std::isalpha(static_cast<unsigned char>(s[i])) != 0; }
 
+// The plain letter of a Vietnamese letter: ơ and ư (U+01A0..U+01B0, lead
+// C6) and the tone-marked vowels of Latin Extended Additional (U+1EA0..U+1EF9,
+// three bytes from E1 BA), as "Số lượng" is printed "SO LUONG" as well.
+const char* unaccentedVietnamese(std::string_view s, std::size_t i, std::size_t& length) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 == 0xC6 && i + 1 < s.size()) {
+        const auto b1 = static_cast<unsigned char>(s[i + 1]);
+        length = 2;
+        if (b1 == 0xA0 || b1 == 0xA1) return "O";
+        if (b1 == 0xAF || b1 == 0xB0) return "U";
+        return nullptr;
+    }
+    if (b0 != 0xE1 || i + 2 >= s.size()) return nullptr;
+    const auto b1 = static_cast<unsigned char>(s[i + 1]), b2 = static_cast<unsigned char>(s[i + 2]);
+    if (b1 != 0xBA && b1 != 0xBB) return nullptr;
+    const unsigned cp = 0x1E00u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+    length = 3;
+    if (cp < 0x1EA0) return nullptr;
+    if (cp <= 0x1EB7) return "A";
+    if (cp <= 0x1EC7) return "E";
+    if (cp <= 0x1ECB) return "I";
+    if (cp <= 0x1EE3) return "O";
+    if (cp <= 0x1EF1) return "U";
+    if (cp <= 0x1EF9) return "Y";
+    return nullptr;
+}
+
 }  // namespace
 
 std::vector<std::string> labelParts(std::string_view text, bool atScriptChange) {
@@ -148,6 +175,14 @@ std::string normalizeLabel(std::string_view in) {
             if (const char* plain = lead >= 0xC4 ? unaccentedExtended(lead, b) : unaccented(lead, b)) {
                 out += plain;
                 ++i;
+                continue;
+            }
+        }
+        if (c == '\xC6' || c == '\xE1') {
+            std::size_t length = 0;
+            if (const char* plain = unaccentedVietnamese(s, i, length)) {
+                out += plain;
+                i += length - 1;
                 continue;
             }
         }

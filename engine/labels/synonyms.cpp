@@ -19,7 +19,7 @@ struct BuiltIn {
 
 const std::vector<BuiltIn>& builtIns() {
     // Chinese, English and its abbreviations, German (with the plan heads of
-    // building drawings), French, Catalan, Spanish, Slovenian and Japanese;
+    // building drawings), French, Catalan, Spanish, Slovenian, Vietnamese and Japanese;
     // accents, case, blanks and dots do not matter (normalizeLabel).
     static const std::vector<BuiltIn> table{
         {"图号", {"图样代号", "代号", "图纸编号", "图纸代号", "零件图号", "零件代号", "图号代号", "圖號", "DWG NO",
@@ -34,14 +34,14 @@ const std::vector<BuiltIn>& builtIns() {
                       "NOM DE LA PIECE", "OBJEKT", "NAZIV", "PECA", "PIEZA", "DENOMINACIO", "DENOMINACION", "部品名", "図名"}},
         {"材料", {"材质", "材料牌号", "MATERIAL", "MAT", "MATL", "WERKSTOFF", "MATIERE", "MATERIAU", "GRADIVO", "材質"}},
         {"数量", {"件数", "数目", "QTY", "QUANTITY", "MENGE", "ANZAHL", "STUCKZAHL", "QUANTITE", "QTE", "NOMBRE",
-                  "QUANT", "QUANTITAT", "CANTIDAD", "CANT", "KOLIČINA",
+                  "QUANT", "QUANTITAT", "CANTIDAD", "CANT", "KOLIČINA", "SỐ LƯỢNG",
                   "員数", "個数"}},
         {"版本", {"版次", "修订", "版本号", "修订号", "REV", "REVISION", "VERSION", "VER", "ISSUE", "ANDERUNG",
                   "AUSGABE", "INDEX", "PLAN INDEX", "ANDERUNGSINDEX", "INDICE", "IND", "VERSIO", "VERSIO PLANOL",
                   "VERSION PLANO", "REVISIO", "改訂", "改定", "版数"}},
-        {"重量", {"质量", "单重", "单件重量", "WEIGHT", "WT", "MASS", "GEWICHT", "MASSE", "POIDS", "PES", "PESO", "質量", "重さ"}},
+        {"重量", {"质量", "单重", "单件重量", "WEIGHT", "WT", "MASS", "GEWICHT", "MASSE", "POIDS", "PES", "PESO", "KHỐI LƯỢNG", "質量", "重さ"}},
         // Other labels a title block carries; read with their own names.
-        {"比例", {"SCALE", "MASSSTAB", "ECHELLE", "ESCALA", "MERILO", "尺度", "縮尺"}},
+        {"比例", {"SCALE", "MASSSTAB", "ECHELLE", "ESCALA", "MERILO", "TỈ LỆ", "TỶ LỆ", "尺度", "縮尺"}},
         {"设计", {"DESIGNED", "DESIGNER", "DESIGNED BY", "DISSENYAT", "DISENADO", "設計"}},
         {"制图", {"绘图", "DRAWN", "DRAWN BY", "GEZEICHNET", "GEZ", "BEARBEITET", "BEARB", "DESSINE", "DIBUIXAT", "DIBUJADO", "RISAL", "製図"}},
         {"校对", {"CHECKED", "CHECKED BY", "GEPRUFT", "GEPR", "VERIFIE", "COMPROVAT", "COMPROBADO", "REVISADO", "PREGLEDAL", "検図"}},

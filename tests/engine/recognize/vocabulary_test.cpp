@@ -213,4 +213,28 @@ TEST(Vocabulary, CellLabelsNamingTwoFieldsOrAnId) {
     EXPECT_TRUE(!material || material->empty()) << *material;
 }
 
+// A Vietnamese block (TCVN style), its labels with their tone marks or
+// printed without them.
+TEST(Vocabulary, VietnameseLabelsWithAndWithoutTheirMarks) {
+    const std::vector<std::vector<const char*>> spellings{{"Số lượng", "Khối lượng", "Tỉ lệ"},
+                                                          {"SO LUONG", "KHOI LUONG", "TI LE"}};
+    for (const auto& labels : spellings) {
+        SCOPED_TRACE(labels[0]);
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        const Table t{{240, 280, 320, 360, 420}, {10, 20, 30}};
+        t.draw(b);
+        b.textIn(t.cell(0, 1), labels[0], 2.5).textIn(t.cell(1, 1), "4", 2.5);
+        b.textIn(t.cell(2, 1), labels[1], 2.5).textIn(t.cell(3, 1), "2.5", 2.5);
+        b.textIn(t.cell(0, 0), labels[2], 2.5).textIn(t.cell(1, 0), "1:2", 2.5);
+        b.textIn(t.cell(2, 0), "Ký hiệu", 2.5).textIn(t.cell(3, 0), "RB-01", 2.5);
+        const Record r = readVocabularySheet(b.build());
+        const std::pair<const char*, const char*> expected[] = {{"数量", "4"}, {"重量", "2.5"}, {"比例", "1:2"}};
+        for (const auto& [field, value] : expected) {
+            const std::string* v = r.field(field);
+            EXPECT_EQ(v ? *v : std::string("<none>"), value) << field;
+        }
+    }
+}
+
 }  // namespace
