@@ -86,18 +86,25 @@ std::optional<StandardBlock> gbTitleBlock(const Sheet& sheet, const CellGrid& gr
     std::sort(column.begin(), column.end(), [&](const Box& a, const Box& b) {
         return down ? a.cy() < b.cy() : a.cy() > b.cy();  // top first
     });
-    if (column.size() == 3) {
-        // Top to bottom: the maker, the part name, the drawing number.
+    if (column.size() == 3 || column.size() == 4) {
+        // Top to bottom: the maker, the part name, the drawing number (, the projection symbol).
         const char* fields[] = {nullptr, "零件名称", "图号"};
         for (std::size_t k = 1; k < 3; ++k) {
             const auto values = valueTexts(sheet, index, column[k], synonyms);
-            if (values.empty()) continue;
+            if (values.empty()) {
+                const auto texts = index.centresIn(column[k]);
+                const bool ownName = !texts.empty() && std::all_of(texts.begin(), texts.end(), [&](std::size_t i) {
+                    return synonyms.names(sheet.texts[i].text, fields[k]);
+                });
+                if (ownName) block.prompted.emplace_back(fields[k]);
+                continue;
+            }
             Box vb = boxOf(sheet.texts[values.front()]);
             for (auto v : values) vb = unite(vb, boxOf(sheet.texts[v]));
             block.hits.push_back(FieldHit{fields[k], joinTexts(sheet, values), kPositionConfidence, column[k], 0, vb});
         }
     }
-    if (block.hits.empty()) return std::nullopt;
+    if (block.hits.empty() && block.prompted.empty()) return std::nullopt;
     // The whole block: its left part (revisions and signatures) is 1.6 times
     // as wide as the middle one.
     Box region{x1 - 1.6 * width, column.back().y1, column.front().x2, column.front().y2};

@@ -155,14 +155,18 @@ void TitleBlockRecognizer::withStandardLayout(const Sheet& sheet, const CellGrid
     // A labelled value from outside the block (a list's header read as a
     // label) gives way to the block's own cell; one from inside stands.
     std::vector<FieldHit> hits;
+    bool used = false;
     for (const auto& h : result.hits) {
+        if (std::find(block->prompted.begin(), block->prompted.end(), h.field) != block->prompted.end()) {
+            used = true;
+            continue;
+        }
         const Box lb = boxOf(sheet.texts[h.label]);
         const bool placed = std::any_of(block->hits.begin(), block->hits.end(),
                                         [&](const FieldHit& p) { return p.field == h.field; });
         if (placed && !block->region.contains(lb.cx(), lb.cy())) continue;
         hits.push_back(h);
     }
-    bool used = false;
     for (const auto& p : block->hits) {
         if (std::any_of(hits.begin(), hits.end(), [&](const FieldHit& h) { return h.field == p.field; })) continue;
         hits.push_back(p);

@@ -63,6 +63,36 @@ TEST(StandardLayouts, UnlabelledGbCellsAreReadByTheirPlaceAndSaySo) {
     EXPECT_GE(bare.confidence, recognize::kLowConfidence);
 }
 
+// The block in its 2008 form: the right column ends in the projection
+// symbol's cell, and the blank form's prompt "图样代号" was left in the number
+// cell. The number is empty (the name over the prompt is not it), the name
+// is read by its place.
+TEST(StandardLayouts, GbBlockWithProjectionCellAndThePromptLeftInTheNumberCell) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    b.rect(Box{230, 0, 410, 56});
+    const Box cells[] = {
+        {310, 24, 360, 56},                                          // material
+        {310, 17, 336, 24}, {336, 17, 348, 24}, {348, 17, 360, 24},  // 阶段标记 重量 比例
+        {310, 9, 336, 17},  {336, 9, 348, 17},  {348, 9, 360, 17},   // their values
+        {310, 0, 360, 9},                                            // 共 张 第 张
+        {360, 41, 410, 56}, {360, 18, 410, 41}, {360, 9, 410, 18}, {360, 0, 410, 9},  // maker, name, number, projection
+    };
+    for (const auto& c : cells) b.rect(c);
+    b.textIn(cells[1], "阶段标记", 2.5).textIn(cells[2], "重量", 2.5).textIn(cells[3], "比例", 2.5);
+    b.textIn(cells[6], "1:1", 2.5).textIn(cells[7], "共 1 张 第 1 张", 2.5);
+    b.textIn(cells[0], "45#", 5).textIn(cells[8], "江西理工大学", 5);
+    b.textIn(cells[9], "预紧框", 5).textIn(cells[10], "图样代号", 3).textIn(cells[11], "投影符号", 3);
+    ParseOptions options;
+    const Record r = recognize::SheetRecognizer(options).recognize(b.build());
+    const std::string* no = r.field("图号");
+    EXPECT_TRUE(!no || no->empty()) << *no;
+    const std::string* name = r.field("零件名称");
+    EXPECT_EQ(name ? *name : std::string("<none>"), "预紧框");
+    const std::string* material = r.field("材料");
+    EXPECT_EQ(material ? *material : std::string("<none>"), "45#");
+}
+
 }  // namespace
 
 namespace {
