@@ -134,6 +134,9 @@ private:
     QPointF m_worldCentre{0, 0};
     QSizeF m_worldSize{100, 100};
     bool m_fitPending = true;
+    // The view is a fit that no zoom or pan has changed since: a resized area
+    // fits it again, so the drawing stays whole on screen.
+    bool m_viewIsFit = true;
 
     bool m_selecting = false;
     std::function<void(QList<double>)> m_onRegionSelected;

@@ -151,8 +151,9 @@ QCoro::Task<> ProcessCommunicator::saveTemplate(QString name, QString type, Temp
     co_await post(QString::fromUtf8("/api/templates/save"), bodyText(body));
 }
 
-QCoro::Task<> ProcessCommunicator::deleteTemplate(QString name) {
-    co_await post(QString::fromUtf8("/api/templates/delete"), oneTextBody("name", name));
+QCoro::Task<QString> ProcessCommunicator::deleteTemplate(QString name) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/templates/delete"), oneTextBody("name", name));
+    co_return jsonValueText(json::member(reply, "message"));
 }
 
 QCoro::Task<QString> ProcessCommunicator::templateDir() {
@@ -173,8 +174,11 @@ QCoro::Task<QList<SnapshotInfo>> ProcessCommunicator::getSnapshots() {
     co_return snapshotListFromJson(reply);
 }
 
-QCoro::Task<> ProcessCommunicator::resumeSnapshot(QString taskId) {
-    co_await post(QString::fromUtf8("/api/snapshots/resume"), idBody(taskId));
+QCoro::Task<> ProcessCommunicator::resumeSnapshot(QString taskId, QString failedFile) {
+    OJson body = OJson::object();
+    body["task_id"] = json::utf8(taskId);
+    if (!failedFile.isEmpty()) body["failed_file"] = json::utf8(failedFile);
+    co_await post(QString::fromUtf8("/api/snapshots/resume"), bodyText(body));
 }
 
 QCoro::Task<> ProcessCommunicator::discardSnapshot(QString taskId) {

@@ -20,8 +20,6 @@ namespace {
 // A cell taller than this many text heights is a frame or a drawing area, not
 // a table cell.
 constexpr double kMaxCellHeight = 10.0;
-// A label's cell that is tall for the label holds this many texts at most.
-constexpr std::size_t kMaxTextsInTallCell = 3;
 // Farthest gap, in text heights, from a label to a value on its right / below.
 constexpr double kMaxRightGap = 12.0;
 constexpr double kMaxBelowGap = 3.0;
@@ -228,21 +226,6 @@ std::optional<Box> LabelSearch::cellNear(double x, double y, double h) const {
     return cell;
 }
 
-std::optional<Box> LabelSearch::ownCell(std::size_t label, double h) const {
-    const Box lb = boxOf(m_sheet.texts[label]);
-    if (auto cell = cellNear(lb.cx(), lb.cy(), h)) return cell;
-    auto cell = m_grid.cellAt(lb.cx(), lb.cy());
-    if (!cell) return std::nullopt;
-    // A few texts, the tallest of them fitting the cell as a label fits an
-    // ordinary one, in a cell well short of the sheet: no frame, no drawing area.
-    const auto& texts = textsIn(*cell);
-    if (texts.size() > kMaxTextsInTallCell || cell->height() > m_sheet.extents.height() / 3) return std::nullopt;
-    double tallest = h;
-    for (auto t : texts) tallest = std::max(tallest, heightOf(m_sheet.texts[t]));
-    if (cell->height() > kMaxCellHeight * tallest) return std::nullopt;
-    return cell;
-}
-
 bool LabelSearch::holdsValue(const std::optional<Box>& cell, std::size_t label) const {
     if (!cell) return false;
     for (auto v : valuesIn(*cell, label))
@@ -262,8 +245,19 @@ LabelSearch::Column LabelSearch::findColumn(std::size_t label, double h) const {
     Column c;
     if (m_grid.empty()) return c;
     const Box lb = boxOf(m_sheet.texts[label]);
-    c.cell = ownCell(label, h);
-    if (!c.cell) return c;
+    c.cell = cellNear(lb.cx(), lb.cy(), h);
+    if (!c.cell) {
+        // A small label in the corner of a cell sized for a large value (the
+        // title of an ISO 7200 block): the cell is measured by its value.
+        auto tall = m_grid.cellAt(lb.cx(), lb.cy());
+        if (!tall) return c;
+        double valueHeight = 0;
+        for (auto v : valuesIn(*tall, label))
+            if (!isLabel(v)) valueHeight = std::max(valueHeight, heightOf(m_sheet.texts[v]));
+        if (valueHeight <= h || tall->height() > kMaxCellHeight * valueHeight || !cornerLabel(label, *tall, h))
+            return c;
+        c.cell = tall;
+    }
     const double step = std::max(h * 0.1, 1e-6);
     c.right = cellNear(c.cell->x2 + step, lb.cy(), h);
     c.below = cellNear(lb.cx(), m_sheet.yDown ? c.cell->y2 + step : c.cell->y1 - step, h);
@@ -432,14 +426,20 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     // Labels in a row of their own: the value is in the cell below or above.
     const auto v = vertical.find(label);
     std::optional<FieldHit> fromVertical;
-    if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
+    const bool corner = cornerLabel(label, cell, h);
+    if (v != vertical.end()) {
+        const auto texts = valuesIn(v->second, label);
+        // Beside a corner label, a cell with a label of its own ("Document
+        // status" over "Released") holds that label's value.
+        const bool labelled = std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return isLabel(t); });
+        if (!(corner && labelled)) fromVertical = accept(v->second, texts);
+    }
 
     // A small label in the upper corner of a cell tall enough for a value
     // (the ISO and ASME way) has its value in its own cell: left empty, the
     // field is empty, and the next cell's text ("SHEET 2 OF 2") is not it.
     // A label at the top of its cell never reads its value from the cell
     // above it: that cell's text (a heading misread) belongs to another.
-    const bool corner = cornerLabel(label, cell, h);
     if (corner && fromVertical) {
         const Box& vc = v->second;
         const bool over = m_sheet.yDown ? vc.cy() < cell.y1 : vc.cy() > cell.y2;

@@ -48,9 +48,6 @@ private:
     // Texts of the scope whose centre lies in the cell, remembered per cell.
     const std::vector<std::size_t>& textsIn(const Box& cell) const;
     std::optional<Box> cellNear(double x, double y, double h) const;
-    // The label's own cell, also when it is tall for the label but sized for
-    // the large value printed in it (a small "Title" over a name in 7 mm).
-    std::optional<Box> ownCell(std::size_t label, double h) const;
     bool holdsValue(const std::optional<Box>& cell, std::size_t label) const;
     // The cell holds texts, all of them labels.
     bool labelsOnly(const std::optional<Box>& cell) const;

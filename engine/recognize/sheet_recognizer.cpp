@@ -57,8 +57,11 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
     std::optional<BomTable> bom;
     for (const auto& tpl : m_options.dxfBomTemplates)
         if ((bom = bomReader.applyTemplate(sheet, grid, tpl))) break;
+    std::vector<char> excluded;
     if (!bom) {
         bom = bomReader.find(sheet, grid);
+        // A list's header over no rows names columns, not title-block fields.
+        if (!bom) excluded = bomReader.emptyHeaderTexts(sheet);
         // One row under keywords without row numbers is a row of title-block
         // labels with their values (above or below them), not a list.
         if (bom && bom->rows.size() == 1 &&
@@ -68,7 +71,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
     }
 
     TitleBlockRecognizer titleReader(m_synonyms, m_options.titleTemplates);
-    TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : std::vector<char>{});
+    TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : excluded);
 
     Record r;
     r.layout = sheet.layout;

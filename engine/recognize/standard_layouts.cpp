@@ -66,6 +66,7 @@ std::optional<StandardBlock> gbTitleBlock(const Sheet& sheet, const CellGrid& gr
             for (auto v : values) vb = unite(vb, boxOf(sheet.texts[v]));
             block.hits.push_back(FieldHit{"材料", joinTexts(sheet, values), kPositionConfidence, *material, 0, vb});
         }
+        block.slots.emplace_back("材料", *material);
     }
 
     // The column right of the row: its cells from the block's top to its bottom.
@@ -87,24 +88,18 @@ std::optional<StandardBlock> gbTitleBlock(const Sheet& sheet, const CellGrid& gr
         return down ? a.cy() < b.cy() : a.cy() > b.cy();  // top first
     });
     if (column.size() == 3 || column.size() == 4) {
-        // Top to bottom: the maker, the part name, the drawing number (, the projection symbol).
+        // Top to bottom: the maker, the part name, the drawing number (and the projection symbol).
         const char* fields[] = {nullptr, "零件名称", "图号"};
         for (std::size_t k = 1; k < 3; ++k) {
+            block.slots.emplace_back(fields[k], column[k]);
             const auto values = valueTexts(sheet, index, column[k], synonyms);
-            if (values.empty()) {
-                const auto texts = index.centresIn(column[k]);
-                const bool ownName = !texts.empty() && std::all_of(texts.begin(), texts.end(), [&](std::size_t i) {
-                    return synonyms.names(sheet.texts[i].text, fields[k]);
-                });
-                if (ownName) block.prompted.emplace_back(fields[k]);
-                continue;
-            }
+            if (values.empty()) continue;
             Box vb = boxOf(sheet.texts[values.front()]);
             for (auto v : values) vb = unite(vb, boxOf(sheet.texts[v]));
             block.hits.push_back(FieldHit{fields[k], joinTexts(sheet, values), kPositionConfidence, column[k], 0, vb});
         }
     }
-    if (block.hits.empty() && block.prompted.empty()) return std::nullopt;
+    if (block.hits.empty()) return std::nullopt;
     // The whole block: its left part (revisions and signatures) is 1.6 times
     // as wide as the middle one.
     Box region{x1 - 1.6 * width, column.back().y1, column.front().x2, column.front().y2};

@@ -214,6 +214,62 @@ private Q_SLOTS:
         QCOMPARE(s.panel->viewTransform(), fitted);
     }
 
+    // A resized area fits the drawing again while the view is a fit; once the
+    // user zoomed or panned, the view is left alone until a fit is asked for
+    // (reset, double click) or a new drawing comes.
+    void resizeRefitsOnlyAFittedView_data() {
+        QTest::addColumn<QString>("leaveFit");
+        QTest::addColumn<QString>("backToFit");
+        QTest::newRow("zoom button, reset") << "zoomButton" << "reset";
+        QTest::newRow("wheel, double click") << "wheel" << "doubleClick";
+        QTest::newRow("drag, new drawing") << "drag" << "newLoad";
+    }
+    void resizeRefitsOnlyAFittedView() {
+        QFETCH(QString, leaveFit);
+        QFETCH(QString, backToFit);
+        Shown s(QSize(600, 400));
+        qint64 now = 1'000'000;
+        s.panel->setClock([&now] { return now; });
+        s.load(drawing({0, 0, 400, 100}));
+        const auto fitsTheArea = [&s] {
+            const QTransform v = s.panel->viewTransform();
+            return v.map(QPointF(200, 50)) == s.areaCentre() && v.map(QPointF(0, 0)).x() == 0.0 &&
+                   v.map(QPointF(400, 0)).x() == double(s.area()->width());
+        };
+        QVERIFY(fitsTheArea());
+        // The panel's frame takes what the window has more than the area.
+        const int frame = s.window.width() - s.area()->width();
+        const auto resize = [&s, frame](int width, int height) {
+            s.window.resize(width, height);
+            QTRY_COMPARE(s.area()->width(), width - frame);
+            QTest::qWait(1);
+        };
+        resize(900, 500);
+        QVERIFY(fitsTheArea());
+
+        if (leaveFit == "zoomButton") s.panel->findChild<QToolButton*>("previewZoomIn")->click();
+        else if (leaveFit == "wheel") wheel(s.area(), {100, 100}, -120);
+        else drag(s.area(), {100, 100}, {160, 130});
+        const QTransform chosen = s.panel->viewTransform();
+        QVERIFY(!fitsTheArea());
+        resize(700, 450);
+        QCOMPARE(s.panel->viewTransform(), chosen);
+
+        if (backToFit == "reset") {
+            s.panel->findChild<QToolButton*>("previewReset")->click();
+        } else if (backToFit == "doubleClick") {
+            now += 2'000'000;
+            mouse(s.area(), QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
+            now += 100'000;
+            mouse(s.area(), QEvent::MouseButtonPress, {12, 12}, Qt::LeftButton);
+        } else {
+            s.load(drawing({0, 0, 400, 100}));
+        }
+        QVERIFY(fitsTheArea());
+        resize(1000, 600);
+        QVERIFY(fitsTheArea());
+    }
+
     void highlightRepaintsWithoutFitButNewLoadFits() {
         Shown s;
         auto load = drawing({0, 0, 100, 100});
