@@ -526,10 +526,10 @@ std::optional<std::size_t> LabelSearch::nearestVertical(std::size_t label, doubl
 std::optional<FieldHit> LabelSearch::byProximity(std::size_t label, double h, bool valuesAbove) const {
     const Box lb = boxOf(m_sheet.texts[label]);
     if (auto best = nearestRight(label, h))
-        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kProximityConfidence);
+        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kRightOfLabelConfidence);
     if (endsWithColon(m_sheet.texts[label].text)) return std::nullopt;  // its value would follow the colon
     if (auto best = nearestVertical(label, h, valuesAbove))
-        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kBelowConfidence);
+        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kBelowLabelConfidence);
     return std::nullopt;
 }
 

@@ -693,5 +693,39 @@ TEST(ScanPage, RevisionReadWithALookAlikeOfOneIsRepairedOnlyWhereThatGivesItsSha
     }
 }
 
+TEST(OcrEvidence, AValueIsWeighedByTheReadingItCameFromNotByAnotherHoldingTheSameDigits) {
+    // "Qty.: 20" read surely in its cell; a date in another cell holding
+    // "20" read unsurely says nothing about it.
+    Sheet s;
+    auto ocr = [&](const std::string& text, double conf, Box box) {
+        TextItem t;
+        t.text = text;
+        t.source = TextSource::Ocr;
+        t.confidence = conf;
+        t.box = box;
+        s.texts.push_back(t);
+    };
+    ocr("Qty.: 20", 0.97, Box{90, 10, 110, 14});
+    ocr("2024-03-20", 0.42, Box{200, 10, 240, 14});
+    labels::SynonymLibrary synonyms;
+    for (const bool sureDate : {false, true}) {
+        s.texts[1].confidence = sureDate ? 0.95 : 0.42;
+        Record r;
+        r.setField("数量", "20");
+        r.fieldBoxes.emplace_back("数量", std::vector<double>{89, 9, 111, 15});
+        r.confidence = recognize::kTableCellConfidence;
+        pipeline::weighOcrEvidence(r, s, synonyms);
+        EXPECT_GE(r.confidence, recognize::kLowConfidence) << sureDate;
+    }
+    // Its own reading in doubt is what makes it low.
+    s.texts[0].confidence = 0.45;
+    Record r;
+    r.setField("数量", "20");
+    r.fieldBoxes.emplace_back("数量", std::vector<double>{89, 9, 111, 15});
+    r.confidence = recognize::kTableCellConfidence;
+    pipeline::weighOcrEvidence(r, s, synonyms);
+    EXPECT_LT(r.confidence, recognize::kLowConfidence);
+}
+
 }  // namespace
 }  // namespace kovela::test
