@@ -198,6 +198,29 @@ std::vector<FieldDoubt> fieldDoubts(const TitleBlock& title, const Sheet& sheet,
         out.push_back({"零件名称", "零件名称为空：图号「" + number + "」像是零件名称",
                        std::min(hit->confidence, kDoubtfulConfidence)});
     }
+    // One text in two cells: two standard fields read from the same cell,
+    // or the drawing number again in a cell of its own, the block's cells
+    // shifted against their labels, so the fields it left empty are doubted too.
+    const auto& standard = standardFields();
+    for (std::size_t i = 0; i < standard.size(); ++i) {
+        const std::string a = valueOf(standard[i]);
+        if (a.empty()) continue;
+        for (std::size_t j = i + 1; j < standard.size(); ++j)
+            if (valueOf(standard[j]) == a)
+                out.push_back({standard[i], "两栏读出同一值：" + standard[i] + "、" + standard[j] + "「" + a + "」",
+                               kDoubtfulConfidence});
+    }
+    if (!number.empty()) {
+        const bool repeated = std::any_of(title.fields.begin(), title.fields.end(), [&](const auto& f) {
+            return std::find(standard.begin(), standard.end(), f.first) == standard.end() && trim(f.second) == number;
+        });
+        std::string empty;
+        for (const auto& f : standard)
+            if (valueOf(f).empty()) empty += (empty.empty() ? "" : "、") + f;
+        if (repeated && !empty.empty())
+            out.push_back({"图号", "图号「" + number + "」另见于其他栏，标题栏格可能错位，为空：" + empty,
+                           kDoubtfulConfidence});
+    }
     // No revision read beside a revision block that has one.
     if (valueOf("版本").empty()) {
         const std::string latest = revisionRowMark(sheet);

@@ -209,3 +209,59 @@ TEST(FieldDoubts, ARevisionRowWithAMarkFlagsAnEmptyRevision) {
         EXPECT_TRUE(clean.warnings.empty()) << testing::PrintToString(clean.warnings);
     }
 }
+
+namespace {
+
+// 图号 | 名称 | 阶段标记 over 材料 | 数量 | 版本 over 重量 | 比例 | 设计, each a
+// label cell and its value cell.
+const Table kGbBlock{{120, 150, 200, 230, 280, 310, 360}, {0, 10, 20, 30}};
+
+struct RepeatCase {
+    const char* name;
+    const char* revision;
+    const char* stage;   // the 阶段标记 cell
+    const char* weight;  // may be empty
+    std::vector<std::string> named;  // the fields the warnings name; none: unflagged
+};
+
+Record readGbBlock(const RepeatCase& c) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    kGbBlock.draw(b);
+    const char* cells[3][6] = {{"图号", "KV-731-07", "名称", c.name, "阶段标记", c.stage},
+                               {"材料", "45", "数量", "2", "版本", c.revision},
+                               {"重量", c.weight, "比例", "1:1", "设计", "张伟"}};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t col = 0; col < 6; ++col)
+            if (*cells[r][col]) b.textIn(kGbBlock.cell(col, 2 - r), cells[r][col]);
+    return recognize::SheetRecognizer(ParseOptions{}).recognize(b.build());
+}
+
+}  // namespace
+
+class RepeatedTextDoubts : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatedTextDoubts, OneTextInTwoCellsNamesTheFieldsInDoubt) {
+    const RepeatCase& c = GetParam();
+    const Record r = readGbBlock(c);
+    EXPECT_EQ(test::field(r, "版本"), c.revision) << "the values stay as read";
+    if (c.named.empty()) {
+        EXPECT_GE(r.confidence, recognize::kLowConfidence);
+        EXPECT_TRUE(r.warnings.empty()) << testing::PrintToString(r.warnings);
+        return;
+    }
+    EXPECT_LT(r.confidence, recognize::kLowConfidence);
+    for (const auto& f : c.named) EXPECT_TRUE(namesField(r, f)) << f << testing::PrintToString(r.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, RepeatedTextDoubts,
+    ::testing::Values(
+        // The name's text again where the revision belongs.
+        RepeatCase{"轴承座", "轴承座", "S", "1.2", {"零件名称", "版本"}},
+        // The number again under 阶段标记 and the weight left empty: the
+        // cells were shifted, the empty weight is in doubt.
+        RepeatCase{"轴承座", "A", "KV-731-07", "", {"重量"}},
+        RepeatCase{"轴承座", "A", "S", "1.2", {}},
+        // A weight left empty on a block read in its place is no doubt.
+        RepeatCase{"轴承座", "A", "S", "", {}}));
