@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/text_model.h"
+#include "recognize/frame_rectangles.h"
 
 namespace kovela::recognize {
 
@@ -21,8 +22,11 @@ std::vector<char> zoneMarks(const Sheet& sheet);
 // Frames that each hold their own title block: the outermost rectangles of
 // long lines holding texts that name at least two standard fields
 // (anchorField gives the field a text names, as an index, or -1). Returns
-// fewer than two boxes when the sheet is one drawing.
-std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const TextItem&)>& anchorField);
+// fewer than two boxes when the sheet is one drawing, and also when the
+// search ran out of work (a dense drawing, not a set of frames); `work`, when
+// given, tells what the search did and was allowed.
+std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const TextItem&)>& anchorField,
+                               FrameSearchWork* work = nullptr);
 
 // One sheet per frame (frames do not overlap), in the frames' order: texts go
 // by their box centre, segments by their midpoint; what lies outside every
