@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "recognize/box_index.h"
 #include "recognize/sheet_geometry.h"
@@ -218,8 +219,12 @@ std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const
     FrameSearchWork& work = workDone ? *workDone : local;
     work = FrameSearchWork{};
     if (sheet.texts.size() < 4 || sheet.segments.size() < 8) return {};  // two frames, two fields each
-    std::vector<std::size_t> all = allTexts(sheet);
-    const double h = typicalHeight(sheet, all);
+    std::vector<std::size_t> sized;
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+        const TextItem& t = sheet.texts[i];
+        if (t.source != TextSource::AttDef && std::isfinite(t.height) && std::isfinite(t.box.height())) sized.push_back(i);
+    }
+    const double h = typicalHeight(sheet, sized);
     const double minSide = kMinFrameSide * h;
     const double tol = std::max(0.2 * h, 1e-6);
     std::vector<LongEdge> hs, vs;
@@ -227,6 +232,16 @@ std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const
         const double dx = std::abs(s.x2 - s.x1), dy = std::abs(s.y2 - s.y1);
         if (dy <= tol && dx >= minSide) hs.push_back({(s.y1 + s.y2) / 2, std::min(s.x1, s.x2), std::max(s.x1, s.x2)});
         else if (dx <= tol && dy >= minSide) vs.push_back({(s.x1 + s.x2) / 2, std::min(s.y1, s.y2), std::max(s.y1, s.y2)});
+    }
+    // A frame drawn twice in one place (a frame block inserted again) is one frame.
+    for (auto* edges : {&hs, &vs}) {
+        std::sort(edges->begin(), edges->end(),
+                  [](const LongEdge& a, const LongEdge& b) { return std::tie(a.at, a.lo, a.hi) < std::tie(b.at, b.lo, b.hi); });
+        edges->erase(std::unique(edges->begin(), edges->end(),
+                                 [](const LongEdge& a, const LongEdge& b) {
+                                     return a.at == b.at && a.lo == b.lo && a.hi == b.hi;
+                                 }),
+                     edges->end());
     }
     work.limit = kFrameWorkBase + kFrameWorkPerLine * (hs.size() + vs.size());
     std::vector<Box> candidates = edgeRectangles(hs, vs, tol, work);

@@ -108,8 +108,11 @@ std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* hold
         for (auto& r : out) turnRecordBack(r, q);
         return out;
     }
-    const std::optional<Sheet> cleaned = cleanedForRecognition(input);
-    const Sheet& sheet = cleaned ? *cleaned : input;
+    // The frames are found on the sheet as it is (the search skips what is
+    // not a number and counts a line drawn twice once); each part is cleaned
+    // on its own when it is recognised, which keeps a model space of
+    // thousands of drawings from being copied and hashed whole.
+    const Sheet& sheet = input;
     const auto& standard = standardFields();
     auto anchorField = [&](const TextItem& t) -> int {
         if (t.source == TextSource::AttDef) return -1;
