@@ -277,14 +277,10 @@ std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const
     return frames;
 }
 
-std::vector<Sheet> splitSheet(const Sheet& sheet, const std::vector<Box>& frames) {
-    std::vector<Sheet> parts(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        parts[i].layout = sheet.layout;
-        parts[i].pageIndex = sheet.pageIndex;
-        parts[i].yDown = sheet.yDown;
-        parts[i].extents = frames[i];
-    }
+FrameContents frameContents(const Sheet& sheet, const std::vector<Box>& frames) {
+    FrameContents out;
+    out.texts.resize(frames.size());
+    out.segments.resize(frames.size());
     // Frames meet only along their borders; a point there goes to the frame
     // further right, as a point inside goes to the one frame holding it.
     const BoxIndex index(frames);
@@ -296,14 +292,29 @@ std::vector<Sheet> splitSheet(const Sheet& sheet, const std::vector<Box>& frames
             if (best < 0 || frames[f].x1 > frames[static_cast<std::size_t>(best)].x1) best = static_cast<long>(f);
         return best;
     };
-    for (const auto& t : sheet.texts) {
-        const Box b = boxOf(t);
-        if (long f = frameOf(b.cx(), b.cy()); f >= 0) parts[static_cast<std::size_t>(f)].texts.push_back(t);
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+        const Box b = boxOf(sheet.texts[i]);
+        if (long f = frameOf(b.cx(), b.cy()); f >= 0) out.texts[static_cast<std::size_t>(f)].push_back(i);
     }
-    for (const auto& s : sheet.segments)
+    for (std::size_t i = 0; i < sheet.segments.size(); ++i) {
+        const Segment& s = sheet.segments[i];
         if (long f = frameOf((s.x1 + s.x2) / 2, (s.y1 + s.y2) / 2); f >= 0)
-            parts[static_cast<std::size_t>(f)].segments.push_back(s);
-    return parts;
+            out.segments[static_cast<std::size_t>(f)].push_back(i);
+    }
+    return out;
+}
+
+Sheet framePart(const Sheet& sheet, const FrameContents& contents, std::size_t frame, const Box& box) {
+    Sheet part;
+    part.layout = sheet.layout;
+    part.pageIndex = sheet.pageIndex;
+    part.yDown = sheet.yDown;
+    part.extents = box;
+    part.texts.reserve(contents.texts[frame].size());
+    for (auto i : contents.texts[frame]) part.texts.push_back(sheet.texts[i]);
+    part.segments.reserve(contents.segments[frame].size());
+    for (auto i : contents.segments[frame]) part.segments.push_back(sheet.segments[i]);
+    return part;
 }
 
 }  // namespace kovela::recognize

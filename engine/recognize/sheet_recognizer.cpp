@@ -128,9 +128,10 @@ std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* hold
     const std::vector<Box> frames = drawingFrames(sheet, anchorField);
     if (frames.size() >= 2) {
         std::vector<Record> out;
-        for (const Sheet& part : splitSheet(sheet, frames)) {
+        const FrameContents contents = frameContents(sheet, frames);
+        for (std::size_t f = 0; f < frames.size(); ++f) {
             bool holds = false;
-            Record r = recognize(part, &holds);
+            Record r = recognize(framePart(sheet, contents, f, frames[f]), &holds);
             if (holds) out.push_back(std::move(r));
         }
         if (!out.empty()) {
