@@ -109,7 +109,7 @@ std::vector<Box> uncontained(const std::vector<Box>& rects, double tol, FrameSea
     work.spent += rects.size();
     std::vector<std::size_t> hits;
     std::vector<Box> top;
-    for (std::size_t i = 0; i < rects.size(); ++i) {
+    for (std::size_t i = 0; i < rects.size() && !work.exhausted(); ++i) {
         const Box& r = rects[i];
         const Box core = shrunkBy(r, tol);
         const bool wide = r.x2 - r.x1 >= 2 * tol && r.y2 - r.y1 >= 2 * tol;
@@ -166,6 +166,7 @@ std::vector<Box> withTwoFields(const std::vector<Box>& rects, const std::vector<
     std::vector<std::size_t> hits;
     std::vector<Box> out;
     for (const auto& r : rects) {
+        if (work.exhausted()) break;
         anchors.meeting(r, hits);
         work.spent += hits.size() + 1;
         const auto first = hits.begin();
@@ -181,7 +182,7 @@ std::vector<Box> withTwoFields(const std::vector<Box>& rects, const std::vector<
 bool anyOverlap(const std::vector<Box>& frames, double tol, FrameSearchWork& work) {
     const BoxIndex index(frames);
     std::vector<std::size_t> hits;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
+    for (std::size_t i = 0; i < frames.size() && !work.exhausted(); ++i) {
         const Box& a = frames[i];
         index.meeting(shrunkBy(a, tol), hits);
         work.spent += hits.size() + 1;
@@ -267,7 +268,7 @@ std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const
             std::abs(f.height() - frames[0].height()) > kSizeSpread * frames[0].height())
             return {};
     // Frames that overlap are no separate drawings.
-    if (anyOverlap(frames, tol, work)) return {};
+    if (anyOverlap(frames, tol, work) || work.exhausted()) return {};
     // Reading order of the drawings: rows from the top, left to right.
     std::sort(frames.begin(), frames.end(), [&](const Box& a, const Box& b) {
         const double ay = sheet.yDown ? a.y1 : -a.y2, by = sheet.yDown ? b.y1 : -b.y2;
