@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "recognize/bom_table.h"
 #include "recognize/cell_grid.h"
@@ -114,14 +115,23 @@ std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* hold
     // thousands of drawings from being copied and hashed whole.
     const Sheet& sheet = input;
     const auto& standard = standardFields();
+    // A model space repeats its labels and values thousands of times: each
+    // distinct string is looked up in the synonyms once.
+    std::unordered_map<std::string, int> standardIndexOf;
+    auto standardIndex = [&](const std::string& s) {
+        auto [it, fresh] = standardIndexOf.try_emplace(s, -1);
+        if (fresh)
+            if (auto f = m_synonyms.fieldOf(s)) {
+                auto k = std::find(standard.begin(), standard.end(), *f);
+                if (k != standard.end()) it->second = static_cast<int>(k - standard.begin());
+            }
+        return it->second;
+    };
     auto anchorField = [&](const TextItem& t) -> int {
         if (t.source == TextSource::AttDef) return -1;
         for (const std::string* s : {&t.text, &t.tag, &t.prompt}) {
             if (s->empty() || s->size() > 40) continue;
-            if (auto f = m_synonyms.fieldOf(*s)) {
-                auto it = std::find(standard.begin(), standard.end(), *f);
-                if (it != standard.end()) return static_cast<int>(it - standard.begin());
-            }
+            if (const int f = standardIndex(*s); f >= 0) return f;
         }
         return -1;
     };
