@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         const double engineBefore = processCpuMs(engine.processId()), clientBefore = selfCpuMs();
         t.restart();
         // As the preview controller asks for a drawing.
-        PreviewData data = await(link.getPreviewData(drawing));
+        PreviewData data = await(link.getPreviewData(drawing, QString(), ConverterSettings{}));
         request.push_back(ms(t));
         auto load = loadDxfPreview(std::move(data));
         entityCount = load->data->entities.size();

@@ -238,11 +238,12 @@ KovelaError ProcessCommunicator::entitiesError(const std::optional<QString>& err
     return KovelaError(text);
 }
 
-QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, QString layout) {
+QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, QString layout, ConverterSettings converter) {
     const QString path = QString::fromUtf8("/api/drawing/entities");
     OJson body = OJson::object();
     body["file_path"] = json::utf8(filePath);
     body["layout"] = json::utf8(layout);
+    converter.addTo(body);
     const RawReply r = co_await exchange("POST", QUrl(m_baseUrl + path), bodyText(body), m_timings.postTimeout, path);
     std::optional<EntitiesReply> read;
     if (r.status == 200) read = readEntitiesReply(utf8Reply(r));
@@ -288,13 +289,15 @@ QCoro::Task<QByteArray> ProcessCommunicator::getPngBytes(QString pngPath) {
     co_return r.body;
 }
 
-QCoro::Task<RegionTexts> ProcessCommunicator::regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap) {
+QCoro::Task<RegionTexts> ProcessCommunicator::regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap,
+                                                          ConverterSettings converter) {
     OJson fields = OJson::object();
     for (const auto& [label, field] : fieldMap) fields[json::utf8(label)] = json::utf8(field);
     OJson body = OJson::object();
     body["file_path"] = json::utf8(filePath);
     body["region"] = json::numberArray(region);
     body["field_map"] = std::move(fields);
+    converter.addTo(body);
     const OJson reply = co_await post(QString::fromUtf8("/api/drawing/region_texts"), bodyText(body));
     co_return RegionTexts::fromJson(reply);
 }

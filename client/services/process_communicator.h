@@ -14,6 +14,7 @@
 #include "models/ai_replies.h"
 #include "models/automation_replies.h"
 #include "models/automation_settings.h"
+#include "models/converter_settings.h"
 #include "models/engine_replies.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
@@ -116,13 +117,15 @@ public:
     // ---- preview and regions ----
     // Drawing geometry, read straight from the reply without a JSON value tree
     // in between: the reply of a large drawing runs to megabytes.
-    // `layout`: empty for model space, else the paper layout to show.
-    QCoro::Task<PreviewData> getPreviewData(QString filePath, QString layout = QString());
+    // `layout`: empty for model space, else the paper layout to show. A DWG is
+    // read with `converter` (the configured one), as a task would read it.
+    QCoro::Task<PreviewData> getPreviewData(QString filePath, QString layout, ConverterSettings converter);
     QCoro::Task<PdfPages> previewParsing(QString filePath);
     QCoro::Task<QString> renderPdfPage(QString filePath, int page);
     QCoro::Task<QByteArray> getPngBytes(QString pngPath);
     // The texts of a drawing region and the values of the labels in `fieldMap` (label → field).
-    QCoro::Task<RegionTexts> regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap);
+    QCoro::Task<RegionTexts> regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap,
+                                         ConverterSettings converter);
     QCoro::Task<PageRegionTexts> previewRegionTexts(QString filePath, int page, QList<double> region);
 
     // Public texts of start-up failures.

@@ -13,17 +13,12 @@
 // first failure is kept and every later call is refused at once with it: the
 // caller reads with tesseract instead and says why.
 
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/text_model.h"
 #include "pdf/page_image.h"
-#include "workers/worker_process.h"
+#include "workers/worker_pool.h"
 
 namespace kovela::pdf {
 
@@ -49,10 +44,7 @@ struct WorkerLine {
 };
 
 // The worker could not be started; what() says why.
-class OcrWorkerUnavailable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using OcrWorkerUnavailable = workers::WorkerUnavailable;
 
 class OcrWorkers {
 public:
@@ -79,15 +71,8 @@ public:
 
 private:
     workers::WorkerMessage call(const workers::WorkerMessage& request);
-    workers::WorkerProcess* acquire();
-    void release(workers::WorkerProcess* worker);
 
-    const std::size_t m_max;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_idleChanged;
-    std::vector<std::unique_ptr<workers::WorkerProcess>> m_all;
-    std::vector<workers::WorkerProcess*> m_idle;
-    std::string m_unavailable;
+    workers::WorkerPool m_pool;
 };
 
 // Whether the worker reads for this language list: its models read Chinese

@@ -91,6 +91,8 @@ private:
     // Rows on one side of the header: side > 0 toward larger y, side < 0 toward smaller y.
     std::optional<SideTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
                                      const TextIndex& index, int side, const BomOptions& options) const;
+    // The state one side's reading carries from step to step.
+    struct SideReader;
     // A title-block label, a second header, or a label with its value in one
     // text ("图号：KV-01") ends the list.
     bool stopsTable(const std::string& text) const;

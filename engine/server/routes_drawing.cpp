@@ -24,22 +24,16 @@ namespace {
 
 
 // The converter for a DWG: the request's own settings (the names a task's
-// "extra" uses) when it names a converter, else those of the most recent
-// task, for clients that do not send them with a preview.
-ParseOptions conversionFor(const ojson& body, ServerContext& ctx) {
+// "extra" uses). A request that names no converter is read by the built-in
+// reader; the engine keeps no converter of its own, and what an earlier task
+// used is not carried over to another request.
+ParseOptions conversionFor(const ojson& body) {
+    TaskExtra settings;
+    readConverterSettings(body, settings);
     ParseOptions conversion;
-    if (body.contains("oda_path")) {
-        TaskExtra settings;
-        readConverterSettings(body, settings);
-        conversion.odaPath = settings.odaPath;
-        conversion.odaVersion = settings.odaVersion;
-        conversion.odaTimeout = settings.odaTimeout;
-        return conversion;
-    }
-    std::lock_guard lock(ctx.odaMutex);
-    conversion.odaPath = ctx.odaPath;
-    conversion.odaVersion = ctx.odaVersion;
-    conversion.odaTimeout = ctx.odaTimeout;
+    conversion.odaPath = settings.odaPath;
+    conversion.odaVersion = settings.odaVersion;
+    conversion.odaTimeout = settings.odaTimeout;
     return conversion;
 }
 
@@ -61,8 +55,8 @@ server::JsonText refusalText(const std::string& error) {
 
 }  // namespace
 
-void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
-    postText(svr, "/api/drawing/entities", [&ctx](const httplib::Request&, const ojson& body) {
+void registerDrawingRoutes(httplib::Server& svr, ServerContext&) {
+    postText(svr, "/api/drawing/entities", [](const httplib::Request&, const ojson& body) {
         std::string path = fields::requireString(body, "file_path");
         dxf::ReadOptions options;
         options.sheets = false;
@@ -70,7 +64,7 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
         // A record from a paper layout is shown on that layout; a name the
         // drawing does not have falls back to model space.
         options.previewLayout = fields::optString(body, "layout");
-        const ParseOptions conversion = conversionFor(body, ctx);
+        const ParseOptions conversion = conversionFor(body);
         auto doc = readDrawing(path, options, conversion);
         if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
         if (!dxf::isModelLayout(options.previewLayout) && std::get<dxf::Document>(doc).previewLayout == "Model") {
@@ -81,9 +75,9 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
         return JsonText{previewReplyText(std::get<dxf::Document>(doc))};
     });
 
-    post(svr, "/api/drawing/region_texts", [&ctx](const httplib::Request&, const ojson& body) {
+    post(svr, "/api/drawing/region_texts", [](const httplib::Request&, const ojson& body) {
         const DrawingRegionRequest req = readDrawingRegionRequest(body);
-        auto doc = readDrawing(req.filePath, dxf::ReadOptions{}, conversionFor(body, ctx));
+        auto doc = readDrawing(req.filePath, dxf::ReadOptions{}, conversionFor(body));
         if (auto* error = std::get_if<std::string>(&doc)) {
             ojson j = refusal(*error);
             j["fields"] = ojson::object();

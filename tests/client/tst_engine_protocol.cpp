@@ -136,6 +136,17 @@ void TestEngineProtocol::requestBodies() {
 
     server.route("/api/preview/pdf_page", {200, "application/json", R"({"success":false})"});
     QCOMPARE(failureOf(link.renderPdfPage("/d/a.pdf", 0)), "渲染失败");
+
+    // A drawing's preview and region texts name the converter they are given.
+    server.route("/api/drawing/entities", {200, "application/json", R"({"bounds":[0,0,1,1],"entities":[]})"});
+    server.route("/api/drawing/region_texts", {200, "application/json", R"({"fields":{},"texts":[]})"});
+    const ConverterSettings oda{"/opt/oda/ODAFileConverter", "ACAD2013", 45};
+    test::wait(link.getPreviewData("/d/a.dwg", "布局1", oda));
+    QCOMPARE(server.requests.last().body,
+             R"({"file_path":"/d/a.dwg","layout":"布局1","oda_path":"/opt/oda/ODAFileConverter","oda_version":"ACAD2013","oda_timeout":45})");
+    test::wait(link.regionTexts("/d/a.dwg", {1, 2, 3, 4}, {{"图号", "图号"}}, ConverterSettings{}));
+    QCOMPARE(server.requests.last().body,
+             R"({"file_path":"/d/a.dwg","region":[1.0,2.0,3.0,4.0],"field_map":{"图号":"图号"},"oda_path":"","oda_version":"ACAD2018","oda_timeout":120})");
 }
 
 void TestEngineProtocol::pngPathIsEncoded() {
@@ -154,11 +165,11 @@ void TestEngineProtocol::entitiesFailureMapping() {
     ProcessCommunicator link;
     link.attachForTesting(server.serverPort());
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":false,"error":"需要 ODAFileConverter"})"});
-    QCOMPARE(failureOf(link.getPreviewData("/a.dwg")), ProcessCommunicator::odaPreviewMessage());
+    QCOMPARE(failureOf(link.getPreviewData("/a.dwg", {}, {})), ProcessCommunicator::odaPreviewMessage());
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":false})"});
-    QCOMPARE(failureOf(link.getPreviewData("/a.dxf")), "预览失败");
+    QCOMPARE(failureOf(link.getPreviewData("/a.dxf", {}, {})), "预览失败");
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":"no","bounds":[0,0,1,1]})"});
-    QCOMPARE(test::wait(link.getPreviewData("/a.dxf")).bounds.size(), 4);
+    QCOMPARE(test::wait(link.getPreviewData("/a.dxf", {}, {})).bounds.size(), 4);
 }
 
 void TestEngineProtocol::notStarted() {

@@ -12,7 +12,7 @@
 #include "engine_fixture.h"
 #include "pdf/cell_paper.h"
 #include "pdf/ocr_engine.h"
-#include "pdf/ocr_evidence.h"
+#include "pipeline/ocr_evidence.h"
 #include "pdf/ocr_repair.h"
 #include "pdf/raster_grid.h"
 #include "recognize/cell_grid.h"
@@ -602,7 +602,7 @@ TEST(OcrEvidence, ConfidenceFollowsWordConfidencesAndValueChecks) {
         r.setField("图号", c.number);
         r.setField("数量", c.quantity);
         r.confidence = recognize::kTableCellConfidence;
-        pdf::weighOcrEvidence(r, sheetOf({{"图号", 0.9}, {c.number, c.numberConf}, {c.quantity, c.quantityConf}}),
+        pipeline::weighOcrEvidence(r, sheetOf({{"图号", 0.9}, {c.number, c.numberConf}, {c.quantity, c.quantityConf}}),
                               synonyms);
         EXPECT_EQ(r.confidence < recognize::kLowConfidence, c.low) << r.confidence;
         EXPECT_EQ(!r.warnings.empty(), c.warned);
@@ -630,7 +630,7 @@ TEST(ScanPage, RevisionReadWithALookAlikeOfOneIsRepairedOnlyWhereThatGivesItsSha
         Record r;
         r.setField("版本", c.read);
         r.confidence = recognize::kTableCellConfidence;
-        pdf::weighOcrEvidence(r, s, synonyms);
+        pipeline::weighOcrEvidence(r, s, synonyms);
         ASSERT_NE(r.field("版本"), nullptr);
         EXPECT_EQ(*r.field("版本"), c.kept);
         EXPECT_EQ(!r.warnings.empty(), c.warned);

@@ -1,4 +1,4 @@
-#include "pdf/ocr_evidence.h"
+#include "pipeline/ocr_evidence.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "recognize/text_utils.h"
 #include "labels/value_kinds.h"
 
-namespace kovela::pdf {
+namespace kovela::pipeline {
 
 namespace {
 
@@ -44,7 +44,7 @@ void weighOcrEvidence(Record& record, const Sheet& sheet, const labels::SynonymL
         const double evidence = evidenceOf(name, *value, sheet, synonyms, &failed);
         if (failed && labels::kindOf(name, synonyms) == labels::ValueKind::Revision) {
             // Weighed as read: the repair makes the shape right, not the read surer.
-            const std::string repaired = repairRevision(*value);
+            const std::string repaired = pdf::repairRevision(*value);
             if (labels::fitsKind(labels::ValueKind::Revision, repaired)) {
                 record.confidence = std::min(record.confidence, ocrConfidenceOf(*value, sheet));
                 record.setField(name, repaired);
@@ -62,4 +62,4 @@ void weighOcrEvidence(Record& record, const Sheet& sheet, const labels::SynonymL
     }
 }
 
-}  // namespace kovela::pdf
+}  // namespace kovela::pipeline

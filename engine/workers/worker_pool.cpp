@@ -1,0 +1,65 @@
+#include "workers/worker_pool.h"
+
+#include <algorithm>
+
+namespace kovela::workers {
+
+WorkerPool::WorkerPool(SetupSource setup, std::size_t maxWorkers)
+    : m_setup(std::move(setup)), m_max(std::max<std::size_t>(1, maxWorkers)) {}
+
+WorkerPool::~WorkerPool() = default;
+
+WorkerPool::Lease::~Lease() {
+    if (m_pool) m_pool->release(m_worker);
+}
+
+WorkerPool::Lease WorkerPool::acquire() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_unavailable.empty()) throw WorkerUnavailable(m_unavailable);
+        if (!m_idle.empty()) {
+            WorkerProcess* w = m_idle.back();
+            m_idle.pop_back();
+            return Lease(this, w);
+        }
+        if (m_all.size() < m_max) {
+            WorkerSetup setup;
+            try {
+                setup = m_setup();
+            } catch (const WorkerUnavailable& e) {
+                m_unavailable = e.what();
+                m_idleChanged.notify_all();
+                throw;
+            }
+            m_all.push_back(std::make_unique<WorkerProcess>(std::move(setup)));
+            return Lease(this, m_all.back().get());
+        }
+        m_idleChanged.wait(lock);
+    }
+}
+
+void WorkerPool::release(WorkerProcess* worker) {
+    std::lock_guard lock(m_mutex);
+    m_idle.push_back(worker);
+    m_idleChanged.notify_one();
+}
+
+void WorkerPool::markUnavailable(const std::string& why) {
+    std::lock_guard lock(m_mutex);
+    if (m_unavailable.empty()) m_unavailable = why;
+    m_idleChanged.notify_all();
+}
+
+std::string WorkerPool::unavailable() const {
+    std::lock_guard lock(m_mutex);
+    return m_unavailable;
+}
+
+int WorkerPool::starts() const {
+    std::lock_guard lock(m_mutex);
+    int n = 0;
+    for (const auto& w : m_all) n += w->starts();
+    return n;
+}
+
+}  // namespace kovela::workers
