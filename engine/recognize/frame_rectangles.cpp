@@ -54,8 +54,10 @@ std::vector<Box> edgeRectangles(const std::vector<LongEdge>& hs, const std::vect
             const LongEdge& high = hs[j];
             if (!(high.at - low.at > tol) || std::abs(high.hi - low.hi) > tol) continue;
             const double x1 = std::max(low.lo, high.lo), x2 = std::min(low.hi, high.hi);
-            if (verticalAt(x1, low.at, high.at) && verticalAt(x2, low.at, high.at))
+            if (verticalAt(x1, low.at, high.at) && verticalAt(x2, low.at, high.at)) {
                 out.push_back(Box{x1, low.at, x2, high.at});
+                work.spent += kFrameWorkPerRectangle;
+            }
         }
     }
     return out;

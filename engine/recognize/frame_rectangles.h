@@ -26,6 +26,10 @@ struct FrameSearchWork {
 
 constexpr std::size_t kFrameWorkBase = 1000000;
 constexpr std::size_t kFrameWorkPerLine = 128;
+// A rectangle found is charged what keeping it costs later (a lookup among the
+// texts, one among the rectangles, its copies), so that the rectangles a
+// hostile grid of lines makes stay few against the lines, in memory as in time.
+constexpr std::size_t kFrameWorkPerRectangle = 16;
 
 // Rectangles whose bottom and top are horizontals of the same extent (within
 // `tol`) joined at both ends by one vertical each. Stops early, with what it
