@@ -92,14 +92,16 @@ public:
     // ---- templates ----
     QCoro::Task<QList<TemplateInfo>> getTemplates(QString type);
     QCoro::Task<> saveTemplate(QString name, QString type, TemplateConfig config);
-    QCoro::Task<> deleteTemplate(QString name);
+    // The engine's word on what was deleted ("message"; empty when it gave none).
+    QCoro::Task<QString> deleteTemplate(QString name);
     QCoro::Task<QString> templateDir();
     // Tells the engine the shared template folder (empty: sharing off).
     QCoro::Task<OpResult> shareConfig(QString dir);
 
     // ---- unfinished tasks, ledgers and the hot folder
     QCoro::Task<QList<SnapshotInfo>> getSnapshots();
-    QCoro::Task<> resumeSnapshot(QString taskId);
+    // `failedFile`: "skip" or "retry" the file that ended the task; empty leaves it to the engine.
+    QCoro::Task<> resumeSnapshot(QString taskId, QString failedFile = {});
     QCoro::Task<> discardSnapshot(QString taskId);
     QCoro::Task<LedgerImport> importLedger(QString path);
     QCoro::Task<OpResult> hotfolderStart(HotFolderConfig config);
@@ -142,7 +144,9 @@ private:
         QByteArray body;
         QByteArray contentType;
     };
-    QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path);
+    // `accept`: the form of reply asked for, when not only JSON.
+    QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path,
+                                   QByteArray accept = {});
     // A 200 reply that holds a JSON object, read with its key order; throws the
     // protocol's failures for a malformed reply or any other status.
     static OJson checkedReply(const RawReply& r, const QString& path);

@@ -4,6 +4,7 @@
 
 #include "common/atomic_file.h"
 #include "server/http_json.h"
+#include "server/preview_geometry_binary.h"
 #include "server/preview_reply.h"
 #include "server/region_replies.h"
 #include "server/region_request_reader.h"
@@ -56,7 +57,8 @@ server::JsonText refusalText(const std::string& error) {
 }  // namespace
 
 void registerDrawingRoutes(httplib::Server& svr, ServerContext&) {
-    postText(svr, "/api/drawing/entities", [](const httplib::Request&, const ojson& body) {
+    postBody(svr, "/api/drawing/entities", [](const httplib::Request& req, const ojson& body)
+                                               -> std::variant<JsonText, BinaryBody> {
         std::string path = fields::requireString(body, "file_path");
         dxf::ReadOptions options;
         options.sheets = false;
@@ -72,7 +74,10 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext&) {
             doc = readDrawing(path, options, conversion);
             if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
         }
-        return JsonText{previewReplyText(std::get<dxf::Document>(doc))};
+        const dxf::Document& read = std::get<dxf::Document>(doc);
+        // The compact form for a client that asks for it; JSON for every other caller.
+        if (accepts(req, kPreviewGeometryType)) return BinaryBody{previewReplyBinary(read), kPreviewGeometryType};
+        return JsonText{previewReplyText(read)};
     });
 
     post(svr, "/api/drawing/region_texts", [](const httplib::Request&, const ojson& body) {

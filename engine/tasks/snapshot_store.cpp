@@ -256,6 +256,12 @@ std::optional<ojson> SnapshotStore::summaryOf(const std::string& taskId, const o
     if (aborting) {
         j["aborting_file"] = aborting->first;
         j["abort_reason"] = aborting->second.reason;
+        // What a resume may be told to do with it ("failed_file"), and what it
+        // does when told nothing: parse it again only when it changed. A file
+        // that is gone can only be skipped.
+        const bool gone = aborting->second.gone;
+        j["failed_file_choices"] = gone ? ojson::array({"skip"}) : ojson::array({"skip", "retry"});
+        j["failed_file_default"] = !gone && aborting->second.changedSince ? "retry" : "skip";
         const std::string name = pathToUtf8(pathFromUtf8(aborting->first).filename());
         if (resumable)
             note = "任务因文件无法解析而终止：" + name +

@@ -26,6 +26,7 @@ QCoro::Task<> TemplateController::_openTemplate(QString kind, QString title) {
 TemplateManagerOptions TemplateController::managerOptions() const {
     TemplateManagerOptions options;
     options.snack = m_messages.snack;
+    options.log = m_messages.log;
     return options;
 }
 
