@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/engine_stop.h"
 #include "pdf/pdf_error.h"
 
 namespace kovela::pdf {
@@ -35,6 +36,20 @@ const nlohmann::json& linesOf(const WorkerMessage& reply) {
     if (it == reply.header.end() || !it->is_array()) throw PdfError("OCR 进程的回复缺少 lines");
     return *it;
 }
+
+WorkerLine recognisedLine(const nlohmann::json& l, const Box& px) {
+    WorkerLine line;
+    line.px = px;
+    line.text = l.value("text", std::string());
+    if (const auto chars = l.find("chars"); chars != l.end() && chars->is_array())
+        for (const auto& c : *chars)
+            line.chars.push_back(WorkerChar{c.value("text", std::string()), c.value("confidence", 0.0),
+                                            c.value("x1", 0.0), c.value("x2", 0.0)});
+    return line;
+}
+
+// How often a caller waiting for an idle worker looks at its cancel flag.
+constexpr std::chrono::milliseconds kIdleWaitTick{50};
 
 }  // namespace
 
@@ -106,9 +121,10 @@ int OcrWorkers::starts() const {
     return n;
 }
 
-workers::WorkerProcess* OcrWorkers::acquire() {
+workers::WorkerProcess* OcrWorkers::acquire(const std::atomic<bool>* cancel) {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (shouldStop(cancel)) throw OcrCancelled();
         if (!m_unavailable.empty()) throw OcrWorkerUnavailable(m_unavailable);
         if (!m_idle.empty()) {
             workers::WorkerProcess* w = m_idle.back();
@@ -127,7 +143,7 @@ workers::WorkerProcess* OcrWorkers::acquire() {
             m_all.push_back(std::make_unique<workers::WorkerProcess>(std::move(setup)));
             return m_all.back().get();
         }
-        m_idleChanged.wait(lock);
+        m_idleChanged.wait_for(lock, kIdleWaitTick);
     }
 }
 
@@ -137,8 +153,8 @@ void OcrWorkers::release(workers::WorkerProcess* worker) {
     m_idleChanged.notify_one();
 }
 
-WorkerMessage OcrWorkers::call(const WorkerMessage& request) {
-    workers::WorkerProcess* worker = acquire();
+WorkerMessage OcrWorkers::call(const WorkerMessage& request, const std::atomic<bool>* cancel) {
+    workers::WorkerProcess* worker = acquire(cancel);
     struct Release {
         OcrWorkers* pool;
         workers::WorkerProcess* worker;
@@ -148,8 +164,9 @@ WorkerMessage OcrWorkers::call(const WorkerMessage& request) {
     // given the request once more; a second failure is the image's.
     for (int attempt = 0;; ++attempt) {
         try {
-            return worker->call(request);
+            return worker->call(request, {}, cancel);
         } catch (const WorkerError& e) {
+            if (e.fault() == WorkerFault::Cancelled) throw OcrCancelled();
             if (e.fault() == WorkerFault::CannotStart) {
                 std::lock_guard lock(m_mutex);
                 if (m_unavailable.empty()) m_unavailable = e.what();
@@ -163,39 +180,40 @@ WorkerMessage OcrWorkers::call(const WorkerMessage& request) {
     }
 }
 
-std::vector<Box> OcrWorkers::detect(const GrayImage& img, int maxSide) {
+std::vector<Box> OcrWorkers::detect(const GrayImage& img, int maxSide, const std::atomic<bool>* cancel) {
     if (img.empty()) return {};
     WorkerMessage request = imageRequest("detect", img);
     request.header["detMaxSide"] = maxSide;
-    const WorkerMessage reply = call(request);
+    const WorkerMessage reply = call(request, cancel);
     std::vector<Box> out;
     for (const auto& line : linesOf(reply)) out.push_back(boxOf(line.at("box")));
     return out;
 }
 
-std::vector<WorkerLine> OcrWorkers::recognize(const GrayImage& img, const std::vector<Box>& boxes) {
+std::vector<WorkerLine> OcrWorkers::recognize(const GrayImage& img, const std::vector<Box>& boxes,
+                                              const std::atomic<bool>* cancel) {
     if (img.empty() || boxes.empty()) return std::vector<WorkerLine>(boxes.size());
     WorkerMessage request = imageRequest("recognize", img);
     nlohmann::json list = nlohmann::json::array();
     for (const Box& b : boxes)
         list.push_back({std::floor(b.x1), std::floor(b.y1), std::ceil(b.x2), std::ceil(b.y2)});
     request.header["boxes"] = std::move(list);
-    const WorkerMessage reply = call(request);
+    const WorkerMessage reply = call(request, cancel);
     const auto& lines = linesOf(reply);
     if (lines.size() != boxes.size()) throw PdfError("OCR 进程返回的行数与请求不符");
     std::vector<WorkerLine> out;
     out.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& l = lines[i];
-        WorkerLine line;
-        line.px = boxes[i];
-        line.text = l.value("text", std::string());
-        if (const auto chars = l.find("chars"); chars != l.end() && chars->is_array())
-            for (const auto& c : *chars)
-                line.chars.push_back(WorkerChar{c.value("text", std::string()), c.value("confidence", 0.0),
-                                                c.value("x1", 0.0), c.value("x2", 0.0)});
-        out.push_back(std::move(line));
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(recognisedLine(lines[i], boxes[i]));
+    return out;
+}
+
+std::vector<WorkerLine> OcrWorkers::read(const GrayImage& img, int maxSide, const std::atomic<bool>* cancel) {
+    if (img.empty()) return {};
+    WorkerMessage request = imageRequest("read", img);
+    request.header["detMaxSide"] = maxSide;
+    const WorkerMessage reply = call(request, cancel);
+    std::vector<WorkerLine> out;
+    for (const auto& l : linesOf(reply)) out.push_back(recognisedLine(l, boxOf(l.at("box"))));
     return out;
 }
 

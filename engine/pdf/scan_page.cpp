@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/engine_stop.h"
 #include "labels/bom_headers.h"
 #include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
@@ -238,7 +239,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
         // The OCR worker reads the table, tesseract when the worker cannot start.
         if (worker) {
             try {
-                for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared()))
+                for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared(), options.cancel))
                     addLine(std::move(line));
                 continue;
             } catch (const OcrWorkerUnavailable& e) {
@@ -253,6 +254,10 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
         }
         for (const RasterCell& cell : grid.cells) {
             if (cell.table != static_cast<int>(t)) continue;
+            if (shouldStop(options.cancel)) {
+                pc.ocrError = OcrCancelled().what();
+                break;
+            }
             const CellImage ci = cutCell(source, grid, cell);
             if (ci.lines == 0) continue;
             std::vector<OcrLine> lines;

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +179,69 @@ TEST(OcrWorker, AWorkerKilledMidRequestIsRestartedAndTheRequestAnswered) {
     EXPECT_EQ(lines.size(), 20u);
     EXPECT_EQ(workers.starts(), 2);
     EXPECT_TRUE(workers.unavailable().empty());
+}
+
+// A stop while the worker computes: the caller stops waiting at once (the
+// page would take the worker many seconds), and the next request is served
+// by a fresh worker. A caller waiting for a busy pool's only worker stops too.
+TEST(OcrWorker, AStopEndsTheWaitForARequestInFlight) {
+    pdf::OcrWorkers workers(1);
+    ASSERT_EQ(workers.detect(twoLines(), 1600).size(), 2u);
+    const std::vector<int> children = childPids();
+    ASSERT_EQ(children.size(), 1u);
+    const int pid = children.front();
+    // Detection at full size over a large page: seconds of work on any machine.
+    const pdf::GrayImage big = paperImage(4000, 3000, 300.0 / 72, [](cairo_t* cr) {
+        for (int row = 0; row < 24; ++row) drawText(cr, 60, 100 + 120 * row, 48, "图号 KV-300-09 材料 Q345");
+    });
+    std::atomic<bool> stop{false};
+    std::atomic<bool> otherStop{false};
+    std::atomic<bool> otherCancelled{false};
+    std::thread stopper([&] {
+        const long idle = cpuTicks(pid);
+        while (cpuTicks(pid) >= 0 && cpuTicks(pid) < idle + 5) std::this_thread::sleep_for(1ms);
+        // The pool's one worker is busy: a second caller waits for it until its own stop.
+        std::thread other([&] {
+            try {
+                workers.detect(twoLines(), 1600, &otherStop);
+            } catch (const pdf::OcrCancelled&) {
+                otherCancelled = true;
+            }
+        });
+        std::this_thread::sleep_for(100ms);
+        otherStop = true;
+        other.join();
+        stop = true;
+    });
+    bool cancelled = false;
+    try {
+        workers.detect(big, 4000, &stop);
+    } catch (const pdf::OcrCancelled&) {
+        cancelled = true;
+    }
+    stopper.join();
+    EXPECT_TRUE(otherCancelled) << "the waiting caller left while the worker was still busy";
+    EXPECT_TRUE(cancelled) << "the request in flight ended by the stop, not by its reply";
+    EXPECT_TRUE(workers.unavailable().empty());
+    ASSERT_EQ(workers.detect(twoLines(), 1600).size(), 2u) << "the pool serves the next request";
+    EXPECT_EQ(workers.starts(), 2) << "the worker left computing was ended, a fresh one started";
+}
+
+// The whole-page path asks the worker once per page: detection and
+// recognition in one request read as the two requests do.
+TEST(OcrWorker, OneReadRequestGivesWhatDetectThenRecognizeGive) {
+    pdf::OcrWorkers workers(1);
+    const pdf::GrayImage img = twoLines();
+    const auto boxes = workers.detect(img, 1600);
+    const auto apart = workers.recognize(img, boxes);
+    const auto once = workers.read(img, 1600);
+    ASSERT_EQ(once.size(), apart.size());
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        EXPECT_EQ(once[i].text, apart[i].text);
+        EXPECT_DOUBLE_EQ(once[i].px.x1, apart[i].px.x1);
+        EXPECT_DOUBLE_EQ(once[i].px.y2, apart[i].px.y2);
+        EXPECT_EQ(once[i].chars.size(), apart[i].chars.size());
+    }
 }
 
 // "2" and "1:5" stand in two cells a thin rule apart: the detector sees one
