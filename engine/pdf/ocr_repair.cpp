@@ -155,8 +155,9 @@ std::string repairRevision(const std::string& value) {
     return out;
 }
 
-std::string repairOcrText(const std::string& text) {
-    return lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text)))))))));
+std::string repairOcrText(const std::string& text, bool timesSettled) {
+    const std::string signs = timesSettled ? text : timesSigns(text);
+    return lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(signs))))))));
 }
 
 }  // namespace kovela::pdf

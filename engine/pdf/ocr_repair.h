@@ -17,7 +17,9 @@ namespace kovela::pdf {
 //   a number's stray trailing mark dropped ("0.05." → "0.05", "2:" → "2"),
 //   a speck read as a mark before a number or code (".2021-A-1648", ". 2021-A-1648"
 //   → "2021-A-1648"), and a template field's "$" read as S ("S{REV}" → "${REV}").
-std::string repairOcrText(const std::string& text);
+// `timesSettled`: the reader told the multiplication sign from the letter x
+// by its pixels already; x between digits stays as read.
+std::string repairOcrText(const std::string& text, bool timesSettled = false);
 
 // A revision value read with a one's look-alike ("Al" → "A1"); callers keep
 // the repair only when it gives the revision its shape.

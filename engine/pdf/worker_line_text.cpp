@@ -101,6 +101,76 @@ void dropStrayPoints(std::vector<ReadGlyph>& glyphs) {
     glyphs.resize(kept);
 }
 
+// The inked columns around column `mid` of the crop (a glyph's, when its
+// neighbours stand apart from it) and the rows its ink spans.
+struct ColumnRun {
+    int x1 = 0, x2 = -1, top = 0, bottom = -1;
+    bool found() const { return x2 >= x1 && bottom >= top; }
+};
+
+ColumnRun columnRunAt(const GrayImage& crop, double mid) {
+    auto inked = [&](int x) {
+        for (int y = 0; y < crop.height; ++y)
+            if (crop.at(x, y) < kInkBelow) return true;
+        return false;
+    };
+    ColumnRun run;
+    int x = static_cast<int>(mid);
+    if (x < 0 || x >= crop.width) return run;
+    if (!inked(x)) {
+        // The recogniser's column may fall just beside a thin glyph's ink.
+        int near = -1;
+        for (int d = 1; d <= 2 && near < 0; ++d) {
+            if (x - d >= 0 && inked(x - d)) near = x - d;
+            else if (x + d < crop.width && inked(x + d)) near = x + d;
+        }
+        if (near < 0) return run;
+        x = near;
+    }
+    run.x1 = run.x2 = x;
+    while (run.x1 > 0 && inked(run.x1 - 1)) --run.x1;
+    while (run.x2 + 1 < crop.width && inked(run.x2 + 1)) ++run.x2;
+    run.top = crop.height;
+    for (int cx = run.x1; cx <= run.x2; ++cx)
+        for (int y = 0; y < crop.height; ++y)
+            if (crop.at(cx, y) < kInkBelow) run.top = std::min(run.top, y), run.bottom = std::max(run.bottom, y);
+    return run;
+}
+
+// The small letter x stands on the digits' baseline (its ink ends no more
+// than this share of their height above it) and reaches to the x-height
+// (its top this share of their height below theirs: 0.24 to 0.28 in the
+// scans). The sign of one font is as low (0 to 0.11 above the baseline) but
+// nearly as tall as the digits (0.07 to 0.11 below their tops); that of a
+// font as short as the letter stands on the maths axis, 0.2 above. A capital
+// X is not told from a tall sign: the sign it stays.
+constexpr double kLetterOnBaseline = 0.035;
+constexpr double kSmallLetterTop = 0.2;
+
+// The multiplication sign between two numbers against the small letter x
+// that a size is also typed with ("M8x25"): the recogniser reads either as
+// either ("×", "x", "X"), the pixels tell them apart. Undecided (glyphs
+// touching, too small a scan) it is the sign, as sizes are most often written.
+void timesSignsByShape(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
+    for (std::size_t i = 1; i + 1 < glyphs.size(); ++i) {
+        std::string& t = glyphs[i].text;
+        if ((t != "x" && t != "X" && t != "×") || !digitGlyph(glyphs[i - 1].text) || !digitGlyph(glyphs[i + 1].text))
+            continue;
+        std::string decided = "×";
+        const ColumnRun before = columnRunAt(crop, glyphs[i - 1].mid());
+        const ColumnRun sign = columnRunAt(crop, glyphs[i].mid());
+        const ColumnRun after = columnRunAt(crop, glyphs[i + 1].mid());
+        const bool apart = before.found() && sign.found() && after.found() && before.x2 < sign.x1 && sign.x2 < after.x1;
+        const int top = std::min(before.top, after.top), baseline = std::max(before.bottom, after.bottom);
+        const double height = baseline - top + 1;
+        if (apart && height >= 8) {
+            const double raised = (baseline - sign.bottom) / height;
+            if (raised <= kLetterOnBaseline && (sign.top - top) / height >= kSmallLetterTop) decided = "x";
+        }
+        t = decided;
+    }
+}
+
 // An unread blob stands for the sign when it is this tall, of the line's
 // glyphs, and this wide, of its own height.
 constexpr double kSignHeight = 0.75, kSignWidth = 0.6;
@@ -188,6 +258,7 @@ std::string workerLineText(const WorkerLine& line, const GrayImage& crop) {
     }
     lettersForLookAlikes(glyphs);
     dropStrayPoints(glyphs);
+    timesSignsByShape(glyphs, crop);
     const LineGaps gaps = lineGaps(crop);
     diameterSignsBeforeNumbers(glyphs, crop, gaps.glyphHeight);
     pixelBlanks(glyphs, gaps);

@@ -275,7 +275,7 @@ TEST(OcrWorker, ALineAcrossACellRuleIsReadAsOneTextPerCell) {
 // on its own: the blank after an ideograph, between English words, none
 // inside a code; the letter O read as a zero, the diameter sign.
 TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
-    const std::vector<std::string> texts{"垫圈 10", "HEX BOLT M10×30", "O形圈 Φ50×3.1", "ZJ15.1-14", "GB/T 276",
+    const std::vector<std::string> texts{"垫圈 10", "HEX BOLT M10×30", "HEX BOLT M8x25", "O形圈 Φ50×3.1", "ZJ15.1-14", "GB/T 276",
                                          "Clamp Plate", "ISO 7089"};
     const double scale = 300.0 / 72;
     const int rowH = 110;
@@ -295,7 +295,7 @@ TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
     pdf::OcrWorkers workers(1);
     std::vector<std::string> read;
     for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
-        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text));  // as the page reader does
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.timesSettled));  // as the page reader does
     EXPECT_EQ(read, texts);
 }
 
