@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include "pdf/worker_line_text.h"
 
 #include <algorithm>
@@ -219,6 +221,31 @@ void diameterSignsBeforeNumbers(std::vector<ReadGlyph>& glyphs, const GrayImage&
 // blanks the recogniser dropped ("HEX BOLT", "GB/T 276") no less than 0.37.
 constexpr double kLatinBlank = 0.35;
 
+// Digits i - 1 and i of a size joined by the multiplication sign ("18×11×125"):
+// a font set wide leaves a narrow digit's paper as wide as a blank, but no
+// size holds one.
+bool insideSize(const std::vector<ReadGlyph>& glyphs, std::size_t i) {
+    if (!digitGlyph(glyphs[i - 1].text) || !digitGlyph(glyphs[i].text)) return false;
+    for (std::size_t k = i - 1; k > 0 && digitGlyph(glyphs[k].text) && !glyphs[k].blankBefore; --k)
+        if (glyphs[k - 1].text == "×") return true;
+    for (std::size_t k = i + 1; k < glyphs.size() && !glyphs[k].blankBefore; ++k) {
+        if (glyphs[k].text == "×") return true;
+        if (!digitGlyph(glyphs[k].text)) break;
+    }
+    return false;
+}
+
+// "M" starting a word and the digit after it: a metric thread's size
+// ("M10"), whose narrow one leaves wide paper after the M.
+bool threadSize(const std::vector<ReadGlyph>& glyphs, std::size_t i) {
+    const std::size_t m = i - 1;
+    return glyphs[m].text == "M" && digitGlyph(glyphs[i].text) &&
+           (m == 0 || glyphs[m].blankBefore || cjkGlyph(glyphs[m - 1].text));
+}
+
+// A blank after an ideograph is this much wider than the font's spacing.
+constexpr double kBlankOverSpacing = 1.25;
+
 // Blanks where the pixels show them (line_gaps.h): the recogniser drops
 // blanks after ideographs ("垫圈 10" as "垫圈10") and in English read out of a
 // small scan ("Clamp Plate" as "ClampPlate"), and a noisy scan narrows the
@@ -227,17 +254,38 @@ constexpr double kLatinBlank = 0.35;
 // middles it lies between: the recogniser's columns lie inside a character's
 // ink, not at its edges.
 void pixelBlanks(std::vector<ReadGlyph>& glyphs, const LineGaps& gaps) {
-    for (const Gap& gap : gaps.gaps) {
+    // The glyphs a gap lies between: i - 1 and i, or none.
+    auto between = [&](const Gap& gap) -> std::size_t {
         const double centre = (gap.x1 + gap.x2) / 2.0;
         std::size_t i = 1;
         while (i < glyphs.size() && glyphs[i].mid() < centre) ++i;
-        if (i >= glyphs.size() || glyphs[i - 1].mid() >= centre) continue;
+        return i < glyphs.size() && glyphs[i - 1].mid() < centre ? i : 0;
+    };
+    auto alnum = [](const std::string& t) { return letterGlyph(t) || digitGlyph(t); };
+    auto latinBlank = [&](const Gap& gap, std::size_t i) {
+        return gaps.blank(gap) && gap.width() >= kLatinBlank * gaps.glyphHeight && !insideSize(glyphs, i) &&
+               !threadSize(glyphs, i);
+    };
+    // The widest paper between two letters or digits of the line that is no
+    // blank: the font's own spacing. A font set wide ("螺母M16" with 0.21 of
+    // the line's height between M, 1 and 6) leaves as much after an
+    // ideograph without any blank; there a blank must stand out of it.
+    int spacing = 0;
+    for (const Gap& gap : gaps.gaps)
+        if (const std::size_t i = between(gap); i > 0 && alnum(glyphs[i - 1].text) && alnum(glyphs[i].text) &&
+                                                 !latinBlank(gap, i))
+            spacing = std::max(spacing, gap.width());
+    for (const Gap& gap : gaps.gaps) {
+        const std::size_t i = between(gap);
+        if (i == 0) continue;
         const std::string& a = glyphs[i - 1].text;
         const std::string& b = glyphs[i].text;
         if (!signAllowsBlank(a, b) || (cjkGlyph(a) && cjkGlyph(b))) continue;
         if (cjkGlyph(a) || cjkGlyph(b)) {
-            if (gaps.blank(gap) || (cjkGlyph(a) && gaps.blankAfterIdeograph(gap))) glyphs[i].blankBefore = true;
-        } else if (gaps.blank(gap) && gap.width() >= kLatinBlank * gaps.glyphHeight) {
+            const bool afterIdeograph =
+                cjkGlyph(a) && gaps.blankAfterIdeograph(gap) && gap.width() > kBlankOverSpacing * spacing;
+            if (gaps.blank(gap) || afterIdeograph) glyphs[i].blankBefore = true;
+        } else if (latinBlank(gap, i)) {
             glyphs[i].blankBefore = true;
         }
     }

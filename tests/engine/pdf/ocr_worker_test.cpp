@@ -299,6 +299,50 @@ TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
     EXPECT_EQ(read, texts);
 }
 
+// A font set wide, as some drawing programs print their lists: the paper
+// after an ideograph and beside a narrow digit is as wide as a blank of an
+// ordinary font, yet the texts have none.
+TEST(OcrWorker, AWideSetFontGetsNoBlanksItDoesNotShow) {
+    const std::vector<std::string> texts{"螺母M16", "键18×11×125", "螺栓M10×34"};
+    const double scale = 300.0 / 72, size = 44, tracking = 0.08 * size;
+    const int rowH = 110;
+    auto glyphs = [](const std::string& s) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            out.push_back(s.substr(i, n));
+            i += n;
+        }
+        return out;
+    };
+    pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
+        cairo_set_line_width(cr, 3);
+        const double bottom = 40.5 + rowH * texts.size();
+        for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
+        for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
+        cairo_stroke(cr);
+        cairo_set_font_size(cr, size);
+        for (std::size_t r = 0; r < texts.size(); ++r) {
+            drawText(cr, 60, 40 + rowH * r + 75, size, std::to_string(r + 1));
+            double x = 330;
+            for (const std::string& g : glyphs(texts[r])) {
+                drawText(cr, x, 40 + rowH * r + 75, size, g);
+                cairo_text_extents_t e;
+                cairo_text_extents(cr, g.c_str(), &e);
+                x += e.x_advance + tracking;
+            }
+        }
+    });
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    ASSERT_EQ(grid.tables.size(), 1u);
+    pdf::OcrWorkers workers(1);
+    std::vector<std::string> read;
+    for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.timesSettled));
+    EXPECT_EQ(read, texts);
+}
+
 // The recogniser's own characters put right where their kind tells (no
 // pixels to go by: a blank image).
 TEST(WorkerLineText, LookAlikesAndStrayPointsArePutRight) {
