@@ -30,7 +30,7 @@ struct OcrLine {
     Box box;
     double confidence = 0;
     std::vector<ReadIdeograph> ideographs;  // with their pictures, in reading order
-    bool timesSettled = false;  // the multiplication sign told from the letter x by its pixels
+    bool signsSettled = false;  // × told from x, Φ and the blanks beside it found, by the pixels
 };
 
 // The lines of one cell image, the cell's rules already blanked. A cell with

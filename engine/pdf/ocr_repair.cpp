@@ -41,7 +41,7 @@ std::string timesSigns(const std::string& text) {
     return std::regex_replace(text, times, "$1×");
 }
 
-std::string diameterSigns(const std::string& s) {
+std::string diameterSigns(const std::string& s, bool signsSettled) {
     std::string out;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -63,7 +63,7 @@ std::string diameterSigns(const std::string& s) {
                 // A zero or an O before one digit is more likely a number
                 // ("REV 02") than a diameter.
                 if ((sign == "0" || sign == "O") && n < 2) continue;
-                if (!out.empty() && out.back() != ' ') out += ' ';
+                if (!out.empty() && out.back() != ' ' && !(signsSettled && sign == "Φ")) out += ' ';
                 out += "Φ";
                 out += s.substr(at, n);
                 i = at + n;
@@ -155,9 +155,9 @@ std::string repairRevision(const std::string& value) {
     return out;
 }
 
-std::string repairOcrText(const std::string& text, bool timesSettled) {
-    const std::string signs = timesSettled ? text : timesSigns(text);
-    return lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(signs))))))));
+std::string repairOcrText(const std::string& text, bool signsSettled) {
+    const std::string signs = signsSettled ? text : timesSigns(text);
+    return lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(signs)), signsSettled))))));
 }
 
 }  // namespace kovela::pdf

@@ -17,9 +17,11 @@ namespace kovela::pdf {
 //   a number's stray trailing mark dropped ("0.05." → "0.05", "2:" → "2"),
 //   a speck read as a mark before a number or code (".2021-A-1648", ". 2021-A-1648"
 //   → "2021-A-1648"), and a template field's "$" read as S ("S{REV}" → "${REV}").
-// `timesSettled`: the reader told the multiplication sign from the letter x
-// by its pixels already; x between digits stays as read.
-std::string repairOcrText(const std::string& text, bool timesSettled = false);
+// `signsSettled`: the reader told the multiplication sign from the letter x
+// and found the diameter sign by their pixels, and put the blanks where the
+// pixels show them: x between digits stays as read, and a Φ read as such
+// keeps the blank before it or its want of one.
+std::string repairOcrText(const std::string& text, bool signsSettled = false);
 
 // A revision value read with a one's look-alike ("Al" → "A1"); callers keep
 // the repair only when it gives the revision its shape.

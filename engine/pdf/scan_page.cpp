@@ -213,7 +213,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     std::vector<std::vector<ReadIdeograph>> readIdeographs;  // of each text, in order
     auto addLine = [&](OcrLine line) {
         TextItem item;
-        item.text = snapLabel(repairOcrText(line.text, line.timesSettled), line.confidence, synonyms, tolerant);
+        item.text = snapLabel(repairOcrText(line.text, line.signsSettled), line.confidence, synonyms, tolerant);
         item.box = line.box;
         item.x = line.box.x1;
         item.y = line.box.y2;

@@ -209,7 +209,7 @@ std::vector<OcrLine> readTableByWorker(const GrayImage& source, const RasterGrid
                     img.originX + line.px.x2 / img.scale, img.originY + line.px.y2 / img.scale};
         o.confidence = line.confidence();
         o.ideographs = ideographsOfLine(line, crop);
-        o.timesSettled = true;
+        o.signsSettled = true;
         out.push_back(std::move(o));
     }
     return out;

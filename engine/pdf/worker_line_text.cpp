@@ -139,6 +139,10 @@ ColumnRun columnRunAt(const GrayImage& crop, double mid) {
     return run;
 }
 
+// Where the stroke below the baseline runs, of the glyph's width from its
+// left: a p's at its left edge (under 0.25), the sign's through the middle.
+constexpr double kStrokeThroughMiddle = 0.3;
+
 // The small letter x stands on the digits' baseline (its ink ends no more
 // than this share of their height above it) and reaches to the x-height
 // (its top this share of their height below theirs: 0.24 to 0.28 in the
@@ -170,6 +174,35 @@ void timesSignsByShape(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
             if (raised <= kLetterOnBaseline && (sign.top - top) / height >= kSmallLetterTop) decided = "x";
         }
         t = decided;
+    }
+}
+
+// The lower-case diameter sign (φ) of a CJK font, its ring open at the
+// top, which the recogniser reads as a small p after an ideograph and
+// before a number ("油圈φ24" as "油圈p24", or "Φp"). Both reach from the
+// x-height down below the baseline; the p's stroke down runs at its left
+// edge, the sign's through its middle.
+void diameterSignsReadAsP(std::vector<ReadGlyph>& glyphs, const GrayImage& crop) {
+    for (std::size_t i = 1; i + 1 < glyphs.size(); ++i) {
+        if (glyphs[i].text != "p" || glyphs[i + 1].blankBefore || !digitGlyph(glyphs[i + 1].text)) continue;
+        std::size_t before = i - 1;
+        const bool signBefore = glyphs[before].text == "Φ" && !glyphs[i].blankBefore;
+        if (signBefore && before > 0) --before;
+        if (!cjkGlyph(glyphs[before].text)) continue;
+        const ColumnRun p = columnRunAt(crop, glyphs[i].mid());
+        const ColumnRun digit = columnRunAt(crop, glyphs[i + 1].mid());
+        if (!p.found() || !digit.found() || p.x2 >= digit.x1 || p.x2 - p.x1 < 4) continue;
+        // The ink below the digit's baseline: the stroke down.
+        double sum = 0;
+        int n = 0;
+        for (int y = digit.bottom + 2; y <= p.bottom; ++y)
+            for (int x = p.x1; x <= p.x2; ++x)
+                if (crop.at(x, y) < kInkBelow) sum += x, ++n;
+        if (n < 3) continue;
+        const double at = (sum / n - p.x1) / (p.x2 - p.x1);
+        if (at < kStrokeThroughMiddle || at > 1 - kStrokeThroughMiddle) continue;
+        glyphs[i].text = "Φ";
+        if (signBefore) glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(i - 1)), --i;
     }
 }
 
@@ -307,6 +340,7 @@ std::string workerLineText(const WorkerLine& line, const GrayImage& crop) {
     lettersForLookAlikes(glyphs);
     dropStrayPoints(glyphs);
     timesSignsByShape(glyphs, crop);
+    diameterSignsReadAsP(glyphs, crop);
     const LineGaps gaps = lineGaps(crop);
     diameterSignsBeforeNumbers(glyphs, crop, gaps.glyphHeight);
     pixelBlanks(glyphs, gaps);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -280,8 +281,8 @@ TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
     const double scale = 300.0 / 72;
     const int rowH = 110;
     pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
-        cairo_set_line_width(cr, 3);
         const double bottom = 40.5 + rowH * texts.size();
+        cairo_set_line_width(cr, 3);
         for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
         for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
         cairo_stroke(cr);
@@ -295,16 +296,15 @@ TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
     pdf::OcrWorkers workers(1);
     std::vector<std::string> read;
     for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
-        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.timesSettled));  // as the page reader does
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.signsSettled));  // as the page reader does
     EXPECT_EQ(read, texts);
 }
 
-// A font set wide, as some drawing programs print their lists: the paper
-// after an ideograph and beside a narrow digit is as wide as a blank of an
-// ordinary font, yet the texts have none.
-TEST(OcrWorker, AWideSetFontGetsNoBlanksItDoesNotShow) {
-    const std::vector<std::string> texts{"螺母M16", "键18×11×125", "螺栓M10×34"};
-    const double scale = 300.0 / 72, size = 44, tracking = 0.08 * size;
+// Texts in the second column of a two-column table, one per row, drawn
+// glyph by glyph with `tracking` (of the font's size) added after each, as
+// the page reader gets them back from the worker.
+std::vector<std::string> readSecondColumn(const std::vector<std::string>& texts, double tracking) {
+    const double scale = 300.0 / 72, size = 44;
     const int rowH = 110;
     auto glyphs = [](const std::string& s) {
         std::vector<std::string> out;
@@ -317,8 +317,8 @@ TEST(OcrWorker, AWideSetFontGetsNoBlanksItDoesNotShow) {
         return out;
     };
     pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
-        cairo_set_line_width(cr, 3);
         const double bottom = 40.5 + rowH * texts.size();
+        cairo_set_line_width(cr, 3);
         for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
         for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
         cairo_stroke(cr);
@@ -327,21 +327,86 @@ TEST(OcrWorker, AWideSetFontGetsNoBlanksItDoesNotShow) {
             drawText(cr, 60, 40 + rowH * r + 75, size, std::to_string(r + 1));
             double x = 330;
             for (const std::string& g : glyphs(texts[r])) {
-                drawText(cr, x, 40 + rowH * r + 75, size, g);
+                const double baseline = 40 + rowH * r + 75;
+                drawText(cr, x, baseline, size, g);
                 cairo_text_extents_t e;
                 cairo_text_extents(cr, g.c_str(), &e);
-                x += e.x_advance + tracking;
+                x += e.x_advance + tracking * size;
             }
         }
     });
     const pdf::RasterGrid grid = pdf::findRasterGrid(img);
-    ASSERT_EQ(grid.tables.size(), 1u);
+    EXPECT_EQ(grid.tables.size(), 1u);
+    if (grid.tables.size() != 1) return {};
     pdf::OcrWorkers workers(1);
     std::vector<std::string> read;
     for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
-        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.timesSettled));
-    EXPECT_EQ(read, texts);
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.signsSettled));
+    return read;
 }
+
+// A font set wide, as some drawing programs print their lists: the paper
+// after an ideograph and beside a narrow digit is as wide as a blank of an
+// ordinary font, yet the texts have none.
+TEST(OcrWorker, AWideSetFontGetsNoBlanksItDoesNotShow) {
+    const std::vector<std::string> texts{"螺母M16", "键18×11×125", "螺栓M10×34"};
+    EXPECT_EQ(readSecondColumn(texts, 0.08), texts);
+}
+
+// The lower-case diameter sign of CJK fonts (a ring open at the top around
+// a stroke down through its middle), which the recogniser reads as a p after
+// an ideograph: the sign; a p, whose stroke runs down its left edge, stays.
+TEST(WorkerLineText, TheSmallDiameterSignReadAsPIsTheSign) {
+    const double size = 44;
+    struct Drawn {
+        pdf::GrayImage crop;
+        pdf::WorkerLine line;
+    };
+    // "圈", then the sign or a p, then "24", each glyph's columns as the recogniser gives them.
+    auto draw = [&](bool sign) {
+        Drawn d;
+        std::vector<std::pair<std::string, std::pair<double, double>>> placed;
+        d.crop = paperImage(200, 70, 300.0 / 72, [&](cairo_t* cr) {
+            const double baseline = 50;
+            double x = 4;
+            auto glyph = [&](const std::string& g) {
+                cairo_set_font_size(cr, size);
+                cairo_text_extents_t e;
+                cairo_text_extents(cr, g.c_str(), &e);
+                drawText(cr, x, baseline, size, g);
+                placed.push_back({g, {x + e.x_bearing, x + e.x_bearing + e.width}});
+                x += e.x_advance;
+            };
+            glyph("圈");
+            if (sign) {
+                const double r = 0.27 * size, cx = x + r + 2, cy = baseline - 0.27 * size;
+                cairo_set_line_width(cr, 0.07 * size);
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, cx, cy, r, -M_PI / 2 + 0.9, 3 * M_PI / 2 - 0.9);
+                cairo_move_to(cr, cx, baseline - 0.56 * size);
+                cairo_line_to(cr, cx, baseline + 0.22 * size);
+                cairo_stroke(cr);
+                placed.push_back({"p", {cx - r, cx + r}});
+                x += 2 * r + 4;
+            } else {
+                glyph("p");
+            }
+            glyph("2");
+            glyph("4");
+        });
+        d.line.px = Box{0, 0, 200, 70};
+        for (const auto& [g, span] : placed) {
+            const double mid = (span.first + span.second) / 2;
+            d.line.chars.push_back({g, g == "p" ? 0.4 : 0.99, mid - 2, mid + 2});
+            d.line.text += g;
+        }
+        return d;
+    };
+    const Drawn sign = draw(true), letter = draw(false);
+    EXPECT_EQ(pdf::workerLineText(sign.line, sign.crop), "圈Φ24");
+    EXPECT_EQ(pdf::workerLineText(letter.line, letter.crop), "圈p24");
+}
+
 
 // The recogniser's own characters put right where their kind tells (no
 // pixels to go by: a blank image).
