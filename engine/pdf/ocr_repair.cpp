@@ -86,6 +86,10 @@ std::string lookAlikes(std::string s) {
         else if (tokenStart && s[i] == 'S' && next == '{' && s.find('}', i) != std::string::npos) s[i] = '$';
         else if (s[i] == 'l' && (digit(prev) || digit(next))) s[i] = '1';
         else if (s[i] == '!' && upper(prev) && (next == ' ' || upper(next))) s[i] = 'I';
+        // "ZJ11": the J of a code between a capital and a digit read as its
+        // small form or as a bracket ("Zj11", "Z]11") that nothing opened.
+        else if ((s[i] == 'j' || (s[i] == ']' && s.rfind('[', i) == std::string::npos)) && upper(prev) && digit(next))
+            s[i] = 'J';
         else if (tokenStart && s[i] == 'O' && digit(next)) {
             // "O6Cr19Ni10": a grade starts with a digit and has letters later.
             std::size_t k = i + 1;

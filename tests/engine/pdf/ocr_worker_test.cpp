@@ -272,6 +272,42 @@ TEST(OcrWorker, ALineAcrossACellRuleIsReadAsOneTextPerCell) {
             << l.text << " reaches over the rule";
 }
 
+// A large value sits on the rule under it: the J's stem is as long as a
+// short rule and its foot touches one, yet it is a glyph, not a wall.
+TEST(OcrWorker, AGlyphStemStandingOnARuleStaysInItsCell) {
+    const double scale = 300.0 / 72;
+    auto draw = [](cairo_t* cr) {
+        cairo_set_line_width(cr, 3);
+        for (double y : {40.5, 200.5, 380.5}) cairo_move_to(cr, 40, y), cairo_line_to(cr, 1260, y);
+        for (double x : {40.5, 300.5, 1260.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, 380);
+        cairo_stroke(cr);
+        drawText(cr, 60, 150, 60, "图号");
+        drawText(cr, 60, 320, 60, "材料");
+        // The J goes down below the others' baseline, as in many fonts,
+        // its ink's lowest row on the rule's top edge; the rest stands clear.
+        cairo_set_font_size(cr, 120);
+        cairo_text_extents_t z, j;
+        cairo_text_extents(cr, "Z", &z);
+        cairo_text_extents(cr, "J", &j);
+        const double baseline = 190;
+        drawText(cr, 330, baseline, 120, "Z");
+        drawText(cr, 330 + z.x_advance, 199 - (j.y_bearing + j.height), 120, "J");
+        drawText(cr, 330 + z.x_advance + j.x_advance, baseline, 120, "69.289");
+        drawText(cr, 330, 320, 60, "Q345");
+    };
+    const pdf::GrayImage img = paperImage(1300, 420, scale, draw);
+    // The grid is found at half the reading scale, as the page reader does.
+    const pdf::RasterGrid grid = pdf::findRasterGrid(paperImage(650, 210, scale / 2, [&](cairo_t* cr) {
+        cairo_scale(cr, 0.5, 0.5);
+        draw(cr);
+    }));
+    ASSERT_EQ(grid.tables.size(), 1u);
+    pdf::OcrWorkers workers(1);
+    std::vector<std::string> texts;
+    for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers)) texts.push_back(l.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ZJ69.289"), texts.end()) << ::testing::PrintToString(texts);
+}
+
 // Cell texts whose blanks and look-alike glyphs the recogniser gets wrong
 // on its own: the blank after an ideograph, between English words, none
 // inside a code; the letter O read as a zero, the diameter sign.
