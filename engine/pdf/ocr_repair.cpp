@@ -118,6 +118,14 @@ std::string threadSizes(const std::string& s) {
     return out + rest;
 }
 
+// Nitrile rubber, a common seal material, with its rare 腈 read as the
+// common ideographs of the same shape (日 or 目 for 月). Only before 橡胶:
+// 丁晴 alone may be a name.
+std::string nitrileRubber(const std::string& s) {
+    static const std::regex misread("丁(晴|睛)橡胶");
+    return std::regex_replace(s, misread, "丁腈橡胶");
+}
+
 // A cell of one digit the Chinese model took for the ideograph it resembles.
 std::string lonelyDigit(const std::string& s) { return s == "了" ? "7" : s; }
 
@@ -161,7 +169,7 @@ std::string repairRevision(const std::string& value) {
 
 std::string repairOcrText(const std::string& text, bool signsSettled) {
     const std::string signs = signsSettled ? text : timesSigns(text);
-    return lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(signs)), signsSettled))))));
+    return nitrileRubber(lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(signs)), signsSettled)))))));
 }
 
 }  // namespace kovela::pdf

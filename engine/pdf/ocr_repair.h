@@ -14,6 +14,7 @@ namespace kovela::pdf {
 //     (a lone sign before a bare size that follows a word);
 //   "$235JR" → "S235JR", "06Crl9Nil0" → "06Cr19Ni10", "O6Cr19Ni10" → "06Cr19Ni10",
 //   "1SO 4017" → "ISO 4017", "AIS! 304" → "AISI 304", "Zj11", "Z]11" → "ZJ11";
+//   "丁晴橡胶" → "丁腈橡胶";
 //   a number's stray trailing mark dropped ("0.05." → "0.05", "2:" → "2"),
 //   a speck read as a mark before a number or code (".2021-A-1648", ". 2021-A-1648"
 //   → "2021-A-1648"), and a template field's "$" read as S ("S{REV}" → "${REV}").
