@@ -4,7 +4,8 @@
 //     For each drawing saved both as DWG and as DXF: the texts the preview gets
 //     (model space and every paper layout) from the DWG through the DWG worker
 //     against those of the DXF, as a share of the DXF's texts (the same text at
-//     the same place, to 1e-6 of the drawing's size); the records of both; and
+//     the same place, to 1e-6 of the drawing's size); the records of both and
+//     how many of them are alike field for field (bill of materials read); and
 //     the per-file time of both paths (median of RUNS), the worker's start paid
 //     once before the timing.
 //   bench_dwg fuzz ITERATIONS SEED A.dwg [B.dwg ...]
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/records.h"
 #include "pipeline/dwg_worker.h"
 #include "pipeline/parse_file.h"
 #include "pipeline/read_drawing.h"
@@ -107,13 +109,32 @@ void matchTexts(const std::vector<PlacedText>& want, const std::vector<PlacedTex
         if (!gotTaken[g]) std::printf("  only in the DWG: \"%s\" at %g, %g\n", got[g].text.c_str(), got[g].x, got[g].y);
 }
 
+// A record as JSON without what names the file, the reader or the time.
+std::string comparableRecord(const Record& r) {
+    ojson j = toJson(r);
+    for (const char* key : {"file", "file_name", "status", "elapsed_sec", "parsed_at", "dwg_reader"}) j.erase(key);
+    return j.dump();
+}
+
+// How many records of the DWG are those of the DXF, field for field (title
+// block and bill of materials), in order.
+std::size_t sameRecords(const std::vector<Record>& dwg, const std::vector<Record>& dxf) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::min(dwg.size(), dxf.size()); ++i)
+        if (comparableRecord(dwg[i]) == comparableRecord(dxf[i])) ++n;
+        else if (std::getenv("VERBOSE"))
+            std::printf("  record %zu differs:\n    dwg %s\n    dxf %s\n", i, comparableRecord(dwg[i]).c_str(),
+                        comparableRecord(dxf[i]).c_str());
+    return n;
+}
+
 int compare(int runs, const std::vector<std::string>& files) {
     // Pays the worker's start before anything is timed.
     Clock::time_point start = Clock::now();
     (void)pipeline::readDrawing(files[0], dxf::ReadOptions{}, ParseOptions{});
     std::printf("worker start and first file: %.3f s\n", secondsSince(start));
     std::printf("%-22s %7s %7s %7s %7s  %9s %9s  %s\n", "drawing", "texts", "same", "placed", "share", "dwg s", "dxf s",
-                "records (dwg / dxf)");
+                "records (dwg / dxf, the same)");
     int allTexts = 0, allSame = 0, allPlaced = 0;
     for (std::size_t i = 0; i + 1 < files.size(); i += 2) {
         const std::string& dwg = files[i];
@@ -127,25 +148,28 @@ int compare(int runs, const std::vector<std::string>& files) {
             matchTexts(want, got, 1e-6 * size, same, placed);
         }
         std::vector<double> dwgTimes, dxfTimes;
-        std::size_t dwgRecords = 0, dxfRecords = 0, dwgFailed = 0;
+        std::size_t dwgRecords = 0, dxfRecords = 0, dwgFailed = 0, recordsAlike = 0;
+        ParseOptions withBom;
+        withBom.enableBom = true;
         for (int r = 0; r < runs; ++r) {
             Clock::time_point t = Clock::now();
-            const auto a = parseFile(dwg, ParseOptions{});
+            const auto a = parseFile(dwg, withBom);
             dwgTimes.push_back(secondsSince(t));
             t = Clock::now();
-            const auto b = parseFile(dxf, ParseOptions{});
+            const auto b = parseFile(dxf, withBom);
             dxfTimes.push_back(secondsSince(t));
             dwgRecords = a.size();
             dxfRecords = b.size();
+            if (r == 0) recordsAlike = sameRecords(a, b);
             dwgFailed = static_cast<std::size_t>(std::count_if(
                 a.begin(), a.end(), [](const Record& x) { return x.failReason.rfind("DWG 读取失败", 0) == 0; }));
         }
         allTexts += texts;
         allSame += same;
         allPlaced += placed;
-        std::printf("%-22s %7d %7d %7d %6.1f%%  %9.4f %9.4f  %zu / %zu%s\n", fs::path(dwg).filename().c_str(), texts,
+        std::printf("%-22s %7d %7d %7d %6.1f%%  %9.4f %9.4f  %zu / %zu, %zu%s\n", fs::path(dwg).filename().c_str(), texts,
                     same, placed, texts ? 100.0 * placed / texts : 100.0, median(dwgTimes), median(dxfTimes), dwgRecords,
-                    dxfRecords, dwgFailed ? " (DWG read failed)" : "");
+                    dxfRecords, recordsAlike, dwgFailed ? " (DWG read failed)" : "");
     }
     std::printf("all: %d texts, %d the same (%.1f%%), %d the same at the same place (%.1f%%)\n", allTexts, allSame,
                 allTexts ? 100.0 * allSame / allTexts : 100.0, allPlaced, allTexts ? 100.0 * allPlaced / allTexts : 100.0);

@@ -4,7 +4,8 @@
 # (a) preview texts and records of drawings saved both as DWG and as DXF
 #     (every NAME.dwg in FOLDER with a NAME.dxf beside it, e.g. real AutoCAD
 #     sample drawings R14..2018, fetched by hand; and our DWG fixtures with
-#     their DXF sources), and the per-file time of the worker path against
+#     their DXF sources; records field for field, title block and bill of
+#     materials), and the per-file time of the worker path against
 #     the DXF path, the worker's start paid once            goal: >= 95 % texts
 # (b) a short fuzz of the DWG path: mutated copies of the DWGs read through the
 #     worker as the engine reads them, outcomes and crashes counted

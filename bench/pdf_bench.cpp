@@ -17,7 +17,7 @@
 #include "pdf/page_content.h"
 #include "pdf/page_paths.h"
 #include "pdf/pdf_document.h"
-#include "pdf/pdf_parse.h"
+#include "pipeline/pdf_records.h"
 #include "pdf/page_image.h"
 #include "pdf/png_store.h"
 #include "pdf/raster_grid.h"
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
             ParseOptions o;
             o.enableBom = true;
             auto t0 = std::chrono::steady_clock::now();
-            auto recs = pdf::parsePdf(file, o);
+            auto recs = pipeline::parsePdf(file, o);
             double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             auto doc = pdf::openPdf(file);
             const std::string why = pdf::OcrWorkers::shared().unavailable();

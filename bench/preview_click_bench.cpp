@@ -1,7 +1,8 @@
 // Click to first picture of a drawing's preview, engine and client together:
 // starts the real engine, asks it for a drawing's entities the way the main
 // window does, converts the reply and paints the first frame of a 1600 × 900
-// preview pane. Reports each step (median of the runs) and the whole, in wall
+// preview pane (a large drawing's coarse first frame, then the full picture
+// that replaces it). Reports each step (median of the runs) and the whole, in wall
 // time and in processor time of the engine and of the client (the steps run
 // one after the other, so on an idle machine the wall time is about the sum
 // of the two; on a busy one only the processor times are comparable).
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     QImage target(panel.drawingArea()->size(), QImage::Format_ARGB32_Premultiplied);
 
-    std::vector<double> request, convert, scene, frame, total, engineCpu, clientCpu;
+    std::vector<double> request, convert, scene, frame, full, total, engineCpu, clientCpu;
     qsizetype entityCount = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer t;
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
         const double engineBefore = processCpuMs(engine.processId()), clientBefore = selfCpuMs();
         t.restart();
         // As the preview controller asks for a drawing.
-        PreviewData data = await(link.getPreviewData(drawing));
+        PreviewData data = await(link.getPreviewData(drawing, QString(), ConverterSettings{}));
         request.push_back(ms(t));
         auto load = loadDxfPreview(std::move(data));
         entityCount = load->data->entities.size();
@@ -139,6 +140,15 @@ int main(int argc, char** argv) {
         panel.drawingArea()->render(&target);
         frame.push_back(ms(t));
         total.push_back(double(whole.nsecsElapsed()) / 1e6);
+        if (run == 0 && qEnvironmentVariableIsSet("PREVIEW_BENCH_FIRST_PNG"))
+            target.save(qEnvironmentVariable("PREVIEW_BENCH_FIRST_PNG"));
+        // A coarse first frame is followed by the full picture from a worker thread;
+        // otherwise the first frame was the full picture.
+        if (panel.showsCoarseFrame()) {
+            while (panel.showsCoarseFrame()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            panel.drawingArea()->render(&target);
+        }
+        full.push_back(double(whole.nsecsElapsed()) / 1e6);
         engineCpu.push_back(processCpuMs(engine.processId()) - engineBefore);
         clientCpu.push_back(selfCpuMs() - clientBefore);
     }
@@ -149,6 +159,7 @@ int main(int argc, char** argv) {
     std::printf("  first frame                              %8.1f ms\n", median(frame));
     std::printf("  click to first picture                   %8.1f ms (worst %.1f)\n", median(total),
                 *std::max_element(total.begin(), total.end()));
+    std::printf("  click to full picture                    %8.1f ms\n", median(full));
     std::printf("  processor time: engine %.0f ms + client %.0f ms = %.0f ms\n", median(engineCpu), median(clientCpu),
                 median(engineCpu) + median(clientCpu));
     target.save(qEnvironmentVariable("PREVIEW_BENCH_PNG", QStringLiteral("/tmp/preview_click.png")));

@@ -4,7 +4,7 @@
 //                                         with 20 pollers asking progress and logs
 //                                         every 500 ms during the 2-worker runs
 //   bench_server entities <count> <runs>  POST /api/drawing/entities on a drawing
-//                                         of <count> entities
+//                                         of <count> entities, JSON and binary
 //
 // The engine runs in this process on a loopback port and is spoken to over HTTP
 // exactly as the client does.
@@ -163,24 +163,31 @@ int benchEntities(int count, int runs) {
     std::thread serving([&] { srv.listen(); });
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(120, 0);
-    std::vector<double> times;
-    size_t size = 0, entities = 0;
     std::string body = ojson{{"file_path", file.string()}, {"layout", ""}}.dump();
-    for (int r = 0; r < runs; ++r) {
-        auto t0 = Clock::now();
-        auto res = c.Post("/api/drawing/entities", body, "application/json");
-        times.push_back(msSince(t0));
-        if (!res || res->status != 200) {
-            std::fprintf(stderr, "entities failed\n");
-            return 1;
-        }
-        size = res->body.size();
-        entities = ojson::parse(res->body)["entities"].size();
-    }
     std::printf("drawing: %d entities, %.1f MB DXF\n", count, fs::file_size(file) / 1048576.0);
-    std::printf("reply: %zu entities, %.1f MB JSON\n", entities, size / 1048576.0);
-    std::printf("median time over %d runs: %.0f ms (min %.0f, max %.0f)\n", runs, median(times),
-                *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    // The JSON reply, and the binary form a client asks for with its Accept header
+    // (an engine without it answers JSON to both).
+    for (const bool binary : {false, true}) {
+        httplib::Headers headers;
+        if (binary) headers.emplace("Accept", "application/x-kovela-geometry");
+        std::vector<double> times;
+        size_t size = 0;
+        std::string type;
+        for (int r = 0; r < runs; ++r) {
+            auto t0 = Clock::now();
+            auto res = c.Post("/api/drawing/entities", headers, body, "application/json");
+            times.push_back(msSince(t0));
+            if (!res || res->status != 200) {
+                std::fprintf(stderr, "entities failed\n");
+                return 1;
+            }
+            size = res->body.size();
+            type = res->get_header_value("Content-Type");
+        }
+        std::printf("%s asked: reply %.1f MB %s\n", binary ? "binary" : "JSON", size / 1048576.0, type.c_str());
+        std::printf("  median time over %d runs: %.0f ms (min %.0f, max %.0f)\n", runs, median(times),
+                    *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+    }
     srv.stop();
     serving.join();
     std::error_code ec;

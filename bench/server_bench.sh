@@ -4,8 +4,9 @@
 # 1. FILES small drawings parsed with 1 and with 2 workers (RUNS times each,
 #    medians; goal: 2 workers >= 1.8x), while 20 pollers ask progress and logs
 #    every 500 ms during the 2-worker runs (goal: p99 < 20 ms).
-# 2. Preview entities of one drawing of ENTITIES entities: median time and
-#    reply size; peak memory of that process from /usr/bin/time -v.
+# 2. Preview entities of one drawing of ENTITIES entities, as JSON and in the
+#    binary form (Accept: application/x-kovela-geometry): median time and
+#    reply size of each; peak memory of that process from /usr/bin/time -v.
 # Environment: FILES (default 1000), ENTITIES (default 200000), RUNS (default 3),
 # BUILD (build folder, default build-bench).
 set -euo pipefail

@@ -37,6 +37,7 @@ AiValidateReply AiValidateReply::fromJson(const OJson& reply) {
     AiValidateReply r;
     r.success = literalTrue(reply);
     r.error = optionalValueText(member(reply, "error"));
+    r.warning = jsonValueText(member(reply, "warning"));
     const OJson& issues = member(reply, "issues");
     if (!issues.is_array()) return r;
     for (const OJson& o : issues) {

@@ -42,6 +42,8 @@ struct AiValidateReply {
     bool success = false;
     QList<AiIssue> issues;  // "issues" (missing or null: none); entries that are no object are skipped
     std::optional<QString> error;
+    // "warning": the check did not cover every record (a deadline, failed calls); empty when it did.
+    QString warning;
 
     static AiValidateReply fromJson(const OJson& reply);
 };

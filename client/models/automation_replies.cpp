@@ -46,6 +46,20 @@ SnapshotInfo SnapshotInfo::fromJson(const OJson& o) {
         for (auto it = status.begin(); it != status.end(); ++it)
             s.fileStatus.append({QString::fromStdString(it.key()), jsonValueText(*it)});
     if (const OJson& start = member(o, "start_time"); start.is_number()) s.startTime = start.get<double>();
+    s.resumeNote = jsonValueText(member(o, "resume_note"));
+    s.abortingFile = jsonValueText(member(o, "aborting_file"));
+    if (s.abortingFile.isEmpty()) return s;
+    // Only the two answers the engine understands; skipping is always possible.
+    const QStringList known{QStringLiteral("skip"), QStringLiteral("retry")};
+    if (const OJson& choices = member(o, "failed_file_choices"); choices.is_array()) {
+        for (const OJson& c : choices) {
+            const QString choice = jsonValueText(c);
+            if (known.contains(choice) && !s.failedFileChoices.contains(choice)) s.failedFileChoices << choice;
+        }
+    }
+    if (s.failedFileChoices.isEmpty()) s.failedFileChoices = known;
+    const QString preferred = jsonValueText(member(o, "failed_file_default"));
+    s.failedFileDefault = s.failedFileChoices.contains(preferred) ? preferred : s.failedFileChoices.constFirst();
     return s;
 }
 

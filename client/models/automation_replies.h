@@ -17,6 +17,14 @@ struct SnapshotInfo {
     QStringList files;
     QList<QPair<QString, QString>> fileStatus;  // path -> state, in the engine's order
     double startTime = 0;                       // seconds since the epoch; below 1: unknown
+    // What continuing will do, or why it cannot ("resume_note"); empty when there is nothing to tell.
+    QString resumeNote;
+    // The file whose failure ended the task ("aborting_file"); empty when none did.
+    QString abortingFile;
+    // What a resume may be told to do with that file ("skip", "retry"), and
+    // what it does when told nothing; both empty when no file ended the task.
+    QStringList failedFileChoices;
+    QString failedFileDefault;
 
     // Files whose state is "done" or "cached".
     int finishedCount() const;

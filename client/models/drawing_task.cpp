@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <nlohmann/json.hpp>
 
+#include "converter_settings.h"
 #include "json_read.h"
 #include "ojson.h"
 #include "services/app_config.h"
@@ -28,9 +29,7 @@ OJson selection(const QStringList& names) {
 
 QByteArray DrawingTask::extraFrom(const AppConfig& c) {
     OJson o = OJson::object();
-    o["oda_path"] = json::utf8(c.odaPath);
-    o["oda_version"] = json::utf8(c.odaVersion);
-    o["oda_timeout"] = c.odaTimeout;
+    ConverterSettings::fromConfig(c).addTo(o);
     o["oda_retries"] = c.odaRetries;
     o["concurrency"] = c.concurrency;
     o["corrupted_policy"] = json::utf8(c.corruptedPolicy);

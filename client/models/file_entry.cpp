@@ -2,8 +2,11 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <functional>
 
@@ -43,7 +46,7 @@ int compareNames(const QString& a, const QString& b, const QCollator& order) {
             while (zb < pb.size() - 1 && pb[zb] == u'0') ++zb;
             const QStringView va = pa.mid(za), vb = pb.mid(zb);
             c = va.size() != vb.size() ? (va.size() < vb.size() ? -1 : 1) : va.compare(vb);
-        } else {
+        } else if (pa != pb) {  // equal runs (a shared prefix, the same extension) need no collator
             c = order.compare(pa, pb);
         }
         if (c != 0) return c;
@@ -55,22 +58,59 @@ int compareNames(const QString& a, const QString& b, const QCollator& order) {
     return byCollator != 0 ? byCollator : a.compare(b);
 }
 
-// A folder's regular files in name order, then, when `recursive`, each
-// sub-folder the same way. Symbolic links are neither followed nor listed.
-// The platform's own listing order is arbitrary on most Linux file systems.
-void listFolder(const QString& folder, bool recursive, const QCollator& order, const std::function<void(const QString&)>& onFile) {
+// One folder's entries as the kernel lists them: the names of its files
+// (regular files and the system's other non-folder entries, hidden ones too)
+// and of its sub-folders. Symbolic links are neither followed nor listed.
+// Read with readdir's entry types instead of a stat per entry: a scan of a
+// large tree is mostly listing, and most file systems give the type for free.
+struct FolderNames {
+    QStringList files;
+    QStringList folders;
+};
+
+FolderNames readFolderNames(const QString& folder) {
+    FolderNames out;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR* dir = ::opendir(encoded.constData());
+    if (!dir) return out;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            const QByteArray full = encoded + '/' + name;
+            if (::lstat(full.constData(), &st) != 0) continue;
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_LNK) continue;
+        (type == DT_DIR ? out.folders : out.files).append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return out;
+}
+
+// A folder's files that `wanted` accepts, in name order, then, when `recursive`,
+// each sub-folder the same way. The platform's own listing order is arbitrary
+// on most Linux file systems.
+void listFolder(const QString& folder, bool recursive, const QCollator& order,
+                const std::function<bool(const QString&)>& wanted,
+                const std::function<void(const QString&)>& onFile) {
     const QDir dir(folder);
-    const auto byName = [&order](const QFileInfo& a, const QFileInfo& b) {
-        return compareNames(a.fileName(), b.fileName(), order) < 0;
-    };
-    QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::System, QDir::Unsorted);
+    const auto byName = [&order](const QString& a, const QString& b) { return compareNames(a, b, order) < 0; };
+    FolderNames names = readFolderNames(folder);
+    QStringList files;
+    files.reserve(names.files.size());
+    for (QString& name : names.files)
+        if (wanted(name)) files.append(std::move(name));
     std::sort(files.begin(), files.end(), byName);
-    // Keep the caller's spelling of the folder; QDir joins with '/'.
-    for (const QFileInfo& f : files) onFile(QDir::toNativeSeparators(dir.filePath(f.fileName())));
+    // Keep the caller's spelling of the folder; QDir joins with '/'. The joint is
+    // taken once from QDir so that a root or a trailing separator joins as it does.
+    const QString prefix = QDir::toNativeSeparators(dir.filePath(QStringLiteral("x"))).chopped(1);
+    for (const QString& f : files) onFile(prefix + f);
     if (!recursive) return;
-    QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden | QDir::System, QDir::Unsorted);
-    std::sort(folders.begin(), folders.end(), byName);
-    for (const QFileInfo& d : folders) listFolder(dir.filePath(d.fileName()), true, order, onFile);
+    std::sort(names.folders.begin(), names.folders.end(), byName);
+    for (const QString& d : names.folders) listFolder(dir.filePath(d), true, order, wanted, onFile);
 }
 
 }  // namespace
@@ -101,7 +141,7 @@ QList<FileEntry> collectNewEntries(const QStringList& paths, const QList<FileEnt
         if (p.isEmpty()) continue;
         const QFileInfo info(p);
         if (info.isDir()) {
-            listFolder(p, recursive, order, addFile);
+            listFolder(p, recursive, order, isAcceptedDrawing, addFile);
         } else if (info.isFile()) {
             addFile(p);
         }

@@ -25,12 +25,14 @@ const OJson& member(const OJson& o, const char* key) {
     return it == o.end() ? null : *it;
 }
 
+}  // namespace
+
 // Mirrors one entity about y = flipC / 2. An arc's angles are mirrored about
 // the x axis (a angle a becomes -a) and its ends swapped, so it covers the
 // same stretch of the circle and still sweeps toward growing angles. (Taking
 // pi minus the angles instead would also mirror the arc left to right: a
 // quarter arc at the top right would be drawn at the bottom left of its circle.)
-void flip(PreviewEntityData& e, double flipC) {
+void flipIntoFrame(PreviewEntityData& e, double flipC) {
     QList<double>& c = e.coords;
     if (e.type == QLatin1String("arc") && c.size() >= 5) {
         const double start = c[3], end = c[4];
@@ -48,8 +50,6 @@ void flip(PreviewEntityData& e, double flipC) {
     }
     for (qsizetype i = 1; i < c.size(); i += 2) c[i] = flipC - c[i];
 }
-
-}  // namespace
 
 PreviewEntityData PreviewEntityData::fromJson(const OJson& o) {
     PreviewEntityData e;
@@ -75,11 +75,15 @@ PreviewData PreviewData::fromEntitiesReply(const OJson& reply) {
 PreviewData PreviewData::fromParts(std::optional<QList<double>> rawBounds, QList<PreviewEntityData> entities) {
     const QList<double> b = rawBounds ? *rawBounds : QList<double>{0, 0, 100, 100};
     if (b.size() < 4) throw KovelaError(QStringLiteral("预览数据无效：bounds 需要 4 个数"));
+    for (PreviewEntityData& e : entities) flipIntoFrame(e, b[3]);
+    return fromFlipped(b, std::move(entities));
+}
+
+PreviewData PreviewData::fromFlipped(const QList<double>& b, QList<PreviewEntityData> flipped) {
     const double minX = b[0], minY = b[1], maxX = b[2], maxY = b[3];
     PreviewData data;
     data.flipC = maxY;
-    data.entities = std::move(entities);
-    for (PreviewEntityData& e : data.entities) flip(e, data.flipC);
+    data.entities = std::move(flipped);
     data.bounds = {minX, 0, maxX, std::abs(maxY - minY)};
     return data;
 }

@@ -31,7 +31,14 @@ struct PreviewData {
     // The same from the reply's parts as read: "bounds" as its numbers (none
     // when missing or null) and the entities as sent, y pointing up.
     static PreviewData fromParts(std::optional<QList<double>> bounds, QList<PreviewEntityData> entities);
+    // The same from at least four bounds and entities each already passed
+    // through flipIntoFrame with bounds[3] (a reader that flips as it reads).
+    static PreviewData fromFlipped(const QList<double>& bounds, QList<PreviewEntityData> flipped);
 };
+
+// Mirrors one entity as the engine sends it (y up) into the preview frame
+// (y down) about flipC, the drawing's maximum y.
+void flipIntoFrame(PreviewEntityData& e, double flipC);
 
 struct PreviewLoad {
     std::shared_ptr<const PreviewData> data;  // geometry of a DXF/DWG drawing

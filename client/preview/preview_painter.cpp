@@ -53,14 +53,17 @@ void PreviewPainter::paintImage(QPainter& p) const {
     p.restore();
 }
 
-void PreviewPainter::paintScene(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& area) {
+void PreviewPainter::paintScene(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& area,
+                                Level level) {
     const QMutexLocker lock(&scene.drawLock());
     const QRectF visible = view.inverted().mapRect(area);
-    paintStrokes(p, scene, view, visible);
-    paintTexts(p, scene, view, visible);
+    const bool coarse = level == Level::Coarse && scene.hasCoarseLevel();
+    paintStrokes(p, coarse ? scene.coarseStrokes() : scene.strokes(), view, visible);
+    paintTexts(p, scene, view, visible, coarse ? kCoarseMinTextPixels : kMinTextPixels, coarse ? kCoarseTexts : -1);
 }
 
-void PreviewPainter::paintStrokes(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible) {
+void PreviewPainter::paintStrokes(QPainter& p, const QList<PreviewScene::StrokeChunk>& strokes, const QTransform& view,
+                                  const QRectF& visible) {
     p.save();
     p.setTransform(view);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -79,12 +82,13 @@ void PreviewPainter::paintStrokes(QPainter& p, const PreviewScene& scene, const 
     p.setPen(pen);
     const double margin = kStrokeWidth;
     const QRectF grown = visible.adjusted(-margin, -margin, margin, margin);
-    for (const PreviewScene::StrokeChunk& chunk : scene.strokes())
+    for (const PreviewScene::StrokeChunk& chunk : strokes)
         if (chunk.box.intersects(grown) || chunk.box.isEmpty()) p.drawPath(chunk.path);
     p.restore();
 }
 
-void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible) {
+void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible,
+                                double minPixels, qsizetype maxTexts) {
     const double k = std::abs(view.m11());
     if (!(k > 0)) return;
     // A drawing's text height is that of its capitals; a font's pixel size is
@@ -94,15 +98,21 @@ void PreviewPainter::paintTexts(QPainter& p, const PreviewScene& scene, const QT
     const double capRatio = std::clamp(QFontMetricsF(font).capHeight() / 100.0, 0.4, 1.0);
     QList<SizedText> shown;
     for (const PreviewScene::TextChunk& chunk : scene.texts()) {
-        if (chunk.maxSize * k < kMinTextPixels || !chunk.box.intersects(visible)) continue;
+        if (chunk.maxSize * k < minPixels || !chunk.box.intersects(visible)) continue;
         for (const PreviewText& t : chunk.texts) {
             const double px = t.size * k;
-            if (px < kMinTextPixels) continue;
+            if (px < minPixels) continue;
             if (!PreviewScene::textBox(t).intersects(visible)) continue;
             shown.append({std::max(1, int(std::lround(px / capRatio))), view.map(t.anchor), &t});
         }
     }
     if (shown.isEmpty()) return;
+    if (maxTexts >= 0 && shown.size() > maxTexts) {
+        // Only the largest: a coarse frame of a drawing full of texts must stay quick.
+        std::nth_element(shown.begin(), shown.begin() + maxTexts, shown.end(),
+                         [](const SizedText& a, const SizedText& b) { return a.pixelSize > b.pixelSize; });
+        shown.resize(maxTexts);
+    }
     // One font per pixel size: set it once for all texts of that size.
     std::stable_sort(shown.begin(), shown.end(),
                      [](const SizedText& a, const SizedText& b) { return a.pixelSize < b.pixelSize; });

@@ -26,6 +26,13 @@ public:
     static constexpr double kMinStrokePixels = 0.8;
     // Texts smaller than this on screen are unreadable and left out.
     static constexpr double kMinTextPixels = 1.5;
+    // A coarse frame leaves out texts smaller than this, too.
+    static constexpr double kCoarseMinTextPixels = 4;
+    // and draws no more than this many texts, the largest.
+    static constexpr qsizetype kCoarseTexts = 5000;
+    // Full: every stroke and text. Coarse: the scene's coarse level, for the
+    // first frame of a large drawing while the full one is rendered.
+    enum class Level { Full, Coarse };
 
     const PreviewLoad* load = nullptr;
     const PreviewScene* scene = nullptr;
@@ -47,15 +54,19 @@ public:
     // highlight or it has fewer than four values.
     // The strokes and texts of a scene under `view`, for an area of device
     // pixels; safe to call from a worker thread.
-    static void paintScene(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& area);
+    static void paintScene(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& area,
+                           Level level = Level::Full);
 
     static std::optional<QRectF> highlightRect(const std::optional<QList<double>>& highlight,
                                                std::optional<double> flipC, double scaleX, double scaleY);
 
 private:
     void paintImage(QPainter& p) const;
-    static void paintStrokes(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible);
-    static void paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible);
+    static void paintStrokes(QPainter& p, const QList<PreviewScene::StrokeChunk>& strokes, const QTransform& view,
+                             const QRectF& visible);
+    // At most `maxTexts` texts, the largest, when it is not negative.
+    static void paintTexts(QPainter& p, const PreviewScene& scene, const QTransform& view, const QRectF& visible,
+                           double minPixels, qsizetype maxTexts);
     void paintHighlight(QPainter& p, std::optional<double> flip) const;
 };
 

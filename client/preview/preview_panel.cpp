@@ -186,6 +186,7 @@ bool PreviewPanel::busyShown() const { return !m_busy->isHidden(); }
 
 QWidget* PreviewPanel::drawingArea() const { return m_canvas; }
 bool PreviewPanel::isRenderingInBackground() const { return m_raster->isRendering(); }
+bool PreviewPanel::showsCoarseFrame() const { return m_raster->showsCoarse(); }
 bool PreviewPanel::isScalingPage() const { return m_pageScaler->isScaling(); }
 RegionSelectOverlay* PreviewPanel::overlay() const { return m_overlay.data(); }
 FullscreenPreviewPage* PreviewPanel::fullscreenPage() const { return m_fullscreenPage.data(); }
@@ -290,15 +291,24 @@ void PreviewPanel::_fitBounds() {
     if (!fitted) return;
     m_worldCentre = centre;
     m_worldSize = size;
+    m_viewIsFit = true;
     setView(*fitted);
 }
 
 void PreviewPanel::_zoom(double factor, std::optional<QPointF> anchor) {
     const QPointF at = anchor.value_or(QPointF(m_canvas->width() / 2.0, m_canvas->height() / 2.0));
-    if (const auto next = zoomedTransform(m_view, factor, at)) setView(*next);
+    const auto next = zoomedTransform(m_view, factor, at);
+    if (!next || *next == m_view) return;
+    m_viewIsFit = false;
+    setView(*next);
 }
 
-void PreviewPanel::_panBy(double dx, double dy) { setView(pannedTransform(m_view, dx, dy)); }
+void PreviewPanel::_panBy(double dx, double dy) {
+    const QTransform next = pannedTransform(m_view, dx, dy);
+    if (next == m_view) return;
+    m_viewIsFit = false;
+    setView(next);
+}
 
 std::optional<double> PreviewPanel::_dxfFlipC() const {
     if (m_load && m_load->data && m_image.isNull()) return m_load->data->flipC;
@@ -321,6 +331,8 @@ void PreviewPanel::applyPendingFit() {
 
 void PreviewPanel::areaResized() {
     if (m_overlay) m_overlay->setGeometry(m_canvas->rect());
+    // A view the user zoomed or panned is theirs; a fitted one follows the area.
+    if (m_viewIsFit) m_fitPending = true;
     applyPendingFit();
 }
 

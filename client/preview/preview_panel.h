@@ -81,6 +81,9 @@ public:
     bool showsDrawing() const;
     // A large drawing's raster is being rendered for the current view.
     bool isRenderingInBackground() const;
+    // The drawing on screen is a large drawing's coarse first frame; the full
+    // picture replaces it when its background render arrives.
+    bool showsCoarseFrame() const;
     // The page image is being scaled to the size shown.
     bool isScalingPage() const;
     // Microseconds of a monotonic clock, read at each primary press.
@@ -131,6 +134,9 @@ private:
     QPointF m_worldCentre{0, 0};
     QSizeF m_worldSize{100, 100};
     bool m_fitPending = true;
+    // The view is a fit that no zoom or pan has changed since: a resized area
+    // fits it again, so the drawing stays whole on screen.
+    bool m_viewIsFit = true;
 
     bool m_selecting = false;
     std::function<void(QList<double>)> m_onRegionSelected;

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "models/preview_data.h"
 
@@ -68,6 +70,49 @@ void addStroke(QPainterPath& path, Kind kind, const QList<double>& c) {
 }
 
 QPointF anchorOf(const QList<double>& c) { return {c[0], c[1]}; }
+
+// The larger side of what a stroke covers: how much it shapes a picture drawn small.
+double strokeExtent(Kind kind, const QList<double>& c) {
+    switch (kind) {
+    case Kind::Line: return std::max(std::abs(c[2] - c[0]), std::abs(c[3] - c[1]));
+    case Kind::Polyline: {
+        double x0 = c[0], x1 = c[0], y0 = c[1], y1 = c[1];
+        for (qsizetype i = 2; i + 1 < c.size(); i += 2) {
+            x0 = std::min(x0, c[i]), x1 = std::max(x1, c[i]);
+            y0 = std::min(y0, c[i + 1]), y1 = std::max(y1, c[i + 1]);
+        }
+        return std::max(x1 - x0, y1 - y0);
+    }
+    case Kind::Circle:
+    case Kind::Arc: return 2 * std::abs(c[2]);
+    default: return -1;
+    }
+}
+
+// Which strokes make the coarse level: the `keep` largest by extent (ties cut
+// in list order); none when there are no more strokes than that.
+QList<bool> coarseSelection(const QList<Kind>& kinds, const QList<PreviewEntityData>& entities, int keep) {
+    QList<double> extents(entities.size(), -1);
+    std::vector<double> strokeExtents;
+    strokeExtents.reserve(std::size_t(entities.size()));
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        if (kinds[i] == Kind::Skip || kinds[i] == Kind::Text) continue;
+        extents[i] = strokeExtent(kinds[i], entities[i].coords);
+        strokeExtents.push_back(extents[i]);
+    }
+    QList<bool> chosen;
+    if (strokeExtents.size() <= std::size_t(keep)) return chosen;
+    // The keep-th largest extent: everything above it is in, and of those equal to it as many as room is left.
+    std::nth_element(strokeExtents.begin(), strokeExtents.begin() + (keep - 1), strokeExtents.end(), std::greater<>());
+    const double threshold = strokeExtents[std::size_t(keep - 1)];
+    qsizetype ties = keep - std::count_if(strokeExtents.begin(), strokeExtents.end(), [&](double e) { return e > threshold; });
+    chosen.resize(entities.size(), false);
+    for (qsizetype i = 0; i < entities.size(); ++i) {
+        if (extents[i] > threshold) chosen[i] = true;
+        else if (extents[i] == threshold && ties > 0) chosen[i] = true, --ties;
+    }
+    return chosen;
+}
 
 // The optional values of a text's coords, with their defaults when absent or not finite.
 double textCoord(const QList<double>& c, qsizetype i, double fallback) {
@@ -143,6 +188,8 @@ std::shared_ptr<const PreviewScene> PreviewScene::build(const PreviewData& data)
     };
 
     QList<QPainterPath> paths(side * side);
+    const QList<bool> coarse = coarseSelection(kinds, entities, kCoarseStrokes);
+    QList<QPainterPath> coarsePaths(coarse.isEmpty() ? 0 : side * side);
     QList<TextChunk> texts(side * side);
     QList<QRectF> textBoxes(side * side);
     for (qsizetype i = 0; i < entities.size(); ++i) {
@@ -152,6 +199,7 @@ std::shared_ptr<const PreviewScene> PreviewScene::build(const PreviewData& data)
         const int cell = cellOf(anchorOf(e.coords));
         if (k != Kind::Text) {
             addStroke(paths[cell], k, e.coords);
+            if (!coarse.isEmpty() && coarse[i]) addStroke(coarsePaths[cell], k, e.coords);
             continue;
         }
         TextChunk& chunk = texts[cell];
@@ -163,6 +211,8 @@ std::shared_ptr<const PreviewScene> PreviewScene::build(const PreviewData& data)
     }
     for (int cell = 0; cell < side * side; ++cell) {
         if (!paths[cell].isEmpty()) scene->m_strokes.append({paths[cell].controlPointRect(), std::move(paths[cell])});
+        if (!coarsePaths.isEmpty() && !coarsePaths[cell].isEmpty())
+            scene->m_coarseStrokes.append({coarsePaths[cell].controlPointRect(), std::move(coarsePaths[cell])});
         if (!texts[cell].texts.isEmpty()) {
             texts[cell].box = textBoxes[cell];
             scene->m_texts.append(std::move(texts[cell]));

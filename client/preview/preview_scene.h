@@ -46,11 +46,20 @@ public:
         QList<PreviewText> texts;
     };
 
+    // A first frame of a large drawing draws only this many strokes: the
+    // largest ones (frames, table rules, long lines, large circles), which
+    // give the picture its shape; the full picture follows.
+    static constexpr int kCoarseStrokes = 20000;
+
     static std::shared_ptr<const PreviewScene> build(const PreviewData& data);
     // A box that holds everything the text may draw, preview frame.
     static QRectF textBox(const PreviewText& t);
 
     const QList<StrokeChunk>& strokes() const { return m_strokes; }
+    // The largest kCoarseStrokes strokes, chunked like strokes(); empty when
+    // the scene has no more strokes than that (then it has no coarse level).
+    const QList<StrokeChunk>& coarseStrokes() const { return m_coarseStrokes; }
+    bool hasCoarseLevel() const { return !m_coarseStrokes.isEmpty(); }
     const QList<TextChunk>& texts() const { return m_texts; }
     int drawnEntityCount() const { return m_drawn; }
     // Held while the scene is drawn: QPainterPath fills a conversion cache on
@@ -59,6 +68,7 @@ public:
 
 private:
     QList<StrokeChunk> m_strokes;
+    QList<StrokeChunk> m_coarseStrokes;
     QList<TextChunk> m_texts;
     int m_drawn = 0;
     mutable QMutex m_drawLock;

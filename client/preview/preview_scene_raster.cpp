@@ -5,8 +5,6 @@
 #include <QThreadPool>
 #include <cmath>
 
-#include "preview_painter.h"
-
 namespace kovela {
 
 namespace {
@@ -31,15 +29,17 @@ void PreviewSceneRaster::reset(std::shared_ptr<const PreviewScene> scene) {
     m_scene = std::move(scene);
     m_image = QImage();
     m_busy = false;
+    m_coarse = false;
     ++m_generation;  // a render still running belongs to the old scene
 }
 
-QImage PreviewSceneRaster::render(const PreviewScene& scene, const QTransform& view, QSize size, qreal dpr) {
+QImage PreviewSceneRaster::render(const PreviewScene& scene, const QTransform& view, QSize size, qreal dpr,
+                                  PreviewPainter::Level level) {
     QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::white);
     QPainter p(&image);
-    PreviewPainter::paintScene(p, scene, view, QRectF(QPointF(0, 0), QSizeF(size)));
+    PreviewPainter::paintScene(p, scene, view, QRectF(QPointF(0, 0), QSizeF(size)), level);
     return image;
 }
 
@@ -68,6 +68,7 @@ void PreviewSceneRaster::start(const QTransform& view, QSize size, qreal dpr) {
                 self->m_image = image;
                 self->m_imageView = imageView;
                 self->m_busy = false;
+                self->m_coarse = false;
                 if (self->m_onReady) self->m_onReady();
             },
             Qt::QueuedConnection);
@@ -77,12 +78,15 @@ void PreviewSceneRaster::start(const QTransform& view, QSize size, qreal dpr) {
 bool PreviewSceneRaster::paint(QPainter& p, const QTransform& view, QSize size, qreal dpr) {
     if (!m_scene || size.isEmpty() || !(std::abs(view.m11()) > 0)) return false;
     if (m_image.isNull() && !m_busy) {
-        // The first frame of a scene: nothing to stand in yet.
+        // The first frame of a scene: nothing to stand in yet, so what can be
+        // drawn quickly now, and the rest from the worker.
         const QPointF m = marginOf(size);
         m_imageView = view * QTransform::fromTranslate(m.x(), m.y());
-        m_image = render(*m_scene, m_imageView, imageSizeOf(size), dpr);
+        m_coarse = m_scene->hasCoarseLevel();
+        m_image = render(*m_scene, m_imageView, imageSizeOf(size), dpr,
+                         m_coarse ? PreviewPainter::Level::Coarse : PreviewPainter::Level::Full);
     }
-    if (!m_busy && !matches(view, size)) start(view, size, dpr);
+    if (!m_busy && (m_coarse || !matches(view, size))) start(view, size, dpr);
     if (m_image.isNull()) return true;  // a render is on its way
     p.save();
     const QTransform imageToArea = m_imageView.inverted() * view;

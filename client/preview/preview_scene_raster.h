@@ -5,7 +5,9 @@
 // walks the paths; when the view has moved off the image or changed its scale,
 // a worker thread renders a fresh image for the current view (with a margin
 // around it for panning) and the view repaints when it arrives. Until then the
-// previous image stands in, scaled.
+// previous image stands in, scaled. The first frame of a scene that has a
+// coarse level draws only that level, at once, and the full image for the
+// same view follows from the worker.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "preview_painter.h"
 #include "preview_scene.h"
 
 class QPainter;
@@ -32,14 +35,18 @@ public:
     void reset(std::shared_ptr<const PreviewScene> scene);
 
     // Draws the scene for `view` over an area of `size` pixels. The first frame
-    // of a scene renders synchronously; later frames copy the image and ask the
-    // worker for a new one when it no longer matches the view.
+    // of a scene renders synchronously (its coarse level, when it has one);
+    // later frames copy the image and ask the worker for a new one when it no
+    // longer matches the view or is only the coarse one.
     bool paint(QPainter& p, const QTransform& view, QSize size, qreal devicePixelRatio);
 
     // Renders the scene as an image of `size` pixels under `view` (any thread).
-    static QImage render(const PreviewScene& scene, const QTransform& view, QSize size, qreal devicePixelRatio);
+    static QImage render(const PreviewScene& scene, const QTransform& view, QSize size, qreal devicePixelRatio,
+                         PreviewPainter::Level level = PreviewPainter::Level::Full);
 
     bool isRendering() const { return m_busy; }
+    // The image shown is the scene's coarse level; the full one is on its way.
+    bool showsCoarse() const { return m_coarse; }
 
 private:
     bool matches(const QTransform& view, QSize size) const;
@@ -50,6 +57,7 @@ private:
     QImage m_image;
     QTransform m_imageView;  // scene -> image pixels (logical)
     bool m_busy = false;
+    bool m_coarse = false;
     int m_generation = 0;
 };
 

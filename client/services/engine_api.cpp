@@ -1,10 +1,14 @@
 // One operation per engine call. Each builds its body or path, calls get or
 // post, and decodes the reply into the client's own types (models/).
+#include <QPointer>
 #include <QUrl>
+#include <qcoro/qcorofuture.h>
 
 #include <nlohmann/json.hpp>
 
 #include "models/json_read.h"
+#include "models/entities_reply_decode.h"
+#include "models/preview_binary_reader.h"
 #include "models/preview_reply_reader.h"
 #include "process_communicator.h"
 
@@ -147,8 +151,9 @@ QCoro::Task<> ProcessCommunicator::saveTemplate(QString name, QString type, Temp
     co_await post(QString::fromUtf8("/api/templates/save"), bodyText(body));
 }
 
-QCoro::Task<> ProcessCommunicator::deleteTemplate(QString name) {
-    co_await post(QString::fromUtf8("/api/templates/delete"), oneTextBody("name", name));
+QCoro::Task<QString> ProcessCommunicator::deleteTemplate(QString name) {
+    const OJson reply = co_await post(QString::fromUtf8("/api/templates/delete"), oneTextBody("name", name));
+    co_return jsonValueText(json::member(reply, "message"));
 }
 
 QCoro::Task<QString> ProcessCommunicator::templateDir() {
@@ -169,8 +174,11 @@ QCoro::Task<QList<SnapshotInfo>> ProcessCommunicator::getSnapshots() {
     co_return snapshotListFromJson(reply);
 }
 
-QCoro::Task<> ProcessCommunicator::resumeSnapshot(QString taskId) {
-    co_await post(QString::fromUtf8("/api/snapshots/resume"), idBody(taskId));
+QCoro::Task<> ProcessCommunicator::resumeSnapshot(QString taskId, QString failedFile) {
+    OJson body = OJson::object();
+    body["task_id"] = json::utf8(taskId);
+    if (!failedFile.isEmpty()) body["failed_file"] = json::utf8(failedFile);
+    co_await post(QString::fromUtf8("/api/snapshots/resume"), bodyText(body));
 }
 
 QCoro::Task<> ProcessCommunicator::discardSnapshot(QString taskId) {
@@ -238,14 +246,28 @@ KovelaError ProcessCommunicator::entitiesError(const std::optional<QString>& err
     return KovelaError(text);
 }
 
-QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, QString layout) {
+QCoro::Task<PreviewData> ProcessCommunicator::getPreviewData(QString filePath, QString layout, ConverterSettings converter) {
     const QString path = QString::fromUtf8("/api/drawing/entities");
     OJson body = OJson::object();
     body["file_path"] = json::utf8(filePath);
     body["layout"] = json::utf8(layout);
-    const RawReply r = co_await exchange("POST", QUrl(m_baseUrl + path), bodyText(body), m_timings.postTimeout, path);
+    converter.addTo(body);
+    QPointer<ProcessCommunicator> self(this);
+    // The compact binary form when the engine has it; JSON otherwise.
+    const RawReply r = co_await exchange("POST", QUrl(m_baseUrl + path), bodyText(body), m_timings.postTimeout, path,
+                                         QByteArray(kPreviewGeometryType) + ", application/json");
+    if (!self) throw TransportError(QString::fromUtf8("计算引擎未启动"));
     std::optional<EntitiesReply> read;
-    if (r.status == 200) read = readEntitiesReply(utf8Reply(r));
+    if (r.status == 200) {
+        const bool binary = r.contentType.startsWith(kPreviewGeometryType);
+        // Named first: a temporary of a conditional inside a co_await expression is destroyed twice by GCC 12.
+        QByteArray bytes = binary ? r.body : utf8Reply(r);
+        DecodedEntities decoded = co_await decodeEntitiesReplyInBackground(std::move(bytes), binary);
+        if (!self) throw TransportError(QString::fromUtf8("计算引擎未启动"));
+        if (decoded.failure) throw KovelaError(*decoded.failure);
+        if (binary && !decoded.reply) throw MalformedReplyError(QString::fromUtf8("引擎回复格式错误: ") + path);
+        read = std::move(decoded.reply);
+    }
     if (!read) {
         // Anything unusual takes the common path: the same checks and texts as every reply.
         const OJson reply = checkedReply(r, path);
@@ -288,13 +310,15 @@ QCoro::Task<QByteArray> ProcessCommunicator::getPngBytes(QString pngPath) {
     co_return r.body;
 }
 
-QCoro::Task<RegionTexts> ProcessCommunicator::regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap) {
+QCoro::Task<RegionTexts> ProcessCommunicator::regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap,
+                                                          ConverterSettings converter) {
     OJson fields = OJson::object();
     for (const auto& [label, field] : fieldMap) fields[json::utf8(label)] = json::utf8(field);
     OJson body = OJson::object();
     body["file_path"] = json::utf8(filePath);
     body["region"] = json::numberArray(region);
     body["field_map"] = std::move(fields);
+    converter.addTo(body);
     const OJson reply = co_await post(QString::fromUtf8("/api/drawing/region_texts"), bodyText(body));
     co_return RegionTexts::fromJson(reply);
 }

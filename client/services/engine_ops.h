@@ -20,7 +20,7 @@ class ProcessCommunicator;
 struct TemplateLibrary {
     std::function<QCoro::Task<QList<TemplateInfo>>(QString kind)> list;
     std::function<QCoro::Task<>(QString name, QString kind, TemplateConfig config)> save;
-    std::function<QCoro::Task<>(QString name)> remove;
+    std::function<QCoro::Task<QString>(QString name)> remove;  // the engine's word on it, or empty
 
     static TemplateLibrary of(ProcessCommunicator* link);
 };

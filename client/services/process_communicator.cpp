@@ -255,13 +255,14 @@ QString decodeReplyBody(const QByteArray& body, const QByteArray& contentType) {
 }
 
 QCoro::Task<ProcessCommunicator::RawReply> ProcessCommunicator::exchange(QByteArray method, QUrl url, QByteArray body,
-                                                                         int timeoutMs, QString path) {
+                                                                         int timeoutMs, QString path, QByteArray accept) {
     if (m_baseUrl.isEmpty()) throw TransportError(QString::fromUtf8("计算引擎未启动"));
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // Nothing compressed on the loopback: packing a large reply costs the
     // engine far more than sending it.
     req.setRawHeader("Accept-Encoding", "identity");
+    if (!accept.isEmpty()) req.setRawHeader("Accept", accept);
     if (method == "POST")
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
     QNetworkReply* reply = method == "POST" ? m_network.post(req, body) : m_network.get(req);

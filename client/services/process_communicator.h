@@ -14,6 +14,7 @@
 #include "models/ai_replies.h"
 #include "models/automation_replies.h"
 #include "models/automation_settings.h"
+#include "models/converter_settings.h"
 #include "models/engine_replies.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
@@ -91,14 +92,16 @@ public:
     // ---- templates ----
     QCoro::Task<QList<TemplateInfo>> getTemplates(QString type);
     QCoro::Task<> saveTemplate(QString name, QString type, TemplateConfig config);
-    QCoro::Task<> deleteTemplate(QString name);
+    // The engine's word on what was deleted ("message"; empty when it gave none).
+    QCoro::Task<QString> deleteTemplate(QString name);
     QCoro::Task<QString> templateDir();
     // Tells the engine the shared template folder (empty: sharing off).
     QCoro::Task<OpResult> shareConfig(QString dir);
 
     // ---- unfinished tasks, ledgers and the hot folder
     QCoro::Task<QList<SnapshotInfo>> getSnapshots();
-    QCoro::Task<> resumeSnapshot(QString taskId);
+    // `failedFile`: "skip" or "retry" the file that ended the task; empty leaves it to the engine.
+    QCoro::Task<> resumeSnapshot(QString taskId, QString failedFile = {});
     QCoro::Task<> discardSnapshot(QString taskId);
     QCoro::Task<LedgerImport> importLedger(QString path);
     QCoro::Task<OpResult> hotfolderStart(HotFolderConfig config);
@@ -116,13 +119,15 @@ public:
     // ---- preview and regions ----
     // Drawing geometry, read straight from the reply without a JSON value tree
     // in between: the reply of a large drawing runs to megabytes.
-    // `layout`: empty for model space, else the paper layout to show.
-    QCoro::Task<PreviewData> getPreviewData(QString filePath, QString layout = QString());
+    // `layout`: empty for model space, else the paper layout to show. A DWG is
+    // read with `converter` (the configured one), as a task would read it.
+    QCoro::Task<PreviewData> getPreviewData(QString filePath, QString layout, ConverterSettings converter);
     QCoro::Task<PdfPages> previewParsing(QString filePath);
     QCoro::Task<QString> renderPdfPage(QString filePath, int page);
     QCoro::Task<QByteArray> getPngBytes(QString pngPath);
     // The texts of a drawing region and the values of the labels in `fieldMap` (label → field).
-    QCoro::Task<RegionTexts> regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap);
+    QCoro::Task<RegionTexts> regionTexts(QString filePath, QList<double> region, OrderedTextMap fieldMap,
+                                         ConverterSettings converter);
     QCoro::Task<PageRegionTexts> previewRegionTexts(QString filePath, int page, QList<double> region);
 
     // Public texts of start-up failures.
@@ -139,7 +144,9 @@ private:
         QByteArray body;
         QByteArray contentType;
     };
-    QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path);
+    // `accept`: the form of reply asked for, when not only JSON.
+    QCoro::Task<RawReply> exchange(QByteArray method, QUrl url, QByteArray body, int timeoutMs, QString path,
+                                   QByteArray accept = {});
     // A 200 reply that holds a JSON object, read with its key order; throws the
     // protocol's failures for a malformed reply or any other status.
     static OJson checkedReply(const RawReply& r, const QString& path);

@@ -14,7 +14,19 @@ namespace kovela {
 
 namespace {
 const char* const kGeometryKey = "windowGeometry";
+const char* const kMaximizedKey = "windowMaximized";
+
+// The normal frame corner and client size of a window that is maximised or
+// full screen: the toolkit keeps the client area it had before; the frame
+// corner lies as far above and left of it as the frame reaches now. Nothing
+// when the window never had a normal geometry (it was maximised from the start).
+std::optional<QRect> normalFrameRect(const QWidget* window) {
+    const QRect normal = window->normalGeometry();
+    if (!normal.isValid() || normal.isEmpty()) return std::nullopt;
+    const QPoint frameOffset = window->geometry().topLeft() - window->pos();
+    return QRect(normal.topLeft() - frameOffset, normal.size());
 }
+}  // namespace
 
 WindowPlacement WindowPlacement::compute(const QRect& available, const std::optional<QRect>& saved) {
     WindowPlacement out;
@@ -59,22 +71,30 @@ void placeMainWindow(QWidget* window) {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     std::optional<QRect> saved;
-    if (auto prefs = ConfigManager::instance().preferences())
+    bool maximized = false;
+    if (auto prefs = ConfigManager::instance().preferences()) {
         saved = WindowPlacement::fromText(prefs->value(QString::fromLatin1(kGeometryKey)).toString());
+        maximized = prefs->value(QString::fromLatin1(kMaximizedKey)).toBool();
+    }
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), WindowPlacement::kPreferred);
     const WindowPlacement p = WindowPlacement::compute(available, saved);
     window->setMinimumSize(p.minimum);
     window->resize(p.rect.size());
     window->move(p.rect.topLeft());
+    // After the normal geometry: un-maximising comes back to it.
+    if (maximized) window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
 void rememberWindowGeometry(const QWidget* window) {
-    if (window->isMaximized() || window->isFullScreen()) return;  // the normal size is the one to come back to
-    const QRect client(window->pos(), window->size());
-    if (auto prefs = ConfigManager::instance().preferences()) {
-        prefs->setValue(QString::fromLatin1(kGeometryKey), WindowPlacement::toText(client));
-        prefs->sync();
-    }
+    auto prefs = ConfigManager::instance().preferences();
+    if (!prefs) return;
+    const bool stretched = window->isMaximized() || window->isFullScreen();
+    const std::optional<QRect> client = stretched ? normalFrameRect(window) : QRect(window->pos(), window->size());
+    // Without a normal geometry the last stored one stays the one to come back to.
+    if (client) prefs->setValue(QString::fromLatin1(kGeometryKey), WindowPlacement::toText(*client));
+    // Full screen is left at the next start; a maximised window opens maximised.
+    prefs->setValue(QString::fromLatin1(kMaximizedKey), window->isMaximized());
+    prefs->sync();
 }
 
 }  // namespace kovela

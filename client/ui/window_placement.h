@@ -30,9 +30,11 @@ struct WindowPlacement {
     static std::optional<QRect> fromText(const QString& text);
 };
 
-// Applies the placement for the screen under the pointer and the stored geometry.
+// Applies the placement for the screen under the pointer and the stored
+// geometry, and maximises the window when it was maximised at its last close.
 void placeMainWindow(QWidget* window);
-// Stores the window's client area for the next run.
+// Stores the window's normal client area (also while it is maximised or full
+// screen: the size to come back to) and whether it is maximised, for the next run.
 void rememberWindowGeometry(const QWidget* window);
 
 }  // namespace kovela

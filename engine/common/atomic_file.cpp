@@ -29,13 +29,49 @@ std::string pathToUtf8(const fs::path& path) {
     return std::string(s.begin(), s.end());
 }
 
+void throwFileError(const std::string& what, const fs::path& path, const std::string& reason) {
+    throw std::runtime_error(what + " " + pathToUtf8(path) + "：" + reason);
+}
+
 namespace {
 
 std::atomic<unsigned> s_tempCounter{0};
 
-[[noreturn]] void fail(const fs::path& target, const std::string& reason) {
-    throw std::runtime_error("无法写入文件 " + pathToUtf8(target) + "：" + reason);
+constexpr std::string_view kTempMarker = ".tmp-";
+
+bool tempNameNumber(const std::string& s) {
+    if (s.empty() || s.size() > 18) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
+
+}  // namespace
+
+std::string atomicTempName(const std::string& targetName, long long pid, unsigned n) {
+    std::string base = targetName;
+    if (base.size() > 100) {
+        std::size_t cut = 100;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return "." + base + std::string(kTempMarker) + std::to_string(pid) + "-" + std::to_string(n);
+}
+
+bool isAtomicTempName(const std::string& name, long long* pid) {
+    if (name.size() < 9 || name[0] != '.') return false;
+    const std::size_t tmp = name.rfind(kTempMarker);
+    if (tmp == std::string::npos || tmp < 2) return false;
+    const std::string rest = name.substr(tmp + kTempMarker.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos) return false;
+    const std::string p = rest.substr(0, dash), n = rest.substr(dash + 1);
+    if (!tempNameNumber(p) || !tempNameNumber(n)) return false;
+    if (pid) *pid = std::stoll(p);
+    return true;
+}
+
+namespace {
 
 // Pushes the file's data to the disk so the rename never publishes an empty file
 // after a power loss.
@@ -55,15 +91,7 @@ void syncToDisk(const fs::path& file) {
 AtomicFile::AtomicFile(fs::path target) : m_target(std::move(target)) {
     // Hidden, and ending in neither the target's extension nor ".json", so that
     // folder listings never mistake a file in progress for a finished one.
-    // The target's name is cut to 100 bytes (on a character boundary) so that a
-    // target near the file-name limit still gets a temporary name that fits.
-    std::string base = pathToUtf8(m_target.filename());
-    if (base.size() > 100) {
-        std::size_t cut = 100;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-        base.resize(cut);
-    }
-    std::string name = "." + base + ".tmp-" + std::to_string(KOVELA_GETPID()) + "-" + std::to_string(s_tempCounter++);
+    const std::string name = atomicTempName(pathToUtf8(m_target.filename()), KOVELA_GETPID(), s_tempCounter++);
     m_temp = m_target.parent_path() / pathFromUtf8(name);
 }
 
@@ -76,10 +104,10 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::commit() {
     std::error_code ec;
-    if (!fs::is_regular_file(m_temp, ec)) fail(m_target, "临时文件未生成");
+    if (!fs::is_regular_file(m_temp, ec)) throwFileError("无法写入文件", m_target, "临时文件未生成");
     syncToDisk(m_temp);
     fs::rename(m_temp, m_target, ec);
-    if (ec) fail(m_target, ec.message());
+    if (ec) throwFileError("无法写入文件", m_target, ec.message());
     m_committed = true;
 }
 
@@ -87,10 +115,10 @@ void writeFileAtomic(const fs::path& target, std::string_view bytes) {
     AtomicFile file(target);
     {
         std::ofstream out(file.tempPath(), std::ios::binary | std::ios::trunc);
-        if (!out) fail(target, std::strerror(errno));
+        if (!out) throwFileError("无法写入文件", target, std::strerror(errno));
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
-        if (!out) fail(target, "写入失败（磁盘已满？）");
+        if (!out) throwFileError("无法写入文件", target, "写入失败（磁盘已满？）");
     }
     file.commit();
 }

@@ -14,6 +14,17 @@ namespace kovela {
 std::filesystem::path pathFromUtf8(const std::string& utf8);
 std::string pathToUtf8(const std::filesystem::path& path);
 
+// Throws std::runtime_error saying what could not be done to which file and
+// why: "<what> <path>：<reason>", the one form every file failure takes.
+[[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path, const std::string& reason);
+
+// The name of the temporary file AtomicFile writes for a target named
+// `targetName` in process `pid`: ".<target>.tmp-<pid>-<n>", the target's name
+// cut to 100 bytes (on a character boundary) so that the name still fits.
+std::string atomicTempName(const std::string& targetName, long long pid, unsigned n);
+// True for a name of that form; `pid` is the writer.
+bool isAtomicTempName(const std::string& name, long long* pid = nullptr);
+
 // A temporary file beside `target`, for writers that need a path of their own
 // (libxlsxwriter, SQLite). Write the temporary path, then commit(). A file that
 // was never committed is removed when the object goes away.

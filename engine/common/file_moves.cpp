@@ -29,10 +29,6 @@ namespace {
 // Enough numbered names for any real folder; past this something is wrong.
 constexpr int kMaxNumberedNames = 10000;
 
-[[noreturn]] void fail(const std::string& what, const fs::path& path, const std::string& reason) {
-    throw std::runtime_error(what + " " + pathToUtf8(path) + "：" + reason);
-}
-
 #ifndef _WIN32
 // Renames without ever replacing `to`. Answers 0, or the errno of the failure.
 int renameNoReplace(const fs::path& from, const fs::path& to) {
@@ -76,7 +72,7 @@ fs::path copyToTemp(const fs::path& source, const fs::path& folder) {
     std::error_code ec;
     if (!fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec)) {
         fs::remove(temp, ec);
-        fail("无法复制文件", source, ec ? ec.message() : "未知原因");
+        throwFileError("无法复制文件", source, ec ? ec.message() : "未知原因");
     }
     syncFile(temp);
     return temp;
@@ -94,15 +90,15 @@ fs::path placeNoClobber(const fs::path& from, const fs::path& folder, const std:
             *crossDevice = 1;
             return {};
         }
-        fail("无法移动文件", from, std::strerror(err));
+        throwFileError("无法移动文件", from, std::strerror(err));
     }
-    fail("无法移动文件", from, "目标文件夹中同名文件过多");
+    throwFileError("无法移动文件", from, "目标文件夹中同名文件过多");
 }
 
 void requireFolder(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) fail("无法创建文件夹", folder, ec ? ec.message() : "不是文件夹");
+    if (!fs::is_directory(folder, ec)) throwFileError("无法创建文件夹", folder, ec ? ec.message() : "不是文件夹");
 }
 
 }  // namespace
@@ -136,7 +132,7 @@ fs::path moveNoClobber(const fs::path& source, const fs::path& folder, const std
     std::error_code ec;
     if (!fs::remove(source, ec) || ec) {
         fs::remove(placed, ec);
-        fail("无法移动文件", source, "源文件无法删除");
+        throwFileError("无法移动文件", source, "源文件无法删除");
     }
     return placed;
 }

@@ -17,13 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool allDigits(const std::string& s) {
-    if (s.empty() || s.size() > 18) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 bool processRuns(long long pid) {
 #ifndef _WIN32
     if (pid <= 0) return false;
@@ -46,20 +39,6 @@ bool sweepOne(const fs::directory_entry& entry, fs::file_time_type now, std::chr
 }
 
 }  // namespace
-
-bool isAtomicTempName(const std::string& name, long long* pid) {
-    // ".<target>.tmp-<pid>-<n>"
-    if (name.size() < 9 || name[0] != '.') return false;
-    const std::size_t tmp = name.rfind(".tmp-");
-    if (tmp == std::string::npos || tmp < 2) return false;
-    const std::string rest = name.substr(tmp + 5);
-    const std::size_t dash = rest.find('-');
-    if (dash == std::string::npos) return false;
-    const std::string p = rest.substr(0, dash), n = rest.substr(dash + 1);
-    if (!allDigits(p) || !allDigits(n)) return false;
-    if (pid) *pid = std::stoll(p);
-    return true;
-}
 
 std::size_t sweepStaleTempFiles(const fs::path& folder, bool recursive, std::chrono::seconds quiet) {
     std::size_t removed = 0;

@@ -22,7 +22,4 @@ std::size_t sweepStaleTempFiles(const std::filesystem::path& folder, bool recurs
 // For folders that are not the engine's own.
 inline constexpr std::chrono::seconds kForeignTempQuiet{600};
 
-// True for a name AtomicFile gives its temporary files; `pid` is the writer.
-bool isAtomicTempName(const std::string& name, long long* pid = nullptr);
-
 }  // namespace kovela

@@ -1,6 +1,7 @@
 #pragma once
 // One text model for every drawing source. The DXF reader and the PDF reader
-// both flatten a layout / page into a Sheet; recognition only ever sees Sheets.
+// both flatten a layout / page into a Sheet; recognition only ever sees Sheets,
+// handed to it by pipeline/, the one place where a drawing becomes records.
 //
 // Coordinates: a Sheet keeps its source's own frame. DXF sheets are in drawing
 // units with y pointing up; PDF sheets are in points from the page's top-left

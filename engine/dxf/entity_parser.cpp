@@ -70,6 +70,8 @@ EntityKind entityKind(std::string_view type) {
             break;
         case 'A':
             if (type == "ARC") return EntityKind::Arc;
+            // An arc length dimension is drawn by its block (*D…) as any dimension.
+            if (type == "ARC_DIMENSION") return EntityKind::Dimension;
             // A table is drawn by its anonymous block (*T…), placed like a block reference.
             if (type == "ACAD_TABLE") return EntityKind::Insert;
             if (type == "ATTDEF") return EntityKind::AttDef;
@@ -113,25 +115,194 @@ bool skipToNextEntity(TokenStream& ts) {
 
 namespace {
 
+void lineGroup(const Token& t, RawEntity& e) {
+    switch (t.code) {
+        case 10: e.x = t.asDouble(); break;
+        case 20: e.y = t.asDouble(); break;
+        case 11: e.x2 = t.asDouble(); break;
+        case 21: e.y2 = t.asDouble(); break;
+        default: break;
+    }
+}
+
+void lwPolylineGroup(const Token& t, RawEntity& e, EntityStore& store) {
+    switch (t.code) {
+        case 70: e.flags = t.asInt32(); break;
+        case 10:
+            store.vertices.push_back({t.asDouble(), 0, 0});
+            if (e.vertices.count == 0) e.vertices.begin = poolIndex(store.vertices.size() - 1);
+            ++e.vertices.count;
+            break;
+        case 20: if (e.vertices.count) store.vertices.back().y = t.asDouble(); break;
+        case 42: if (e.vertices.count) store.vertices.back().bulge = t.asDouble(); break;
+        default: break;
+    }
+}
+
+void circleGroup(const Token& t, RawEntity& e) {
+    switch (t.code) {
+        case 10: e.x = t.asDouble(); break;
+        case 20: e.y = t.asDouble(); break;
+        case 40: e.size = t.asDouble(); break;
+        case 50: e.start = t.asDouble(); break;
+        case 51: e.end = t.asDouble(); break;
+        default: break;
+    }
+}
+
+void ellipseGroup(const Token& t, RawEntity& e) {
+    switch (t.code) {
+        case 10: e.x = t.asDouble(); break;
+        case 20: e.y = t.asDouble(); break;
+        case 11: e.x2 = t.asDouble(); break;
+        case 21: e.y2 = t.asDouble(); break;
+        case 40: e.size = t.asDouble(); break;
+        case 41: e.start = t.asDouble(); break;
+        case 42: e.end = t.asDouble(); break;
+        default: break;
+    }
+}
+
+// Knots (40), weights (41) for the control points read so far, control (10)
+// and fit points (11).
+void splineGroup(const Token& t, RawEntity& e, EntityStore& store, std::size_t& weightIndex) {
+    switch (t.code) {
+        case 70: e.flags = t.asInt32(); break;
+        case 71: e.degree = t.asInt32(); break;
+        case 40:
+            store.numbers.push_back(t.asDouble());
+            if (e.knots.count == 0) e.knots.begin = poolIndex(store.numbers.size() - 1);
+            ++e.knots.count;
+            break;
+        case 41:
+            if (weightIndex < e.vertices.count)
+                store.vertices[e.vertices.begin + weightIndex].bulge = t.asDouble();
+            ++weightIndex;
+            break;
+        case 10:
+            store.vertices.push_back({t.asDouble(), 0, 1});
+            if (e.vertices.count == 0) e.vertices.begin = poolIndex(store.vertices.size() - 1);
+            ++e.vertices.count;
+            break;
+        case 20: if (e.vertices.count) store.vertices[e.vertices.begin + e.vertices.count - 1].y = t.asDouble(); break;
+        case 11:
+            store.vertices.push_back({t.asDouble(), 0, 1});
+            if (e.fitPoints.count == 0) e.fitPoints.begin = poolIndex(store.vertices.size() - 1);
+            ++e.fitPoints.count;
+            break;
+        case 21: if (e.fitPoints.count) store.vertices[e.fitPoints.begin + e.fitPoints.count - 1].y = t.asDouble(); break;
+        default: break;
+    }
+}
+
+// MTEXT contents may come in several groups 3, then 1. The first chunk stays
+// a view of the file; only a second one makes a joined copy in the arena.
+struct MTextChunks {
+    std::string_view first;
+    std::string* joined = nullptr;
+
+    void add(std::string_view chunk, StringArena& arena) {
+        if (!joined && first.data() == nullptr) {
+            first = chunk;
+            return;
+        }
+        if (!joined) {
+            arena.emplace_back(first);
+            joined = &arena.back();
+        }
+        *joined += chunk;
+    }
+    // At the entity's end: the chunks before the last part (group 1).
+    void finish(RawEntity& e, StringArena& arena) {
+        if (!joined && first.data() != nullptr) {
+            arena.emplace_back(first);
+            joined = &arena.back();
+        }
+        if (joined) {
+            *joined += e.text;
+            e.text = *joined;
+        }
+    }
+};
+
+void mtextGroup(const Token& t, RawEntity& e, MTextChunks& chunks, StringArena& arena) {
+    switch (t.code) {
+        case 1: e.text = t.value; break;
+        case 3: chunks.add(t.value, arena); break;
+        case 10: e.x = t.asDouble(); break;
+        case 20: e.y = t.asDouble(); break;
+        case 11: e.x2 = t.asDouble(); e.hasDirection = true; break;
+        case 21: e.y2 = t.asDouble(); e.hasDirection = true; break;
+        case 40: e.size = t.asDouble(); break;
+        case 41: e.refWidth = t.asDouble(); break;
+        // Degrees, as CAD programs write it (the format's reference says radians, wrongly).
+        case 50: e.rotation = t.asDouble() * kDegToRad; break;
+        case 71: e.attach = small(t); break;
+        default: break;
+    }
+}
+
+// MULTILEADER: the first label and its place, once taken, stay.
+struct LeaderTaken {
+    bool label = false, point = false;
+};
+
+// Only the label: the first of each group inside CONTEXT_DATA (leader
+// sections later reuse 304 as a marker and 10..43 for points).
+void leaderGroup(const Token& t, RawEntity& e, LeaderTaken& taken) {
+    switch (t.code) {
+        case 304:
+            if (!taken.label && !t.value.empty() && t.value.back() != '{' && t.value.back() != '}') {
+                e.text = t.value;
+                taken.label = true;
+            }
+            break;
+        case 41: if (e.size == 0) e.size = t.asDouble(); break;
+        case 12: if (!taken.point) e.x = t.asDouble(); break;
+        case 22: if (!taken.point) { e.y = t.asDouble(); taken.point = true; } break;
+        case 43: if (e.refWidth == 0) e.refWidth = t.asDouble(); break;
+        default: break;
+    }
+}
+
+void insertGroup(const Token& t, RawEntity& e) {
+    switch (t.code) {
+        case 2: e.name = t.value; break;
+        case 10: e.x = t.asDouble(); break;
+        case 20: e.y = t.asDouble(); break;
+        case 41: e.sx = t.asDouble(); break;
+        case 42: e.sy = t.asDouble(); break;
+        case 50: e.rotation = t.asDouble() * kDegToRad; break;
+        case 70: e.cols = t.asInt32(); break;
+        case 71: e.rows = t.asInt32(); break;
+        case 44: e.colSpacing = t.asDouble(); break;
+        case 45: e.rowSpacing = t.asDouble(); break;
+        default: break;
+    }
+}
+
+void dimensionGroup(const Token& t, RawEntity& e) {
+    switch (t.code) {
+        case 1: e.text = t.value; break;
+        case 2: e.name = t.value; break;
+        case 11: e.x2 = t.asDouble(); e.has11 = true; break;
+        case 21: e.y2 = t.asDouble(); break;
+        case 42: e.measurement = t.asDouble(); break;
+        default: break;
+    }
+}
+
 // The groups of one entity up to the next group 0.
 bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& arena) {
     Token t;
-    std::string_view firstChunk;   // MTEXT: contents may come in several groups 3, then 1
-    std::string* chunks = nullptr;
+    MTextChunks chunks;
     bool embedded = false;         // after group 101 an embedded object repeats codes we read
     std::size_t weightIndex = 0;
-    bool leaderLabel = false, leaderPoint = false;  // MULTILEADER: first label and its place taken
+    LeaderTaken leader;
     while (ts.next(t)) {
         if (t.code == 0) {
             ts.putBack(t);
-            if (!chunks && firstChunk.data() != nullptr) {
-                arena.emplace_back(firstChunk);
-                chunks = &arena.back();
-            }
-            if (chunks) {
-                *chunks += e.text;
-                e.text = *chunks;
-            }
+            chunks.finish(e, arena);
             return true;
         }
         if (embedded || t.code >= 1000) continue;
@@ -150,158 +321,23 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
             continue;
         }
         switch (e.kind) {
-            case EntityKind::Line:
-                switch (t.code) {
-                    case 10: e.x = t.asDouble(); break;
-                    case 20: e.y = t.asDouble(); break;
-                    case 11: e.x2 = t.asDouble(); break;
-                    case 21: e.y2 = t.asDouble(); break;
-                    default: break;
-                }
-                break;
-            case EntityKind::LwPolyline:
-                switch (t.code) {
-                    case 70: e.flags = t.asInt32(); break;
-                    case 10:
-                        store.vertices.push_back({t.asDouble(), 0, 0});
-                        if (e.vertices.count == 0) e.vertices.begin = poolIndex(store.vertices.size() - 1);
-                        ++e.vertices.count;
-                        break;
-                    case 20: if (e.vertices.count) store.vertices.back().y = t.asDouble(); break;
-                    case 42: if (e.vertices.count) store.vertices.back().bulge = t.asDouble(); break;
-                    default: break;
-                }
-                break;
+            case EntityKind::Line: lineGroup(t, e); break;
+            case EntityKind::LwPolyline: lwPolylineGroup(t, e, store); break;
             case EntityKind::Polyline:
                 if (t.code == 70) e.flags = t.asInt32();
                 break;
             case EntityKind::Circle:
-            case EntityKind::Arc:
-                switch (t.code) {
-                    case 10: e.x = t.asDouble(); break;
-                    case 20: e.y = t.asDouble(); break;
-                    case 40: e.size = t.asDouble(); break;
-                    case 50: e.start = t.asDouble(); break;
-                    case 51: e.end = t.asDouble(); break;
-                    default: break;
-                }
-                break;
-            case EntityKind::Ellipse:
-                switch (t.code) {
-                    case 10: e.x = t.asDouble(); break;
-                    case 20: e.y = t.asDouble(); break;
-                    case 11: e.x2 = t.asDouble(); break;
-                    case 21: e.y2 = t.asDouble(); break;
-                    case 40: e.size = t.asDouble(); break;
-                    case 41: e.start = t.asDouble(); break;
-                    case 42: e.end = t.asDouble(); break;
-                    default: break;
-                }
-                break;
-            case EntityKind::Spline:
-                switch (t.code) {
-                    case 70: e.flags = t.asInt32(); break;
-                    case 71: e.degree = t.asInt32(); break;
-                    case 40:
-                        store.numbers.push_back(t.asDouble());
-                        if (e.knots.count == 0) e.knots.begin = poolIndex(store.numbers.size() - 1);
-                        ++e.knots.count;
-                        break;
-                    case 41:
-                        if (weightIndex < e.vertices.count)
-                            store.vertices[e.vertices.begin + weightIndex].bulge = t.asDouble();
-                        ++weightIndex;
-                        break;
-                    case 10:
-                        store.vertices.push_back({t.asDouble(), 0, 1});
-                        if (e.vertices.count == 0) e.vertices.begin = poolIndex(store.vertices.size() - 1);
-                        ++e.vertices.count;
-                        break;
-                    case 20: if (e.vertices.count) store.vertices[e.vertices.begin + e.vertices.count - 1].y = t.asDouble(); break;
-                    case 11:
-                        store.vertices.push_back({t.asDouble(), 0, 1});
-                        if (e.fitPoints.count == 0) e.fitPoints.begin = poolIndex(store.vertices.size() - 1);
-                        ++e.fitPoints.count;
-                        break;
-                    case 21: if (e.fitPoints.count) store.vertices[e.fitPoints.begin + e.fitPoints.count - 1].y = t.asDouble(); break;
-                    default: break;
-                }
-                break;
+            case EntityKind::Arc: circleGroup(t, e); break;
+            case EntityKind::Ellipse: ellipseGroup(t, e); break;
+            case EntityKind::Spline: splineGroup(t, e, store, weightIndex); break;
             case EntityKind::Text:
             case EntityKind::AttDef:
-            case EntityKind::Attrib:
-                textGroup(t, e);
-                break;
-            case EntityKind::MText:
-                switch (t.code) {
-                    case 1: e.text = t.value; break;
-                    case 3:
-                        if (!chunks && firstChunk.data() == nullptr) {
-                            firstChunk = t.value;
-                        } else {
-                            if (!chunks) {
-                                arena.emplace_back(firstChunk);
-                                chunks = &arena.back();
-                            }
-                            *chunks += t.value;
-                        }
-                        break;
-                    case 10: e.x = t.asDouble(); break;
-                    case 20: e.y = t.asDouble(); break;
-                    case 11: e.x2 = t.asDouble(); e.hasDirection = true; break;
-                    case 21: e.y2 = t.asDouble(); e.hasDirection = true; break;
-                    case 40: e.size = t.asDouble(); break;
-                    case 41: e.refWidth = t.asDouble(); break;
-                    // Degrees, as CAD programs write it (the format's reference says radians, wrongly).
-                    case 50: e.rotation = t.asDouble() * kDegToRad; break;
-                    case 71: e.attach = small(t); break;
-                    default: break;
-                }
-                break;
-            case EntityKind::MLeader:
-                // Only the label: the first of each group inside CONTEXT_DATA
-                // (leader sections later reuse 304 as a marker and 10..43 for points).
-                switch (t.code) {
-                    case 304:
-                        if (!leaderLabel && !t.value.empty() && t.value.back() != '{' && t.value.back() != '}') {
-                            e.text = t.value;
-                            leaderLabel = true;
-                        }
-                        break;
-                    case 41: if (e.size == 0) e.size = t.asDouble(); break;
-                    case 12: if (!leaderPoint) e.x = t.asDouble(); break;
-                    case 22: if (!leaderPoint) { e.y = t.asDouble(); leaderPoint = true; } break;
-                    case 43: if (e.refWidth == 0) e.refWidth = t.asDouble(); break;
-                    default: break;
-                }
-                break;
-            case EntityKind::Insert:
-                switch (t.code) {
-                    case 2: e.name = t.value; break;
-                    case 10: e.x = t.asDouble(); break;
-                    case 20: e.y = t.asDouble(); break;
-                    case 41: e.sx = t.asDouble(); break;
-                    case 42: e.sy = t.asDouble(); break;
-                    case 50: e.rotation = t.asDouble() * kDegToRad; break;
-                    case 70: e.cols = t.asInt32(); break;
-                    case 71: e.rows = t.asInt32(); break;
-                    case 44: e.colSpacing = t.asDouble(); break;
-                    case 45: e.rowSpacing = t.asDouble(); break;
-                    default: break;
-                }
-                break;
-            case EntityKind::Dimension:
-                switch (t.code) {
-                    case 1: e.text = t.value; break;
-                    case 2: e.name = t.value; break;
-                    case 11: e.x2 = t.asDouble(); e.has11 = true; break;
-                    case 21: e.y2 = t.asDouble(); break;
-                    case 42: e.measurement = t.asDouble(); break;
-                    default: break;
-                }
-                break;
-            case EntityKind::Other:
-                break;
+            case EntityKind::Attrib: textGroup(t, e); break;
+            case EntityKind::MText: mtextGroup(t, e, chunks, arena); break;
+            case EntityKind::MLeader: leaderGroup(t, e, leader); break;
+            case EntityKind::Insert: insertGroup(t, e); break;
+            case EntityKind::Dimension: dimensionGroup(t, e); break;
+            case EntityKind::Other: break;
         }
     }
     return false;

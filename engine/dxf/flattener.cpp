@@ -54,6 +54,94 @@ void addArcBounds(double cx, double cy, double r, double s, double t, Bounds& b)
     }
 }
 
+// Sampled points of a curved outline in world coordinates: they widen the
+// bounds, and the preview draws them as one polyline (from two points on).
+void addOutline(const std::vector<Point>& local, SheetOut& out, const Affine& m) {
+    std::vector<double> coords;
+    if (out.preview) coords.reserve(local.size() * 2);
+    for (const Point& p : local) {
+        const Point w = m.apply(p.x, p.y);
+        out.bounds.add(w.x, w.y);
+        if (out.preview) {
+            coords.push_back(w.x);
+            coords.push_back(w.y);
+        }
+    }
+    if (out.preview && coords.size() >= 4) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+}
+
+// Where a text's lines stand in its own frame: x along the baseline, y up,
+// the anchor (ax, ay) the origin. The height is the capitals' height;
+// descenders reach kDescender below the baseline, and "bottom" and "middle"
+// alignments count them in.
+struct TextFrame {
+    double ax = 0, ay = 0, rot = 0;
+    double w = 0;          // the widest line
+    double blockH = 0;     // the lines' height, first capitals to last baseline
+    int col = 0;           // 0 left, 1 centre, 2 right
+    double top = 0;        // top of the first line
+    double span = 0;       // FIT/ALIGNED: the length the line is stretched over
+    bool aligned = false;  // ALIGNED: the height scales with the stretch
+};
+
+TextFrame startFrame(const RawEntity& e, double h, const std::vector<double>& widths, double widest) {
+    TextFrame f;
+    f.ax = e.x;
+    f.ay = e.y;
+    f.rot = std::isfinite(e.rotation) ? e.rotation : 0;
+    f.w = widest;
+    f.blockH = h + (static_cast<double>(widths.size()) - 1) * h * kLineSpacing;
+    return f;
+}
+
+// MTEXT (and a leader's label): its direction, wrapping inside the reference
+// width, and one of nine attachment points.
+TextFrame mtextFrame(const RawEntity& e, double h, const std::vector<double>& widths, double widest) {
+    TextFrame f = startFrame(e, h, widths, widest);
+    if (e.hasDirection && (e.x2 != 0 || e.y2 != 0)) f.rot = std::atan2(e.y2, e.x2);
+    if (e.refWidth > 0 && std::isfinite(e.refWidth) && f.w > e.refWidth) {
+        // Lines wrap inside the reference width.
+        double extra = 0;
+        for (double lw : widths) extra += std::max(0.0, std::ceil(lw / e.refWidth) - 1);
+        f.blockH += extra * h * kLineSpacing;
+        f.w = e.refWidth;
+    }
+    const int a = (e.attach >= 1 && e.attach <= 9) ? e.attach - 1 : 0;
+    f.col = a % 3;
+    const int row = a / 3;  // 0 top, 1 middle, 2 bottom
+    const double inkH = f.blockH + kDescender * h;  // first capitals' top to last descenders
+    f.top = row == 0 ? 0 : row == 1 ? inkH / 2 : inkH;
+    return f;
+}
+
+// TEXT, ATTRIB and ATTDEF: fitted or aligned between two points, or placed
+// by the second point with a horizontal and vertical alignment.
+TextFrame singleTextFrame(const RawEntity& e, double h, std::vector<double>& widths, double widest) {
+    TextFrame f = startFrame(e, h, widths, widest);
+    const bool fitted = (e.hAlign == 3 || e.hAlign == 5) && e.has11;
+    if (fitted) {
+        const double dx = e.x2 - e.x, dy = e.y2 - e.y;
+        if (dx != 0 || dy != 0) {
+            f.rot = std::atan2(dy, dx);
+            f.span = std::hypot(dx, dy);
+            f.aligned = e.hAlign == 3;
+            f.w = f.span;
+            widths.assign(widths.size(), f.w);
+        }
+    } else if ((e.hAlign != 0 || e.vAlign != 0) && e.has11) {
+        f.ax = e.x2;
+        f.ay = e.y2;
+    }
+    if (!fitted) f.col = (e.hAlign == 1 || e.hAlign == 4) ? 1 : e.hAlign == 2 ? 2 : 0;
+    double baseline = 0;
+    if (e.hAlign == 4 && e.vAlign == 0) baseline = -(h - kDescender * h) / 2;  // MIDDLE: descenders to capitals
+    else if (e.vAlign == 1) baseline = kDescender * h;                          // BOTTOM: the descenders' line
+    else if (e.vAlign == 2) baseline = -h / 2;                                  // MIDDLE: of the capitals
+    else if (e.vAlign == 3) baseline = -h;                                      // TOP: of the capitals
+    f.top = baseline + h;
+    return f;
+}
+
 }  // namespace
 
 Flattener::Flattener(const BlockTable& blocks, TextDecoder& decoder, const ReadOptions& options,
@@ -347,65 +435,23 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
 
     const Affine m = (e.mirrored && !mtext) ? m0.after(Affine::mirrorX()) : m0;
     const double h = (e.size > 0 && std::isfinite(e.size)) ? e.size : 2.5;
-    double ax = e.x, ay = e.y, rot = std::isfinite(e.rotation) ? e.rotation : 0;
-    if (mtext && e.hasDirection && (e.x2 != 0 || e.y2 != 0)) rot = std::atan2(e.y2, e.x2);
 
     std::vector<std::string_view>& lines = m_lines;
     std::vector<double>& widths = m_widths;
     splitLines(s, lines);
     widths.clear();
     const double wf = (!mtext && e.widthFactor > 0 && std::isfinite(e.widthFactor)) ? e.widthFactor : 1;
-    double w = 0;
+    double widest = 0;
     for (auto l : lines) {
         widths.push_back(estimateTextWidth(l, h, wf));
-        w = std::max(w, widths.back());
+        widest = std::max(widest, widths.back());
     }
-    const double n = static_cast<double>(lines.size());
-    double blockH = h + (n - 1) * h * kLineSpacing;
+    const TextFrame frame = mtext ? mtextFrame(e, h, widths, widest) : singleTextFrame(e, h, widths, widest);
+    const double ax = frame.ax, ay = frame.ay, rot = frame.rot, w = frame.w, blockH = frame.blockH, top = frame.top,
+                 span = frame.span;
+    const int col = frame.col;
+    const bool aligned = frame.aligned;
 
-    // Text frame: x along the baseline, y up; the anchor is the origin. The
-    // height is the capitals' height; descenders reach kDescender below the
-    // baseline, and "bottom" and "middle" alignments count them in.
-    int col = 0;             // 0 left, 1 centre, 2 right
-    double top;              // top of the first line
-    double span = 0;         // FIT/ALIGNED: the length the line is stretched over
-    bool aligned = false;    // ALIGNED: the height scales with the stretch
-    if (mtext) {
-        if (e.refWidth > 0 && std::isfinite(e.refWidth) && w > e.refWidth) {
-            // Lines wrap inside the reference width.
-            double extra = 0;
-            for (double lw : widths) extra += std::max(0.0, std::ceil(lw / e.refWidth) - 1);
-            blockH += extra * h * kLineSpacing;
-            w = e.refWidth;
-        }
-        const int a = (e.attach >= 1 && e.attach <= 9) ? e.attach - 1 : 0;
-        col = a % 3;
-        const int row = a / 3;  // 0 top, 1 middle, 2 bottom
-        const double inkH = blockH + kDescender * h;  // first capitals' top to last descenders
-        top = row == 0 ? 0 : row == 1 ? inkH / 2 : inkH;
-    } else {
-        const bool fitted = (e.hAlign == 3 || e.hAlign == 5) && e.has11;
-        if (fitted) {
-            const double dx = e.x2 - e.x, dy = e.y2 - e.y;
-            if (dx != 0 || dy != 0) {
-                rot = std::atan2(dy, dx);
-                span = std::hypot(dx, dy);
-                aligned = e.hAlign == 3;
-                w = span;
-                widths.assign(widths.size(), w);
-            }
-        } else if ((e.hAlign != 0 || e.vAlign != 0) && e.has11) {
-            ax = e.x2;
-            ay = e.y2;
-        }
-        if (!fitted) col = (e.hAlign == 1 || e.hAlign == 4) ? 1 : e.hAlign == 2 ? 2 : 0;
-        double baseline = 0;
-        if (e.hAlign == 4 && e.vAlign == 0) baseline = -(h - kDescender * h) / 2;  // MIDDLE: descenders to capitals
-        else if (e.vAlign == 1) baseline = kDescender * h;                          // BOTTOM: the descenders' line
-        else if (e.vAlign == 2) baseline = -h / 2;                                  // MIDDLE: of the capitals
-        else if (e.vAlign == 3) baseline = -h;                                      // TOP: of the capitals
-        top = baseline + h;
-    }
     const double x0 = -w * col / 2;
     const double bottom = top - blockH;
     const double cs = rot == 0 ? 1.0 : std::cos(rot), sn = rot == 0 ? 0.0 : std::sin(rot);
@@ -485,17 +531,7 @@ void Flattener::polyline(const RawEntity& e, const EntityStore& store, SheetOut&
     }
     m_points.clear();
     samplePolyline(v, n, closed, m_points);
-    std::vector<double> coords;
-    if (out.preview) coords.reserve(m_points.size() * 2);
-    for (const Point& p : m_points) {
-        const Point w = m.apply(p.x, p.y);
-        out.bounds.add(w.x, w.y);
-        if (out.preview) {
-            coords.push_back(w.x);
-            coords.push_back(w.y);
-        }
-    }
-    if (out.preview && coords.size() >= 4) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+    addOutline(m_points, out, m);
 }
 
 void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) {
@@ -531,17 +567,7 @@ void Flattener::circleOrArc(const RawEntity& e, SheetOut& out, const Affine& m) 
 
 void Flattener::curve(const std::vector<Point>& local, SheetOut& out, const Affine& m) {
     if (local.size() < 2 || !spend(static_cast<long long>(local.size() / 8 + 1))) return;
-    std::vector<double> coords;
-    if (out.preview) coords.reserve(local.size() * 2);
-    for (const Point& p : local) {
-        const Point w = m.apply(p.x, p.y);
-        out.bounds.add(w.x, w.y);
-        if (out.preview) {
-            coords.push_back(w.x);
-            coords.push_back(w.y);
-        }
-    }
-    if (out.preview) out.preview->push_back({"lwpolyline", std::move(coords), {}});
+    addOutline(local, out, m);
 }
 
 }  // namespace kovela::dxf

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/atomic_file.h"
+#include "export_commit.h"
 #include "export_options.h"
 #include "common/utf8_text.h"
 #include "result_table.h"
@@ -56,11 +57,7 @@ void writeCsvFile(const std::filesystem::path& target, const RowSource& table) {
         out.flush();
         if (!out) throw ExportError("无法写入导出文件：" + pathToUtf8(target) + "（磁盘已满？）");
     }
-    try {
-        file.commit();
-    } catch (const std::runtime_error& e) {
-        throw ExportError(e.what());
-    }
+    commitExport(file);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/atomic_file.h"
+#include "export_commit.h"
 #include "export_options.h"
 #include "result_table.h"
 
@@ -59,11 +60,7 @@ void writeJsonExport(const std::filesystem::path& path, const std::vector<Record
         out.flush();
         if (!out) throw ExportError("无法写入导出文件：" + pathToUtf8(path) + "（磁盘已满？）");
     }
-    try {
-        file.commit();
-    } catch (const std::runtime_error& e) {
-        throw ExportError(e.what());
-    }
+    commitExport(file);
 }
 
 }  // namespace kovela

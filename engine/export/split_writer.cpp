@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/atomic_file.h"
+#include "export_commit.h"
 #include "common/plain_text.h"
 #include "common/utf8_text.h"
 #include "xlsx_writer.h"
@@ -15,11 +16,7 @@ namespace {
 void writeOne(const std::filesystem::path& target, const std::vector<Record>& records, const ExportOptions& options) {
     AtomicFile file(target);
     writeExcelWorkbook(file.tempPath(), records, options);
-    try {
-        file.commit();
-    } catch (const std::runtime_error& e) {
-        throw ExportError(e.what());
-    }
+    commitExport(file);
 }
 
 }  // namespace

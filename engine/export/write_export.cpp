@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "common/atomic_file.h"
+#include "export_commit.h"
 #include "csv_writer.h"
 #include "excel_template_writer.h"
 #include "json_writer.h"
@@ -39,11 +40,7 @@ template <typename Writer>
 void viaTemporary(const fs::path& target, Writer write) {
     AtomicFile file(target);
     write(file.tempPath());
-    try {
-        file.commit();
-    } catch (const std::runtime_error& e) {
-        throw ExportError(e.what());
-    }
+    commitExport(file);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Formats {
     lxw_format* confidence = nullptr;
 };
 
-void check(lxw_error err, const char* what) {
+void checkExcelWrite(lxw_error err, const char* what) {
     if (err != LXW_NO_ERROR) throw ExportError(std::string("Excel 写入失败（") + what + "）：" + lxw_strerror(err));
 }
 
@@ -36,7 +36,7 @@ void writeTable(lxw_workbook* wb, const std::string& sheetName, const RowSource&
     const auto& headers = table.headers();
     for (std::size_t c = 0; c < headers.size(); ++c) {
         const auto col = static_cast<lxw_col_t>(c);
-        check(worksheet_write_string(ws, 0, col, toValidUtf8(headers[c]).c_str(), fmt.header), "表头");
+        checkExcelWrite(worksheet_write_string(ws, 0, col, toValidUtf8(headers[c]).c_str(), fmt.header), "表头");
         worksheet_set_column_pixels(ws, col, col, static_cast<uint32_t>(table.widthsPx()[c]), nullptr);
     }
     // Rows are made and written one at a time; the workbook streams them to disk.
@@ -47,11 +47,11 @@ void writeTable(lxw_workbook* wb, const std::string& sheetName, const RowSource&
             const auto col = static_cast<lxw_col_t>(c);
             const TableCell& cell = cells[c];
             if (cell.number) {
-                check(worksheet_write_number(ws, row, col, *cell.number, cell.twoDecimals ? fmt.confidence : nullptr), "数值");
+                checkExcelWrite(worksheet_write_number(ws, row, col, *cell.number, cell.twoDecimals ? fmt.confidence : nullptr), "数值");
             } else if (!cell.text.empty()) {
                 // Cells are always written as text: a value such as "=A1" stays a value.
                 std::string text = truncateUtf16(toValidUtf8(cell.text), kMaxCellText);
-                check(worksheet_write_string(ws, row, col, text.c_str(), nullptr), "单元格");
+                checkExcelWrite(worksheet_write_string(ws, row, col, text.c_str(), nullptr), "单元格");
             }
         }
     }

@@ -24,7 +24,9 @@ const std::unordered_set<std::string>& labelWords() {
               "MIDES MAX", "MIDES MAXIMES", "TRACTAMENT", "TRACTAMENT TERMIC", "RECOBRIMENT", "TOLERANCIES",
               "RUGOSITAT", "FORMAT DE FULL", "CONTACTE", "PROJECTE", "MODUL", "CONJUNT", "ARXIUS ADJUNTS",
               "DATA DE CREACIO", "DATA D'IMPRESSIO", "HOJA", "HOJA / TOTAL", "MEDIDAS", "TRATAMIENTO",
-              "TRATAMIENTO TERMICO", "ACABADO", "RECUBRIMIENTO", "TOLERANCIAS", "RUGOSIDAD", "FORMATO", "PROYECTO"})
+              "TRATAMIENTO TERMICO", "ACABADO", "RECUBRIMIENTO", "TOLERANCIAS", "RUGOSIDAD", "FORMATO", "PROYECTO",
+              // Vietnamese headings of the sign-off rows and the sheet count.
+              "CHỨC NĂNG", "HỌ VÀ TÊN", "CHỮ KÝ", "TỜ", "SỐ TỜ"})
             s.insert(normalizeLabel(w));
         return s;
     }();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/engine_stop.h"
 #include "pdf/pdf_error.h"
@@ -47,9 +48,6 @@ WorkerLine recognisedLine(const nlohmann::json& l, const Box& px) {
                                             c.value("x1", 0.0), c.value("x2", 0.0)});
     return line;
 }
-
-// How often a caller waiting for an idle worker looks at its cancel flag.
-constexpr std::chrono::milliseconds kIdleWaitTick{50};
 
 }  // namespace
 
@@ -100,7 +98,7 @@ workers::WorkerSetup ocrWorkerSetup() {
     return setup;
 }
 
-OcrWorkers::OcrWorkers(std::size_t maxWorkers) : m_max(std::max<std::size_t>(1, maxWorkers)) {}
+OcrWorkers::OcrWorkers(std::size_t maxWorkers) : m_pool(ocrWorkerSetup, maxWorkers) {}
 
 OcrWorkers::~OcrWorkers() = default;
 
@@ -109,57 +107,20 @@ OcrWorkers& OcrWorkers::shared() {
     return pool;
 }
 
-std::string OcrWorkers::unavailable() const {
-    std::lock_guard lock(m_mutex);
-    return m_unavailable;
-}
+std::string OcrWorkers::unavailable() const { return m_pool.unavailable(); }
 
-int OcrWorkers::starts() const {
-    std::lock_guard lock(m_mutex);
-    int n = 0;
-    for (const auto& w : m_all) n += w->starts();
-    return n;
-}
-
-workers::WorkerProcess* OcrWorkers::acquire(const std::atomic<bool>* cancel) {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        if (shouldStop(cancel)) throw OcrCancelled();
-        if (!m_unavailable.empty()) throw OcrWorkerUnavailable(m_unavailable);
-        if (!m_idle.empty()) {
-            workers::WorkerProcess* w = m_idle.back();
-            m_idle.pop_back();
-            return w;
-        }
-        if (m_all.size() < m_max) {
-            workers::WorkerSetup setup;
-            try {
-                setup = ocrWorkerSetup();
-            } catch (const OcrWorkerUnavailable& e) {
-                m_unavailable = e.what();
-                m_idleChanged.notify_all();
-                throw;
-            }
-            m_all.push_back(std::make_unique<workers::WorkerProcess>(std::move(setup)));
-            return m_all.back().get();
-        }
-        m_idleChanged.wait_for(lock, kIdleWaitTick);
-    }
-}
-
-void OcrWorkers::release(workers::WorkerProcess* worker) {
-    std::lock_guard lock(m_mutex);
-    m_idle.push_back(worker);
-    m_idleChanged.notify_one();
-}
+int OcrWorkers::starts() const { return m_pool.starts(); }
 
 WorkerMessage OcrWorkers::call(const WorkerMessage& request, const std::atomic<bool>* cancel) {
-    workers::WorkerProcess* worker = acquire(cancel);
-    struct Release {
-        OcrWorkers* pool;
-        workers::WorkerProcess* worker;
-        ~Release() { pool->release(worker); }
-    } give{this, worker};
+    if (shouldStop(cancel)) throw OcrCancelled();
+    std::optional<workers::WorkerPool::Lease> lease;
+    try {
+        lease.emplace(m_pool.acquire(cancel));
+    } catch (const WorkerError& e) {
+        if (e.fault() == WorkerFault::Cancelled) throw OcrCancelled();
+        throw;
+    }
+    workers::WorkerPool::Lease& worker = *lease;
     // A worker that died, hung or broke its framing is started afresh and
     // given the request once more; a second failure is the image's.
     for (int attempt = 0;; ++attempt) {
@@ -168,9 +129,7 @@ WorkerMessage OcrWorkers::call(const WorkerMessage& request, const std::atomic<b
         } catch (const WorkerError& e) {
             if (e.fault() == WorkerFault::Cancelled) throw OcrCancelled();
             if (e.fault() == WorkerFault::CannotStart) {
-                std::lock_guard lock(m_mutex);
-                if (m_unavailable.empty()) m_unavailable = e.what();
-                m_idleChanged.notify_all();
+                m_pool.markUnavailable(e.what());
                 throw OcrWorkerUnavailable(e.what());
             }
             const bool again = e.fault() == WorkerFault::Crashed || e.fault() == WorkerFault::TimedOut ||

@@ -14,17 +14,13 @@
 // caller reads with tesseract instead and says why.
 
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/text_model.h"
 #include "pdf/page_image.h"
 #include "pdf/pdf_error.h"
-#include "workers/worker_process.h"
+#include "workers/worker_pool.h"
 
 namespace kovela::pdf {
 
@@ -50,10 +46,7 @@ struct WorkerLine {
 };
 
 // The worker could not be started; what() says why.
-class OcrWorkerUnavailable : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using OcrWorkerUnavailable = workers::WorkerUnavailable;
 
 // The caller's cancel flag was set while it waited for a worker or its reply.
 class OcrCancelled : public PdfError {
@@ -95,15 +88,8 @@ public:
 
 private:
     workers::WorkerMessage call(const workers::WorkerMessage& request, const std::atomic<bool>* cancel);
-    workers::WorkerProcess* acquire(const std::atomic<bool>* cancel);
-    void release(workers::WorkerProcess* worker);
 
-    const std::size_t m_max;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_idleChanged;
-    std::vector<std::unique_ptr<workers::WorkerProcess>> m_all;
-    std::vector<workers::WorkerProcess*> m_idle;
-    std::string m_unavailable;
+    workers::WorkerPool m_pool;
 };
 
 // Whether the worker reads for this language list: its models read Chinese

@@ -5,7 +5,7 @@
 
 #include "pdf/cell_lines.h"
 #include "pdf/table_ocr.h"
-#include "recognize/text_utils.h"
+#include "common/plain_text.h"
 
 namespace kovela::pdf {
 
@@ -37,7 +37,7 @@ std::vector<Word> workerWords(const GrayImage& img, const std::vector<Segment>& 
     for (const WorkerLine& line : workers.read(img, maxSide, cancel))
         for (const WorkerLine& part : splitAtRules(line, rulesAcross(line.px, rules, img))) {
             Word w;
-            w.text = recognize::trim(part.text);
+            w.text = trimSpaces(part.text);
             if (w.text.empty()) continue;
             w.box = Box{img.originX + part.px.x1 / img.scale, img.originY + part.px.y1 / img.scale,
                         img.originX + part.px.x2 / img.scale, img.originY + part.px.y2 / img.scale};

@@ -6,7 +6,6 @@
 #include "pdf/page_rules.h"
 #include "pdf/pdf_document.h"
 #include "pdf/text_quality.h"
-#include "recognize/region_texts.h"
 
 namespace kovela::pdf {
 
@@ -20,7 +19,7 @@ std::vector<ShownPageSize> pageSizes(const std::string& path) {
     return pages;
 }
 
-PageRegionTexts regionTexts(const std::string& path, int pageIndex, const Box& picked, const RegionOcrOptions& options) {
+PageRegion readRegion(const std::string& path, int pageIndex, const Box& picked, const RegionOcrOptions& options) {
     auto doc = openPdf(path);
     auto page = openPage(*doc, pageIndex);
     Box region{std::min(picked.x1, picked.x2), std::min(picked.y1, picked.y2), std::max(picked.x1, picked.x2),
@@ -79,8 +78,9 @@ PageRegionTexts regionTexts(const std::string& path, int pageIndex, const Box& p
     auto ocrItems = joinWords(std::move(ocrFound), sheet.segments, TextSource::Ocr);
     sheet.texts.insert(sheet.texts.end(), ocrItems.begin(), ocrItems.end());
 
-    PageRegionTexts out;
-    out.texts = kovela::regionTexts(sheet, region, ojson::object()).texts;
+    PageRegion out;
+    out.sheet = std::move(sheet);
+    out.region = region;
     out.vectorWords = vec;
     out.ocr = ocr;
     out.ocrWords = ocrCount;

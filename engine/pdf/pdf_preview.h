@@ -1,13 +1,12 @@
 #pragma once
-// What the preview and the region picker ask of a PDF: page sizes, and the
-// texts inside a picked region (vector text first, OCR of the region when it
-// has none).
+// What the preview and the region picker ask of a PDF: page sizes, and what
+// lies inside a picked region (vector text first, OCR of the region when it
+// has none) as a sheet for reading its texts.
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "common/records.h"
 #include "common/text_model.h"
 #include "pdf/ocr_engine.h"
 
@@ -25,9 +24,10 @@ struct RegionOcrOptions {
     OcrOptions ocr;
 };
 
-// The texts of a picked region and how they were found.
-struct PageRegionTexts {
-    std::vector<std::string> texts;  // in reading order
+// A picked region of a page as a sheet, and how its words were found.
+struct PageRegion {
+    Sheet sheet;                     // the region's phrases and the rules about it
+    Box region;                      // the picked region, corners in order
     std::size_t vectorWords = 0;     // words of the text layer inside the region
     bool ocr = false;                // the region was read by OCR
     std::size_t ocrWords = 0;
@@ -36,6 +36,6 @@ struct PageRegionTexts {
 
 // The region is in points from the page's top-left. Throws PdfError for files
 // and pages that cannot be read.
-PageRegionTexts regionTexts(const std::string& path, int page, const Box& region, const RegionOcrOptions& options = {});
+PageRegion readRegion(const std::string& path, int page, const Box& region, const RegionOcrOptions& options = {});
 
 }  // namespace kovela::pdf

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "common/atomic_file.h"
 #include "pdf/pdf_document.h"
@@ -17,6 +18,10 @@ namespace kovela::pdf {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A page being rendered is written under this prefix and renamed once whole;
+// such a file is never served.
+constexpr std::string_view kRenderingPrefix = ".tmp_";
 
 std::uint64_t fnv1a(const std::string& s) {
     std::uint64_t h = 1469598103934665603ull;
@@ -70,7 +75,8 @@ fs::path renderPagePng(const std::string& pdfPath, int page, double scale, const
     if (ec) throw PdfError("无法创建渲染目录：" + pathToUtf8(renderDir));
     // Appears whole or not at all: a reader never sees a half-written PNG.
     static std::atomic<unsigned> counter{0};
-    const fs::path temp = renderDir / (".tmp_" + std::to_string(counter++) + "_" + target.filename().string());
+    const fs::path temp =
+        renderDir / (std::string(kRenderingPrefix) + std::to_string(counter++) + "_" + target.filename().string());
     if (!img.save(temp.string(), "png")) {
         fs::remove(temp, ec);
         throw PdfError("预览图写入失败");
@@ -91,7 +97,7 @@ std::optional<fs::path> renderedFile(const fs::path& renderDir, const std::strin
     const fs::path file = fs::canonical(pathFromUtf8(requested), ec);
     if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
     if (file.parent_path() != root) return std::nullopt;  // rendered pages sit directly in the folder
-    if (file.extension() != ".png" || file.filename().string().rfind(".tmp_", 0) == 0) return std::nullopt;
+    if (file.extension() != ".png" || file.filename().string().starts_with(kRenderingPrefix)) return std::nullopt;
     return file;
 }
 

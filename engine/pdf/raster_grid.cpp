@@ -357,31 +357,33 @@ void dropGlyphStems(PIX* vertical, PIX* horizontal, double scale) {
     }
 }
 
-}  // namespace
+// One search for a page's grid in steps: the rules opened out of the ink,
+// the scan's skew, lines of the drawing taken out of the rules, the paper
+// they enclose as cells, and the cells grouped into tables.
+struct GridSearch {
+    const GrayImage& img;
+    const RasterGridOptions& options;
+    RasterGrid& grid;
+    PixPtr ink{}, horizontal{}, vertical{};
+    PixPtr network{};
+    PixPtr foreignInk[2]{};  // flat, upright
 
-bool DrawingArc::holds(double x, double y) const {
-    return box.x1 <= x && x <= box.x2 && box.y1 <= y && y <= box.y2 &&
-           std::abs(std::hypot(x - cx, y - cy) - r) <= halfWidth;
-}
+    // Ink and its horizontal and vertical runs long enough for a rule.
+    bool openRules() {
+        ink = inkOf(img, options.darkBelow);
+        if (!ink) return false;
+        const int brick = std::max(9, static_cast<int>(std::lround(options.minRulePt * img.scale)));
+        horizontal.reset(pixOpenBrick(nullptr, ink.get(), brick, 1));
+        vertical.reset(pixOpenBrick(nullptr, ink.get(), 1, brick));
+        if (!horizontal || !vertical) return false;
+        dropGlyphStems(vertical.get(), horizontal.get(), img.scale);
+        return true;
+    }
 
-RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options) {
-    RasterGrid grid;
-    grid.scale = img.scale;
-    grid.originX = img.originX;
-    grid.originY = img.originY;
-    if (img.width < 8 || img.height < 8) return grid;
-
-    PixPtr ink = inkOf(img, options.darkBelow);
-    if (!ink) return grid;
-    const int brick = std::max(9, static_cast<int>(std::lround(options.minRulePt * img.scale)));
-    PixPtr horizontal(pixOpenBrick(nullptr, ink.get(), brick, 1));
-    PixPtr vertical(pixOpenBrick(nullptr, ink.get(), 1, brick));
-    if (!horizontal || !vertical) return grid;
-    dropGlyphStems(vertical.get(), horizontal.get(), img.scale);
     // The rules' network: ink that survived either opening, gaps closed, and
     // networks too small for a table dropped.
-    const int network = static_cast<int>(std::lround(options.minNetworkPt * img.scale));
-    auto networkOf = [&]() -> PixPtr {
+    PixPtr ruleNetwork() const {
+        const int size = static_cast<int>(std::lround(options.minNetworkPt * img.scale));
         PixPtr rules(pixOr(nullptr, horizontal.get(), vertical.get()));
         if (!rules) return nullptr;
         // The ends of the opened runs stop short of a junction by a pixel or two
@@ -390,15 +392,13 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         if (!closed) return nullptr;
         // Rule networks too small for a table are glyph strokes, arrows or ticks.
         l_int32 changed = 0;
-        return PixPtr(pixSelectBySize(closed.get(), network, network, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
-    };
-    PixPtr network_ = networkOf();
-    if (!network_) return grid;
+        return PixPtr(pixSelectBySize(closed.get(), size, size, 8, L_SELECT_IF_EITHER, L_SELECT_IF_GTE, &changed));
+    }
 
-    {
-        // Skew from the long horizontal rules: the mean height of each rule's
-        // ink in its first and last tenth.
-        PixPtr kept(pixAnd(nullptr, horizontal.get(), network_.get()));
+    // Skew from the long horizontal rules: the mean height of each rule's
+    // ink in its first and last tenth.
+    void measureSkew() {
+        PixPtr kept(pixAnd(nullptr, horizontal.get(), network.get()));
         PIXA* raw = nullptr;
         BoxaPtr ruleBoxes(kept ? pixConnComp(kept.get(), &raw, 8) : nullptr);
         PixaPtr rulePixa(raw);
@@ -428,34 +428,35 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         }
     }
 
+    // The rule pieces with their pixels, so that lines of the drawing
+    // among them can be taken out again.
+    void collectPieces(std::vector<Box> (&boxes)[2], PixaPtr (&pieces)[2]) const {
+        for (int k = 0; k < 2; ++k) {
+            boxes[k].clear();
+            pieces[k].reset();
+            PixPtr kept(pixAnd(nullptr, k == 0 ? horizontal.get() : vertical.get(), network.get()));
+            if (!kept) continue;
+            PIXA* raw = nullptr;
+            BoxaPtr found(pixConnComp(kept.get(), &raw, 8));
+            pieces[k].reset(raw);
+            const int n = pieces[k] ? pixaGetCount(pieces[k].get()) : 0;
+            for (int i = 0; i < n; ++i) {
+                PxBox b;
+                if (pixaGetBoxGeometry(pieces[k].get(), i, &b.x, &b.y, &b.w, &b.h) == 0)
+                    boxes[k].push_back(toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h));
+                else
+                    boxes[k].push_back(Box{});
+            }
+        }
+    }
+
     // Lines of the drawing taken out of the rules: no cell's edge, but no
-    // text either, so each cell leaves their pixels out of its paper.
-    PixPtr foreignInk[2];  // flat, upright
-    {
-        // The rule pieces with their pixels, so that lines of the drawing
-        // among them can be taken out again.
+    // text either, so each cell leaves their pixels out of its paper. False
+    // when no network is left without them.
+    bool takeOutForeignLines() {
         std::vector<Box> boxes[2];
         PixaPtr pieces[2];
-        auto collect = [&]() {
-            for (int k = 0; k < 2; ++k) {
-                boxes[k].clear();
-                pieces[k].reset();
-                PixPtr kept(pixAnd(nullptr, k == 0 ? horizontal.get() : vertical.get(), network_.get()));
-                if (!kept) continue;
-                PIXA* raw = nullptr;
-                BoxaPtr found(pixConnComp(kept.get(), &raw, 8));
-                pieces[k].reset(raw);
-                const int n = pieces[k] ? pixaGetCount(pieces[k].get()) : 0;
-                for (int i = 0; i < n; ++i) {
-                    PxBox b;
-                    if (pixaGetBoxGeometry(pieces[k].get(), i, &b.x, &b.y, &b.w, &b.h) == 0)
-                        boxes[k].push_back(toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h));
-                    else
-                        boxes[k].push_back(Box{});
-                }
-            }
-        };
-        collect();
+        collectPieces(boxes, pieces);
         const ForeignLines foreign =
             foreignCornerLines(boxes[0], boxes[1], grid.skew, options.maxCellWidthPt, options.maxCellHeightPt);
         bool removed = false;
@@ -476,35 +477,22 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         }
         for (PixPtr& f : foreignInk) f.reset(removed && f ? pixDilateBrick(nullptr, f.get(), 5, 5) : nullptr);
         if (removed) {
-            network_ = networkOf();
-            if (!network_) return grid;
-            collect();
+            network = ruleNetwork();
+            if (!network) return false;
+            collectPieces(boxes, pieces);
         }
         grid.rules = centreLines(boxes[0], boxes[1], grid.skew);
+        return true;
     }
 
-    grid.arcs = drawingArcs(ink.get(), network_.get(), img);
+    bool foreignAt(int k, int x, int y) const {
+        PIX* f = foreignInk[k].get();
+        return f && GET_DATA_BIT(pixGetData(f) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(f), x);
+    }
 
-    // Paper enclosed by rules: 4-connected, the dual of 8-connected ink, so
-    // that paper does not leak through the corner where two rules meet.
-    PixPtr paper(pixInvert(nullptr, network_.get()));
-    PIXA* rawPixa = nullptr;
-    BoxaPtr boxes(pixConnComp(paper.get(), &rawPixa, 4));
-    PixaPtr pixa(rawPixa);
-    if (!boxes || !pixa) return grid;
-    const int n = pixaGetCount(pixa.get());
-    std::vector<RasterCell> cells;
-    for (int i = 0; i < n; ++i) {
-        PxBox b;
-        if (pixaGetBoxGeometry(pixa.get(), i, &b.x, &b.y, &b.w, &b.h) != 0) continue;
-        // Paper that reaches the image's edge is outside every table.
-        if (b.x == 0 || b.y == 0 || b.x + b.w >= img.width || b.y + b.h >= img.height) continue;
-        const double wPt = b.w / img.scale, hPt = b.h / img.scale;
-        if (wPt < options.minCellPt || hPt < options.minCellPt || hPt > options.maxCellHeightPt ||
-            wPt > options.maxCellWidthPt)
-            continue;
-        PixPtr mask(pixaGetPix(pixa.get(), i, L_CLONE));
-        if (!mask) continue;
+    // One cell from a piece of enclosed paper: each pixel paper, rule, or a
+    // line of the drawing crossing it.
+    RasterCell cellOf(const PxBox& b, PIX* mask) const {
         RasterCell c;
         c.x0 = b.x;
         c.y0 = b.y;
@@ -512,12 +500,8 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
         c.h = b.h;
         c.box = toPoints(img, b.x, b.y, b.x + b.w, b.y + b.h);
         c.inside.resize(static_cast<std::size_t>(b.w) * static_cast<std::size_t>(b.h));
-        const l_uint32* data = pixGetData(mask.get());
-        const l_int32 wpl = pixGetWpl(mask.get());
-        auto foreignAt = [&](int k, int x, int y) {
-            PIX* f = foreignInk[k].get();
-            return f && GET_DATA_BIT(pixGetData(f) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(f), x);
-        };
+        const l_uint32* data = pixGetData(mask);
+        const l_int32 wpl = pixGetWpl(mask);
         for (int y = 0; y < b.h; ++y) {
             const l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
             for (int x = 0; x < b.w; ++x) {
@@ -527,64 +511,120 @@ RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options
                 c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(b.w) + static_cast<std::size_t>(x)] = v;
             }
         }
-        cells.push_back(std::move(c));
+        return c;
+    }
+
+    // Paper enclosed by rules, of a cell's size. False when leptonica could
+    // not label the paper.
+    bool paperCells(PIX* paper, std::vector<RasterCell>& cells) const {
+        PIXA* rawPixa = nullptr;
+        BoxaPtr boxes(pixConnComp(paper, &rawPixa, 4));
+        PixaPtr pixa(rawPixa);
+        if (!boxes || !pixa) return false;
+        const int n = pixaGetCount(pixa.get());
+        for (int i = 0; i < n; ++i) {
+            PxBox b;
+            if (pixaGetBoxGeometry(pixa.get(), i, &b.x, &b.y, &b.w, &b.h) != 0) continue;
+            // Paper that reaches the image's edge is outside every table.
+            if (b.x == 0 || b.y == 0 || b.x + b.w >= img.width || b.y + b.h >= img.height) continue;
+            const double wPt = b.w / img.scale, hPt = b.h / img.scale;
+            if (wPt < options.minCellPt || hPt < options.minCellPt || hPt > options.maxCellHeightPt ||
+                wPt > options.maxCellWidthPt)
+                continue;
+            PixPtr mask(pixaGetPix(pixa.get(), i, L_CLONE));
+            if (!mask) continue;
+            cells.push_back(cellOf(b, mask.get()));
+        }
+        return true;
     }
 
     // Which sides of each cell border the paper outside every rule (across
     // one rule): bottom, top, left, right, as dropFrameZones numbers them. A
     // side borders it when paper near the outside runs along most of it.
-    std::vector<std::array<char, 4>> bordersOutside(cells.size(), std::array<char, 4>{0, 0, 0, 0});
-    {
-        PixPtr outside(pixExtractBorderConnComps(paper.get(), 4));
+    std::vector<std::array<char, 4>> outsideBorders(PIX* paper, const std::vector<RasterCell>& cells) const {
+        std::vector<std::array<char, 4>> bordersOutside(cells.size(), std::array<char, 4>{0, 0, 0, 0});
+        PixPtr outside(pixExtractBorderConnComps(paper, 4));
         const int reach = 2 * static_cast<int>(std::lround(3.5 * img.scale)) + 1;
         PixPtr near(outside ? pixDilateBrick(nullptr, outside.get(), reach, reach) : nullptr);
-        if (near) {
-            const l_uint32* data = pixGetData(near.get());
-            const l_int32 wpl = pixGetWpl(near.get());
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                const RasterCell& c = cells[i];
-                // Per side, the columns (rows) of its edge strip that reach near the outside.
-                std::vector<char> bottom(static_cast<std::size_t>(c.w), 0), top(bottom), left(static_cast<std::size_t>(c.h), 0),
-                    right(left);
-                for (int y = 0; y < c.h; ++y) {
-                    const l_uint32* line = data + static_cast<std::ptrdiff_t>(c.y0 + y) * wpl;
-                    for (int x = 0; x < c.w; ++x)
-                        if (c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x)] &&
-                            GET_DATA_BIT(line, c.x0 + x)) {
-                            if (y >= c.h - reach) bottom[static_cast<std::size_t>(x)] = 1;
-                            if (y < reach) top[static_cast<std::size_t>(x)] = 1;
-                            if (x < reach) left[static_cast<std::size_t>(y)] = 1;
-                            if (x >= c.w - reach) right[static_cast<std::size_t>(y)] = 1;
-                        }
-                }
-                auto most = [](const std::vector<char>& v) {
-                    return 2 * std::count(v.begin(), v.end(), 1) > static_cast<std::ptrdiff_t>(v.size());
-                };
-                bordersOutside[i] = {most(bottom), most(top), most(left), most(right)};
+        if (!near) return bordersOutside;
+        const l_uint32* data = pixGetData(near.get());
+        const l_int32 wpl = pixGetWpl(near.get());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const RasterCell& c = cells[i];
+            // Per side, the columns (rows) of its edge strip that reach near the outside.
+            std::vector<char> bottom(static_cast<std::size_t>(c.w), 0), top(bottom), left(static_cast<std::size_t>(c.h), 0),
+                right(left);
+            for (int y = 0; y < c.h; ++y) {
+                const l_uint32* line = data + static_cast<std::ptrdiff_t>(c.y0 + y) * wpl;
+                for (int x = 0; x < c.w; ++x)
+                    if (c.inside[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.w) + static_cast<std::size_t>(x)] &&
+                        GET_DATA_BIT(line, c.x0 + x)) {
+                        if (y >= c.h - reach) bottom[static_cast<std::size_t>(x)] = 1;
+                        if (y < reach) top[static_cast<std::size_t>(x)] = 1;
+                        if (x < reach) left[static_cast<std::size_t>(y)] = 1;
+                        if (x >= c.w - reach) right[static_cast<std::size_t>(y)] = 1;
+                    }
             }
+            auto most = [](const std::vector<char>& v) {
+                return 2 * std::count(v.begin(), v.end(), 1) > static_cast<std::ptrdiff_t>(v.size());
+            };
+            bordersOutside[i] = {most(bottom), most(top), most(left), most(right)};
         }
+        return bordersOutside;
     }
-    dropFrameZones(cells, bordersOutside, toPoints(img, 0, 0, img.width, img.height));
 
     // Tables: enough adjoining cells; a lone rectangle is part geometry.
-    const double gapPt = 4.0 + 3.0 / img.scale;
-    for (auto& group : adjoiningGroups(cells, gapPt)) {
-        if (group.size() < options.minTableCells) continue;
-        Box t = cells[group.front()].box;
-        for (std::size_t k : group) {
-            const Box& b = cells[k].box;
-            t = Box{std::min(t.x1, b.x1), std::min(t.y1, b.y1), std::max(t.x2, b.x2), std::max(t.y2, b.y2)};
+    void groupTables(std::vector<RasterCell>& cells) {
+        const double gapPt = 4.0 + 3.0 / img.scale;
+        for (auto& group : adjoiningGroups(cells, gapPt)) {
+            if (group.size() < options.minTableCells) continue;
+            Box t = cells[group.front()].box;
+            for (std::size_t k : group) {
+                const Box& b = cells[k].box;
+                t = Box{std::min(t.x1, b.x1), std::min(t.y1, b.y1), std::max(t.x2, b.x2), std::max(t.y2, b.y2)};
+            }
+            const int index = static_cast<int>(grid.tables.size());
+            grid.tables.push_back(t);
+            for (std::size_t k : group) {
+                cells[k].table = index;
+                grid.cells.push_back(std::move(cells[k]));
+            }
         }
-        const int index = static_cast<int>(grid.tables.size());
-        grid.tables.push_back(t);
-        for (std::size_t k : group) {
-            cells[k].table = index;
-            grid.cells.push_back(std::move(cells[k]));
-        }
+        std::sort(grid.cells.begin(), grid.cells.end(), [](const RasterCell& a, const RasterCell& b) {
+            return a.box.y1 != b.box.y1 ? a.box.y1 < b.box.y1 : a.box.x1 < b.box.x1;
+        });
     }
-    std::sort(grid.cells.begin(), grid.cells.end(), [](const RasterCell& a, const RasterCell& b) {
-        return a.box.y1 != b.box.y1 ? a.box.y1 < b.box.y1 : a.box.x1 < b.box.x1;
-    });
+};
+
+}  // namespace
+
+bool DrawingArc::holds(double x, double y) const {
+    return box.x1 <= x && x <= box.x2 && box.y1 <= y && y <= box.y2 &&
+           std::abs(std::hypot(x - cx, y - cy) - r) <= halfWidth;
+}
+
+RasterGrid findRasterGrid(const GrayImage& img, const RasterGridOptions& options) {
+    RasterGrid grid;
+    grid.scale = img.scale;
+    grid.originX = img.originX;
+    grid.originY = img.originY;
+    if (img.width < 8 || img.height < 8) return grid;
+
+    GridSearch search{img, options, grid};
+    if (!search.openRules()) return grid;
+    search.network = search.ruleNetwork();
+    if (!search.network) return grid;
+    search.measureSkew();
+    if (!search.takeOutForeignLines()) return grid;
+    grid.arcs = drawingArcs(search.ink.get(), search.network.get(), img);
+
+    // Paper enclosed by rules: 4-connected, the dual of 8-connected ink, so
+    // that paper does not leak through the corner where two rules meet.
+    PixPtr paper(pixInvert(nullptr, search.network.get()));
+    std::vector<RasterCell> cells;
+    if (!search.paperCells(paper.get(), cells)) return grid;
+    dropFrameZones(cells, search.outsideBorders(paper.get(), cells), toPoints(img, 0, 0, img.width, img.height));
+    search.groupTables(cells);
     return grid;
 }
 

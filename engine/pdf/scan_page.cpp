@@ -10,6 +10,7 @@
 #include "pdf/ink_specks.h"
 #include "pdf/mixed_layer.h"
 #include "pdf/page_orientation.h"
+#include "pdf/page_text.h"
 #include "pdf/pdf_document.h"
 #include "pdf/ocr_labels.h"
 #include "pdf/page_glyphs.h"
@@ -160,6 +161,205 @@ void reconsiderIdeographs(std::vector<TextItem>& texts, const std::vector<std::v
                     texts[i].text = std::move(*text);
 }
 
+// The page's picture and the grid found in it, in the frame where its
+// tables stand upright.
+struct ScanGrid {
+    GrayImage picture;  // at the OCR scale; empty when the tables are rendered one by one
+    bool onePicture = false;
+    RasterGrid grid;
+    PageTurn turn;
+};
+
+std::optional<ScanGrid> scanGrid(const poppler::page& page, const PageSize& size, double scale,
+                                 const PageReadOptions& options) {
+    // One rendering at the OCR scale serves both the grid (halved) and the
+    // cells: every rendering of a scanned page decodes its whole image again,
+    // so cutting cells out of one picture is far cheaper than one per table.
+    // Sheets too large for that are rendered small for the grid and per table.
+    const bool onePicture = size.width * size.height * scale * scale <= kMaxWholePagePixels;
+    GrayImage picture, gridImage;
+    if (onePicture) picture = renderGray(page, scale, true);
+    else gridImage = renderGray(page, gridScale(size), false);
+    RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : gridImage);
+    if (grid.cells.empty()) return std::nullopt;
+    // A sheet stored or shown sideways is read in the frame where it stands
+    // upright; results are turned back by the page's turn. A sheet too large
+    // for one picture has its grid found turned, and each table is rendered
+    // and turned on its own (tableImage).
+    PageTurn turn(options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width, size.height);
+    if (turn.turns() != 0) {
+        if (onePicture) picture = turnedImage(picture, turn.turns());
+        grid = findRasterGrid(onePicture ? halved(picture) : turnedImage(gridImage, turn.turns()));
+        if (grid.cells.empty()) return std::nullopt;
+    }
+    return ScanGrid{std::move(picture), onePicture, std::move(grid), turn};
+}
+
+// The part of the page a table of the grid covers (`area`, in the grid's
+// frame), rendered at the OCR scale and turned into that frame.
+GrayImage tableImage(const poppler::page& page, const ScanGrid& scan, const Box& area, double scale) {
+    if (scan.turn.turns() == 0) return renderGray(page, scale, true, &area);
+    const Box shown = scan.turn.toDisplayed(area);
+    GrayImage img = turnedImage(renderGray(page, scale, true, &shown), scan.turn.turns());
+    img.originX = area.x1;
+    img.originY = area.y1;
+    return img;
+}
+
+// A scanned page's content before its cells are read: the rules, the frame
+// and what was found, for the log.
+PageContent scannedPageContent(int index, const ScanGrid& scan) {
+    const RasterGrid& grid = scan.grid;
+    PageContent pc;
+    pc.sheet.layout = pageLabel(index);
+    pc.sheet.pageIndex = index;
+    pc.sheet.yDown = true;
+    pc.sheet.extents = scan.turn.extents();
+    pc.turn = scan.turn;
+    pc.sheet.segments = grid.rules;
+    pc.ocr = true;
+    pc.logs.push_back(pageLabel(index) + "为图像页：找到 " + std::to_string(grid.tables.size()) + " 个表格、" +
+                      std::to_string(grid.cells.size()) + " 个单元格，逐格 OCR" +
+                      (scan.turn.turns() != 0 ? "（页面按表格转正 " + std::to_string(90 * scan.turn.turns()) + "°）"
+                                              : std::string()));
+    return pc;
+}
+
+// Reads the cells of a scanned page's tables into its texts: the OCR worker
+// a table at a time, tesseract cell by cell when the worker cannot start.
+struct ScanOcr {
+    const PageReadOptions& options;
+    PageContent& pc;
+    const labels::SynonymLibrary synonyms;
+    const labels::TolerantLabels tolerant;
+    OcrOptions chinese;
+    std::vector<std::vector<ReadIdeograph>> readIdeographs{};  // of each text, in order
+
+    ScanOcr(const PageReadOptions& readOptions, const ojson& userSynonyms, PageContent& content)
+        : options(readOptions), pc(content), synonyms(userSynonyms), tolerant(synonyms, labels::bomHeaderWords()),
+          chinese(readOptions.ocr) {
+        chinese.lang = chineseOnly(options.ocr.lang);
+    }
+
+    void addLine(OcrLine line) {
+        TextItem item;
+        item.text = snapLabel(repairOcrText(line.text, line.signsSettled), line.confidence, synonyms, tolerant);
+        item.box = line.box;
+        item.x = line.box.x1;
+        item.y = line.box.y2;
+        item.height = line.box.height();
+        item.source = TextSource::Ocr;
+        item.confidence = line.confidence;
+        pc.sheet.texts.push_back(std::move(item));
+        readIdeographs.push_back(std::move(line.ideographs));
+    }
+
+    void failed(const std::exception& e) {
+        pc.ocrError = e.what();
+        pc.logs.push_back(std::string("OCR 失败：") + e.what());
+    }
+
+    // Each image holds one line of ink: a point dropped from a number read
+    // alone is put back where the image has it.
+    std::vector<OcrLine> readLine(const GrayImage& one) const {
+        auto read = ocrCell(one, options.ocr, false);
+        if (read.size() != 1) return read;
+        OcrLine& line = read.front();
+        line.text = restoreDecimalPoint(line.text, one);
+        // A label taken for Latin letters is read again by the Chinese model alone.
+        if (!chinese.lang.empty() && latinGuessedLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant)) {
+            const auto again = ocrCell(one, chinese, false);
+            if (again.size() == 1)
+                if (auto fixed = relabelled(line.text, again.front().text, again.front().confidence, synonyms, tolerant))
+                    line.text = *fixed;
+        }
+        return read;
+    }
+
+    // Tesseract on each cell of table t, line by line where it holds several.
+    void readTableCells(const GrayImage& source, const RasterGrid& grid, std::size_t t) {
+        for (const RasterCell& cell : grid.cells) {
+            if (cell.table != static_cast<int>(t)) continue;
+            if (shouldStop(options.cancel)) {
+                failed(OcrCancelled());
+                break;
+            }
+            const CellImage ci = cutCell(source, grid, cell);
+            if (ci.lines == 0) continue;
+            std::vector<OcrLine> lines;
+            try {
+                if (ci.lines == 1) {
+                    lines = readLine(ci.img);
+                } else {
+                    for (const GrayImage& one : lineImages(ci)) {
+                        auto read = readLine(one);
+                        lines.insert(lines.end(), read.begin(), read.end());
+                    }
+                }
+            } catch (const std::exception& e) {
+                failed(e);
+                break;
+            }
+            for (auto& line : lines) addLine(std::move(line));
+        }
+    }
+
+    void readTables(const poppler::page& page, int index, const ScanGrid& scan, double scale) {
+        const RasterGrid& grid = scan.grid;
+        bool worker = workerReads(options.ocr.lang);
+        for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
+            const Box& tb = grid.tables[t];
+            const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
+            const GrayImage table = scan.onePicture ? GrayImage{} : tableImage(page, scan, area, scale);
+            const GrayImage& source = scan.onePicture ? scan.picture : table;
+            if (source.empty()) continue;
+            if (options.tempDir && (!scan.onePicture || t == 0)) {
+                std::filesystem::path dir = options.tempDir();
+                if (!dir.empty())
+                    writePgm(source, dir / ("page_" + std::to_string(index + 1) +
+                                            (scan.onePicture ? std::string() : "_table_" + std::to_string(t + 1)) +
+                                            ".pgm"));
+            }
+            if (worker) {
+                try {
+                    for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared(),
+                                                            options.cancel))
+                        addLine(std::move(line));
+                    continue;
+                } catch (const OcrWorkerUnavailable& e) {
+                    worker = false;
+                    pc.warnings.push_back(workerFallbackWarning(e.what()));
+                    pc.logs.push_back(pc.warnings.back());
+                } catch (const std::exception& e) {
+                    failed(e);
+                    break;
+                }
+            }
+            readTableCells(source, grid, t);
+        }
+    }
+};
+
+// Recognition works on upright tables: turn the rules and the texts back
+// by the scan's skew about the page's centre.
+void turnBackSkew(Sheet& sheet, double skew, const Box& extents) {
+    const double cx = extents.cx(), cy = extents.cy(), c = std::cos(-skew), sn = std::sin(-skew);
+    auto turn = [&](double& x, double& y) {
+        const double dx = x - cx, dy = y - cy;
+        x = cx + dx * c - dy * sn;
+        y = cy + dx * sn + dy * c;
+    };
+    for (auto& s : sheet.segments) turn(s.x1, s.y1), turn(s.x2, s.y2);
+    for (auto& t : sheet.texts) {
+        double x = t.box.cx(), y = t.box.cy();
+        turn(x, y);
+        const double hw = t.box.width() / 2, hh = t.box.height() / 2;
+        t.box = Box{x - hw, y - hh, x + hw, y + hh};
+        t.x = t.box.x1;
+        t.y = t.box.y2;
+    }
+}
+
 }  // namespace
 
 std::optional<PageContent> readScannedPage(const poppler::page& page, int index, const PageReadOptions& options,
@@ -172,152 +372,19 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     const bool layerOk = readableLayer(quality) && quality.readable >= kFewCharacters;
     if (layerOk && layerHasLabels(layer)) return std::nullopt;
 
-    const PageSize size = displayedSize(page);
-    // One rendering at the OCR scale serves both the grid (halved) and the
-    // cells: every rendering of a scanned page decodes its whole image again,
-    // so cutting cells out of one picture is far cheaper than one per table.
-    // Sheets too large for that are rendered small for the grid and per table.
     const double scale = std::max(options.ocrScale, kMinOcrScale);
-    const bool onePicture = size.width * size.height * scale * scale <= kMaxWholePagePixels;
-    GrayImage picture;
-    if (onePicture) picture = renderGray(page, scale, true);
-    RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : renderGray(page, gridScale(size), false));
-    if (grid.cells.empty()) return std::nullopt;
-    // A sheet stored or shown sideways is read in the frame where it stands
-    // upright; results are turned back by the page's turn.
-    PageTurn turn(onePicture && options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width,
-                  size.height);
-    if (turn.turns() != 0) {
-        picture = turnedImage(picture, turn.turns());
-        grid = findRasterGrid(halved(picture));
-        if (grid.cells.empty()) return std::nullopt;
-    }
-    const Box extents = turn.extents();
+    const std::optional<ScanGrid> scan = scanGrid(page, displayedSize(page), scale, options);
+    if (!scan) return std::nullopt;
+    const double skew = scan->grid.skew;
 
-    PageContent pc;
-    pc.sheet.layout = pageLabel(index);
-    pc.sheet.pageIndex = index;
-    pc.sheet.yDown = true;
-    pc.sheet.extents = extents;
-    pc.turn = turn;
-    pc.sheet.segments = grid.rules;
-    pc.ocr = true;
-    pc.logs.push_back(pageLabel(index) + "为图像页：找到 " + std::to_string(grid.tables.size()) + " 个表格、" +
-                      std::to_string(grid.cells.size()) + " 个单元格，逐格 OCR" +
-                      (turn.turns() != 0 ? "（页面按表格转正 " + std::to_string(90 * turn.turns()) + "°）" : std::string()));
-
-    const labels::SynonymLibrary synonyms(userSynonyms);
-    const labels::TolerantLabels tolerant(synonyms, labels::bomHeaderWords());
-    OcrOptions chinese = options.ocr;
-    chinese.lang = chineseOnly(options.ocr.lang);
-    std::vector<std::vector<ReadIdeograph>> readIdeographs;  // of each text, in order
-    auto addLine = [&](OcrLine line) {
-        TextItem item;
-        item.text = snapLabel(repairOcrText(line.text, line.signsSettled), line.confidence, synonyms, tolerant);
-        item.box = line.box;
-        item.x = line.box.x1;
-        item.y = line.box.y2;
-        item.height = line.box.height();
-        item.source = TextSource::Ocr;
-        item.confidence = line.confidence;
-        pc.sheet.texts.push_back(std::move(item));
-        readIdeographs.push_back(std::move(line.ideographs));
-    };
-    bool worker = workerReads(options.ocr.lang);
-    for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
-        const Box& tb = grid.tables[t];
-        const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
-        const GrayImage table = onePicture ? GrayImage{} : renderGray(page, scale, true, &area);
-        const GrayImage& source = onePicture ? picture : table;
-        if (source.empty()) continue;
-        if (options.tempDir && (!onePicture || t == 0)) {
-            std::filesystem::path dir = options.tempDir();
-            if (!dir.empty())
-                writePgm(source, dir / ("page_" + std::to_string(index + 1) +
-                                        (onePicture ? std::string() : "_table_" + std::to_string(t + 1)) + ".pgm"));
-        }
-        // The OCR worker reads the table, tesseract when the worker cannot start.
-        if (worker) {
-            try {
-                for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared(), options.cancel))
-                    addLine(std::move(line));
-                continue;
-            } catch (const OcrWorkerUnavailable& e) {
-                worker = false;
-                pc.warnings.push_back(workerFallbackWarning(e.what()));
-                pc.logs.push_back(pc.warnings.back());
-            } catch (const std::exception& e) {
-                pc.ocrError = e.what();
-                pc.logs.push_back(std::string("OCR 失败：") + e.what());
-                break;
-            }
-        }
-        for (const RasterCell& cell : grid.cells) {
-            if (cell.table != static_cast<int>(t)) continue;
-            if (shouldStop(options.cancel)) {
-                pc.ocrError = OcrCancelled().what();
-                break;
-            }
-            const CellImage ci = cutCell(source, grid, cell);
-            if (ci.lines == 0) continue;
-            std::vector<OcrLine> lines;
-            try {
-                // Each image holds one line of ink: a point dropped from a
-                // number read alone is put back where the image has it.
-                auto readLine = [&](const GrayImage& one) {
-                    auto read = ocrCell(one, options.ocr, false);
-                    if (read.size() != 1) return read;
-                    OcrLine& line = read.front();
-                    line.text = restoreDecimalPoint(line.text, one);
-                    // A label taken for Latin letters is read again by the Chinese model alone.
-                    if (!chinese.lang.empty() &&
-                        latinGuessedLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant)) {
-                        const auto again = ocrCell(one, chinese, false);
-                        if (again.size() == 1)
-                            if (auto fixed = relabelled(line.text, again.front().text, again.front().confidence,
-                                                        synonyms, tolerant))
-                                line.text = *fixed;
-                    }
-                    return read;
-                };
-                if (ci.lines == 1) {
-                    lines = readLine(ci.img);
-                } else {
-                    for (const GrayImage& one : lineImages(ci)) {
-                        auto read = readLine(one);
-                        lines.insert(lines.end(), read.begin(), read.end());
-                    }
-                }
-            } catch (const std::exception& e) {
-                pc.ocrError = e.what();
-                pc.logs.push_back(std::string("OCR 失败：") + e.what());
-                break;
-            }
-            for (auto& line : lines) addLine(std::move(line));
-        }
-    }
-    reconsiderIdeographs(pc.sheet.texts, readIdeographs);
-    // Recognition works on upright tables: turn the rules and the texts back
-    // by the scan's skew about the page's centre.
-    if (std::abs(grid.skew) > 0.001) {
-        const double cx = extents.cx(), cy = extents.cy(), c = std::cos(-grid.skew), sn = std::sin(-grid.skew);
-        auto turn = [&](double& x, double& y) {
-            const double dx = x - cx, dy = y - cy;
-            x = cx + dx * c - dy * sn;
-            y = cy + dx * sn + dy * c;
-        };
-        for (auto& s : pc.sheet.segments) turn(s.x1, s.y1), turn(s.x2, s.y2);
-        for (auto& t : pc.sheet.texts) {
-            double x = t.box.cx(), y = t.box.cy();
-            turn(x, y);
-            const double hw = t.box.width() / 2, hh = t.box.height() / 2;
-            t.box = Box{x - hw, y - hh, x + hw, y + hh};
-            t.x = t.box.x1;
-            t.y = t.box.y2;
-        }
-    }
+    PageContent pc = scannedPageContent(index, *scan);
+    ScanOcr ocr(options, userSynonyms, pc);
+    ocr.readTables(page, index, *scan, scale);
+    reconsiderIdeographs(pc.sheet.texts, ocr.readIdeographs);
+    if (std::abs(skew) > 0.001) turnBackSkew(pc.sheet, skew, scan->turn.extents());
     // The layer's words are exact where OCR read the same cells (upright, unskewed pages only).
-    if (layerOk && turn.turns() == 0 && std::abs(grid.skew) <= 0.001) preferLayerText(pc.sheet.texts, layer);
+    if (layerOk && scan->turn.turns() == 0 && std::abs(skew) <= 0.001) preferLayerText(pc.sheet.texts, layer);
+    joinStackedIdeographs(pc.sheet.texts, pc.sheet.segments);
     pc.ocrWords = pc.sheet.texts.size();
     return pc;
 }

@@ -11,7 +11,7 @@
 #include "common/utf8_text.h"
 #include "pdf/page_glyphs.h"
 #include "pdf/page_text.h"
-#include "recognize/text_utils.h"
+#include "common/plain_text.h"
 
 namespace kovela::pdf {
 
@@ -199,7 +199,7 @@ std::vector<OcrLine> readTableByWorker(const GrayImage& source, const RasterGrid
     const std::vector<WorkerLine> read = workers.recognize(img, boxes, cancel);
     for (std::size_t i = 0; i < read.size(); ++i) {
         const WorkerLine& line = read[i];
-        if (recognize::trim(line.text).empty() || line.meanConfidence() < kNoReadingBelow) continue;
+        if (trimSpaces(line.text).empty() || line.meanConfidence() < kNoReadingBelow) continue;
         // A sliver of ink lower than any text of a table, read unsurely: a rule's remnant.
         if (line.px.height() < kLowestTextPt * img.scale && line.confidence() < kSureReading) continue;
         const GrayImage crop = cropOf(img, line.px);

@@ -38,43 +38,17 @@ std::string faultReason(const workers::WorkerError& e, const std::string& name, 
 
 }  // namespace
 
-DwgWorkerPool::DwgWorkerPool(workers::WorkerSetup setup, std::size_t size) : m_setup(std::move(setup)) {
-    if (m_setup.argv.empty()) return;
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, size); ++i) {
-        m_workers.push_back(std::make_unique<workers::WorkerProcess>(m_setup));
-        m_idle.push_back(m_workers.back().get());
-    }
-}
+DwgWorkerPool::DwgWorkerPool(workers::WorkerSetup setup, std::size_t size)
+    : m_setup(std::move(setup)), m_pool([this] { return m_setup; }, size) {}
 
 DwgWorkerPool::~DwgWorkerPool() = default;
 
-workers::WorkerProcess& DwgWorkerPool::acquire() {
-    std::unique_lock lock(m_mutex);
-    m_freed.wait(lock, [this] { return !m_idle.empty(); });
-    workers::WorkerProcess* w = m_idle.back();
-    m_idle.pop_back();
-    return *w;
-}
-
-void DwgWorkerPool::release(workers::WorkerProcess& worker) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_idle.push_back(&worker);
-    }
-    m_freed.notify_one();
-}
-
-int DwgWorkerPool::starts() const {
-    std::lock_guard lock(m_mutex);
-    int n = 0;
-    for (const auto& w : m_workers) n += w->starts();
-    return n;
-}
+int DwgWorkerPool::starts() const { return m_pool.starts(); }
 
 DwgWorkerRead DwgWorkerPool::read(const std::string& path, std::chrono::milliseconds timeout,
                                   const std::atomic<bool>* cancel) {
     DwgWorkerRead out;
-    if (m_workers.empty()) {
+    if (m_setup.argv.empty()) {
         out.error = kNoDwgReader;
         return out;
     }
@@ -95,26 +69,25 @@ DwgWorkerRead DwgWorkerPool::read(const std::string& path, std::chrono::millisec
             return out;
         }
     }
-    workers::WorkerProcess& worker = acquire();
     workers::WorkerMessage reply;
-    try {
-        reply = worker.call(request, timeout, cancel);
-    } catch (const workers::WorkerError& e) {
-        // The library's state after a file it could not read is not to be
-        // trusted: the next file gets a fresh process. (A worker that timed
-        // out, died or broke the framing has been ended already.)
-        if (e.fault() == workers::WorkerFault::Refused) worker.restart();
-        release(worker);
-        out.error = e.fault() == workers::WorkerFault::Cancelled
-                        ? std::string("已取消")
-                        : std::string(kDwgReadFailed) + faultReason(e, m_setup.name, timeout);
-        return out;
-    } catch (...) {
-        worker.restart();
-        release(worker);
-        throw;
+    {
+        workers::WorkerPool::Lease worker = m_pool.acquire();
+        try {
+            reply = worker->call(request, timeout, cancel);
+        } catch (const workers::WorkerError& e) {
+            // The library's state after a file it could not read is not to be
+            // trusted: the next file gets a fresh process. (A worker that timed
+            // out, died or broke the framing has been ended already.)
+            if (e.fault() == workers::WorkerFault::Refused) worker->restart();
+            out.error = e.fault() == workers::WorkerFault::Cancelled
+                            ? std::string("已取消")
+                            : std::string(kDwgReadFailed) + faultReason(e, m_setup.name, timeout);
+            return out;
+        } catch (...) {
+            worker->restart();
+            throw;
+        }
     }
-    release(worker);
     const auto ok = reply.header.find("ok");
     if (ok == reply.header.end() || !ok->is_boolean() || !ok->get<bool>() || reply.payload.empty()) {
         out.error = std::string(kDwgReadFailed) + "读取程序没有给出图纸";

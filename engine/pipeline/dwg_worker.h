@@ -11,13 +11,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "workers/worker_process.h"
+#include "workers/worker_pool.h"
 
 namespace kovela::pipeline {
 
@@ -44,14 +40,8 @@ public:
     int starts() const;
 
 private:
-    workers::WorkerProcess& acquire();
-    void release(workers::WorkerProcess& worker);
-
     workers::WorkerSetup m_setup;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_freed;
-    std::vector<std::unique_ptr<workers::WorkerProcess>> m_workers;
-    std::vector<workers::WorkerProcess*> m_idle;
+    workers::WorkerPool m_pool;
 };
 
 // The worker as installed beside this engine (nodejs on PATH or KOVELA_NODE,

@@ -6,7 +6,7 @@
 
 #include "common/atomic_file.h"
 #include "common/drawing_files.h"
-#include "pdf/pdf_parse.h"
+#include "pipeline/pdf_records.h"
 #include "pipeline/read_drawing.h"
 #include "recognize/sheet_recognizer.h"
 
@@ -38,7 +38,7 @@ std::vector<Record> parseCad(const std::string& path, const ParseOptions& option
 std::vector<Record> dispatch(const std::string& path, const ParseOptions& options) {
     const std::string ext = lowerExtension(pathFromUtf8(path));
     if (ext == ".dxf" || ext == ".dwg") return parseCad(path, options);
-    if (ext == ".pdf") return pdf::parsePdf(path, options);
+    if (ext == ".pdf") return pipeline::parsePdf(path, options);
     return {failedRecord(path, "不支持的文件类型")};
 }
 

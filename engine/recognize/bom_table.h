@@ -51,6 +51,11 @@ public:
 
     static bool isKeyword(const std::string& text);
 
+    // Per sheet text: 1 for the texts of a list's header row that heads no
+    // rows (a template's empty list): they are column names, not title-block
+    // labels with values. Empty when there is no such row.
+    std::vector<char> emptyHeaderTexts(const Sheet& sheet) const;
+
 private:
     struct Column {
         std::string name;
@@ -91,6 +96,8 @@ private:
     // Rows on one side of the header: side > 0 toward larger y, side < 0 toward smaller y.
     std::optional<SideTable> readSide(const Sheet& sheet, const CellGrid& grid, const Header& header,
                                      const TextIndex& index, int side, const BomOptions& options) const;
+    // The state one side's reading carries from step to step.
+    struct SideReader;
     // A title-block label, a second header, or a label with its value in one
     // text ("图号：KV-01") ends the list.
     bool stopsTable(const std::string& text) const;

@@ -216,7 +216,18 @@ LabelSearch::Column LabelSearch::findColumn(std::size_t label, double h) const {
     if (m_grid.empty()) return c;
     const Box lb = boxOf(m_sheet.texts[label]);
     c.cell = cellNear(lb.cx(), lb.cy(), h);
-    if (!c.cell) return c;
+    if (!c.cell) {
+        // A small label in the corner of a cell sized for a large value (the
+        // title of an ISO 7200 block): the cell is measured by its value.
+        auto tall = m_grid.cellAt(lb.cx(), lb.cy());
+        if (!tall) return c;
+        double valueHeight = 0;
+        for (auto v : valuesIn(*tall, label))
+            if (!isLabel(v)) valueHeight = std::max(valueHeight, heightOf(m_sheet.texts[v]));
+        if (valueHeight <= h || tall->height() > kMaxCellHeight * valueHeight || !cornerLabel(label, *tall, h))
+            return c;
+        c.cell = tall;
+    }
     const double step = std::max(h * 0.1, 1e-6);
     c.right = cellNear(c.cell->x2 + step, lb.cy(), h);
     c.below = cellNear(lb.cx(), m_sheet.yDown ? c.cell->y2 + step : c.cell->y1 - step, h);
@@ -385,12 +396,19 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     // Labels in a row of their own: the value is in the cell below or above.
     const auto v = vertical.find(label);
     std::optional<FieldHit> fromVertical;
-    if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
+    const bool corner = cornerLabel(label, cell, h);
+    if (v != vertical.end()) {
+        const auto texts = valuesIn(v->second, label);
+        // Beside a corner label, a cell with a label of its own ("Document
+        // status" over "Released") holds that label's value.
+        const bool labelled = std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return isLabel(t); });
+        if (!(corner && labelled)) fromVertical = accept(v->second, texts);
+    }
 
     // A small label in the upper corner of a cell tall enough for a value
     // (the ISO and ASME way) has its value in its own cell: left empty, the
     // field is empty, and the next cell's text ("SHEET 2 OF 2") is not it.
-    if (cornerLabel(label, cell, h) && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
+    if (corner && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
 
     bool rightHoldsLabels = false;
     // A cell on the right that spans more than the label's row (the maker's
@@ -463,10 +481,10 @@ std::optional<std::size_t> LabelSearch::nearestVertical(std::size_t label, doubl
 std::optional<FieldHit> LabelSearch::byProximity(std::size_t label, double h, bool valuesAbove) const {
     const Box lb = boxOf(m_sheet.texts[label]);
     if (auto best = nearestRight(label, h))
-        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kProximityConfidence);
+        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kRightOfLabelConfidence);
     if (endsWithColon(m_sheet.texts[label].text)) return std::nullopt;  // its value would follow the colon
     if (auto best = nearestVertical(label, h, valuesAbove))
-        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kBelowConfidence);
+        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kBelowLabelConfidence);
     return std::nullopt;
 }
 

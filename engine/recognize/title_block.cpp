@@ -145,14 +145,30 @@ void TitleBlockRecognizer::withStandardLayout(const Sheet& sheet, const CellGrid
     // A labelled value from outside the block (a list's header read as a
     // label) gives way to the block's own cell; one from inside stands.
     std::vector<FieldHit> hits;
+    bool used = false;
     for (const auto& h : result.hits) {
         const Box lb = boxOf(sheet.texts[h.label]);
         const bool placed = std::any_of(block->hits.begin(), block->hits.end(),
                                         [&](const FieldHit& p) { return p.field == h.field; });
         if (placed && !block->region.contains(lb.cx(), lb.cy())) continue;
+        // The label printed in its own field's slot is the prompt of an
+        // empty slot; the text it reached in another cell is another field's.
+        const bool prompt = std::any_of(block->slots.begin(), block->slots.end(), [&](const auto& slot) {
+            return slot.first == h.field && slot.second.contains(lb.cx(), lb.cy()) &&
+                   !slot.second.contains(h.valueBox.cx(), h.valueBox.cy());
+        });
+        // Nor is a value read from another field's slot ("45#" over the
+        // 阶段标记 | 重量 | 比例 row is the material, not the stage mark).
+        const bool othersSlot = std::any_of(block->slots.begin(), block->slots.end(), [&](const auto& slot) {
+            return slot.first != h.field && slot.second.contains(h.valueBox.cx(), h.valueBox.cy()) &&
+                   !slot.second.contains(lb.cx(), lb.cy());
+        });
+        if (prompt || othersSlot) {
+            used = true;
+            continue;
+        }
         hits.push_back(h);
     }
-    bool used = false;
     for (const auto& p : block->hits) {
         if (std::any_of(hits.begin(), hits.end(), [&](const FieldHit& h) { return h.field == p.field; })) continue;
         hits.push_back(p);

@@ -61,6 +61,15 @@ void send(httplib::Response& res, JsonText&& body) {
     res.set_header("Content-Type", kJsonType);
 }
 
+void send(httplib::Response& res, BinaryBody&& body) {
+    res.status = 200;
+    res.body = std::move(body.bytes);
+    res.set_header("Content-Type", body.contentType);
+}
+void send(httplib::Response& res, std::variant<JsonText, BinaryBody>&& body) {
+    std::visit([&res](auto&& b) { send(res, std::move(b)); }, std::move(body));
+}
+
 template <typename Fn>
 void guarded(httplib::Response& res, Fn&& fn) {
     try {
@@ -99,6 +108,25 @@ void postText(httplib::Server& svr, const std::string& pattern, JsonTextPost han
     svr.Post(pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         guarded(res, [&] { return handler(req, parseBody(req)); });
     });
+}
+
+void postBody(httplib::Server& svr, const std::string& pattern, BodyPost handler) {
+    svr.Post(pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return handler(req, parseBody(req)); });
+    });
+}
+
+bool accepts(const httplib::Request& req, std::string_view mediaType) {
+    // A list of types with optional parameters; a match is the type itself
+    // between separators, not a prefix of another type.
+    const std::string accept = req.get_header_value("Accept");
+    for (std::size_t at = accept.find(mediaType); at != std::string::npos; at = accept.find(mediaType, at + 1)) {
+        const std::size_t end = at + mediaType.size();
+        const bool startsItem = at == 0 || accept[at - 1] == ',' || accept[at - 1] == ' ';
+        const bool endsItem = end == accept.size() || accept[end] == ',' || accept[end] == ';' || accept[end] == ' ';
+        if (startsItem && endsItem) return true;
+    }
+    return false;
 }
 
 }  // namespace kovela::server

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "common/records.h"
 
@@ -21,6 +23,13 @@ struct JsonText {
     std::string text;
 };
 using JsonTextPost = std::function<JsonText(const httplib::Request&, const ojson& body)>;
+// A reply in a form other than JSON, sent as it is under its content type
+// (for a client that asked for that form); refusals stay JSON.
+struct BinaryBody {
+    std::string bytes;
+    std::string contentType;
+};
+using BodyPost = std::function<std::variant<JsonText, BinaryBody>(const httplib::Request&, const ojson& body)>;
 
 // The fixed body of every unexpected failure.
 inline constexpr const char* kInternalError = "引擎内部错误";
@@ -40,5 +49,9 @@ ojson parseBody(const httplib::Request& req);
 void get(httplib::Server& svr, const std::string& pattern, JsonGet handler);
 void post(httplib::Server& svr, const std::string& pattern, JsonPost handler);
 void postText(httplib::Server& svr, const std::string& pattern, JsonTextPost handler);
+void postBody(httplib::Server& svr, const std::string& pattern, BodyPost handler);
+
+// Whether the request's Accept header names the media type.
+bool accepts(const httplib::Request& req, std::string_view mediaType);
 
 }  // namespace kovela::server

@@ -20,7 +20,7 @@ ojson pageSizesReply(const std::vector<pdf::ShownPageSize>& pages) {
     return out;
 }
 
-ojson pageRegionReply(const pdf::PageRegionTexts& found) {
+ojson pageRegionReply(const pipeline::PageRegionTexts& found) {
     ojson out;
     out["texts"] = found.texts;
     out["debug"] = ojson{{"vec", found.vectorWords}, {"ocr", found.ocr}, {"ocr_words", found.ocrWords}, {"logs", found.logs}};

@@ -7,6 +7,7 @@
 
 #include "common/records.h"
 #include "pdf/pdf_preview.h"
+#include "pipeline/pdf_region_texts.h"
 #include "recognize/region_texts.h"
 
 namespace kovela::server {
@@ -18,6 +19,6 @@ ojson drawingRegionReply(const RegionTexts& found);
 ojson pageSizesReply(const std::vector<pdf::ShownPageSize>& pages);
 
 // {"texts": [...], "debug": {"vec", "ocr", "ocr_words", "logs"}}
-ojson pageRegionReply(const pdf::PageRegionTexts& found);
+ojson pageRegionReply(const pipeline::PageRegionTexts& found);
 
 }  // namespace kovela::server

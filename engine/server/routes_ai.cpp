@@ -38,13 +38,10 @@ void registerAiRoutes(httplib::Server& svr, ServerContext& ctx) {
             if (records.empty()) return refusal("暂无解析结果可校验");
             ClientPresence client(req);
             ValidationReport report = aiValidateRecords(settings, records, [&client] { return client.gone(); });
+            // Records left unchecked are told in "warning" (the client shows it
+            // above the issues), not as an issue of their own that would count
+            // among the suspicious values.
             ojson issues = ojson::array();
-            // The client lists the issues and nothing else, so records left
-            // unchecked are told there, first, as well as in "warning".
-            if (!report.warning.empty())
-                issues.push_back({{"field", "AI 校验未完成"},
-                                  {"value", std::to_string(report.unchecked) + " 条记录未校验"},
-                                  {"reason", report.warning}});
             for (const AiIssue& i : report.issues)
                 issues.push_back({{"field", i.field}, {"value", i.value}, {"reason", i.reason}});
             ojson j = success();

@@ -4,6 +4,7 @@
 
 #include "common/atomic_file.h"
 #include "server/http_json.h"
+#include "server/preview_geometry_binary.h"
 #include "server/preview_reply.h"
 #include "server/region_replies.h"
 #include "server/region_request_reader.h"
@@ -24,22 +25,16 @@ namespace {
 
 
 // The converter for a DWG: the request's own settings (the names a task's
-// "extra" uses) when it names a converter, else those of the most recent
-// task, for clients that do not send them with a preview.
-ParseOptions conversionFor(const ojson& body, ServerContext& ctx) {
+// "extra" uses). A request that names no converter is read by the built-in
+// reader; the engine keeps no converter of its own, and what an earlier task
+// used is not carried over to another request.
+ParseOptions conversionFor(const ojson& body) {
+    TaskExtra settings;
+    readConverterSettings(body, settings);
     ParseOptions conversion;
-    if (body.contains("oda_path")) {
-        TaskExtra settings;
-        readConverterSettings(body, settings);
-        conversion.odaPath = settings.odaPath;
-        conversion.odaVersion = settings.odaVersion;
-        conversion.odaTimeout = settings.odaTimeout;
-        return conversion;
-    }
-    std::lock_guard lock(ctx.odaMutex);
-    conversion.odaPath = ctx.odaPath;
-    conversion.odaVersion = ctx.odaVersion;
-    conversion.odaTimeout = ctx.odaTimeout;
+    conversion.odaPath = settings.odaPath;
+    conversion.odaVersion = settings.odaVersion;
+    conversion.odaTimeout = settings.odaTimeout;
     return conversion;
 }
 
@@ -61,8 +56,9 @@ server::JsonText refusalText(const std::string& error) {
 
 }  // namespace
 
-void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
-    postText(svr, "/api/drawing/entities", [&ctx](const httplib::Request&, const ojson& body) {
+void registerDrawingRoutes(httplib::Server& svr, ServerContext&) {
+    postBody(svr, "/api/drawing/entities", [](const httplib::Request& req, const ojson& body)
+                                               -> std::variant<JsonText, BinaryBody> {
         std::string path = fields::requireString(body, "file_path");
         dxf::ReadOptions options;
         options.sheets = false;
@@ -70,7 +66,7 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
         // A record from a paper layout is shown on that layout; a name the
         // drawing does not have falls back to model space.
         options.previewLayout = fields::optString(body, "layout");
-        const ParseOptions conversion = conversionFor(body, ctx);
+        const ParseOptions conversion = conversionFor(body);
         auto doc = readDrawing(path, options, conversion);
         if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
         if (!dxf::isModelLayout(options.previewLayout) && std::get<dxf::Document>(doc).previewLayout == "Model") {
@@ -78,12 +74,15 @@ void registerDrawingRoutes(httplib::Server& svr, ServerContext& ctx) {
             doc = readDrawing(path, options, conversion);
             if (auto* error = std::get_if<std::string>(&doc)) return refusalText(*error);
         }
-        return JsonText{previewReplyText(std::get<dxf::Document>(doc))};
+        const dxf::Document& read = std::get<dxf::Document>(doc);
+        // The compact form for a client that asks for it; JSON for every other caller.
+        if (accepts(req, kPreviewGeometryType)) return BinaryBody{previewReplyBinary(read), kPreviewGeometryType};
+        return JsonText{previewReplyText(read)};
     });
 
-    post(svr, "/api/drawing/region_texts", [&ctx](const httplib::Request&, const ojson& body) {
+    post(svr, "/api/drawing/region_texts", [](const httplib::Request&, const ojson& body) {
         const DrawingRegionRequest req = readDrawingRegionRequest(body);
-        auto doc = readDrawing(req.filePath, dxf::ReadOptions{}, conversionFor(body, ctx));
+        auto doc = readDrawing(req.filePath, dxf::ReadOptions{}, conversionFor(body));
         if (auto* error = std::get_if<std::string>(&doc)) {
             ojson j = refusal(*error);
             j["fields"] = ojson::object();

@@ -9,6 +9,7 @@
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_preview.h"
 #include "pdf/png_store.h"
+#include "pipeline/pdf_region_texts.h"
 #include "server/http_json.h"
 #include "server/region_replies.h"
 #include "server/region_request_reader.h"
@@ -70,7 +71,7 @@ void registerPreviewRoutes(httplib::Server& svr, ServerContext& ctx) {
     post(svr, "/api/preview/region_texts", [](const httplib::Request&, const ojson& body) {
         const PageRegionRequest req = readPageRegionRequest(body);
         try {
-            return pageRegionReply(pdf::regionTexts(req.filePath, req.page, req.region));
+            return pageRegionReply(pipeline::pdfRegionTexts(req.filePath, req.page, req.region));
         } catch (const pdf::PdfError& e) {
             ojson j = refusal(e.what());
             j["texts"] = ojson::array();

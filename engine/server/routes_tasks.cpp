@@ -31,12 +31,6 @@ std::size_t sinceParam(const httplib::Request& req) {
 void registerTaskRoutes(httplib::Server& svr, ServerContext& ctx) {
     post(svr, "/api/drawing/start", [&ctx](const httplib::Request&, const ojson& body) {
         TaskRequest request = readTaskRequest(body);
-        {
-            std::lock_guard lock(ctx.odaMutex);
-            ctx.odaPath = request.extra.odaPath;
-            ctx.odaVersion = request.extra.odaVersion;
-            ctx.odaTimeout = request.extra.odaTimeout;
-        }
         std::string id = request.taskId;
         ctx.tasks->start(std::move(request));
         ojson j = success();

@@ -26,13 +26,6 @@ struct ServerContext {
     std::shared_ptr<TemplateStore> templates;
     std::atomic<int> port{0};
 
-    // The converter of the most recent task, for previews of DWG files whose
-    // request carries no converter settings of its own.
-    std::mutex odaMutex;
-    std::string odaPath;
-    std::string odaVersion = "ACAD2018";
-    int odaTimeout = 120;
-
     std::unique_ptr<EngineLog> log;
     // Declared last so it stops watching before the services it uses go.
     std::unique_ptr<HotFolder> hotFolder;

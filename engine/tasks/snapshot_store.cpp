@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "common/atomic_file.h"
 #include "common/json_reader.h"
@@ -68,6 +69,21 @@ std::optional<FileEntry> readFileEntry(const fs::path& p, const std::string& exp
     return e;
 }
 
+// What every files/<index>.json begins with.
+ojson fileEntryHead(std::size_t index, const std::string& file, FileState state, bool failedRecords) {
+    ojson j;
+    j["index"] = index;
+    j["file"] = file;
+    j["status"] = fileStateName(state);
+    j["failed_records"] = failedRecords;
+    return j;
+}
+
+double startTimeOf(const ojson& head) {
+    auto st = head.find("start_time");
+    return st != head.end() && st->is_number() ? st->get<double>() : 0;
+}
+
 }  // namespace
 
 SnapshotStore::SnapshotStore(fs::path root, TaskRequestReader readRequest)
@@ -95,34 +111,28 @@ void SnapshotStore::begin(const TaskRequest& request, double startTime) {
 
 void SnapshotStore::saveFile(const std::string& taskId, std::size_t index, const std::string& file,
                              FileState state, bool failedRecords, const std::vector<Record>& records) {
-    ojson j;
-    j["index"] = index;
-    j["file"] = file;
-    j["status"] = fileStateName(state);
-    j["failed_records"] = failedRecords;
+    ojson j = fileEntryHead(index, file, state, failedRecords);
     ojson arr = ojson::array();
     for (const auto& r : records) arr.push_back(toJson(r));
     j["records"] = std::move(arr);
-    fs::path dir = dirOf(taskId) / "files";
-    fs::create_directories(dir);
-    writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(j));
+    writeFileEntry(taskId, index, j);
 }
 
 void SnapshotStore::saveAbort(const std::string& taskId, std::size_t index, const std::string& file,
                               const std::string& reason) {
     auto [size, mtime] = sourceStamp(file);
-    ojson j;
-    j["index"] = index;
-    j["file"] = file;
-    j["status"] = fileStateName(FileState::Failed);
-    j["failed_records"] = true;
+    ojson j = fileEntryHead(index, file, FileState::Failed, true);
     j["reason"] = reason;
     j["size"] = size;
     j["mtime"] = mtime;
     j["records"] = ojson::array();
+    writeFileEntry(taskId, index, j);
+}
+
+void SnapshotStore::writeFileEntry(const std::string& taskId, std::size_t index, const ojson& entry) {
     fs::path dir = dirOf(taskId) / "files";
     fs::create_directories(dir);
-    writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(j));
+    writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(entry));
 }
 
 void SnapshotStore::remove(const std::string& taskId) {
@@ -146,8 +156,7 @@ std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
         return std::nullopt;
     }
     if (s.request.taskId != taskId) return std::nullopt;
-    auto st = head->find("start_time");
-    s.startTime = st != head->end() && st->is_number() ? st->get<double>() : 0;
+    s.startTime = startTimeOf(*head);
     std::size_t n = s.request.files.size();
     s.fileStates.assign(n, FileState::Pending);
     s.fileRecords.assign(n, {});
@@ -169,20 +178,33 @@ std::optional<Snapshot> SnapshotStore::load(const std::string& taskId) const {
     return s;
 }
 
-std::vector<std::string> SnapshotStore::ids() const {
-    std::vector<std::pair<double, std::string>> found;
+std::vector<SnapshotStore::Head> SnapshotStore::heads() const {
+    std::vector<Head> found;
     std::error_code ec;
     for (fs::directory_iterator it(m_root, ec), end; !ec && it != end; it.increment(ec)) {
         std::string id = pathToUtf8(it->path().filename());
         if (!isSafeTaskId(id)) continue;
         auto head = readSnapshotJson(it->path() / "task.json");
         if (!head || !head->is_object()) continue;
-        auto st = head->find("start_time");
-        found.emplace_back(st != head->end() && st->is_number() ? st->get<double>() : 0, id);
+        found.push_back({startTimeOf(*head), std::move(id), std::move(*head)});
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), [](const Head& a, const Head& b) {
+        return std::tie(a.startTime, a.taskId) < std::tie(b.startTime, b.taskId);
+    });
+    return found;
+}
+
+std::vector<std::string> SnapshotStore::ids() const {
     std::vector<std::string> out;
-    for (auto& [t, id] : found) out.push_back(id);
+    for (auto& h : heads()) out.push_back(std::move(h.taskId));
+    return out;
+}
+
+std::vector<ojson> SnapshotStore::summaries(const std::function<bool(const std::string& taskId)>& skip) const {
+    std::vector<ojson> out;
+    for (const auto& h : heads())
+        if (!skip(h.taskId))
+            if (auto s = summaryOf(h.taskId, h.json)) out.push_back(std::move(*s));
     return out;
 }
 
@@ -190,8 +212,12 @@ std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
     if (!isSafeTaskId(taskId)) return std::nullopt;
     auto head = readSnapshotJson(dirOf(taskId) / "task.json");
     if (!head || !head->is_object()) return std::nullopt;
-    auto files = head->find("files");
-    if (files == head->end() || !files->is_array()) return std::nullopt;
+    return summaryOf(taskId, *head);
+}
+
+std::optional<ojson> SnapshotStore::summaryOf(const std::string& taskId, const ojson& head) const {
+    auto files = head.find("files");
+    if (files == head.end() || !files->is_array()) return std::nullopt;
     ojson status = ojson::object();
     std::size_t i = 0;
     std::optional<std::pair<std::string, FileEntry>> aborting;
@@ -211,17 +237,17 @@ std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
     }
     ojson j;
     j["task_id"] = taskId;
-    j["task_name"] = head->value("task_name", std::string());
+    j["task_name"] = head.value("task_name", std::string());
     j["files"] = *files;
     j["file_status"] = std::move(status);
-    auto st = head->find("start_time");
-    j["start_time"] = st != head->end() && st->is_number() ? st->get<double>() : 0.0;
+    j["start_time"] = startTimeOf(head);
     // Whether continuing can work, and what it will do about the file that
     // ended the task, in words for the list.
     bool resumable = true;
     std::string note;
     try {
-        m_readRequest((*head)["request"]);
+        const auto request = head.find("request");
+        m_readRequest(request != head.end() ? *request : ojson());
     } catch (const std::exception& e) {
         resumable = false;
         note = std::string("无法续跑：保存的任务设置无效（") + e.what() + "）";
@@ -230,6 +256,12 @@ std::optional<ojson> SnapshotStore::summary(const std::string& taskId) const {
     if (aborting) {
         j["aborting_file"] = aborting->first;
         j["abort_reason"] = aborting->second.reason;
+        // What a resume may be told to do with it ("failed_file"), and what it
+        // does when told nothing: parse it again only when it changed. A file
+        // that is gone can only be skipped.
+        const bool gone = aborting->second.gone;
+        j["failed_file_choices"] = gone ? ojson::array({"skip"}) : ojson::array({"skip", "retry"});
+        j["failed_file_default"] = !gone && aborting->second.changedSince ? "retry" : "skip";
         const std::string name = pathToUtf8(pathFromUtf8(aborting->first).filename());
         if (resumable)
             note = "任务因文件无法解析而终止：" + name +

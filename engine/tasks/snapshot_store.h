@@ -65,9 +65,21 @@ public:
     std::vector<std::string> ids() const;
     // The listing entry of GET /api/snapshots, without the records.
     std::optional<ojson> summary(const std::string& taskId) const;
+    // The entries of every stored snapshot whose id `skip` does not name,
+    // oldest start first; each task.json is read once.
+    std::vector<ojson> summaries(const std::function<bool(const std::string& taskId)>& skip) const;
 
 private:
+    struct Head {
+        double startTime = 0;
+        std::string taskId;
+        ojson json;  // task.json
+    };
     std::filesystem::path dirOf(const std::string& taskId) const;
+    // Every readable task.json, oldest start first.
+    std::vector<Head> heads() const;
+    std::optional<ojson> summaryOf(const std::string& taskId, const ojson& head) const;
+    void writeFileEntry(const std::string& taskId, std::size_t index, const ojson& entry);
 
     std::filesystem::path m_root;
     TaskRequestReader m_readRequest;

@@ -402,10 +402,9 @@ ojson TaskManager::listSnapshots() const {
     for (auto& t : all())
         if (t->isLive()) live.push_back(t->id());
     ojson arr = ojson::array();
-    for (const auto& id : m_snapshots.ids()) {
-        if (std::find(live.begin(), live.end(), id) != live.end()) continue;
-        if (auto s = m_snapshots.summary(id)) arr.push_back(std::move(*s));
-    }
+    for (auto& s : m_snapshots.summaries(
+             [&](const std::string& id) { return std::find(live.begin(), live.end(), id) != live.end(); }))
+        arr.push_back(std::move(s));
     ojson j;
     j["snapshots"] = std::move(arr);
     return j;

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void validateRefusedBeforeSending_data();
     void validateRefusedBeforeSending();
     void validateListsIssues();
+    void validatePartialCheckSaysSo();
     void validateFailures_data();
     void validateFailures();
     void generateStopsEarly_data();
@@ -304,6 +305,44 @@ void TestAssist::validateListsIssues() {
     };
     test::wait(f.assist()->_aiValidate());
     QCOMPARE(none, QString("未发现疑似错误"));
+}
+
+// A check cut short names the records it left out, above the issues and in
+// the log, and the count covers only what the service found.
+void TestAssist::validatePartialCheckSaysSo() {
+    Fixture f;
+    f.showResults();
+    const QString warning = "AI 校验未全部完成：还有 80 条记录未校验（已到 120 秒时限）";
+    f.server.route("/api/ai/validate",
+                   {200, kJson,
+                    R"({"success":true,"issues":[{"field":"材料","value":"X","reason":"可疑"}],"checked":20,"unchecked":80,"warning":")"
+                        + warning.toUtf8() + R"("})"});
+    QString shownWarning, titles;
+    f.prompter->onDialog = [&](QDialog* d) {
+        shownWarning = labelTextsOf(d, "checkWarning");
+        titles = labelTextsOf(d, "issueTitle");
+        test::screenshotIfAsked(d, "ai-issues-partial");
+        return int(QDialog::Accepted);
+    };
+    test::wait(f.assist()->_aiValidate());
+    QCOMPARE(shownWarning, warning);
+    QCOMPARE(titles, QString("材料：X"));
+    const QStringList logs = f.logMessages();
+    QCOMPARE(logs.mid(logs.size() - 2), (QStringList{"info:AI 校验完成，发现 1 处疑似问题", "warning:" + warning}));
+
+    // A complete check shows no such line, also when it found nothing.
+    f.server.route("/api/ai/validate", {200, kJson, R"({"success":true,"issues":[],"checked":100,"unchecked":0})"});
+    bool warned = true;
+    QString none;
+    f.prompter->onDialog = [&](QDialog* d) {
+        warned = d->findChild<QLabel*>("checkWarning") != nullptr;
+        none = labelTextsOf(d, "noIssues");
+        return int(QDialog::Accepted);
+    };
+    test::wait(f.assist()->_aiValidate());
+    QVERIFY(!warned);
+    QCOMPARE(none, QString("未发现疑似错误"));
+    QCOMPARE(f.logMessages().last(), QString("info:AI 校验完成，发现 0 处疑似问题"));
 }
 
 void TestAssist::validateFailures_data() {

@@ -1,5 +1,6 @@
 // Unfinished tasks (list, continue, discard), ledger import and the frame's
 // entries for them, through the main window against a scripted engine.
+#include <QComboBox>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void discard();
     void resumeBesideRunningTask();
     void resumeRefused();
+    void resumeChoiceForTheFileThatEndedTheTask_data();
+    void resumeChoiceForTheFileThatEndedTheTask();
     void ledgerImport_data();
     void ledgerImport();
     void ledgerCancelledSendsNothing();
@@ -198,6 +201,73 @@ void TestAutomation::resumeRefused() {
     QVERIFY2(f.prompter->asked.last().startsWith("执行出错|断点续跑失败："), qPrintable(f.prompter->asked.last()));
     QVERIFY(f.prompter->asked.last().contains("快照不存在"));
     QCOMPARE(f.requestsTo("/api/task/progress/t1"), 0);
+}
+
+// A task ended by a file that could not be read: its row says what continuing
+// will do, offers the engine's choices with the engine's default selected,
+// and the resume carries the one chosen. Without such a file nothing is offered
+// and nothing is sent.
+void TestAutomation::resumeChoiceForTheFileThatEndedTheTask_data() {
+    QTest::addColumn<QByteArray>("extra");       // members added to the snapshot
+    QTest::addColumn<QString>("note");           // the row's note, empty: none
+    QTest::addColumn<QStringList>("offered");    // the choice's entries, empty: no choice
+    QTest::addColumn<QString>("preselected");
+    QTest::addColumn<QString>("pick");           // the entry the user picks, empty: left as it is
+    QTest::addColumn<QString>("sent");           // "failed_file" of the resume, empty: absent
+    const QByteArray aborting = R"(,"aborting_file":"/d/broken.dxf","abort_reason":"DXF 结构损坏")";
+    const QStringList both{"跳过（记为失败）", "重新解析"};
+    QTest::newRow("unchanged: skipped unless asked")
+        << aborting + R"(,"failed_file_choices":["skip","retry"],"failed_file_default":"skip","resume_note":"任务因文件无法解析而终止：broken.dxf；继续时将跳过该文件（记为失败），也可选择重新解析")"
+        << "任务因文件无法解析而终止：broken.dxf；继续时将跳过该文件（记为失败），也可选择重新解析" << both
+        << "跳过（记为失败）" << "重新解析" << "retry";
+    QTest::newRow("changed since: parsed again by default")
+        << aborting + R"(,"failed_file_choices":["skip","retry"],"failed_file_default":"retry","resume_note":"任务因文件无法解析而终止：broken.dxf；该文件已修改，继续时将重新解析")"
+        << "任务因文件无法解析而终止：broken.dxf；该文件已修改，继续时将重新解析" << both << "重新解析" << "" << "retry";
+    QTest::newRow("gone: skipping only")
+        << aborting + R"(,"failed_file_choices":["skip"],"failed_file_default":"skip","resume_note":"任务因文件无法解析而终止：broken.dxf；该文件已不存在，继续时将跳过（记为失败）")"
+        << "任务因文件无法解析而终止：broken.dxf；该文件已不存在，继续时将跳过（记为失败）" << QStringList{"跳过（记为失败）"}
+        << "跳过（记为失败）" << "" << "skip";
+    QTest::newRow("interrupted, no file to blame") << QByteArray() << "" << QStringList{} << "" << "" << "";
+    QTest::newRow("settings unreadable: only the note")
+        << QByteArray(R"(,"resumable":false,"resume_note":"无法续跑：保存的任务设置无效（坏）")") << "无法续跑：保存的任务设置无效（坏）"
+        << QStringList{} << "" << "" << "";
+}
+
+void TestAutomation::resumeChoiceForTheFileThatEndedTheTask() {
+    QFETCH(QByteArray, extra);
+    QFETCH(QString, note);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, preselected);
+    QFETCH(QString, pick);
+    QFETCH(QString, sent);
+    Fixture f;
+    f.server.route("/api/snapshots", {200, kJson,
+                                      R"({"snapshots":[{"task_id":"t1","task_name":"任务1","files":["/d/a.dxf","/d/broken.dxf"],)"
+                                      R"("file_status":{"/d/a.dxf":"done","/d/broken.dxf":"failed"})" + extra + "}]}"});
+    f.server.route("/api/snapshots/resume", {200, kJson, R"({"success":true})"});
+    QString shownNote;
+    QStringList shownChoices;
+    QString shownCurrent;
+    f.prompter->onDialog = [&](QDialog* d) {
+        if (auto* label = d->findChild<QLabel*>("resumeNote")) shownNote = label->text();
+        if (auto* choice = d->findChild<QComboBox*>("failedFileChoice")) {
+            for (int i = 0; i < choice->count(); ++i) shownChoices << choice->itemText(i);
+            shownCurrent = choice->currentText();
+            if (!pick.isEmpty()) choice->setCurrentIndex(choice->findText(pick));
+        }
+        if (QByteArray(QTest::currentDataTag()) == "unchanged: skipped unless asked") test::screenshotIfAsked(d, "snapshots-failed-file");
+        return clickRow(d, "t1", "resumeButton");
+    };
+    test::wait(f.snapshots()->_showSnapshots());
+    QCOMPARE(shownNote, note);
+    QCOMPARE(shownChoices, offered);
+    QCOMPARE(shownCurrent, preselected);
+    const QJsonObject body = QJsonDocument::fromJson(f.lastBodyTo("/api/snapshots/resume")).object();
+    QCOMPARE(body["task_id"].toString(), "t1");
+    QCOMPARE(body.contains("failed_file"), !sent.isEmpty());
+    QCOMPARE(body["failed_file"].toString(), sent);
+    QVERIFY(f.state()->activeTasks.contains("t1"));
+    f.state()->activeTasks.clear();
 }
 
 void TestAutomation::ledgerImport_data() {

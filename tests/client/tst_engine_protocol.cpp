@@ -1,4 +1,5 @@
 #include <QJsonDocument>
+#include <QtEndian>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void requestBodies();
     void pngPathIsEncoded();
     void entitiesFailureMapping();
+    void binaryEntitiesReply_data();
+    void binaryEntitiesReply();
     void notStarted();
 };
 
@@ -136,6 +139,17 @@ void TestEngineProtocol::requestBodies() {
 
     server.route("/api/preview/pdf_page", {200, "application/json", R"({"success":false})"});
     QCOMPARE(failureOf(link.renderPdfPage("/d/a.pdf", 0)), "渲染失败");
+
+    // A drawing's preview and region texts name the converter they are given.
+    server.route("/api/drawing/entities", {200, "application/json", R"({"bounds":[0,0,1,1],"entities":[]})"});
+    server.route("/api/drawing/region_texts", {200, "application/json", R"({"fields":{},"texts":[]})"});
+    const ConverterSettings oda{"/opt/oda/ODAFileConverter", "ACAD2013", 45};
+    test::wait(link.getPreviewData("/d/a.dwg", "布局1", oda));
+    QCOMPARE(server.requests.last().body,
+             R"({"file_path":"/d/a.dwg","layout":"布局1","oda_path":"/opt/oda/ODAFileConverter","oda_version":"ACAD2013","oda_timeout":45})");
+    test::wait(link.regionTexts("/d/a.dwg", {1, 2, 3, 4}, {{"图号", "图号"}}, ConverterSettings{}));
+    QCOMPARE(server.requests.last().body,
+             R"({"file_path":"/d/a.dwg","region":[1.0,2.0,3.0,4.0],"field_map":{"图号":"图号"},"oda_path":"","oda_version":"ACAD2018","oda_timeout":120})");
 }
 
 void TestEngineProtocol::pngPathIsEncoded() {
@@ -154,11 +168,93 @@ void TestEngineProtocol::entitiesFailureMapping() {
     ProcessCommunicator link;
     link.attachForTesting(server.serverPort());
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":false,"error":"需要 ODAFileConverter"})"});
-    QCOMPARE(failureOf(link.getPreviewData("/a.dwg")), ProcessCommunicator::odaPreviewMessage());
+    QCOMPARE(failureOf(link.getPreviewData("/a.dwg", {}, {})), ProcessCommunicator::odaPreviewMessage());
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":false})"});
-    QCOMPARE(failureOf(link.getPreviewData("/a.dxf")), "预览失败");
+    QCOMPARE(failureOf(link.getPreviewData("/a.dxf", {}, {})), "预览失败");
     server.route("/api/drawing/entities", {200, "application/json", R"({"success":"no","bounds":[0,0,1,1]})"});
-    QCOMPARE(test::wait(link.getPreviewData("/a.dxf")).bounds.size(), 4);
+    QCOMPARE(test::wait(link.getPreviewData("/a.dxf", {}, {})).bounds.size(), 4);
+}
+
+namespace {
+
+// The binary entities form, written here byte by byte.
+struct GeometryBytes {
+    QByteArray bytes = QByteArray("KVPG") + u32(1);
+    static QByteArray u32(quint32 v) {
+        QByteArray b(4, 0);
+        qToLittleEndian(v, b.data());
+        return b;
+    }
+    GeometryBytes& numbers(const QList<double>& values) {
+        bytes += u32(quint32(values.size()));
+        for (double v : values) {
+            QByteArray b(8, 0);
+            qToLittleEndian(v, b.data());
+            bytes += b;
+        }
+        return *this;
+    }
+    GeometryBytes& text(const QByteArray& t) {
+        bytes += u32(quint32(t.size())) + t;
+        return *this;
+    }
+    GeometryBytes& count(quint32 n) {
+        bytes += u32(n);
+        return *this;
+    }
+    GeometryBytes& kind(char k) {
+        bytes += k;
+        return *this;
+    }
+};
+
+// bounds 0, 0, 10, 20; a line and a text
+QByteArray twoEntities() {
+    GeometryBytes g;
+    g.numbers({0, 0, 10, 20}).text("").count(2);
+    g.kind(1).numbers({1, 2, 3, 4}).text("");
+    g.kind(5).numbers({5, 6, 2.5}).text("图号");
+    return g.bytes;
+}
+
+}  // namespace
+
+void TestEngineProtocol::binaryEntitiesReply_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("failure");  // empty: decodes to twoEntities()
+    const QString malformed = "引擎回复格式错误: /api/drawing/entities";
+    const QByteArray good = twoEntities();
+    QTest::newRow("two entities") << good << QString();
+    QTest::newRow("truncated") << good.left(good.size() - 3) << malformed;
+    QTest::newRow("bytes left over") << good + "x" << malformed;
+    QTest::newRow("other version") << QByteArray(good).replace(4, 1, "\x02") << malformed;
+    QTest::newRow("count beyond the body") << QByteArray(good).replace(4 + 4 + 4 + 32 + 4, 4, GeometryBytes::u32(1u << 30))
+                                           << malformed;
+    QTest::newRow("unknown kind code") << QByteArray(good).replace(4 + 4 + 4 + 32 + 4 + 4, 1, "\x09") << malformed;
+    GeometryBytes threeBounds;
+    threeBounds.numbers({0, 0, 10}).text("").count(0);
+    QTest::newRow("three bounds") << threeBounds.bytes << "预览数据无效：bounds 需要 4 个数";
+}
+
+void TestEngineProtocol::binaryEntitiesReply() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, failure);
+    ScriptedServer server;
+    ProcessCommunicator link;
+    link.attachForTesting(server.serverPort());
+    server.route("/api/drawing/entities", {200, "application/x-kovela-geometry", body});
+    if (!failure.isEmpty()) {
+        QCOMPARE(failureOf(link.getPreviewData("/a.dxf", {}, {})), failure);
+        return;
+    }
+    const PreviewData d = test::wait(link.getPreviewData("/a.dxf", {}, {}));
+    QCOMPARE(d.bounds, (QList<double>{0, 0, 10, 20}));
+    QCOMPARE(d.entities.size(), 2);
+    QCOMPARE(d.entities[0].type, "line");
+    QCOMPARE(d.entities[0].coords, (QList<double>{1, 18, 3, 16}));
+    QCOMPARE(d.entities[1].type, "text");
+    QCOMPARE(d.entities[1].coords, (QList<double>{5, 14, 2.5}));
+    QCOMPARE(d.entities[1].text, "图号");
 }
 
 void TestEngineProtocol::notStarted() {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "models/ai_replies.h"
+#include "models/automation_replies.h"
 #include "models/engine_replies.h"
 #include "models/json_read.h"
 #include "models/template_json.h"
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void aiValidate();
     void aiTemplate_data();
     void aiTemplate();
+    void snapshotFailedFile_data();
+    void snapshotFailedFile();
     void titleBlockLines_data();
     void titleBlockLines();
     void valueText();
@@ -277,6 +280,37 @@ void TestEngineReplies::aiTest() {
     QCOMPARE(r.success, success);
     QCOMPARE(shown(r.reply), reply);
     QCOMPARE(shown(r.error), error);
+}
+
+// ---- SnapshotInfo: what may be done with the file that ended a task; only
+// the answers the engine understands, and a default among those offered
+
+void TestEngineReplies::snapshotFailedFile_data() {
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("no file ended it") << QByteArray(R"({"task_id":"t","failed_file_choices":["skip"],"failed_file_default":"skip"})")
+                                      << QStringList{} << "" << "";
+    QTest::newRow("as the engine lists them")
+        << QByteArray(R"({"aborting_file":"/a.dxf","failed_file_choices":["skip","retry"],"failed_file_default":"retry","resume_note":"将重新解析"})")
+        << QStringList{"skip", "retry"} << "retry" << "将重新解析";
+    QTest::newRow("unknown and repeated answers dropped, default among the rest")
+        << QByteArray(R"({"aborting_file":"/a.dxf","failed_file_choices":["retry","maybe",3,"retry"],"failed_file_default":"skip"})")
+        << QStringList{"retry"} << "retry" << "";
+    QTest::newRow("nothing listed: both, skipping first")
+        << QByteArray(R"({"aborting_file":"/a.dxf","failed_file_choices":null})") << QStringList{"skip", "retry"} << "skip" << "";
+}
+
+void TestEngineReplies::snapshotFailedFile() {
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, choices);
+    QFETCH(QString, preferred);
+    QFETCH(QString, note);
+    const SnapshotInfo s = SnapshotInfo::fromJson(parse(json));
+    QCOMPARE(s.failedFileChoices, choices);
+    QCOMPARE(s.failedFileDefault, preferred);
+    QCOMPARE(s.resumeNote, note);
 }
 
 void TestEngineReplies::aiValidate_data() {

@@ -53,6 +53,8 @@ void TestFileEntry::scanning() {
     box.write("f/sub/c.pdf");
     box.write("f/sub/deeper/d.DWG");
     box.write("outside/e.dxf");
+    box.write("f/.hidden.pdf");
+    box.write("f/folder.dxf/g.dxf");  // a folder named like a drawing is still a folder
     QVERIFY(QFile::link(box.path("outside"), box.path("f/linkdir")));
     QVERIFY(QFile::link(box.path("outside/e.dxf"), box.path("f/link.dxf")));
 
@@ -64,8 +66,10 @@ void TestFileEntry::scanning() {
     };
     const QString folder = box.path("f");
     QCOMPARE(names(collectNewEntries({folder}, {}, true)),
-             QStringList({"a.dxf", "c.pdf", "d.DWG", "drawing.bak.dxf"}));
-    QCOMPARE(names(collectNewEntries({folder}, {}, false)), QStringList({"a.dxf", "drawing.bak.dxf"}));
+             QStringList({".hidden.pdf", "a.dxf", "c.pdf", "d.DWG", "drawing.bak.dxf", "g.dxf"}));
+    QCOMPARE(names(collectNewEntries({folder}, {}, false)), QStringList({".hidden.pdf", "a.dxf", "drawing.bak.dxf"}));
+    // A folder given with a trailing separator joins its files with one.
+    QCOMPARE(collectNewEntries({folder + "/"}, {}, false).first().path, box.path("f/.hidden.pdf"));
     // Missing paths and other file types contribute nothing.
     QVERIFY(collectNewEntries({box.path("nope.dxf"), box.path("f/b.txt"), QString()}, {}).isEmpty());
     // Paths keep their spelling; the same new file twice is added once.

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
@@ -113,6 +115,7 @@ private Q_SLOTS:
     void windowPlacement_data();
     void windowPlacement();
     void geometryRemembered();
+    void maximizedWindowRemembered();
     void lowWindowAfterAnErrorKeepsResults();
     void handOverSocket();
     void obscuredFieldShowsBullets();
@@ -577,6 +580,41 @@ void TestMainWindow::geometryRemembered() {
     const WindowPlacement expected = WindowPlacement::compute(next.screen()->availableGeometry(), QRect(first.pos(), QSize(333, 222)));
     QCOMPARE(next.size(), expected.rect.size());
     QCOMPARE(next.minimumSize(), expected.minimum);
+}
+
+// Closed maximised: the next window opens maximised, and un-maximising it
+// comes back to the size and place the window had before it was maximised.
+void TestMainWindow::maximizedWindowRemembered() {
+    test::Sandbox box;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget first;
+    first.resize(500, 400);
+    first.move(available.topLeft() + QPoint(40, 30));
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    const QRect normal(first.pos(), first.size());
+    first.showMaximized();
+    QTRY_VERIFY(first.isMaximized() && first.size() != normal.size());
+    rememberWindowGeometry(&first);
+    const auto prefs = ConfigManager::instance().preferences();
+    QCOMPARE(WindowPlacement::fromText(prefs->value("windowGeometry").toString()), std::optional<QRect>(normal));
+    QCOMPARE(prefs->value("windowMaximized").toBool(), true);
+
+    QWidget next;
+    placeMainWindow(&next);
+    QVERIFY(next.windowState() & Qt::WindowMaximized);
+    next.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&next));
+    QTRY_VERIFY(next.isMaximized());
+    next.showNormal();
+    QTRY_COMPARE(next.size(), WindowPlacement::compute(available, normal).rect.size());
+
+    // Closed in its normal state: the next one opens normal.
+    rememberWindowGeometry(&next);
+    QCOMPARE(ConfigManager::instance().preferences()->value("windowMaximized").toBool(), false);
+    QWidget third;
+    placeMainWindow(&third);
+    QVERIFY(!(third.windowState() & Qt::WindowMaximized));
 }
 
 // A low window after an error: the open log strip leaves the results their rows,

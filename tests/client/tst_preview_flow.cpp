@@ -5,10 +5,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "preview/preview_panel.h"
 #include "models/region_anchor.h"
+#include "services/config_manager.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "support/scripted_server.h"
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void pickStarts_data();
     void pickStarts();
     void drawingConfirmation();
+    void drawingRequestsNameTheConfiguredConverter();
     void pageConfirmation();
     void firstClickLoadsAhead();
     void slowLoadShowsBusy();
@@ -364,6 +367,35 @@ void TestPreviewFlow::drawingConfirmation() {
     QCOMPARE(titles, (QStringList{"选择区域定位方式"}));
     QVERIFY(!f.state()->regionPicking);
     QCOMPARE(f.lastSnack(), QStringLiteral("已取消创建 DXF BOM 模板"));
+}
+
+void TestPreviewFlow::drawingRequestsNameTheConfiguredConverter() {
+    Fixture f;
+    AppConfig& config = ConfigManager::instance().config;
+    const auto restore = qScopeGuard([&config, saved = config] { config = saved; });
+    auto converterOf = [](const QByteArray& body) {
+        const QJsonObject o = QJsonDocument::fromJson(body).object();
+        return QStringList{o.value("oda_path").toString(), o.value("oda_version").toString(),
+                           QString::number(o.value("oda_timeout").toInteger(-1))};
+    };
+    config.odaPath = QStringLiteral("/opt/oda/ODAFileConverter");
+    config.odaVersion = QStringLiteral("ACAD2013");
+    config.odaTimeout = 45;
+    test::wait(f.window->previewer()->_openPreview(FileEntry{QStringLiteral("/d/a.dwg")}));
+    QCOMPARE(converterOf(f.server.requests.last().body),
+             (QStringList{QStringLiteral("/opt/oda/ODAFileConverter"), QStringLiteral("ACAD2013"), QStringLiteral("45")}));
+
+    // Settings changed since: the next request names them, not the earlier ones.
+    config.odaPath.clear();
+    f.window->regionPicks()->_startTitleRegionPick();
+    f.server.route("/api/drawing/region_texts", {200, kJson, R"({"fields":{},"texts":[]})"});
+    f.prompter->onDialog = [&](QDialog* d) { return click(d, QStringLiteral("重新框选")); };
+    test::wait(f.window->regionPicks()->_onRegionSelected({10, 20, 30, 40}));
+    const auto picked = std::find_if(f.server.requests.rbegin(), f.server.requests.rend(), [](const test::RecordedRequest& r) {
+        return r.target.startsWith("/api/drawing/region_texts");
+    });
+    QVERIFY(picked != f.server.requests.rend());
+    QCOMPARE(converterOf(picked->body), (QStringList{QString(), QStringLiteral("ACAD2013"), QStringLiteral("45")}));
 }
 
 void TestPreviewFlow::pageConfirmation() {

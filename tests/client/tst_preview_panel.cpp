@@ -214,6 +214,62 @@ private Q_SLOTS:
         QCOMPARE(s.panel->viewTransform(), fitted);
     }
 
+    // A resized area fits the drawing again while the view is a fit; once the
+    // user zoomed or panned, the view is left alone until a fit is asked for
+    // (reset, double click) or a new drawing comes.
+    void resizeRefitsOnlyAFittedView_data() {
+        QTest::addColumn<QString>("leaveFit");
+        QTest::addColumn<QString>("backToFit");
+        QTest::newRow("zoom button, reset") << "zoomButton" << "reset";
+        QTest::newRow("wheel, double click") << "wheel" << "doubleClick";
+        QTest::newRow("drag, new drawing") << "drag" << "newLoad";
+    }
+    void resizeRefitsOnlyAFittedView() {
+        QFETCH(QString, leaveFit);
+        QFETCH(QString, backToFit);
+        Shown s(QSize(600, 400));
+        qint64 now = 1'000'000;
+        s.panel->setClock([&now] { return now; });
+        s.load(drawing({0, 0, 400, 100}));
+        const auto fitsTheArea = [&s] {
+            const QTransform v = s.panel->viewTransform();
+            return v.map(QPointF(200, 50)) == s.areaCentre() && v.map(QPointF(0, 0)).x() == 0.0 &&
+                   v.map(QPointF(400, 0)).x() == double(s.area()->width());
+        };
+        QVERIFY(fitsTheArea());
+        // The panel's frame takes what the window has more than the area.
+        const int frame = s.window.width() - s.area()->width();
+        const auto resize = [&s, frame](int width, int height) {
+            s.window.resize(width, height);
+            QTRY_COMPARE(s.area()->width(), width - frame);
+            QTest::qWait(1);
+        };
+        resize(900, 500);
+        QVERIFY(fitsTheArea());
+
+        if (leaveFit == "zoomButton") s.panel->findChild<QToolButton*>("previewZoomIn")->click();
+        else if (leaveFit == "wheel") wheel(s.area(), {100, 100}, -120);
+        else drag(s.area(), {100, 100}, {160, 130});
+        const QTransform chosen = s.panel->viewTransform();
+        QVERIFY(!fitsTheArea());
+        resize(700, 450);
+        QCOMPARE(s.panel->viewTransform(), chosen);
+
+        if (backToFit == "reset") {
+            s.panel->findChild<QToolButton*>("previewReset")->click();
+        } else if (backToFit == "doubleClick") {
+            now += 2'000'000;
+            mouse(s.area(), QEvent::MouseButtonPress, {10, 10}, Qt::LeftButton);
+            now += 100'000;
+            mouse(s.area(), QEvent::MouseButtonPress, {12, 12}, Qt::LeftButton);
+        } else {
+            s.load(drawing({0, 0, 400, 100}));
+        }
+        QVERIFY(fitsTheArea());
+        resize(1000, 600);
+        QVERIFY(fitsTheArea());
+    }
+
     void highlightRepaintsWithoutFitButNewLoadFits() {
         Shown s;
         auto load = drawing({0, 0, 100, 100});
@@ -419,6 +475,42 @@ private Q_SLOTS:
         const QPoint uncovered(w - 15, onLine.y());  // right of what the old raster held
         QCOMPARE(QColor(s.area()->grab().toImage().pixel(uncovered)), QColor(Qt::white));
         QTRY_VERIFY(isDark(s.area()->grab().toImage().pixel(uncovered)));
+    }
+
+    // The first frame of a large drawing is its coarse level (its largest
+    // strokes), painted at once; the full picture replaces it without a new load.
+    void largeDrawingsCoarseFrameIsReplacedByTheFullOne() {
+        Shown s(QSize(300, 236));
+        QList<PreviewEntityData> entities;
+        entities.append({"line", {0, 500, 1000, 500}, {}});
+        // 20,000 strokes of extent 6 over one square and 5,000 of extent 2 over
+        // another: the coarse level holds the long line and the larger strokes only.
+        for (int i = 0; i < 20'000; ++i) {
+            const double x = 100 + i % 100, y = 700 + (i / 100) % 100;
+            entities.append({"line", {x, y, x + 6, y + 1}, {}});
+        }
+        for (int i = 0; i < 5'000; ++i) {
+            const double x = 800 + i % 50, y = 700 + (i / 50) % 50;
+            entities.append({"line", {x, y, x + 2, y}, {}});
+        }
+        s.panel->setPreviewLoad(drawing({0, 0, 1000, 1000}, entities, 1000));
+        // Painted without the event loop: nothing from the background render can have arrived.
+        const QImage coarse = s.area()->grab().toImage();
+        QVERIFY(s.panel->showsCoarseFrame());
+        const QTransform v = s.panel->viewTransform();
+        const QPoint onLine = pixelAt(v.map(QPointF(500, 500)));
+        const QPoint large = pixelAt(v.map(QPointF(150, 750)));
+        const QPoint small = pixelAt(v.map(QPointF(825, 725)));
+        QVERIFY(isDark(coarse.pixel(onLine)));
+        QVERIFY(isDark(coarse.pixel(large)));
+        QCOMPARE(QColor(coarse.pixel(small)), QColor(Qt::white));
+
+        QTRY_VERIFY(!s.panel->showsCoarseFrame());
+        QCOMPARE(s.panel->viewTransform(), v);
+        const QImage full = s.area()->grab().toImage();
+        QVERIFY(isDark(full.pixel(onLine)));
+        QVERIFY(isDark(full.pixel(large)));
+        QVERIFY2(isDark(full.pixel(small)), qPrintable(QColor(full.pixel(small)).name()));
     }
 
     void pageFrameScalesHighlightFromPoints() {

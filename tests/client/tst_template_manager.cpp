@@ -525,9 +525,15 @@ void TestTemplateManager::savedThroughTheRealEngine() {
     else qputenv("XDG_DATA_HOME", oldData);
     QVERIFY(started);
 
-    QStringList snacks;
+    // Another workstation's template of the same name, in the shared folder.
+    const QString shared = box.path("share");
+    box.write("share/bom/明细表.json", R"({"page_index":0,"bom_region":[1,1,2,2],"anchor":"lt_pt"})");
+    QVERIFY(test::wait(link.shareConfig(shared)).success);
+
+    QStringList snacks, logs;
     TemplateManagerOptions options;
     options.snack = [&](QString text) { snacks << text; };
+    options.log = [&](QString level, QString message) { logs << level + ':' + message; };
     TemplateManagerDialog d(TemplateLibrary::of(&link), "PDF BOM 模板管理", "bom", options);
     d.nameEdit()->setText(" 明细表 ");
     d.editor()->setPlainText(R"({"page_index":1,"bom_region":[5,6,7,8],"anchor":"rb_pt","field_map":{"序号":"序号"}})");
@@ -543,8 +549,37 @@ void TestTemplateManager::savedThroughTheRealEngine() {
              "{\n  \"page_index\": 1,\n  \"bom_region\": [\n    5,\n    6,\n    7,\n    8\n  ],\n"
              "  \"anchor\": \"rb_pt\",\n  \"field_map\": {\n    \"序号\": \"序号\"\n  }\n}");
 
+    // Deleting says which copy went: the local one, while the shared one of
+    // the same name stays listed; then the shared one itself.
     test::wait(d.deleteSelected());
+    const QString localGone = "已删除本地模板：明细表；共享目录中的同名模板仍然可用（" + shared + "）";
+    QCOMPARE(d.noteText(), localGone);
+    QTRY_COMPARE(rowNames(d.templateList()), QStringList{"明细表"});
+    d.selectTemplate(0);
+    QVERIFY(d.editor()->toPlainText().contains("\"lt_pt\""));
+    test::screenshotIfAsked(&d, "template-deleted-local");
+    // The wrapped line takes room of its own: the editor keeps its lines.
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QTRY_VERIFY(d.editor()->height() >= d.editor()->minimumHeight());
+    const int editorBottom = d.editor()->mapTo(&d, QPoint(0, d.editor()->height())).y();
+    QVERIFY(d.findChild<QLabel*>("kindHint")->mapTo(&d, QPoint(0, 0)).y() >= editorBottom);
+    QVERIFY(d.findChild<QLabel*>("noteLine")->mapTo(&d, QPoint(0, 0)).y() >= editorBottom);
+    test::wait(d.deleteSelected());
+    const QString sharedGone = "模板仅存在于共享目录，已从共享目录删除：明细表（" + shared + "）";
+    QCOMPARE(d.noteText(), sharedGone);
     QTRY_COMPARE(d.countLabel()->text(), "0 个模板");
+    QVERIFY(!QFile::exists(shared + "/bom/明细表.json"));
+
+    // Only a local copy: said plainly; a later save takes the line away.
+    d.nameEdit()->setText("单独");
+    test::wait(d.saveTemplate());
+    QCOMPARE(d.noteText(), "");
+    QTRY_COMPARE(rowNames(d.templateList()), QStringList{"单独"});
+    d.selectTemplate(0);
+    test::wait(d.deleteSelected());
+    QCOMPARE(d.noteText(), "已删除模板：单独");
+    QCOMPARE(logs, (QStringList{"info:" + localGone, "info:" + sharedGone, "info:已删除模板：单独"}));
     test::wait(link.stopBackend());
 }
 

@@ -3,6 +3,7 @@
 // by an independent spreadsheet writer imported, and a hot folder started from
 // its dialog that parses, exports and moves a drawing dropped into it.
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QtTest>
 #include <csignal>
 
+#include "services/config_manager.h"
 #include "services/desktop.h"
 #include "services/process_communicator.h"
 #include "support/dxf_builder.h"
@@ -51,6 +53,7 @@ class TestAutomationFlows : public QObject {
 private Q_SLOTS:
     void initTestCase() { desktop::setLauncherForTesting([](const QString&, const QString&) {}); }
     void resumeAfterEngineKilled();
+    void resumePastTheFileThatEndedTheTask();
     void ledgerFromSpreadsheetWriter();
     void hotFolderParsesAndMoves();
 };
@@ -107,6 +110,67 @@ void TestAutomationFlows::resumeAfterEngineKilled() {
     }
     QCOMPARE(numbers.size(), count);
     // The snapshot is gone once the task ran to its end.
+    QVERIFY(test::wait(f.window->communicator()->getSnapshots()).isEmpty());
+}
+
+// A task ended by a drawing that cannot be read (broken files end tasks in
+// these settings): the snapshot row says so and offers the choice; asked to
+// parse the unchanged file again, the engine ends the task again and keeps the
+// snapshot; left at its default, it skips the file as failed and finishes.
+void TestAutomationFlows::resumePastTheFileThatEndedTheTask() {
+    Fixture f;
+    ConfigManager::instance().config.corruptedPolicy = "error";
+    const QString first = f.box.write("in/a.dxf", drawing("KV-A", 0));
+    const QString broken = f.box.write("in/broken.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n");
+    const QString last = f.box.write("in/c.dxf", drawing("KV-C", 0));
+    f.window->files()->_addFromPaths({first, broken, last});
+    f.prompter->saveAnswer = f.box.path("out.xlsx");
+    f.window->tasks()->pollIntervalMs = 100;
+    f.prompter->onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    test::wait(f.window->tasks()->_startParsing());
+    QCOMPARE(f.state()->activeTasks.size(), 1);
+    const QString taskId = f.state()->activeTasks.firstKey();
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+
+    // Continues the task from its row with the failed file's choice set to `pick`
+    // (empty: as offered); answers the note and the choice shown.
+    auto resumeWith = [&](const QString& pick) {
+        QPair<QString, QString> shown;
+        f.prompter->onDialog = [&](QDialog* d) {
+            if (d->windowTitle() != "断点续跑：未完成任务") return int(QDialog::Accepted);
+            QWidget* row = d->findChild<QWidget*>("snapshot_" + taskId);
+            if (!row) return int(QDialog::Rejected);
+            auto* note = row->findChild<QLabel*>("resumeNote");
+            auto* choice = row->findChild<QComboBox*>("failedFileChoice");
+            if (!note || !choice) return int(QDialog::Rejected);
+            shown = {note->text(), choice->currentText()};
+            if (!pick.isEmpty()) choice->setCurrentIndex(choice->findText(pick));
+            row->findChild<QPushButton*>("resumeButton")->click();
+            return d->result();
+        };
+        test::wait(f.window->snapshots()->_showSnapshots());
+        return shown;
+    };
+
+    auto shown = resumeWith("重新解析");
+    QVERIFY2(shown.first.startsWith("任务因文件无法解析而终止：broken.dxf；"), qPrintable(shown.first));
+    QCOMPARE(shown.second, "跳过（记为失败）");
+    QVERIFY(f.state()->activeTasks.contains(taskId));
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    const QList<SnapshotInfo> kept = test::wait(f.window->communicator()->getSnapshots());
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().abortingFile, broken);
+
+    shown = resumeWith("");
+    QCOMPARE(shown.second, "跳过（记为失败）");
+    QTRY_VERIFY_WITH_TIMEOUT(f.state()->activeTasks.isEmpty(), 60000);
+    QStringList statuses;
+    for (const ParsingRecord& r : f.state()->records) statuses << r.fileName + ':' + r.status;
+    statuses.sort();
+    QCOMPARE(statuses, (QStringList{"a.dxf:success", "broken.dxf:failed", "c.dxf:success"}));
+    QVERIFY(std::any_of(f.state()->logs.begin(), f.state()->logs.end(), [](const LogItem& l) {
+        return l.message.startsWith("已跳过上次导致任务终止的文件（记为失败）：broken.dxf");
+    }));
     QVERIFY(test::wait(f.window->communicator()->getSnapshots()).isEmpty());
 }
 

@@ -91,7 +91,7 @@ void TestTextPlacement::againstAnIndependentRenderer() {
     ProcessCommunicator link;
     link.setClientDir(QStringLiteral(KOVELA_BIN_DIR));
     test::wait(link.startBackend());
-    const PreviewData data = test::wait(link.getPreviewData(dir + "/texts.dxf"));
+    const PreviewData data = test::wait(link.getPreviewData(dir + "/texts.dxf", QString(), ConverterSettings{}));
     test::wait(link.stopBackend());
     const auto scene = PreviewScene::build(data);
     QImage ours(int(std::lround(totalW * scale)), int(std::lround(totalH * scale)), QImage::Format_RGB32);

@@ -2,7 +2,9 @@
 // or a log entry, handed to every typed reader of the client. Each either
 // reads the value (leniently, as documented beside it) or throws
 // JsonTypeError; anything else escaping is a crash the client would show the
-// user. A JSON object kept as text reads back as the same object.
+// user. A JSON object kept as text reads back as the same object. The same
+// bytes also go to the reader of the binary preview geometry, which either
+// reads them, refuses them, or throws KovelaError for too few bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 #include "models/json_read.h"
 #include "models/log_item.h"
 #include "models/parsing_result.h"
+#include "models/preview_binary_reader.h"
+#include "services/errors.h"
 
 namespace {
 
@@ -30,6 +34,10 @@ void tryRead(Read read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kovela;
+    try {
+        (void)readBinaryEntities(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    } catch (const KovelaError&) {
+    }
     const OJson j = OJson::parse(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size,
                                  nullptr, false);
     if (j.is_discarded()) return 0;

@@ -79,10 +79,14 @@ QCoro::Task<> AssistController::_aiValidate() {
     const QString taskId = state->resultTaskId;
     QString problem;
     std::optional<QList<AiIssue>> issues;
+    QString partial;  // records the check did not reach
     try {
         co_await m_link->startBackend();
         const AiValidateReply reply = co_await m_link->aiValidate(taskId, settings);
-        if (reply.success) issues = reply.issues;
+        if (reply.success) {
+            issues = reply.issues;
+            partial = reply.warning;
+        }
         else problem = QStringLiteral("AI 校验失败：") + reply.error.value_or(QStringLiteral("未知错误"));
     } catch (const std::exception& e) {
         problem = QStringLiteral("AI 校验失败：") + errorText(e);
@@ -96,7 +100,9 @@ QCoro::Task<> AssistController::_aiValidate() {
     }
     log(QStringLiteral("info"),
         QStringLiteral("AI 校验完成，发现 ") + QString::number(issues->size()) + QStringLiteral(" 处疑似问题"));
-    co_await m_prompter->run(buildAiIssuesDialog(*issues, m_parent));
+    // The engine's own words, at its level: the count above covers only what was checked.
+    if (!partial.isEmpty()) log(QStringLiteral("warning"), partial);
+    co_await m_prompter->run(buildAiIssuesDialog(*issues, partial, m_parent));
 }
 
 QCoro::Task<> AssistController::_aiGenerateTemplate() {

@@ -23,7 +23,7 @@ void ControllerBase::snack(const QString& text) const {
     if (m_messages.snack) m_messages.snack(text);
 }
 
-QCoro::Task<bool> ControllerBase::ensureEngine() {
+QCoro::Task<bool> ControllerBase::ensureEngine(bool snackOnFailure) {
     QPointer<ControllerBase> self(this);
     try {
         co_await m_link->startBackend();
@@ -31,7 +31,7 @@ QCoro::Task<bool> ControllerBase::ensureEngine() {
     } catch (const std::exception& e) {
         if (!self) co_return false;
         log(QString::fromUtf8("error"), QString::fromUtf8("计算引擎启动失败：") + errorText(e));
-        snack(QString::fromUtf8("计算引擎启动失败"));
+        if (snackOnFailure) snack(QString::fromUtf8("计算引擎启动失败"));
         co_return false;
     }
 }

@@ -38,9 +38,10 @@ protected:
 
     void log(const QString& level, const QString& message) const;
     void snack(const QString& text) const;
-    // Starts the engine when it is not running; a failure is logged and shown,
-    // and the answer is false. False as well when this controller went away meanwhile.
-    QCoro::Task<bool> ensureEngine();
+    // Starts the engine when it is not running; a failure is logged (and shown
+    // in a snack unless `snackOnFailure` is false), and the answer is false.
+    // False as well when this controller went away meanwhile.
+    QCoro::Task<bool> ensureEngine(bool snackOnFailure = true);
 
     MainState* m_state;
     ProcessCommunicator* m_link;

@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "models/preview_data.h"
+#include "services/config_manager.h"
 #include "services/process_communicator.h"
 #include "ui/main_state.h"
 
@@ -17,6 +18,9 @@ QString boundsText(const QList<double>& b) {
     for (double v : b) parts << QString::number(v);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
+
+// A DWG is previewed with the converter its tasks are read with.
+ConverterSettings configuredConverter() { return ConverterSettings::fromConfig(ConfigManager::instance().config); }
 
 // The paper layout a drawing record was read from; empty for model space.
 QString layoutOf(const ParsingRecord& record) {
@@ -77,7 +81,7 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
             next.load = loadPdfPagePreview(std::move(png));
             m_state->setPreview(std::move(next));
         } else {
-            PreviewData data = co_await m_link->getPreviewData(entry.path);
+            PreviewData data = co_await m_link->getPreviewData(entry.path, QString(), configuredConverter());
             if (!self) co_return;
             log(QString::fromUtf8("debug"), QString::fromUtf8("DXF entities=") + QString::number(data.entities.size()) +
                                                 QString::fromUtf8(" bounds=") + boundsText(data.bounds));
@@ -127,7 +131,7 @@ QCoro::Task<PreviewState> PreviewController::loadRecordView(ParsingRecord record
         next.pageHeight = size.height;
         next.load = loadPdfPagePreview(std::move(png));
     } else {
-        PreviewData data = co_await m_link->getPreviewData(record.file, layout);
+        PreviewData data = co_await m_link->getPreviewData(record.file, layout, configuredConverter());
         if (!self) co_return next;
         next.layout = layout;
         next.load = loadDxfPreview(std::move(data));

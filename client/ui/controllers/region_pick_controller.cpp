@@ -124,7 +124,8 @@ QCoro::Task<> RegionPickController::confirmDrawingRegion(QList<double> region) {
     try {
         OrderedTextMap fieldMap;
         fieldMap.append({QString::fromUtf8("图号"), QString::fromUtf8("图号")});
-        const RegionTexts reply = co_await m_link->regionTexts(path, region, fieldMap);
+        const RegionTexts reply = co_await m_link->regionTexts(
+            path, region, fieldMap, ConverterSettings::fromConfig(ConfigManager::instance().config));
         fields = reply.fields;
         for (const QString& text : reply.texts.mid(0, 12))
             if (!text.trimmed().isEmpty()) texts << text;

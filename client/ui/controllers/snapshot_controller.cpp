@@ -1,5 +1,6 @@
 #include "snapshot_controller.h"
 
+#include <QPair>
 #include <QPointer>
 #include <memory>
 
@@ -52,18 +53,19 @@ QCoro::Task<> SnapshotController::_showSnapshots() {
     auto* dialog = new SnapshotDialog(
         snapshots, [link](QString taskId) -> QCoro::Task<> { co_await link->discardSnapshot(std::move(taskId)); },
         m_parent);
-    auto chosen = std::make_shared<QString>();
-    connect(dialog, &SnapshotDialog::resumeChosen, this, [chosen](const QString& id) { *chosen = id; });
+    auto chosen = std::make_shared<QPair<QString, QString>>();
+    connect(dialog, &SnapshotDialog::resumeChosen, this,
+            [chosen](const QString& id, const QString& failedFile) { *chosen = {id, failedFile}; });
     const int outcome = co_await m_prompter->run(dialog);
     if (!self) co_return;
     if (outcome == SnapshotDialog::Discarded) {
         snack(QStringLiteral("快照已丢弃"));
     } else if (outcome == SnapshotDialog::Resume) {
-        co_await _resumeTask(*chosen);
+        co_await _resumeTask(chosen->first, chosen->second);
     }
 }
 
-QCoro::Task<> SnapshotController::_resumeTask(QString taskId) {
+QCoro::Task<> SnapshotController::_resumeTask(QString taskId, QString failedFile) {
     QPointer<SnapshotController> self(this);
     MainState* state = m_state;
     ActiveTask task;
@@ -75,7 +77,7 @@ QCoro::Task<> SnapshotController::_resumeTask(QString taskId) {
 
     QString failure;
     try {
-        co_await m_link->resumeSnapshot(taskId);
+        co_await m_link->resumeSnapshot(taskId, failedFile);
     } catch (const std::exception& e) {
         failure = errorText(e);
     }

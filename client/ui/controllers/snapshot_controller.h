@@ -16,7 +16,8 @@ public:
     SnapshotController(const ControllerContext& context, TaskController* tasks);
 
     QCoro::Task<> _showSnapshots();
-    QCoro::Task<> _resumeTask(QString taskId);
+    // `failedFile`: "skip" or "retry" the file that ended the task; empty leaves it to the engine.
+    QCoro::Task<> _resumeTask(QString taskId, QString failedFile = {});
 
 private:
     TaskController* m_tasks;

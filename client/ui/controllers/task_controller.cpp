@@ -247,16 +247,10 @@ QCoro::Task<> TaskController::_endInterruptedTasks() {
         ids << t.taskId;
         names << t.taskName;
     }
-    for (QTimer* timer : std::as_const(m_pollTimers)) {
-        timer->stop();
-        timer->deleteLater();
-    }
-    m_pollTimers.clear();
+    for (const QString& id : m_pollTimers.keys()) stopPolling(id);
     m_pollsInFlight.clear();
     state->activeTasks.clear();
-    state->progress = 0;
-    state->setStatus(QString::fromUtf8("空闲"));
-    state->tasksChanged();
+    showRemainingTasks();
     log(QString::fromUtf8("error"), QString::fromUtf8("计算引擎进程已退出，任务 ") + names.join(QString::fromUtf8("、"))
                                         + QString::fromUtf8(" 已中断；可通过「断点续跑...」从中断处继续"));
     const bool resume = co_await m_prompter->confirm(
@@ -304,10 +298,7 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
     auto it = state->activeTasks.find(taskId);
     if (it == state->activeTasks.end() || it->finishing) co_return;
     it->finishing = true;
-    if (QTimer* timer = m_pollTimers.take(taskId)) {
-        timer->stop();
-        timer->deleteLater();
-    }
+    stopPolling(taskId);
     const QString name = it->taskName;
     const bool stopped = it->lastStatus == QLatin1String("stopped");
     try {
@@ -343,6 +334,18 @@ QCoro::Task<> TaskController::_finishTask(QString taskId) {
     }
     if (!self) co_return;
     state->activeTasks.remove(taskId);
+    showRemainingTasks();
+}
+
+void TaskController::stopPolling(const QString& taskId) {
+    if (QTimer* timer = m_pollTimers.take(taskId)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+}
+
+void TaskController::showRemainingTasks() {
+    MainState* state = m_state;
     if (state->activeTasks.isEmpty()) {
         state->progress = 0;
         state->setStatus(QString::fromUtf8("空闲"));

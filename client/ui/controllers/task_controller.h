@@ -70,6 +70,11 @@ private:
     // Starts the engine, submits the task and follows it.
     QCoro::Task<> submitTask(DrawingTask task);
 
+    // A followed task's poll timer goes (the task may still be finishing).
+    void stopPolling(const QString& taskId);
+    // After tasks left the list: the status line shows those still running, or idle.
+    void showRemainingTasks();
+
     // The completion dialog; a task the user stopped says so and counts what is left.
     QCoro::Task<> showCompletion(DrawingResultData result, int recordCount, bool stopped);
 

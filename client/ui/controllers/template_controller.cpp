@@ -12,13 +12,7 @@ TemplateController::TemplateController(const ControllerContext& context) : Contr
 
 QCoro::Task<> TemplateController::_openTemplate(QString kind, QString title) {
     QPointer<TemplateController> self(this);
-    try {
-        co_await m_link->startBackend();
-    } catch (const std::exception& e) {
-        if (self) log(QString::fromUtf8("error"), QString::fromUtf8("计算引擎启动失败：") + errorText(e));
-        co_return;
-    }
-    if (!self) co_return;
+    if (!co_await ensureEngine(false) || !self) co_return;
     // Only the manager opened from the menu starts a region pick; one opened
     // with a picked region has its region already.
     TemplateManagerOptions options = managerOptions();
@@ -32,6 +26,7 @@ QCoro::Task<> TemplateController::_openTemplate(QString kind, QString title) {
 TemplateManagerOptions TemplateController::managerOptions() const {
     TemplateManagerOptions options;
     options.snack = m_messages.snack;
+    options.log = m_messages.log;
     return options;
 }
 

@@ -43,13 +43,7 @@ QCoro::Task<> TemplateSelectionController::_saveTplSelection() {
 
 QCoro::Task<> TemplateSelectionController::_showTaskTemplates() {
     QPointer<TemplateSelectionController> self(this);
-    try {
-        co_await m_link->startBackend();
-    } catch (const std::exception& e) {
-        if (self) log(QString::fromUtf8("error"), QString::fromUtf8("计算引擎启动失败：") + errorText(e));
-        co_return;
-    }
-    if (!self) co_return;
+    if (!co_await ensureEngine(false) || !self) co_return;
     MainState* s = m_state;
     QList<TemplateKind> kinds;
     kinds.append(TemplateKind{QString::fromUtf8("title_bar"), QString::fromUtf8("DXF 标题栏模板"), QStringList(), s->titleTemplates});

@@ -77,12 +77,21 @@ QFrame* thinLine() {
 
 }  // namespace
 
-QDialog* buildAiIssuesDialog(const QList<AiIssue>& issues, QWidget* parent) {
+QDialog* buildAiIssuesDialog(const QList<AiIssue>& issues, const QString& warning, QWidget* parent) {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("aiIssuesDialog"));
     dialog->setWindowTitle(QStringLiteral("AI 校验结果"));
     dialog->resize(460, 300);
     auto* column = new QVBoxLayout(dialog);
+    // A partial check must not read as a clean one.
+    if (!warning.isEmpty()) {
+        auto* partial = new QLabel(warning, dialog);
+        partial->setObjectName(QStringLiteral("checkWarning"));
+        partial->setTextFormat(Qt::PlainText);
+        partial->setWordWrap(true);
+        partial->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorWarning)));
+        column->addWidget(partial);
+    }
     if (issues.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("未发现疑似错误"), dialog);
         none->setObjectName(QStringLiteral("noIssues"));

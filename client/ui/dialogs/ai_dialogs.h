@@ -11,7 +11,8 @@ class QPlainTextEdit;
 namespace kovela {
 
 // "AI 校验结果": one row per issue, or "未发现疑似错误"; closed with "知道了".
-QDialog* buildAiIssuesDialog(const QList<AiIssue>& issues, QWidget* parent = nullptr);
+// A non-empty `warning` (records left unchecked) stands above them.
+QDialog* buildAiIssuesDialog(const QList<AiIssue>& issues, const QString& warning = {}, QWidget* parent = nullptr);
 
 // "AI 生成标题栏模板": accepted through "生成".
 class AiTemplatePasteDialog : public QDialog {

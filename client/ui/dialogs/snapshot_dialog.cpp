@@ -1,5 +1,6 @@
 #include "snapshot_dialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,10 +9,21 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "constants.h"
 #include "dialog_blocks.h"
 
 namespace kovela {
+
+namespace {
+
+// What may be done with the file that ended a task, in the words of the row.
+QString failedFileLabel(const QString& choice) {
+    return choice == QLatin1String("retry") ? QStringLiteral("重新解析") : QStringLiteral("跳过（记为失败）");
+}
+
+}  // namespace
 
 SnapshotDialog::SnapshotDialog(const QList<SnapshotInfo>& snapshots, DiscardSnapshotOp discard, QWidget* parent)
     : QDialog(parent), m_discard(std::move(discard)) {
@@ -62,14 +74,38 @@ QWidget* SnapshotDialog::row(const SnapshotInfo& s) {
     subtitle->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(title);
     texts->addWidget(subtitle);
+    // What continuing will do with the file that ended the task, or why it cannot.
+    if (!s.resumeNote.isEmpty()) {
+        auto* note = new QLabel(s.resumeNote, w);
+        note->setObjectName(QStringLiteral("resumeNote"));
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(kColorWarning)));
+        texts->addWidget(note);
+    }
+    QComboBox* choice = nullptr;
+    if (!s.abortingFile.isEmpty()) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        auto* caption = new QLabel(QStringLiteral("导致终止的文件："), w);
+        choice = new QComboBox(w);
+        choice->setObjectName(QStringLiteral("failedFileChoice"));
+        for (const QString& c : s.failedFileChoices) choice->addItem(failedFileLabel(c), c);
+        choice->setCurrentIndex(std::max(0, choice->findData(s.failedFileDefault)));
+        choice->setToolTip(s.abortingFile);
+        line->addWidget(caption);
+        line->addWidget(choice);
+        line->addStretch(1);
+        texts->addLayout(line);
+    }
     h->addLayout(texts, 1);
     auto* resume = new QPushButton(QStringLiteral("继续"), w);
     resume->setObjectName(QStringLiteral("resumeButton"));
     auto* drop = new QPushButton(QStringLiteral("丢弃"), w);
     drop->setObjectName(QStringLiteral("discardButton"));
     const QString id = s.taskId;
-    connect(resume, &QPushButton::clicked, this, [this, id] {
-        Q_EMIT resumeChosen(id);
+    connect(resume, &QPushButton::clicked, this, [this, id, choice] {
+        Q_EMIT resumeChosen(id, choice ? choice->currentData().toString() : QString());
         done(Resume);
     });
     connect(drop, &QPushButton::clicked, this, [this, id] { discard(id); });

@@ -23,9 +23,10 @@ public:
     QCoro::Task<> discard(QString taskId);
 
 Q_SIGNALS:
-    // The row's task to continue; sent just before the dialog ends with Resume
-    // (the dialog is gone by the time its runner looks at the outcome).
-    void resumeChosen(const QString& taskId);
+    // The row's task to continue and what to do with the file that ended it
+    // ("skip", "retry"; empty when no file did); sent just before the dialog
+    // ends with Resume (the dialog is gone by the time its runner looks at the outcome).
+    void resumeChosen(const QString& taskId, const QString& failedFile);
 
 private:
     QWidget* row(const SnapshotInfo& s);

@@ -87,6 +87,12 @@ TemplateManagerDialog::TemplateManagerDialog(TemplateLibrary library, QString ti
     m_error->setStyleSheet(QLatin1String(kErrorStyle));
     m_error->hide();
     v->addWidget(m_error);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("noteLine"));
+    m_note->setWordWrap(true);
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->hide();
+    v->addWidget(m_note);
 
     auto* buttons = new QHBoxLayout;
     m_deleteButton = new QPushButton(QStringLiteral("删除"), this);
@@ -213,7 +219,27 @@ QString TemplateManagerDialog::anchorShown() const {
 void TemplateManagerDialog::setError(const QString& text) {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) setNote({});  // one message at a time
+    growToFitMessages();
 }
+
+void TemplateManagerDialog::setNote(const QString& text) {
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+    growToFitMessages();
+}
+
+void TemplateManagerDialog::growToFitMessages() {
+    // The message lines wrap, and a wrapped line's height is not part of the
+    // window's minimum: without this the editor's lines and hint would be
+    // pressed under a long message.
+    QLayout* column = layout();
+    column->activate();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+    if (needed > height()) resize(width(), needed);
+}
+
+QString TemplateManagerDialog::noteText() const { return m_note->isHidden() ? QString() : m_note->text(); }
 
 void TemplateManagerDialog::refreshList() {
     const QSignalBlocker quiet(m_list);  // redrawing is not a selection by the user
@@ -319,6 +345,7 @@ QCoro::Task<> TemplateManagerDialog::saveTemplate() {
     if (snack) snack(QString::fromUtf8("模板\"") + name + QString::fromUtf8("\"已保存"));
     if (!self) co_return;
     setError(QString());
+    setNote(QString());
     m_selected = name;
     refreshList();
     co_await reload();
@@ -327,13 +354,20 @@ QCoro::Task<> TemplateManagerDialog::saveTemplate() {
 QCoro::Task<> TemplateManagerDialog::deleteSelected() {
     QPointer<TemplateManagerDialog> self(this);
     if (m_selected.isEmpty()) co_return;
+    // Kept outside the dialog: a deletion answered after the dialog closed is still logged.
+    const auto log = m_options.log;
+    QString said;
     try {
-        co_await m_library.remove(m_selected);
+        said = co_await m_library.remove(m_selected);
     } catch (const std::exception&) {
         co_return;  // the list still shows the template; nothing in the dialog changes
     }
+    // The engine says which copy went, and whether a shared one of the same
+    // name is still listed and used.
+    if (log && !said.isEmpty()) log(QStringLiteral("info"), said);
     if (!self) co_return;
     setError(QString());
+    setNote(said);
     m_selected.clear();
     refreshList();
     co_await reload();

@@ -26,6 +26,7 @@ struct TemplateManagerOptions {
     QString initialName;
     std::function<void()> onStartRegionPick;  // "从预览框选" (only for the region kinds when set)
     std::function<void(QString)> snack;       // transient message ("模板\"name\"已保存")
+    std::function<void(QString level, QString message)> log;  // a line in the run's log
 };
 
 class TemplateManagerDialog : public QDialog {
@@ -38,6 +39,8 @@ public:
     const QList<TemplateInfo>& templates() const { return m_templates; }
     const QString& selectedName() const { return m_selected; }
     QString errorText() const;
+    // The engine's word on the last deletion (which copy went, which stays); empty when none.
+    QString noteText() const;
     // What the anchor drop-down shows: the chosen label, or the red
     // "anchor 无效 / JSON 错误" when the editor text names no anchor.
     QString anchorShown() const;
@@ -73,6 +76,8 @@ private:
     QWidget* buildListBox();
     QWidget* buildEditor();
     void setError(const QString& text);
+    void setNote(const QString& text);
+    void growToFitMessages();
     void refreshList();
     void refreshAnchor();
     void refreshButtons();
@@ -90,6 +95,7 @@ private:
     QLabel* m_empty = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_error = nullptr;
+    QLabel* m_note = nullptr;
     QComboBox* m_anchor = nullptr;
     QCheckBox* m_liveParse = nullptr;
     QPushButton* m_refreshButton = nullptr;

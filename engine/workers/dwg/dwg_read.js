@@ -11,6 +11,8 @@ import { createRequire } from 'node:module';
 import { LibreDwg, createModule } from '@mlightcad/libredwg-web';
 
 import { codePageName } from './code_pages.js';
+import { addArcDimensions } from './arc_dimensions.js';
+import { placeNewerTables, undecodedBits } from './newer_tables.js';
 
 const require = createRequire(import.meta.url);
 const packageDir = path.join(path.dirname(require.resolve('@mlightcad/libredwg-web')), '..');
@@ -52,7 +54,7 @@ export function libraryVersion() {
   return JSON.parse(fs.readFileSync(path.join(packageDir, 'package.json'), 'utf8')).version;
 }
 
-async function freshInstance() {
+export async function freshInstance() {
   loadLibrary();
   return createModule({
     print: libraryPrint,
@@ -137,6 +139,10 @@ export async function readDwg(bytes) {
   try {
     database = lib.convert(data);
     fillAttdefDefaults(lib, data, database);
+    if (version >= 'AC1024') {
+      placeNewerTables(database, (handle) => undecodedBits(instance, lib.dwg_resolve_handle_silent(data, handle), handle));
+    }
+    addArcDimensions(lib, data, database);
   } catch (e) {
     throw new DwgReadError(`库在转换时出错（${String(e && e.message ? e.message : e).slice(0, 200)}）`);
   }

@@ -149,13 +149,20 @@ function writeTable(out, e, blockNames) {
   // The reader places a table by its anonymous block, like a block reference.
   const name = blockNames.get(e.blockRecordHandle);
   if (!name) return;
-  // The library misreads the direction of some versions' tables (a vector
-  // that is no unit vector): those tables are taken as unrotated, as nearly
-  // all are.
-  const d = e.directionVector;
+  const scale = e.scale || { x: 1, y: 1 };
+  writeInsert(out, {
+    layer: e.layer, insertionPoint: e.startPoint, xScale: scale.x, yScale: scale.y,
+    rotation: typeof e.rotation === 'number' ? e.rotation : directionAngle(e.directionVector),
+    extrusionDirection: e.extrusionDirection,
+  }, name);
+}
+
+// The library misreads the direction of some versions' tables (a vector
+// that is no unit vector): those tables are taken as unrotated, as nearly
+// all are.
+function directionAngle(d) {
   const unit = d && Math.abs(Math.hypot(d.x, d.y) - 1) < 1e-6 && !(Math.abs(d.z) > 1e-6);
-  const rotation = unit ? Math.atan2(d.y, d.x) : 0;
-  writeInsert(out, { layer: e.layer, insertionPoint: e.startPoint, xScale: 1, yScale: 1, rotation }, name);
+  return unit ? Math.atan2(d.y, d.x) : 0;
 }
 
 function writeDimension(out, e) {

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "common/atomic_file.h"
 #include "common/stale_temp_files.h"
 
 namespace kovela {
@@ -47,6 +48,21 @@ TEST(StaleTempFiles, OnlyDeadWritersFilesOfOurPatternGo) {
     EXPECT_EQ(sweepStaleTempFiles(root, false, kForeignTempQuiet), 1u);
     EXPECT_EQ(sweepStaleTempFiles(root / "missing", true), 0u);
     fs::remove_all(root);
+}
+
+// The sweeper knows a writer's temporary file by the name the writer gives
+// it, also for a long target name cut short (before a whole character).
+TEST(StaleTempFiles, TheNamesAtomicFileGivesAreKnownWithTheirWriter) {
+    const std::string longName = std::string(99, 'a') + "零件明细表.json";  // byte 100 is inside 零
+    for (const auto& [target, kept] : {std::pair{std::string("结果.xlsx"), std::string("结果.xlsx")},
+                                       std::pair{longName, std::string(99, 'a')}}) {
+        AtomicFile file(fs::temp_directory_path() / pathFromUtf8(target));
+        const std::string temp = pathToUtf8(file.tempPath().filename());
+        EXPECT_EQ(temp.rfind("." + kept + ".tmp-", 0), 0u) << temp;
+        long long pid = 0;
+        EXPECT_TRUE(isAtomicTempName(temp, &pid)) << temp;
+        EXPECT_EQ(pid, static_cast<long long>(::getpid()));
+    }
 }
 
 }  // namespace

@@ -351,10 +351,17 @@ TEST(DxfReader, DimensionTextsFromTheirBlock) {
     b.raw({{0, "DIMENSION"}, {8, "0"}, {2, "*D1"}, {10, "100"}, {20, "0"}, {11, "50"}, {21, "5"}, {70, "32"}, {42, "100"}});
     // Without its block the measured value is shown where the text would be.
     b.raw({{0, "DIMENSION"}, {8, "0"}, {2, "*D9"}, {11, "0"}, {21, "50"}, {1, "%%c<>"}, {42, "12.5"}});
+    // An arc length dimension, whose own groups (13..17, 70, 40, 41) follow the common ones.
+    b.beginBlock("*D2").mtext(20, 30, 2.5, "2675,62").endBlock();
+    b.raw({{0, "ARC_DIMENSION"}, {8, "0"}, {100, "AcDbDimension"}, {2, "*D2"}, {10, "6"}, {20, "2"}, {11, "20"},
+           {21, "30"}, {70, "37"}, {42, "2675.6"}, {100, "AcDbArcDimension"}, {13, "1"}, {23, "2"}, {15, "3"},
+           {25, "4"}, {70, "0"}, {40, "4.1"}, {41, "1.2"}, {16, "1"}, {26, "2"}});
     const Document d = read(b);
-    const TextItem* fromBlock = findText(d.sheets[0], "100");
-    ASSERT_TRUE(fromBlock);
-    EXPECT_EQ(fromBlock->source, TextSource::Dimension);
+    for (const char* text : {"100", "2675,62"}) {
+        const TextItem* fromBlock = findText(d.sheets[0], text);
+        ASSERT_TRUE(fromBlock) << text;
+        EXPECT_EQ(fromBlock->source, TextSource::Dimension) << text;
+    }
     const TextItem* fallback = findText(d.sheets[0], "Φ12.5");
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->source, TextSource::Dimension);

@@ -9,6 +9,7 @@
 #include "engine_fixture.h"
 #include "pdf/pdf_error.h"
 #include "pdf/pdf_preview.h"
+#include "pipeline/pdf_region_texts.h"
 #include "pdf/png_store.h"
 #include "pdf_fixtures.h"
 
@@ -122,15 +123,15 @@ TEST_F(PdfPreview, OnlyRenderedPngsInsideTheRenderFolderAreHandedOut) {
 TEST_F(PdfPreview, RegionTextsPreferVectorTextAndFallBackToOcr) {
     const Box firstRow{kTitleX - 2, kTitleY - 2, kTitleX + kTitleW + 2, kTitleY + kTitleRowH - 2};
     using Texts = std::vector<std::string>;
-    const auto vec = pdf::regionTexts(pdf, 0, firstRow);
+    const auto vec = pipeline::pdfRegionTexts(pdf, 0, firstRow);
     EXPECT_EQ(vec.texts, (Texts{"零件名称", "支架", "图号", "KV-1"}));
     EXPECT_GE(vec.vectorWords, 4u);
     EXPECT_FALSE(vec.ocr);
 
-    const auto turned = pdf::regionTexts(pdf, 1, firstRow);
+    const auto turned = pipeline::pdfRegionTexts(pdf, 1, firstRow);
     EXPECT_EQ(turned.texts, (Texts{"零件名称", "支架", "图号", "KV-2"}));
 
-    const auto ocr = pdf::regionTexts(pdf, 2, firstRow);
+    const auto ocr = pipeline::pdfRegionTexts(pdf, 2, firstRow);
     EXPECT_EQ(ocr.vectorWords, 0u);
     EXPECT_TRUE(ocr.ocr);
     EXPECT_GE(ocr.ocrWords, 3u);
@@ -139,7 +140,7 @@ TEST_F(PdfPreview, RegionTextsPreferVectorTextAndFallBackToOcr) {
     EXPECT_NE(all.find("KV-300-09"), std::string::npos) << all;
     EXPECT_NE(all.find("图号"), std::string::npos) << all;
 
-    const auto empty = pdf::regionTexts(pdf, 0, Box{900, 100, 1000, 150});
+    const auto empty = pipeline::pdfRegionTexts(pdf, 0, Box{900, 100, 1000, 150});
     EXPECT_TRUE(empty.texts.empty());
     EXPECT_EQ(empty.vectorWords, 0u);
     EXPECT_TRUE(empty.ocr);

@@ -56,7 +56,7 @@ TEST(TitleBlock, NearestTextWithoutLines) {
     titleTexts(b);
     Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, kExpectedFields);
-    EXPECT_DOUBLE_EQ(r.confidence, 0.6);
+    EXPECT_DOUBLE_EQ(r.confidence, 0.75);  // less sure than a table cell, not low
     EXPECT_TRUE(r.warnings.empty());
 }
 
@@ -65,8 +65,8 @@ TEST(TitleBlock, ValueBelowItsLabelWithoutLines) {
     b.text(300, 30, "图号").text(300, 24, "KV-777").text(340, 30, "材料").text(340, 24, "Q235");
     Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-777"}, {"材料", "Q235"}}));
-    EXPECT_LT(r.confidence, 0.6);
-    EXPECT_EQ(r.warnings, std::vector<std::string>{"置信度低"});
+    EXPECT_DOUBLE_EQ(r.confidence, 0.7);  // below the text right of a label, not low
+    EXPECT_TRUE(r.warnings.empty());
 }
 
 TEST(TitleBlock, LabelsAboveValuesInCells) {

@@ -1,5 +1,5 @@
 // Labels from other hands: English abbreviations, German, French, Catalan,
-// Spanish and Japanese
+// Spanish, Japanese and Vietnamese
 // title blocks and list headers, and labels printed in two languages at once
 // (Chinese over English in one text), all read as one vocabulary.
 
@@ -29,6 +29,7 @@ struct Block {
 
 const Block kBlocks[] = {
     {"abbreviated", {"DWG NO:", "PART:", "MATL:", "QTY:", "REV:", "WT:"}},
+    {"lower case with colons", {"drawing id:", "title:", "material:", "qty:", "revision:", "mass:"}},
     {"German", {"Zeichnungsnummer", "Benennung", "Werkstoff", "Stückzahl", "Änderung", "Gewicht"}},
     {"German second spelling", {"Sachnummer", "Titel", "Werkstoff", "Menge", "Ausgabe", "Masse"}},
     {"German, document block", {"Zeichnungscode", "Benennung", "Werkstoff", "Anzahl", "Änderung", "Gewicht"}},
@@ -36,7 +37,10 @@ const Block kBlocks[] = {
     {"French capitals", {"NUMÉRO DE PLAN", "DÉSIGNATION", "MATIÈRE", "QTÉ", "INDICE", "POIDS"}},
     {"Catalan", {"Referència", "Peça:", "Material", "Quant.", "Versió plànol", "Pes"}},
     {"Spanish", {"N° de plano", "Pieza", "Material", "Cantidad", "Revisión", "Peso"}},
+    {"Spanish, drawing template", {"N.º DE DIBUJO", "TÍTULO:", "MATERIAL:", "CANTIDAD", "REVISIÓN", "PESO:"}},
     {"Japanese", {"図番", "品名", "材質", "数量", "改訂", "質量"}},
+    {"Vietnamese", {"Số bản vẽ", "Tên chi tiết", "Vật liệu", "Số lượng", "Phiên bản", "Khối lượng"}},
+    {"Vietnamese capitals", {"SỐ BẢN VẼ", "TÊN CHI TIẾT", "VẬT LIỆU", "SỐ LƯỢNG", "PHIÊN BẢN", "KHỐI LƯỢNG"}},
     {"bilingual, one text", {"图号\nDWG NO.", "名称\nNAME", "材料\nMATERIAL", "数量\nQTY", "版本\nREV.", "重量\nWEIGHT"}},
 };
 
@@ -111,13 +115,14 @@ TEST(Vocabulary, FinishHeadingBesideAnEmptyMaterialIsNoValue) {
 }
 
 // A list whose header cells print the Chinese header over the English one
-// in one text, or a German, French or Japanese header.
+// in one text, or a German, French, Japanese or Vietnamese header.
 TEST(Vocabulary, ListHeadersOfEveryLanguageAndInTwoLanguagesAtOnce) {
     const std::vector<std::vector<const char*>> headers{
         {"序号\nNO.", "代号\nCODE", "名称\nNAME", "数量\nQTY", "材料\nMATERIAL", "备注\nREMARK"},
         {"Pos.", "Sachnummer", "Benennung", "Menge", "Werkstoff", "Bemerkung"},
         {"Rep.", "Référence", "Désignation", "Qté", "Matière", "Observations"},
         {"番号", "図番", "品名", "数量", "材質", "備考"},
+        {"TT", "Ký hiệu", "Tên gọi", "SL", "Vật liệu", "Ghi chú"},
     };
     for (const auto& header : headers) {
         SCOPED_TRACE(header[2]);

@@ -333,9 +333,9 @@ TEST_F(AiApi, ValidateAtItsDeadlineAnswersWhatWasCheckedAndHowManyWereLeft) {
     EXPECT_EQ(model.calls, 2);
     std::string warning = r.body.value("warning", "");
     EXPECT_NE(warning.find("还有 80 条记录未校验"), std::string::npos) << warning;
-    ASSERT_EQ(r.body["issues"].size(), 2u);
-    EXPECT_EQ(r.body["issues"][0]["field"], "AI 校验未完成");
-    EXPECT_EQ(r.body["issues"][1]["value"], "X");
+    // Only what the model found: the unchecked records are not an issue.
+    ASSERT_EQ(r.body["issues"].size(), 1u);
+    EXPECT_EQ(r.body["issues"][0]["value"], "X");
 
     // Nothing checked at all: a failure, not an empty success.
     model.script({{200, "[]", "", 60000}});

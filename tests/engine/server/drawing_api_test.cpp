@@ -165,6 +165,29 @@ TEST_F(DrawingApi, ADwgPreviewUsesTheConverterItsRequestNames) {
     EXPECT_EQ(client.post("/api/drawing/entities", bad).status, 400);
 }
 
+TEST_F(DrawingApi, ADwgPreviewDoesNotTakeTheConverterOfAnEarlierTask) {
+    const std::string dwg = (fs::path(KOVELA_TEST_FIXTURES) / "dwg/sample_part_r2000_gbk.dwg").string();
+    const std::string converter = (work.path() / "nowhere" / "ODAFileConverter").string();
+    ojson task = taskRequest("odatask", {dwg}, "");
+    task["extra"]["oda_path"] = converter;
+    ASSERT_EQ(client.post("/api/drawing/start", task).status, 200);
+    ASSERT_EQ(waitForTaskEnd(client, "odatask"), "done");
+    const ojson records = client.get("/api/results/odatask").body["records"];
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["fail_reason"], "找不到 ODA File Converter：" + converter);  // the task used it
+
+    // Requests that name no converter are read by the built-in reader.
+    Reply entities = client.post("/api/drawing/entities", {{"file_path", dwg}, {"layout", ""}});
+    ASSERT_EQ(entities.status, 200);
+    EXPECT_NE(entities.body.value("success", true), false) << entities.body.dump().substr(0, 300);
+    EXPECT_GT(entities.body["entities"].size(), 200u);
+    Reply texts = client.post("/api/drawing/region_texts", {{"file_path", dwg},
+                                                            {"region", {230, 10, 410, 66}},
+                                                            {"field_map", {{"图号", "图号"}}}});
+    ASSERT_EQ(texts.status, 200);
+    EXPECT_EQ(texts.body["fields"]["图号"], "KV-2024-001") << texts.body.dump();
+}
+
 TEST_F(DrawingApi, ATaskReadsDwgDrawingsWithoutAConverter) {
     const fs::path fixtures = KOVELA_TEST_FIXTURES;
     const std::vector<std::string> files = {(fixtures / "dwg/six_sheets_r2000_gbk.dwg").string(),

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "dxf/dxf_reader.h"
 #include "dxf_builder.h"
+#include "server/preview_geometry_binary.h"
 #include "server/preview_reply.h"
 
 using namespace kovela;
@@ -68,7 +72,12 @@ TEST(PreviewReply, GeometryOfTheLayoutAskedFor) {
     EXPECT_EQ(d.previewLayout, "Model");
 }
 
-TEST(PreviewReply, TextReadsBackWithEveryValueIntact) {
+namespace {
+
+// Numbers at the ends of what a double holds, none at all (NaN, infinity),
+// texts with every character JSON escapes and with bytes that are not UTF-8,
+// and a kind the preview does not draw.
+Document awkwardDocument() {
     Document d;
     d.previewExtents = Box{-25'000'123.456789012, -0.1, 1e300, 5e-324};
     d.previewLayout = "布局 \"2\"";
@@ -80,7 +89,50 @@ TEST(PreviewReply, TextReadsBackWithEveryValueIntact) {
         {"lwpolyline", {nan, 1, inf, -inf}, ""},
         {"text", {0, 0, 2.5, 0}, "引号\" 反斜杠\\ 换行\n制表\t控制\x01\x1f 结束"},
         {"text", {0, 0, 1}, std::string("bad \xff\xc3 utf8 \xe4\xb8", 14)},
+        {"spline", {1, 2}, "s"},
     };
+    return d;
+}
+
+// A reader of the binary form written from its documented layout.
+struct BinaryReader {
+    std::string_view s;
+    std::size_t at = 0;
+    std::uint32_t u32() {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<unsigned char>(s.at(at++))) << (8 * i);
+        return v;
+    }
+    std::vector<double> numbers() {
+        std::vector<double> out(u32());
+        for (double& v : out) {
+            std::uint64_t bits = 0;
+            for (int i = 0; i < 8; ++i) bits |= std::uint64_t(static_cast<unsigned char>(s.at(at++))) << (8 * i);
+            std::memcpy(&v, &bits, 8);
+        }
+        return out;
+    }
+    std::string bytes() {
+        const std::uint32_t n = u32();
+        std::string out(s.substr(at, n));
+        EXPECT_EQ(out.size(), n);
+        at += n;
+        return out;
+    }
+};
+
+// The numbers of a JSON list, as the client's reader takes them: nulls left out.
+std::vector<double> jsonNumbers(const ojson& list) {
+    std::vector<double> out;
+    for (const ojson& v : list)
+        if (v.is_number()) out.push_back(v.get<double>());
+    return out;
+}
+
+}  // namespace
+
+TEST(PreviewReply, TextReadsBackWithEveryValueIntact) {
+    const Document d = awkwardDocument();
     const std::string text = server::previewReplyText(d);
     const ojson j = ojson::parse(text);  // throws on anything that is not JSON
 
@@ -114,4 +166,32 @@ TEST(PreviewReply, TextReadsBackWithEveryValueIntact) {
     // Short forms: no padding digits.
     EXPECT_NE(text.find("[1,2,3,"), std::string::npos) << text;
     EXPECT_NE(text.find("0.30000000000000004"), std::string::npos);
+}
+
+// The binary form holds exactly what a reader of the JSON reply gets, number
+// for number (bit for bit: -0 is 0 in both) and text for text.
+TEST(PreviewReply, BinaryFormCarriesWhatTheJsonCarries) {
+    const Document d = awkwardDocument();
+    const ojson j = ojson::parse(server::previewReplyText(d));
+    const std::string binary = server::previewReplyBinary(d);
+    BinaryReader in{binary};
+    ASSERT_EQ(binary.substr(0, 4), "KVPG");
+    in.at = 4;
+    EXPECT_EQ(in.u32(), 1u);
+    const auto sameBits = [](const std::vector<double>& a, const std::vector<double>& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * 8) == 0);
+    };
+    EXPECT_TRUE(sameBits(in.numbers(), jsonNumbers(j["bounds"])));
+    EXPECT_EQ(in.bytes(), j["layout"].get<std::string>());
+    ASSERT_EQ(in.u32(), j["entities"].size());
+    const char* kinds[] = {"line", "lwpolyline", "circle", "arc", "text"};
+    for (const ojson& e : j["entities"]) {
+        SCOPED_TRACE(e.dump());
+        const auto code = static_cast<unsigned char>(binary.at(in.at++));
+        ASSERT_LE(code, 5u);
+        EXPECT_EQ(code == 0 ? in.bytes() : std::string(kinds[code - 1]), e["type"].get<std::string>());
+        EXPECT_TRUE(sameBits(in.numbers(), jsonNumbers(e["coords"])));
+        EXPECT_EQ(in.bytes(), e["text"].get<std::string>());
+    }
+    EXPECT_EQ(in.at, binary.size());
 }

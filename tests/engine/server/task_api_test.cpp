@@ -185,6 +185,8 @@ TEST_F(TaskApi, AnAbortedTaskResumesPastTheFileThatEndedIt) {
     EXPECT_EQ(snap["aborting_file"], broken.string());
     EXPECT_EQ(snap["resumable"], true);
     EXPECT_NE(snap.value("resume_note", "").find("继续时将跳过该文件"), std::string::npos) << snap.dump();
+    EXPECT_EQ(snap["failed_file_default"], "skip");
+    EXPECT_EQ(snap["failed_file_choices"], ojson::array({"skip", "retry"}));
     ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort1"}}).status, 200);
     ASSERT_EQ(waitForTaskEnd(client, "abort1"), "done");
     EXPECT_EQ(statusesOf("abort1"), (std::multiset<std::string>{"failed", "success", "success"}));
@@ -196,7 +198,9 @@ TEST_F(TaskApi, AnAbortedTaskResumesPastTheFileThatEndedIt) {
     // Replaced by a good drawing: parsed again on resume.
     broken = abortedTask("abort2");
     std::ofstream(broken, std::ios::binary | std::ios::trunc) << samplePartDxf("FIXED-1", "零件");
-    EXPECT_NE(snapshotOf("abort2").value("resume_note", "").find("已修改，继续时将重新解析"), std::string::npos);
+    ojson changed = snapshotOf("abort2");
+    EXPECT_NE(changed.value("resume_note", "").find("已修改，继续时将重新解析"), std::string::npos);
+    EXPECT_EQ(changed["failed_file_default"], "retry");
     ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort2"}}).status, 200);
     ASSERT_EQ(waitForTaskEnd(client, "abort2"), "done");
     EXPECT_EQ(statusesOf("abort2"), (std::multiset<std::string>{"success", "success", "success"}));
@@ -212,7 +216,10 @@ TEST_F(TaskApi, AnAbortedTaskResumesPastTheFileThatEndedIt) {
 
     // Gone since: skipped, as parsing it again could only end the task again.
     fs::remove(abortedTask("abort5"));
-    EXPECT_NE(snapshotOf("abort5").value("resume_note", "").find("该文件已不存在"), std::string::npos);
+    ojson gone = snapshotOf("abort5");
+    EXPECT_NE(gone.value("resume_note", "").find("该文件已不存在"), std::string::npos);
+    EXPECT_EQ(gone["failed_file_default"], "skip");
+    EXPECT_EQ(gone["failed_file_choices"], ojson::array({"skip"}));
     ASSERT_EQ(client.post("/api/snapshots/resume", {{"task_id", "abort5"}}).status, 200);
     ASSERT_EQ(waitForTaskEnd(client, "abort5"), "done");
     EXPECT_EQ(statusesOf("abort5"), (std::multiset<std::string>{"failed", "success", "success"}));

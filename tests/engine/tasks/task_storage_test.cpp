@@ -68,6 +68,25 @@ TEST(SnapshotStore, KeepsFinishedFilesAndDistrustsDamagedEntries) {
     EXPECT_TRUE(store.ids().empty());
 }
 
+// The listing reads each task.json once: entries oldest first, the skipped
+// ids and the heads without a file list left out.
+TEST(SnapshotStore, ListsSummariesOldestFirstWithoutTheSkipped) {
+    TempFolder tmp;
+    SnapshotStore store(tmp.path, server::readTaskRequest);
+    store.begin(request("late", {"/a.dxf"}), 300);
+    store.begin(request("early", {"/b.dxf"}), 100);
+    store.begin(request("live", {"/c.dxf"}), 200);
+    store.begin(request("nolist", {"/d.dxf"}), 50);
+    std::ofstream(tmp.path / "nolist" / "task.json") << R"({"task_id": "nolist", "start_time": 50})";
+
+    const auto listed = store.summaries([](const std::string& id) { return id == "live"; });
+    std::vector<std::string> ids;
+    for (const auto& s : listed) ids.push_back(s["task_id"].get<std::string>());
+    EXPECT_EQ(ids, (std::vector<std::string>{"early", "late"}));
+    EXPECT_EQ(listed[0]["file_status"]["/b.dxf"], "pending");
+    EXPECT_EQ(store.ids(), (std::vector<std::string>{"nolist", "early", "live", "late"}));
+}
+
 TEST(HashCache, KeyFollowsContentTemplatesAndBomSwitch) {
     TempFolder tmp;
     fs::path a = tmp.path / "a.dxf", b = tmp.path / "b.dxf";

@@ -16,7 +16,7 @@
 #include "common/parse_options.h"
 #include "common/text_model.h"
 
-namespace kovela::pdf {
+namespace kovela::pipeline {
 
 // A template region resolved for this page, in points (top-left, y down).
 std::optional<Box> pdfTemplateRegion(const ojson& config, const char* key, const Sheet& page);
@@ -26,4 +26,4 @@ std::optional<Box> pdfTemplateRegion(const ojson& config, const char* key, const
 // "dxf_bom" templates; templates of drawings do not apply to PDF pages.
 ParseOptions pageParseOptions(const ParseOptions& base, const Sheet& page);
 
-}  // namespace kovela::pdf
+}  // namespace kovela::pipeline

@@ -1,4 +1,4 @@
-#include "pdf/pdf_templates.h"
+#include "pipeline/pdf_templates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "recognize/region_anchor.h"
 
-namespace kovela::pdf {
+namespace kovela::pipeline {
 
 namespace {
 
@@ -111,4 +111,4 @@ ParseOptions pageParseOptions(const ParseOptions& base, const Sheet& page) {
     return o;
 }
 
-}  // namespace kovela::pdf
+}  // namespace kovela::pipeline

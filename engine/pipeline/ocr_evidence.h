@@ -8,7 +8,7 @@
 #include "common/text_model.h"
 #include "labels/synonyms.h"
 
-namespace kovela::pdf {
+namespace kovela::pipeline {
 
 // Confidence of a value that fails its kind check.
 inline constexpr double kFailedCheckConfidence = 0.5;
@@ -18,4 +18,4 @@ inline constexpr double kFailedCheckConfidence = 0.5;
 // A revision that fails only for a look-alike of a one ("Al") is repaired.
 void weighOcrEvidence(Record& record, const Sheet& sheet, const labels::SynonymLibrary& synonyms);
 
-}  // namespace kovela::pdf
+}  // namespace kovela::pipeline

@@ -1,4 +1,4 @@
-#include "pdf/pdf_parse.h"
+#include "pipeline/pdf_records.h"
 
 #include <atomic>
 #include <filesystem>
@@ -6,17 +6,15 @@
 #include <optional>
 
 #include "common/atomic_file.h"
-#include "pdf/ocr_evidence.h"
 #include "pdf/page_content.h"
-#include "pdf/page_kind.h"
-#include "pdf/page_paths.h"
-#include "pdf/pdf_document.h"
-#include "pdf/pdf_templates.h"
-#include "pdf/scan_page.h"
+#include "pdf/pdf_error.h"
+#include "pdf/pdf_pages.h"
+#include "pipeline/ocr_evidence.h"
+#include "pipeline/pdf_templates.h"
 #include "recognize/sheet_recognizer.h"
 #include "recognize/validation.h"
 
-namespace kovela::pdf {
+namespace kovela::pipeline {
 
 namespace fs = std::filesystem;
 
@@ -69,40 +67,37 @@ std::string fileNameOf(const std::string& path) { return pathToUtf8(pathFromUtf8
 }  // namespace
 
 std::vector<Record> parsePdf(const std::string& path, const ParseOptions& options) {
-    std::unique_ptr<poppler::document> doc;
+    std::optional<pdf::PdfPages> doc;
     try {
-        doc = openPdf(path);
-    } catch (const PdfError& e) {
+        doc.emplace(path);
+    } catch (const pdf::PdfError& e) {
         return {failedRecord(path, e.what())};
     }
 
     OcrTempDir temp(options.ocrKeepTemp);
-    PageReadOptions read;
+    pdf::PageReadOptions read;
     read.ocrScale = options.ocrScale > 0 ? options.ocrScale : 2.0;
     read.ocr.lang = options.ocrLang.empty() ? std::string("chi_sim+eng") : options.ocrLang;
     read.ocr.denoise = options.ocrDenoise;
     read.tempDir = [&temp] { return temp.path(); };
-    const PagePaths paths(path);
-    read.paths = &paths;
     read.turnSideways = options.ocrTemplates.empty() && options.pdfBomTemplates.empty();
+    read.cancel = options.cancel;  // a stopped task stops waiting for the OCR worker
 
     std::vector<Record> kept;
     std::optional<Record> first;
-    const int pages = doc->pages();
+    const int pages = doc->count();
     for (int i = 0; i < pages; ++i) {
         if (options.cancel && options.cancel->load()) break;
         Record r;
         bool holds = false;
-        try {
-            auto page = openPage(*doc, i);
-            // Image pages with a table grid are read cell by cell; all others as before.
-            std::optional<PageContent> scanned = readScannedPage(*page, i, read, options.synonyms);
-            PageContent pc = scanned ? std::move(*scanned) : readPage(*page, i, read);
+        pdf::PdfPage page = doc->read(i, read, options.synonyms);
+        if (page.error.empty()) {
+            pdf::PageContent& pc = page.content;
             ParseOptions pageOptions = pageParseOptions(options, pc.sheet);
             recognize::SheetRecognizer recognizer(pageOptions);
             r = recognizer.recognize(pc.sheet, &holds);
-            if (scanned) weighOcrEvidence(r, pc.sheet, recognizer.synonyms());
-            if (r.usedTemplate.empty() && isRunningTextPage(pc.sheet)) withoutTitleBlock(r, holds);
+            if (page.scanned) weighOcrEvidence(r, pc.sheet, recognizer.synonyms());
+            if (r.usedTemplate.empty() && page.runningText) withoutTitleBlock(r, holds);
             r.source = pc.ocr ? "pdf_ocr" : "pdf";
             if (pc.turn.turns() != 0) {
                 // The highlight and each value's box are shown on the page as displayed.
@@ -116,9 +111,9 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
             }
             if (!pc.ocrError.empty()) r.warnings.push_back("OCR 失败：" + pc.ocrError);
             r.warnings.insert(r.warnings.end(), pc.warnings.begin(), pc.warnings.end());
-        } catch (const PdfError& e) {
-            r = failedRecord(path, std::string(kBrokenPdf) + "（" + pageLabel(i) + "：" + e.what() + "）");
-            r.layout = pageLabel(i);
+        } else {
+            r = failedRecord(path, std::string(pdf::kBrokenPdf) + "（" + pdf::pageLabel(i) + "：" + page.error + "）");
+            r.layout = pdf::pageLabel(i);
             r.pageIndex = i;
             r.source = "pdf";
             holds = true;  // the user must see which page failed
@@ -133,4 +128,4 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
     return kept;
 }
 
-}  // namespace kovela::pdf
+}  // namespace kovela::pipeline
