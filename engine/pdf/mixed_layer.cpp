@@ -1,18 +1,31 @@
 #include "pdf/mixed_layer.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "labels/bom_headers.h"
 #include "labels/synonyms.h"
 
 namespace kovela::pdf {
 
+namespace {
+
+bool loneLetter(const std::string& word) {
+    return word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0])) != 0;
+}
+
+}  // namespace
+
 bool layerHasLabels(const std::vector<Word>& words) {
     const labels::SynonymLibrary& builtIn = labels::builtInSynonyms();
     auto known = [&builtIn](const std::string& s) { return builtIn.isLabel(s) || labels::isBomHeaderWord(s); };
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (known(words[i].text)) return true;
-        if (i + 1 < words.size() && known(words[i].text + " " + words[i + 1].text)) return true;
+        // Two lone letters are what a layer that lacks a word's other
+        // letters leaves ("S l ng" of "Số lượng"), never a label of two words.
+        if (i + 1 < words.size() && !loneLetter(words[i].text) && !loneLetter(words[i + 1].text) &&
+            known(words[i].text + " " + words[i + 1].text))
+            return true;
     }
     return false;
 }
