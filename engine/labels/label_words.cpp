@@ -17,6 +17,9 @@ const std::unordered_set<std::string>& labelWords() {
               "SIZE", "OF", "DRAWN BY", "CHECKED BY", "APPROVED BY", "DESIGNED BY", "CREATED BY", "REVIEWED BY",
               "DOCUMENT TYPE", "DOCUMENT STATUS", "DATE OF ISSUE", "LEGAL OWNER", "TECHNICAL REFERENCE",
               "APPROVAL PERSON", "CREATOR", "CHANGE", "ZONE", "FORMAT", "FINISH", "SURFACE FINISH", "TREATMENT", "LANGUAGE", "UNIT", "UNITS", "SHEET OF",
+              // "Werkstoff, Halbzeug": the blank's form beside the material; the
+              // heading beside "Objekt" in an electrical document block.
+              "HALBZEUG", "UNTEROBJEKT",
               "签名", "签字", "日期", "年月日", "年.月.日", "标记", "处数", "分区", "更改文件号", "阶段标记", "共张第张",
               "共 张 第 张", "第张", "共张", "姓名", "名称", "比例", "重量", "数量", "材料", "图号",
               // Catalan and Spanish headings beside the field labels: a label

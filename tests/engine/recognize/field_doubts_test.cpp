@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         DoubtCase{"REV", "版本", "V1.2", false}, DoubtCase{"REV", "版本", "02", false},
         // A label, alternative labels or a text that announces a value.
         // (A text ending in a colon, "material and mass:", is a heading and gives no value at all.)
-        DoubtCase{"MATERIAL", "材料", "Werkstoff/Halbzeug", true},
+        // ("Werkstoff/Halbzeug" itself is DIN 6771's printed heading: a label of its own.)
+        DoubtCase{"MATERIAL", "材料", "Werkstoff/Rohteil", true},
         DoubtCase{"MATERIAL", "材料", "Stainless steel 304", false},
         DoubtCase{"MATERIAL", "材料", "AlMg3/AW-5754", false}));
 
