@@ -49,13 +49,6 @@ bool layerLacksLetters(const std::vector<Word>& words) {
     return fragments >= 6 && fragments * 100 >= lettered * 15;
 }
 
-// Letters and digits of a text, blanks left out, counted by code point.
-std::size_t visibleCodePoints(const std::string& text) {
-    std::size_t n = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && !std::isspace(static_cast<unsigned char>(c))) ++n;
-    return n;
-}
 
 }  // namespace
 
@@ -95,10 +88,11 @@ void preferLayerText(std::vector<TextItem>& texts, const std::vector<Word>& word
                 text += ' ';
         }
         // Where the layer lacks letters OCR read ("G i tr c" under "Gối đỡ
-        // trục"), OCR's reading stands: the layer is exact only where whole.
+        // trục"), OCR's reading stands: the layer is exact only where whole,
+        // and its pieces may join a neighbour's words ("Kh7,28i l ng").
         const bool pieces =
             std::any_of(inside.begin(), inside.end(), [](const Word* w) { return loneLetter(w->text); });
-        if (pieces && visibleCodePoints(text) < visibleCodePoints(t.text)) continue;
+        if (pieces) continue;
         t.text = text;
         t.confidence = 1;
     }
