@@ -45,10 +45,15 @@ TEST(MixedLayer, ALayerOfWordPiecesNamesNoLabels) {
 }
 
 TEST(MixedLayer, OcrReadingStandsWhereTheLayerLacksLetters) {
-    TextItem partName{"Goi do truc", Box{100, 500, 132, 508}};
-    partName.source = TextSource::Ocr;
-    TextItem number{"225-38O-C2", Box{100, 520, 140, 528}};
-    number.source = TextSource::Ocr;
+    auto ocrText = [](const char* text, Box box) {
+        TextItem t;
+        t.text = text;
+        t.box = box;
+        t.source = TextSource::Ocr;
+        return t;
+    };
+    const TextItem partName = ocrText("Goi do truc", Box{100, 500, 132, 508});
+    const TextItem number = ocrText("225-38O-C2", Box{100, 520, 140, 528});
     std::vector<TextItem> texts{partName, number};
     const auto layer = lineOf({"G", "i", "tr", "c"}) + std::vector<Word>{Word{"225-380-C2", Box{100, 520, 140, 528}}};
     preferLayerText(texts, layer);
