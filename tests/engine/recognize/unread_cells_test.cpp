@@ -20,7 +20,7 @@ using kovela::testsupport::Table;
 namespace {
 
 // MATERIAL | value | a label the vocabulary lacks | the cell under test
-// Nazev    | name  | Datum                        | a date
+// Nimike   | name  | Pvm                          | a date
 const Table kForeignBlock{{240, 270, 320, 350, 420}, {0, 10, 20}};
 
 struct UnreadCase {
@@ -34,9 +34,9 @@ Record readForeignBlock(const UnreadCase& c) {
     b.extents(0, 0, 420, 297);
     kForeignBlock.draw(b);
     b.textIn(kForeignBlock.cell(0, 1), "MATERIAL").textIn(kForeignBlock.cell(1, 1), "EN-GJL-250");
-    b.textIn(kForeignBlock.cell(2, 1), "Cislo vykresu");
-    b.textIn(kForeignBlock.cell(0, 0), "Nazev").textIn(kForeignBlock.cell(1, 0), "Voditko");
-    b.textIn(kForeignBlock.cell(2, 0), "Datum").textIn(kForeignBlock.cell(3, 0), "16.12.2021");
+    b.textIn(kForeignBlock.cell(2, 1), "Piirustusnumero");
+    b.textIn(kForeignBlock.cell(0, 0), "Nimike").textIn(kForeignBlock.cell(1, 0), "Voditko");
+    b.textIn(kForeignBlock.cell(2, 0), "Pvm").textIn(kForeignBlock.cell(3, 0), "16.12.2021");
     if (c.inBlock) b.textIn(kForeignBlock.cell(3, 1), c.cell);
     else b.text(150, 150, c.cell);
     return recognize::SheetRecognizer(ParseOptions{}).recognize(b.build());
