@@ -19,7 +19,8 @@
 
 namespace kovela::recognize {
 
-SheetRecognizer::SheetRecognizer(const ParseOptions& options) : m_options(options), m_synonyms(options.synonyms) {}
+SheetRecognizer::SheetRecognizer(const ParseOptions& options)
+    : m_options(options), m_synonyms(labels::synonymsWith(options.synonyms)) {}
 
 namespace {
 
@@ -48,12 +49,12 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
         return r;
     }
     const std::optional<Sheet> cleaned = cleanedForRecognition(input);
-    const std::optional<Sheet> fixed = withTextsFixed(cleaned ? *cleaned : input, m_synonyms);
+    const std::optional<Sheet> fixed = withTextsFixed(cleaned ? *cleaned : input, *m_synonyms);
     const Sheet& sheet = fixed ? *fixed : cleaned ? *cleaned : input;
     const CellGrid grid = gridOf(sheet);
 
     // The bill of materials first: its texts are kept out of the title-block search.
-    BomRecognizer bomReader(m_synonyms);
+    BomRecognizer bomReader(*m_synonyms);
     std::optional<BomTable> bom;
     for (const auto& tpl : m_options.dxfBomTemplates)
         if ((bom = bomReader.applyTemplate(sheet, grid, tpl))) break;
@@ -67,7 +68,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
             bom.reset();
     }
 
-    TitleBlockRecognizer titleReader(m_synonyms, m_options.titleTemplates);
+    TitleBlockRecognizer titleReader(*m_synonyms, m_options.titleTemplates);
     TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : std::vector<char>{});
 
     Record r;
@@ -115,7 +116,7 @@ std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* hold
         if (t.source == TextSource::AttDef) return -1;
         for (const std::string* s : {&t.text, &t.tag, &t.prompt}) {
             if (s->empty() || s->size() > 40) continue;
-            if (auto f = m_synonyms.fieldOf(*s)) {
+            if (auto f = m_synonyms->fieldOf(*s)) {
                 auto it = std::find(standard.begin(), standard.end(), *f);
                 if (it != standard.end()) return static_cast<int>(it - standard.begin());
             }
