@@ -165,7 +165,40 @@ void DocumentReader::readEach(std::string_view type, void (DocumentReader::*read
     }
 }
 
-void DocumentReader::readTables() { readEach("BLOCK_RECORD", &DocumentReader::readBlockRecord); }
+void DocumentReader::readTables() {
+    Token t;
+    need(t);
+    while (true) {
+        if (t.code == 0 && t.value == "ENDSEC") break;
+        if (t.code == 0 && (t.value == "BLOCK_RECORD" || t.value == "LAYER")) {
+            if (t.value == "LAYER") readLayer();
+            else readBlockRecord();
+            need(t);
+            continue;
+        }
+        need(t);
+    }
+    m_flattener->hideLayers(std::move(m_hiddenLayers));
+}
+
+void DocumentReader::readLayer() {
+    // A layer switched off (negative colour) or frozen (flag 1) shows nothing
+    // on screen or paper: what is drawn on it is no part of the drawing.
+    Token t;
+    std::string_view name;
+    int flags = 0, colour = 7;
+    while (true) {
+        need(t);
+        if (t.code == 0) {
+            m_ts.putBack(t);
+            break;
+        }
+        if (t.code == 2 && name.empty()) name = trimView(t.value);
+        else if (t.code == 70) flags = t.asInt32();
+        else if (t.code == 62) colour = t.asInt32();
+    }
+    if (!name.empty() && ((flags & 1) != 0 || colour < 0)) m_hiddenLayers.emplace_back(name);
+}
 
 void DocumentReader::readBlockRecord() {
     Token t;

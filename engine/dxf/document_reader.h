@@ -40,6 +40,7 @@ private:
     void readObjects();
     void skipSection();
     void readBlockRecord();
+    void readLayer();
     void readLayout();
     void configureDecoder();
     void finish();
@@ -65,6 +66,7 @@ private:
     EntityStore m_scratch;
     EntityStore m_pending;             // ENTITIES read before BLOCKS: flattened at the end
     std::unordered_map<std::string_view, std::string_view> m_records;  // BLOCK_RECORD handle -> name
+    std::vector<std::string> m_hiddenLayers;  // raw names of layers switched off or frozen
     std::vector<LayoutInfo> m_layouts;
     bool m_haveExtMin = false, m_haveExtMax = false;
     double m_ext[4] = {0, 0, 0, 0};

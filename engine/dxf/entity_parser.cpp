@@ -316,6 +316,10 @@ bool readGroups(TokenStream& ts, RawEntity& e, EntityStore& store, StringArena& 
             e.paperSpace = t.asInt() == 1;
             continue;
         }
+        if (t.code == 8) {
+            e.layer = t.value;
+            continue;
+        }
         if (t.code == 230) {
             e.mirrored = ocsKind(e.kind) && t.asDouble() < 0;
             continue;

@@ -1,6 +1,7 @@
 #include "dxf/flattener.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -191,7 +192,20 @@ void Flattener::warnOnce(const std::string& message) {
 
 std::string Flattener::decodeName(std::string_view raw) { return m_decoder.decode(raw); }
 
+bool Flattener::onHiddenLayer(const RawEntity& e, int depth) const {
+    if (m_hiddenLayers.empty() || e.layer.empty()) return false;
+    // Inside a block, layer 0 stands for the reference's own layer.
+    if (depth > 0 && e.layer == "0") return false;
+    auto same = [&](const std::string& name) {
+        return name.size() == e.layer.size() && std::equal(name.begin(), name.end(), e.layer.begin(), [](char a, char b) {
+                   return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+               });
+    };
+    return std::any_of(m_hiddenLayers.begin(), m_hiddenLayers.end(), same);
+}
+
 void Flattener::entity(const RawEntity& e, const EntityStore& store, SheetOut& out, const Affine& m, const Ctx& ctx) {
+    if (onHiddenLayer(e, ctx.depth)) return;
     switch (e.kind) {
         case EntityKind::Line:
             line(e.x, e.y, e.x2, e.y2, out, m);
@@ -316,6 +330,7 @@ void Flattener::insert(const RawEntity& e, const EntityStore& store, SheetOut& o
     // Attributes are already placed in the space the reference lives in.
     for (std::uint32_t i = 0; i < e.attribs.count; ++i) {
         const RawEntity& a = store.attribs[e.attribs.begin + i];
+        if (onHiddenLayer(a, 0)) continue;
         TextMeta meta;
         meta.source = TextSource::Attrib;
         meta.tag = m_decoder.decode(a.tag);
@@ -352,7 +367,7 @@ void Flattener::expand(const RawEntity& e, const BlockDef& block, SheetOut& out,
             for (const RawEntity& child : block.store.entities) {
                 if (exhausted()) break;
                 if (child.kind == EntityKind::AttDef) {
-                    if (!(child.flags & 2)) continue;  // only constant definitions show in a reference
+                    if (!(child.flags & 2) || onHiddenLayer(child, inner.depth)) continue;  // only constant definitions show
                     TextMeta meta;
                     meta.source = TextSource::AttDef;
                     meta.tag = m_decoder.decode(child.tag);
@@ -434,7 +449,8 @@ void Flattener::text(const RawEntity& e, SheetOut& out, const Affine& m0, const 
     if (s.empty() && !attribute) return;
 
     const Affine m = (e.mirrored && !mtext) ? m0.after(Affine::mirrorX()) : m0;
-    const double h = (e.size > 0 && std::isfinite(e.size)) ? e.size : 2.5;
+    const double size = (e.size > 0 && std::isfinite(e.size)) ? e.size : 2.5;
+    const double h = mtext ? leadingMTextHeight(e.text, size) : size;
 
     std::vector<std::string_view>& lines = m_lines;
     std::vector<double>& widths = m_widths;

@@ -64,6 +64,9 @@ public:
     // A top-level entity (from ENTITIES or a layout's block), in world coordinates.
     void emit(const RawEntity& e, const EntityStore& store, SheetOut& out);
 
+    // Layers (raw names) whose entities are left out: switched off or frozen.
+    void hideLayers(std::vector<std::string> names) { m_hiddenLayers = std::move(names); }
+
 private:
     struct Ctx {
         int depth = 0;
@@ -94,6 +97,7 @@ private:
     long long copies(const RawEntity& insert) const;
     bool spend(long long amount = 1);  // false once the budget is gone
     bool exhausted();  // the budget is gone (warns once), or the work was stopped
+    bool onHiddenLayer(const RawEntity& e, int depth) const;
     void warnBudget();
     void warnOnce(const std::string& message);
     std::string decodeName(std::string_view raw);
@@ -105,6 +109,7 @@ private:
     FlattenLimits m_limits;
     std::vector<const BlockDef*> m_active;  // blocks being expanded, for cycle checks
     std::set<std::string> m_warned;
+    std::vector<std::string> m_hiddenLayers;
     long long m_spent = 0;
     unsigned m_sinceStopCheck = 0;
     bool m_stopped = false;  // cancelled or the engine is stopping: nothing more is placed

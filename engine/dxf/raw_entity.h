@@ -50,6 +50,7 @@ struct RawEntity {
     std::string_view tag;      // attribute tag
     std::string_view prompt;   // ATTDEF prompt
     std::string_view name;     // INSERT / DIMENSION block name
+    std::string_view layer;    // group 8
     Range vertices;            // polyline vertices, spline control points
     Range fitPoints;           // spline fit points (in vertices)
     Range knots;               // spline knots (in numbers)

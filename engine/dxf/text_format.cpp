@@ -1,5 +1,6 @@
 #include "dxf/text_format.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "common/mtext_codes.h"
@@ -122,6 +123,32 @@ std::string resolveMText(std::string_view s, TextDecoder& decoder) {
         return unicodeEscape(text, i, decoder, out);
     };
     return controlCodes(walkMTextCodes(s, rules));
+}
+
+double leadingMTextHeight(std::string_view s, double height) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '{' || s[i] == '}') {
+            ++i;
+            continue;
+        }
+        if (s[i] != '\\' || i + 1 >= s.size()) break;
+        const char code = s[i + 1];
+        const std::size_t end = s.find(';', i + 2);
+        // Only codes with an argument come before the first letter: \f, \F, \C, \c, \T, \Q, \W, \A, \H.
+        if (end == std::string_view::npos || std::string_view("fFCcTQWAH").find(code) == std::string_view::npos) break;
+        if (code == 'H') {
+            std::string arg(s.substr(i + 2, end - i - 2));
+            const bool relative = !arg.empty() && (arg.back() == 'x' || arg.back() == 'X');
+            if (relative) arg.pop_back();
+            char* stop = nullptr;
+            const double v = std::strtod(arg.c_str(), &stop);
+            if (stop == arg.c_str() || *stop != '\0' || !(v > 0) || !std::isfinite(v)) return height;
+            return relative ? height * v : v;
+        }
+        i = end + 1;
+    }
+    return height;
 }
 
 double estimateTextWidth(std::string_view s, double height, double widthFactor) {

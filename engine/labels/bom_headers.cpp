@@ -9,7 +9,7 @@ namespace kovela::labels {
 
 namespace {
 
-// Chinese, English and its abbreviations, German, French, Japanese.
+// Chinese, English and its abbreviations, German, French, Japanese, Vietnamese.
 const std::vector<const char*>& headerSpellings() {
     static const std::vector<const char*> words{
         "序号", "件号", "项号", "代号", "图号", "名称", "名称及规格", "数量", "材料", "单重", "总重",
@@ -20,7 +20,8 @@ const std::vector<const char*>& headerSpellings() {
         "POS", "POSITION", "BENENNUNG", "BEZEICHNUNG", "MENGE", "STUCK", "WERKSTOFF", "SACHNUMMER",
         "ZEICHNUNGSNUMMER", "BEMERKUNG", "NORM", "GEWICHT",
         "REP", "REPERE", "DESIGNATION", "QTE", "NOMBRE", "MATIERE", "REFERENCE", "OBSERVATIONS", "MASSE",
-        "番号", "品番", "品名", "部品名", "材質", "備考", "図番", "個数", "員数", "質量"};
+        "番号", "品番", "品名", "部品名", "材質", "備考", "図番", "個数", "員数", "質量",
+        "TT", "STT", "KÝ HIỆU", "TÊN GỌI", "SL", "SỐ LƯỢNG", "VẬT LIỆU", "GHI CHÚ", "KHỐI LƯỢNG"};
     return words;
 }
 
@@ -28,7 +29,7 @@ const std::vector<const char*>& keySpellings() {
     static const std::vector<const char*> words{"序号", "件号", "项号", "名称", "代号", "图号", "NO", "ITEM",
                                                 "ITEM NO", "DESCRIPTION", "PART NO", "PART NUMBER", "PART NAME",
                                                 "POS", "BENENNUNG", "BEZEICHNUNG", "REP", "REPERE", "DESIGNATION",
-                                                "番号", "品番", "品名"};
+                                                "番号", "品番", "品名", "TT", "STT", "KÝ HIỆU", "TÊN GỌI"};
     return words;
 }
 
@@ -87,7 +88,7 @@ bool isKeyBomHeader(const std::string& text) {
 
 bool isSeqColumn(const std::string& name) {
     static const std::unordered_set<std::string> set =
-        normalisedSet({"序号", "件号", "项号", "NO", "ITEM", "ITEM NO", "POS", "POSITION", "REP", "REPERE", "番号"});
+        normalisedSet({"序号", "件号", "项号", "NO", "ITEM", "ITEM NO", "POS", "POSITION", "REP", "REPERE", "番号", "TT", "STT"});
     if (set.count(normalizeLabel(name))) return true;
     // "序号NO." as a column name of a bilingual header: every piece numbers the rows.
     const std::vector<std::string> parts = labelParts(name, true);

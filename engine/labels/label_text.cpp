@@ -28,6 +28,40 @@ const char* unaccented(unsigned char lead, unsigned char b) {
     return nullptr;
 }
 
+// The plain upper-case letter of a letter from Latin Extended-A (U+0100 to
+// U+017F: "Č", "Š", "Đ", "Ł" …), one per code point; blank where there is none.
+constexpr const char kExtendedA[] =
+    "AAAAAACCCCCCCCDDDDEEEEEEEEEEGGGGGGGGHHHHIIIIIIIIII  JJKKKLLLLLLLLLLNNNNNNNNNOOOOOO  RRRRRRSSSSSSSSTTTTTTUUUUUUUUU"
+    "UUUWWYYYZZZZZZS";
+static_assert(sizeof(kExtendedA) == 0x80 + 1);
+
+// The same for Vietnamese letters (U+1EA0 to U+1EF9: "Ạ", "ố", "ợ" …).
+constexpr const char kVietnamese[] =
+    "AAAAAAAAAAAAAAAAAAAAAAAAEEEEEEEEEEEEEEEEIIIIOOOOOOOOOOOOOOOOOOOOOOOOUUUUUUUUUUUUUUYYYYYYYY";
+static_assert(sizeof(kVietnamese) == 0x5A + 1);
+
+// The plain letter of an accented Latin letter outside Latin-1 starting at
+// s[i], and how many bytes it takes; 0 bytes for any other character.
+std::size_t unaccentedWide(std::string_view s, std::size_t i, char& plain) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if ((b0 == 0xC4 || b0 == 0xC5 || b0 == 0xC6) && i + 1 < s.size()) {
+        const unsigned cp = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+        if (cp >= 0x100 && cp < 0x180) plain = kExtendedA[cp - 0x100];
+        else if (cp == 0x1A0 || cp == 0x1A1) plain = 'O';  // Ơ ơ
+        else if (cp == 0x1AF || cp == 0x1B0) plain = 'U';  // Ư ư
+        else return 0;
+        return plain == ' ' ? 0 : 2;
+    }
+    if (b0 == 0xE1 && i + 2 < s.size()) {
+        const unsigned cp = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+                            (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+        if (cp < 0x1EA0 || cp > 0x1EF9) return 0;
+        plain = kVietnamese[cp - 0x1EA0];
+        return 3;
+    }
+    return 0;
+}
+
 // Han, kana and the CJK symbols block; full-width forms are folded before.
 bool eastAsianLead(std::string_view s, std::size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
@@ -121,14 +155,21 @@ std::string normalizeLabel(std::string_view in) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (isAsciiBlankChar(c) || c == '.' || c == '_' || c == '-' || c == ':' || c == '\'') continue;
-        // European labels compare without their accents: "Désignation" is
-        // printed "DESIGNATION" as often, "Maßstab" as "MASSSTAB".
+        // European and Vietnamese labels compare without their accents:
+        // "Désignation" is printed "DESIGNATION" as often, "Maßstab" as
+        // "MASSSTAB", "Số lượng" as "SỐ LƯỢNG".
         if (i + 1 < s.size() && (c == '\xC3' || c == '\xC2')) {
             if (const char* plain = unaccented(static_cast<unsigned char>(c), static_cast<unsigned char>(s[i + 1]))) {
                 out += plain;
                 ++i;
                 continue;
             }
+        }
+        char plain = 0;
+        if (const std::size_t len = unaccentedWide(s, i, plain)) {
+            out += plain;
+            i += len - 1;
+            continue;
         }
         if (s.compare(i, 3, "\xE2\x80\x99") == 0) {  // the typographic apostrophe of "MAT’L"
             i += 2;

@@ -76,6 +76,12 @@ bool valueFitsField(const std::string& field, std::string_view raw) {
     }
     if (field == "数量") return numberWithUnit(value, {"件", "个", "套", "台", "只", "pcs", "pc", "ea", "set"});
     if (field == "重量") return numberWithUnit(value, {"kg", "g", "t", "千克", "公斤", "克"});
+    // A name is words or a code; a lone sign ("=", "+" printed before an
+    // empty designation) names nothing.
+    if (field == "零件名称")
+        return std::any_of(value.begin(), value.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || static_cast<unsigned char>(c) >= 0x80;
+        });
     if (field == "版本") {
         // A short mark: "A", "B1", "02", "V1.2", "Rev C".
         return hasAsciiAlnum(value) && value.size() <= 10 && splitBlanks(value).size() <= 2;

@@ -145,6 +145,35 @@ std::string steelStandard(const std::string& s) {
     return std::regex_replace(s, aisi, "$1AISI");
 }
 
+// "预 紧 螺栓": ideographs of a letter-spaced name come back with blanks
+// between them; Chinese puts none between its characters. Only blanks next
+// to a lone ideograph go: "标记 处数" are two words.
+std::string ideographBlanks(const std::string& s) {
+    if (s.find(' ') == std::string::npos) return s;
+    auto ideographAt = [&](std::size_t i) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        return i + 2 < s.size() && b0 >= 0xE4 && b0 <= 0xE9;
+    };
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == ' ' && ideographBefore(s, i)) {
+            std::size_t j = i;
+            while (j < s.size() && s[j] == ' ') ++j;
+            if (j < s.size() && ideographAt(j)) {
+                const bool loneBefore = i == 3 || (i > 3 && s[i - 4] == ' ');
+                const bool loneAfter = j + 3 == s.size() || (j + 3 < s.size() && s[j + 3] == ' ');
+                if (loneBefore || loneAfter) {
+                    i = j - 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string repairRevision(const std::string& value) {
@@ -156,7 +185,8 @@ std::string repairRevision(const std::string& value) {
 }
 
 std::string repairOcrText(const std::string& text) {
-    return lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text)))))))));
+    return ideographBlanks(
+        lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text))))))))));
 }
 
 }  // namespace kovela::pdf

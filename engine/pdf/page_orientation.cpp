@@ -1,6 +1,7 @@
 #include "pdf/page_orientation.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kovela::pdf {
 
@@ -25,12 +26,13 @@ int tableTurns(const RasterGrid& grid, double width, double height) {
     }
     if (grid.tables.empty()) return 0;
     // Title block and list stand against the sheet's right border, the title
-    // block in its lower corner. Cells too tall for a table once turned are
-    // not in the grid, so the whole of what was found is measured, not the
-    // largest table alone.
-    Box found = grid.tables.front();
-    for (const auto& t : grid.tables) found = Box{std::min(found.x1, t.x1), std::min(found.y1, t.y1),
-                                                  std::max(found.x2, t.x2), std::max(found.y2, t.y2)};
+    // block in its lower corner: the table of the most cells says where (the
+    // union of all would take in the drawing's boxed dimensions and notes,
+    // which stand anywhere).
+    std::vector<int> cellsOf(grid.tables.size(), 0);
+    for (const auto& c : grid.cells)
+        if (c.table >= 0 && static_cast<std::size_t>(c.table) < cellsOf.size()) ++cellsOf[static_cast<std::size_t>(c.table)];
+    const Box& found = grid.tables[static_cast<std::size_t>(std::max_element(cellsOf.begin(), cellsOf.end()) - cellsOf.begin())];
     const double toTop = found.y1, toBottom = height - found.y2;
     if (tall >= kFewCells && tall > kMajority * wide) {
         // The sheet's right border lies at the page's foot when its text runs

@@ -23,7 +23,8 @@ constexpr double kLean = 0.02;
 // thin box instead of stroking a line).
 constexpr double kThinFill = 2.5;
 // Ink lighter than this (0..1 luminance) is no rule: white masks, backgrounds.
-constexpr double kLightInk = 0.75;
+// Table rules are often drawn in silver (192, 192, 192: 0.753), still ink.
+constexpr double kLightInk = 0.8;
 
 double luminance(const GfxRGB& c) {
     return (0.299 * colToDbl(c.r) + 0.587 * colToDbl(c.g) + 0.114 * colToDbl(c.b));

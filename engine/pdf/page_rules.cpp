@@ -85,27 +85,51 @@ struct Piece {
 std::vector<Piece> joinCollinear(std::vector<Piece> pieces, double across, double gap) {
     std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.at < b.at; });
     std::vector<Piece> out;
+    struct Open {
+        Piece line;
+        double sumAt;
+        int count;
+        double at() const { return sumAt / count; }
+    };
+    std::vector<Open> open;
+    auto closeAll = [&] {
+        for (const auto& o : open) out.push_back({o.at(), o.line.from, o.line.to});
+        open.clear();
+    };
     std::size_t start = 0;
     while (start < pieces.size()) {
-        // One line: pieces whose positions chain within `across`.
+        // Pieces whose positions chain within `across`: on a dense sheet the
+        // chain runs through the drawing's lines at every height between two
+        // table rows, so a piece joins only a line at its own height, not
+        // every piece of the chain it overlaps.
         std::size_t end = start + 1;
         while (end < pieces.size() && pieces[end].at - pieces[end - 1].at <= across) ++end;
         std::sort(pieces.begin() + static_cast<long>(start), pieces.begin() + static_cast<long>(end),
                   [](const Piece& a, const Piece& b) { return a.from < b.from; });
-        std::optional<Piece> cur;
-        double sumAt = 0;
-        int count = 0;
         for (std::size_t i = start; i < end; ++i) {
             const Piece& p = pieces[i];
-            if (cur && p.from <= cur->to + gap) {
-                cur->to = std::max(cur->to, p.to);
-                sumAt += p.at, ++count;
-                continue;
+            // Lines that end before this piece begins take no more pieces (sorted by from).
+            for (std::size_t k = 0; k < open.size();) {
+                if (open[k].line.to + gap < p.from) {
+                    out.push_back({open[k].at(), open[k].line.from, open[k].line.to});
+                    open[k] = open.back();
+                    open.pop_back();
+                } else {
+                    ++k;
+                }
             }
-            if (cur) out.push_back({sumAt / count, cur->from, cur->to});
-            cur = p, sumAt = p.at, count = 1;
+            Open* best = nullptr;
+            for (auto& o : open)
+                if (std::abs(o.at() - p.at) <= across && (!best || std::abs(o.at() - p.at) < std::abs(best->at() - p.at)))
+                    best = &o;
+            if (best) {
+                best->line.to = std::max(best->line.to, p.to);
+                best->sumAt += p.at, ++best->count;
+            } else {
+                open.push_back({p, p.at, 1});
+            }
         }
-        if (cur) out.push_back({sumAt / count, cur->from, cur->to});
+        closeAll();
         start = end;
     }
     return out;

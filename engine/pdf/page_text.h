@@ -29,6 +29,11 @@ std::vector<Word> textLayerWords(const poppler::page& page);
 // Phrases as text items of the given source.
 std::vector<TextItem> joinWords(std::vector<Word> words, const std::vector<Segment>& rules, TextSource source);
 
+// Single ideographs standing one under the other, each alone on its line,
+// joined as one word written top to bottom ("序" over "号" is 序号); `rules`
+// part them where a row line runs between.
+void joinStackedIdeographs(std::vector<TextItem>& items, const std::vector<Segment>& rules);
+
 // True for characters of the CJK blocks (no blank goes between two of them).
 bool isCjk(char32_t c);
 

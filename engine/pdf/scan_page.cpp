@@ -9,6 +9,7 @@
 #include "pdf/ink_specks.h"
 #include "pdf/mixed_layer.h"
 #include "pdf/page_orientation.h"
+#include "pdf/page_text.h"
 #include "pdf/pdf_document.h"
 #include "pdf/ocr_labels.h"
 #include "pdf/page_glyphs.h"
@@ -175,20 +176,33 @@ std::optional<ScanGrid> scanGrid(const poppler::page& page, const PageSize& size
     // so cutting cells out of one picture is far cheaper than one per table.
     // Sheets too large for that are rendered small for the grid and per table.
     const bool onePicture = size.width * size.height * scale * scale <= kMaxWholePagePixels;
-    GrayImage picture;
+    GrayImage picture, gridImage;
     if (onePicture) picture = renderGray(page, scale, true);
-    RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : renderGray(page, gridScale(size), false));
+    else gridImage = renderGray(page, gridScale(size), false);
+    RasterGrid grid = findRasterGrid(onePicture ? halved(picture) : gridImage);
     if (grid.cells.empty()) return std::nullopt;
     // A sheet stored or shown sideways is read in the frame where it stands
-    // upright; results are turned back by the page's turn.
-    PageTurn turn(onePicture && options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width,
-                  size.height);
+    // upright; results are turned back by the page's turn. A sheet too large
+    // for one picture has its grid found turned, and each table is rendered
+    // and turned on its own (tableImage).
+    PageTurn turn(options.turnSideways ? tableTurns(grid, size.width, size.height) : 0, size.width, size.height);
     if (turn.turns() != 0) {
-        picture = turnedImage(picture, turn.turns());
-        grid = findRasterGrid(halved(picture));
+        if (onePicture) picture = turnedImage(picture, turn.turns());
+        grid = findRasterGrid(onePicture ? halved(picture) : turnedImage(gridImage, turn.turns()));
         if (grid.cells.empty()) return std::nullopt;
     }
     return ScanGrid{std::move(picture), onePicture, std::move(grid), turn};
+}
+
+// The part of the page a table of the grid covers (`area`, in the grid's
+// frame), rendered at the OCR scale and turned into that frame.
+GrayImage tableImage(const poppler::page& page, const ScanGrid& scan, const Box& area, double scale) {
+    if (scan.turn.turns() == 0) return renderGray(page, scale, true, &area);
+    const Box shown = scan.turn.toDisplayed(area);
+    GrayImage img = turnedImage(renderGray(page, scale, true, &shown), scan.turn.turns());
+    img.originX = area.x1;
+    img.originY = area.y1;
+    return img;
 }
 
 // A scanned page's content before its cells are read: the rules, the frame
@@ -291,7 +305,7 @@ struct ScanOcr {
         for (std::size_t t = 0; t < grid.tables.size() && pc.ocrError.empty(); ++t) {
             const Box& tb = grid.tables[t];
             const Box area{tb.x1 - 2, tb.y1 - 2, tb.x2 + 2, tb.y2 + 2};
-            const GrayImage table = scan.onePicture ? GrayImage{} : renderGray(page, scale, true, &area);
+            const GrayImage table = scan.onePicture ? GrayImage{} : tableImage(page, scan, area, scale);
             const GrayImage& source = scan.onePicture ? scan.picture : table;
             if (source.empty()) continue;
             if (options.tempDir && (!scan.onePicture || t == 0)) {
@@ -364,6 +378,7 @@ std::optional<PageContent> readScannedPage(const poppler::page& page, int index,
     if (std::abs(skew) > 0.001) turnBackSkew(pc.sheet, skew, scan->turn.extents());
     // The layer's words are exact where OCR read the same cells (upright, unskewed pages only).
     if (layerOk && scan->turn.turns() == 0 && std::abs(skew) <= 0.001) preferLayerText(pc.sheet.texts, layer);
+    joinStackedIdeographs(pc.sheet.texts, pc.sheet.segments);
     pc.ocrWords = pc.sheet.texts.size();
     return pc;
 }

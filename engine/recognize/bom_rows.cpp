@@ -116,8 +116,26 @@ struct BomRecognizer::SideReader {
         return seqWord ? RowKind::SeqWord : numbered ? RowKind::Numbered : RowKind::Row;
     }
 
+    // A row whose cells wrap over several lines ("ISO 4162 - M6 x 25" over
+    // "x 25-S") is as tall as its longest cell: it grows with the lines
+    // stacked in one cell, and the header's column rules run through it.
+    bool wrappedRowFits(const std::vector<double>& bounds, const Band& band, double firstRow) const {
+        std::size_t most = 0;
+        for (std::size_t c = 0; c < cols.size(); ++c) {
+            std::vector<std::size_t> inCell;
+            for (auto i : candidates) {
+                const Box b = boxOf(sheet.texts[i]);
+                if (b.cy() > band.lo && b.cy() < band.hi && columnOf(b.cx()) == static_cast<int>(c)) inCell.push_back(i);
+            }
+            most = std::max(most, recognizer.textLines(sheet, inCell).size());
+        }
+        const double span = band.hi - band.lo;
+        if (most < 2 || span > (static_cast<double>(most) + 1.5) * firstRow) return false;
+        return continuesColumns(bounds, band.lo + 0.25 * span) && continuesColumns(bounds, band.hi - 0.25 * span);
+    }
+
     // Rows are the bands between ruled lines, as long as they keep the first
-    // row's height and the header's columns.
+    // row's height (or grow with lines wrapped in a cell) and the header's columns.
     void readRuledBands() {
         const auto ys = rowLinesBeyond();
         const auto bounds = columnBounds();
@@ -125,9 +143,9 @@ struct BomRecognizer::SideReader {
         for (std::size_t k = 1; k < ys.size(); ++k) {
             double bh = std::abs(ys[k] - prev);
             if (bh < 0.2 * h) continue;  // doubled line
-            if (ref == 0 ? bh > kMaxFirstRow * h : bh > kMaxRowGrowth * ref) break;
-            if (!continuesColumns(bounds, (prev + ys[k]) / 2)) break;
             Band band{std::min(prev, ys[k]), std::max(prev, ys[k])};
+            if (ref == 0 ? bh > kMaxFirstRow * h : bh > kMaxRowGrowth * ref && !wrappedRowFits(bounds, band, ref)) break;
+            if (!continuesColumns(bounds, (prev + ys[k]) / 2)) break;
             const RowKind kind = judge(band);
             if (kind == RowKind::Stop) break;
             if (kind == RowKind::SeqWord) {

@@ -142,7 +142,36 @@ std::optional<BomTable> BomRecognizer::find(const Sheet& sheet, const CellGrid& 
     std::vector<std::size_t> scope;
     for (auto i : allTexts(sheet))
         if (!marks[i]) scope.push_back(i);
-    return findIn(sheet, grid, scope, options);
+    auto table = findIn(sheet, grid, scope, options);
+    // Row numbers of rows tall enough (cells wrapped over several lines)
+    // space out like a frame's zone numbers; inside the list they number its rows.
+    if (!table) return table;
+    bool marksInside = false;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        if (marks[i] && table->region.contains(boxOf(sheet.texts[i]).cx(), boxOf(sheet.texts[i]).cy())) {
+            scope.push_back(i);
+            marksInside = true;
+        }
+    if (!marksInside) return table;
+    auto withMarks = findIn(sheet, grid, scope, options);
+    return withMarks ? withMarks : table;
+}
+
+std::vector<char> BomRecognizer::emptyHeaderTexts(const Sheet& sheet) const {
+    const std::vector<char> marks = zoneMarks(sheet);
+    std::vector<std::size_t> scope;
+    for (auto i : allTexts(sheet))
+        if (!marks[i]) scope.push_back(i);
+    std::vector<char> out;
+    // Four column names and one only a list has: a header beyond doubt.
+    constexpr std::size_t kSureKeywords = 4;
+    for (const auto& line : textLines(sheet, scope))
+        for (const auto& run : headerRuns(sheet, line, true)) {
+            if (run.keywords < kSureKeywords) continue;
+            if (out.empty()) out.assign(sheet.texts.size(), 0);
+            for (auto i : run.texts) out[i] = 1;
+        }
+    return out;
 }
 
 std::vector<BomRecognizer::HeaderRun> BomRecognizer::headerRuns(const Sheet& sheet,

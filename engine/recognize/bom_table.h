@@ -51,6 +51,11 @@ public:
 
     static bool isKeyword(const std::string& text);
 
+    // Per sheet text: 1 for the texts of a list's header row that heads no
+    // rows (a template's empty list): they are column names, not title-block
+    // labels with values. Empty when there is no such row.
+    std::vector<char> emptyHeaderTexts(const Sheet& sheet) const;
+
 private:
     struct Column {
         std::string name;

@@ -1,6 +1,7 @@
 #include "recognize/label_search.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <array>
@@ -70,6 +71,32 @@ LabelSearch::LabelSearch(const Sheet& sheet, const CellGrid& grid, std::vector<s
         else if (isLabelWord(t))
             m_isLabel[i] = kLabelWord;
     }
+    headingsBrokenOverLines();
+}
+
+void LabelSearch::headingsBrokenOverLines() {
+    // "Revisions-" over "index": one heading hyphenated at its line's end.
+    // Neither half is a value, nor is the second a label of its own.
+    for (auto i : m_scope) {
+        const std::string t = trim(m_sheet.texts[i].text);
+        if (t.size() < 3 || t.back() != '-' || !std::isalpha(static_cast<unsigned char>(t[t.size() - 2]))) continue;
+        if (t.find(' ') != std::string::npos) continue;
+        const Box b = boxOf(m_sheet.texts[i]);
+        const double h = heightOf(m_sheet.texts[i]);
+        const double below = m_sheet.yDown ? 1 : -1;
+        const Box window{b.x1 - 0.5 * h, std::min(b.cy(), b.cy() + below * 3.0 * h), b.x1 + 0.5 * h + 40 * h,
+                         std::max(b.cy(), b.cy() + below * 3.0 * h)};
+        for (auto j : m_index.centresIn(window)) {
+            if (j == i) continue;
+            const TextItem& next = m_sheet.texts[j];
+            const Box nb = boxOf(next);
+            const std::string n = trim(next.text);
+            if (n.empty() || !std::islower(static_cast<unsigned char>(n.front())) || std::abs(nb.x1 - b.x1) > 0.5 * h) continue;
+            if (downward(m_sheet, b.cy(), nb.cy()) < 0.5 * h) continue;
+            m_isLabel[i] = kLabelWord;
+            m_isLabel[j] = kLabelWord;
+        }
+    }
 }
 
 bool LabelSearch::isLabel(std::size_t i) const { return m_isLabel[i] != 0; }
@@ -101,7 +128,7 @@ std::vector<FieldHit> LabelSearch::hits() const {
     std::vector<Found> found;
     std::vector<std::size_t> labels;
     for (auto i : m_scope) {
-        if (!isLabel(i)) continue;
+        if (m_isLabel[i] != kNamesField) continue;
         Found f{i, m_fieldOf(m_sheet.texts[i].text), {}, {}};
         bool split = splitLabelValue(m_sheet.texts[i].text, fieldTest, f.label, f.value);
         // "版本：(版次)": the template's stand-in after the colon says the
@@ -110,7 +137,10 @@ std::vector<FieldHit> LabelSearch::hits() const {
         split = split && !f.field;
         // "Checked by", "质量(kg):": a label with a label word or nothing
         // after it has its value elsewhere.
-        if (split && (isLabelWord(f.value) || trim(f.value).empty())) f.field = m_fieldOf(f.label);
+        // "material and mass:": a label that names two things, one
+        // ending in a colon, is one label too.
+        if (split && (isLabelWord(f.value) || trim(f.value).empty() || endsWithColon(f.value)))
+            f.field = m_fieldOf(f.label);
         if (!f.field && !split) continue;  // a label word
         if (f.field) labels.push_back(i);
         found.push_back(std::move(f));
@@ -216,7 +246,18 @@ LabelSearch::Column LabelSearch::findColumn(std::size_t label, double h) const {
     if (m_grid.empty()) return c;
     const Box lb = boxOf(m_sheet.texts[label]);
     c.cell = cellNear(lb.cx(), lb.cy(), h);
-    if (!c.cell) return c;
+    if (!c.cell) {
+        // A small label in the corner of a cell sized for a large value (the
+        // title of an ISO 7200 block): the cell is measured by its value.
+        auto tall = m_grid.cellAt(lb.cx(), lb.cy());
+        if (!tall) return c;
+        double valueHeight = 0;
+        for (auto v : valuesIn(*tall, label))
+            if (!isLabel(v)) valueHeight = std::max(valueHeight, heightOf(m_sheet.texts[v]));
+        if (valueHeight <= h || tall->height() > kMaxCellHeight * valueHeight || !cornerLabel(label, *tall, h))
+            return c;
+        c.cell = tall;
+    }
     const double step = std::max(h * 0.1, 1e-6);
     c.right = cellNear(c.cell->x2 + step, lb.cy(), h);
     c.below = cellNear(lb.cx(), m_sheet.yDown ? c.cell->y2 + step : c.cell->y1 - step, h);
@@ -385,12 +426,26 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
     // Labels in a row of their own: the value is in the cell below or above.
     const auto v = vertical.find(label);
     std::optional<FieldHit> fromVertical;
-    if (v != vertical.end()) fromVertical = accept(v->second, valuesIn(v->second, label));
+    const bool corner = cornerLabel(label, cell, h);
+    if (v != vertical.end()) {
+        const auto texts = valuesIn(v->second, label);
+        // Beside a corner label, a cell with a label of its own ("Document
+        // status" over "Released") holds that label's value.
+        const bool labelled = std::any_of(texts.begin(), texts.end(), [&](std::size_t t) { return isLabel(t); });
+        if (!(corner && labelled)) fromVertical = accept(v->second, texts);
+    }
 
     // A small label in the upper corner of a cell tall enough for a value
     // (the ISO and ASME way) has its value in its own cell: left empty, the
     // field is empty, and the next cell's text ("SHEET 2 OF 2") is not it.
-    if (cornerLabel(label, cell, h) && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
+    // A label at the top of its cell never reads its value from the cell
+    // above it: that cell's text (a heading misread) belongs to another.
+    if (corner && fromVertical) {
+        const Box& vc = v->second;
+        const bool over = m_sheet.yDown ? vc.cy() < cell.y1 : vc.cy() > cell.y2;
+        if (over) fromVertical.reset();
+    }
+    if (corner && !fromVertical) return FieldHit{{}, {}, kTableCellConfidence, cell, label, cell};
 
     bool rightHoldsLabels = false;
     // A cell on the right that spans more than the label's row (the maker's
@@ -414,12 +469,13 @@ std::optional<FieldHit> LabelSearch::inCells(std::size_t label, double h,
 }
 
 bool LabelSearch::cornerLabel(std::size_t label, const Box& cell, double h) const {
-    // OCR boxes and raster cells are too rough to tell a corner from a centre.
-    if (m_sheet.texts[label].source == TextSource::Ocr) return false;
+    // OCR boxes and raster cells are rough: a corner is told from a centre
+    // only in a cell much taller than the label, with the label well up in it.
+    const bool ocr = m_sheet.texts[label].source == TextSource::Ocr;
     const Box lb = boxOf(m_sheet.texts[label]);
-    if (cell.height() < 2.5 * h || lb.width() > 0.6 * cell.width()) return false;
+    if (cell.height() < (ocr ? 3.0 : 2.5) * h || lb.width() > 0.6 * cell.width()) return false;
     const double fromTop = m_sheet.yDown ? lb.cy() - cell.y1 : cell.y2 - lb.cy();
-    return fromTop < cell.height() / 3 && lb.x1 - cell.x1 < 0.25 * cell.width();
+    return fromTop < cell.height() / (ocr ? 4 : 3) && lb.x1 - cell.x1 < 0.25 * cell.width();
 }
 
 std::optional<std::size_t> LabelSearch::nearestRight(std::size_t label, double h) const {
@@ -453,9 +509,16 @@ std::optional<std::size_t> LabelSearch::nearestVertical(std::size_t label, doubl
         Box b = boxOf(m_sheet.texts[i]);
         if (b.x1 > lb.x2 + h || b.x2 < lb.x1 - h) continue;
         // From the label's edge on that side to the candidate's edge facing it.
-        const double gap = towardLargerY ? b.y1 - lb.y2 : lb.y1 - b.y2;
+        double gap = towardLargerY ? b.y1 - lb.y2 : lb.y1 - b.y2;
+        // A value printed much larger than its label ("A" and the number
+        // under "SIZE  DWG. NO.") reaches up beside it with its box: it is
+        // below when its middle is past the label and its top below the label's.
+        const bool tallBelow = towardLargerY ? b.cy() > lb.y2 && b.y1 > lb.y1 : b.cy() < lb.y1 && b.y2 < lb.y2;
+        if (gap < -0.25 * h && tallBelow) gap = 0;
         if (gap < -0.25 * h || gap > kMaxBelowGap * h) continue;
-        if (gap < bestGap) bestGap = gap, best = i;
+        // Among values as near, the one under the label rather than beside it.
+        const double aside = std::max({0.0, lb.x1 - b.x2, b.x1 - lb.x2});
+        if (gap + aside < bestGap) bestGap = gap + aside, best = i;
     }
     return best;
 }
@@ -463,10 +526,10 @@ std::optional<std::size_t> LabelSearch::nearestVertical(std::size_t label, doubl
 std::optional<FieldHit> LabelSearch::byProximity(std::size_t label, double h, bool valuesAbove) const {
     const Box lb = boxOf(m_sheet.texts[label]);
     if (auto best = nearestRight(label, h))
-        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kProximityConfidence);
+        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kRightOfLabelConfidence);
     if (endsWithColon(m_sheet.texts[label].text)) return std::nullopt;  // its value would follow the colon
     if (auto best = nearestVertical(label, h, valuesAbove))
-        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kBelowConfidence);
+        return valueHit(label, {*best}, unite(lb, boxOf(m_sheet.texts[*best])), kBelowLabelConfidence);
     return std::nullopt;
 }
 

@@ -85,6 +85,8 @@ private:
     std::vector<std::size_t> m_scope;
     TextIndex m_index;
     FieldOf m_fieldOf;
+    // Marks both halves of a heading hyphenated over two lines as label words.
+    void headingsBrokenOverLines();
     // Per text of the sheet: a label that names a field (or announces its own
     // value), a bare label word, or neither.
     static constexpr char kNamesField = 1, kLabelWord = 2;

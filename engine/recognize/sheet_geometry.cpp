@@ -13,6 +13,29 @@
 
 namespace kovela::recognize {
 
+namespace {
+
+// Lead byte of a three-byte UTF-8 ideograph (U+4E00..U+9FFF).
+bool ideographLead(unsigned char b) { return b >= 0xE4 && b <= 0xE9; }
+
+bool endsWithIdeograph(const std::string& s) {
+    return s.size() >= 3 && ideographLead(static_cast<unsigned char>(s[s.size() - 3]));
+}
+
+bool startsWithIdeograph(const std::string& s) { return !s.empty() && ideographLead(static_cast<unsigned char>(s[0])); }
+
+// Two OCR texts on one line, the first ending and the second starting with
+// an ideograph: the detector's boxes of a letter-spaced name ("预", "紧",
+// "螺栓"), which Chinese writes without blanks.
+bool ocrLetterSpaced(const TextItem& a, const TextItem& b, const std::string& aText, const std::string& bText) {
+    if (a.source != TextSource::Ocr || b.source != TextSource::Ocr) return false;
+    if (!endsWithIdeograph(aText) || !startsWithIdeograph(bText)) return false;
+    const Box ba = boxOf(a), bb = boxOf(b);
+    return std::abs(ba.cy() - bb.cy()) <= 0.5 * std::min(ba.height(), bb.height());
+}
+
+}  // namespace
+
 Box boxOf(const TextItem& t) {
     if (t.box.width() > 0 || t.box.height() > 0) return t.box;
     double h = t.height > 0 ? t.height : 1.0;
@@ -124,12 +147,15 @@ void sortReadingOrder(const Sheet& sheet, std::vector<std::size_t>& idx) {
 
 std::string joinTexts(const Sheet& sheet, std::vector<std::size_t> idx) {
     sortReadingOrder(sheet, idx);
-    std::string out;
+    std::string out, last;
+    std::size_t lastIndex = 0;
     for (auto i : idx) {
         std::string t = trim(restoreDiameter(sheet.texts[i].text));
         if (t.empty()) continue;
-        if (!out.empty()) out += ' ';
+        if (!out.empty() && !ocrLetterSpaced(sheet.texts[lastIndex], sheet.texts[i], last, t)) out += ' ';
         out += t;
+        last = t;
+        lastIndex = i;
     }
     return out;
 }

@@ -14,6 +14,7 @@
 #include "recognize/title_block.h"
 #include "recognize/validation.h"
 #include "recognize/confidence.h"
+#include "recognize/field_doubts.h"
 #include "recognize/text_utils.h"
 #include "recognize/value_checks.h"
 
@@ -22,25 +23,6 @@ namespace kovela::recognize {
 SheetRecognizer::SheetRecognizer(const ParseOptions& options)
     : m_options(options), m_synonyms(labels::synonymsWith(options.synonyms)) {}
 
-namespace {
-
-// A value without the shape of its field ("SHEET 2 OF 2" as a weight, a
-// sentence as a drawing number) is kept for the user to see, but the record
-// says which one and counts as low: a wrong field must not pass as a success.
-// OCR'd values are weighed with their reading's evidence by the page reader.
-void flagMisfitValues(const TitleBlock& title, const Sheet& sheet, Record& r) {
-    for (std::size_t k = 0; k < title.hits.size() && k < title.fields.size(); ++k) {
-        const FieldHit& h = title.hits[k];
-        const auto& standard = standardFields();
-        if (std::find(standard.begin(), standard.end(), h.field) == standard.end() || trim(h.value).empty()) continue;
-        if (h.label < sheet.texts.size() && sheet.texts[h.label].source == TextSource::Ocr) continue;
-        if (valueFitsField(h.field, h.value)) continue;
-        r.warnings.push_back("字段值待核对：" + h.field + "「" + h.value + "」");
-        r.confidence = std::min(r.confidence, std::min(h.confidence, kLowConfidence - 0.1));
-    }
-}
-
-}  // namespace
 
 Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const {
     if (const int q = dominantQuarterTurns(input); q != 0) {
@@ -58,8 +40,11 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
     std::optional<BomTable> bom;
     for (const auto& tpl : m_options.dxfBomTemplates)
         if ((bom = bomReader.applyTemplate(sheet, grid, tpl))) break;
+    std::vector<char> excluded;
     if (!bom) {
         bom = bomReader.find(sheet, grid);
+        // A list's header over no rows names columns, not title-block fields.
+        if (!bom) excluded = bomReader.emptyHeaderTexts(sheet);
         // One row under keywords without row numbers is a row of title-block
         // labels with their values (above or below them), not a list.
         if (bom && bom->rows.size() == 1 &&
@@ -69,7 +54,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
     }
 
     TitleBlockRecognizer titleReader(*m_synonyms, m_options.titleTemplates);
-    TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : std::vector<char>{});
+    TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : excluded);
 
     Record r;
     r.layout = sheet.layout;
@@ -86,7 +71,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
         r.bom = bom->rows;
         r.usedBomTemplate = bom->usedTemplate;
     }
-    flagMisfitValues(title, sheet, r);
+    weighFields(title, sheet, *m_synonyms, r);
     validateRecord(r);
     if (!title.found()) {
         // Not a plain success: the user must see that nothing was read. A

@@ -66,6 +66,7 @@ std::optional<StandardBlock> gbTitleBlock(const Sheet& sheet, const CellGrid& gr
             for (auto v : values) vb = unite(vb, boxOf(sheet.texts[v]));
             block.hits.push_back(FieldHit{"材料", joinTexts(sheet, values), kPositionConfidence, *material, 0, vb});
         }
+        block.slots.emplace_back("材料", *material);
     }
 
     // The column right of the row: its cells from the block's top to its bottom.
@@ -86,10 +87,11 @@ std::optional<StandardBlock> gbTitleBlock(const Sheet& sheet, const CellGrid& gr
     std::sort(column.begin(), column.end(), [&](const Box& a, const Box& b) {
         return down ? a.cy() < b.cy() : a.cy() > b.cy();  // top first
     });
-    if (column.size() == 3) {
-        // Top to bottom: the maker, the part name, the drawing number.
+    if (column.size() == 3 || column.size() == 4) {
+        // Top to bottom: the maker, the part name, the drawing number (and the projection symbol).
         const char* fields[] = {nullptr, "零件名称", "图号"};
         for (std::size_t k = 1; k < 3; ++k) {
+            block.slots.emplace_back(fields[k], column[k]);
             const auto values = valueTexts(sheet, index, column[k], synonyms);
             if (values.empty()) continue;
             Box vb = boxOf(sheet.texts[values.front()]);

@@ -76,6 +76,11 @@ bool splitLabelValue(std::string_view input, const std::function<bool(const std:
     const std::string firstLine(text.substr(0, text.find('\n')));
     auto words = splitBlanks(firstLine);
     if (words.size() < 2) return false;
+    // A heading that ends in a colon ("material and mass:") is a label of its
+    // own, not a known label followed by its value.
+    const std::string last = words.back();
+    if (last.back() == ':' || (last.size() >= kFullColon.size() && last.compare(last.size() - kFullColon.size(), kFullColon.size(), kFullColon) == 0))
+        return false;
     std::string head;
     std::vector<std::string> heads;
     for (std::size_t k = 0; k < std::min(kMaxLabelWords, words.size() - 1); ++k)

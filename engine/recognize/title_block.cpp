@@ -7,6 +7,7 @@
 #include <set>
 
 #include "recognize/confidence.h"
+#include "recognize/revision_table.h"
 #include "recognize/sheet_frames.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/standard_layouts.h"
@@ -100,12 +101,20 @@ TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& g
         unfit.push_back(tpl.name);
         if (tb && (!partial || tb->fields.size() > partial->fields.size())) partial = std::move(tb);
     }
+    // The table of changes beside the block: its headings and entries are no
+    // labels or values of the block, and its newest entry is the revision.
+    std::vector<char> outside = excluded;
+    const auto changes = changesTable(sheet, grid, excluded);
+    if (changes) {
+        if (outside.empty()) outside.assign(sheet.texts.size(), 0);
+        for (auto i : changes->texts) outside[i] = 1;
+    }
     std::optional<TitleBlock> automatic = fromAttributes(sheet, excluded);
     if (automatic) {
         // Frame blocks often carry their labels as plain texts and the values
         // as attributes with tags that name nothing ("A1", "NAME"): fields the
         // tags miss are read from the labels beside the block's attributes.
-        const auto labels = fromLabels(sheet, grid, excluded);
+        const auto labels = fromLabels(sheet, grid, outside);
         if (labels && automatic->region) {
             const double reach = kLabelBesideAttributes * typicalHeight(sheet, allTexts(sheet));
             std::vector<FieldHit> hits = automatic->hits;
@@ -117,12 +126,13 @@ TitleBlock TitleBlockRecognizer::recognize(const Sheet& sheet, const CellGrid& g
             automatic = std::move(merged);
         }
     } else {
-        automatic = fromLabels(sheet, grid, excluded);
+        automatic = fromLabels(sheet, grid, outside);
     }
     TitleBlock result;
     if (automatic && (hasDrawingNumber(*automatic) || !partial)) result = std::move(*automatic);
     else if (partial) result = std::move(*partial);
-    if (result.usedTemplate.empty()) withStandardLayout(sheet, grid, excluded, result);
+    if (result.usedTemplate.empty()) withStandardLayout(sheet, grid, outside, result);
+    if (result.usedTemplate.empty() && changes) withLatestChange(sheet, *changes, result);
     if (!unfit.empty()) {
         std::string names;
         for (const auto& n : unfit) names += (names.empty() ? "" : "、") + n;
@@ -145,14 +155,30 @@ void TitleBlockRecognizer::withStandardLayout(const Sheet& sheet, const CellGrid
     // A labelled value from outside the block (a list's header read as a
     // label) gives way to the block's own cell; one from inside stands.
     std::vector<FieldHit> hits;
+    bool used = false;
     for (const auto& h : result.hits) {
         const Box lb = boxOf(sheet.texts[h.label]);
         const bool placed = std::any_of(block->hits.begin(), block->hits.end(),
                                         [&](const FieldHit& p) { return p.field == h.field; });
         if (placed && !block->region.contains(lb.cx(), lb.cy())) continue;
+        // The label printed in its own field's slot is the prompt of an
+        // empty slot; the text it reached in another cell is another field's.
+        const bool prompt = std::any_of(block->slots.begin(), block->slots.end(), [&](const auto& slot) {
+            return slot.first == h.field && slot.second.contains(lb.cx(), lb.cy()) &&
+                   !slot.second.contains(h.valueBox.cx(), h.valueBox.cy());
+        });
+        // Nor is a value read from another field's slot ("45#" over the
+        // 阶段标记 | 重量 | 比例 row is the material, not the stage mark).
+        const bool othersSlot = std::any_of(block->slots.begin(), block->slots.end(), [&](const auto& slot) {
+            return slot.first != h.field && slot.second.contains(h.valueBox.cx(), h.valueBox.cy()) &&
+                   !slot.second.contains(lb.cx(), lb.cy());
+        });
+        if (prompt || othersSlot) {
+            used = true;
+            continue;
+        }
         hits.push_back(h);
     }
-    bool used = false;
     for (const auto& p : block->hits) {
         if (std::any_of(hits.begin(), hits.end(), [&](const FieldHit& h) { return h.field == p.field; })) continue;
         hits.push_back(p);
@@ -163,6 +189,34 @@ void TitleBlockRecognizer::withStandardLayout(const Sheet& sheet, const CellGrid
     merged.region = merged.region ? unite(*merged.region, block->region) : block->region;
     merged.warnings = result.warnings;
     merged.warnings.push_back(std::string("无标签的格按 ") + block->standard + " 标题栏的位置读取");
+    result = std::move(merged);
+}
+
+std::optional<RevisionTable> TitleBlockRecognizer::changesTable(const Sheet& sheet, const CellGrid& grid,
+                                                                const std::vector<char>& excluded) const {
+    // Zone marks are not left out: a table of changes against the frame has
+    // single letters where zone letters would be.
+    std::vector<std::size_t> scope;
+    for (auto i : allTexts(sheet))
+        if (excluded.empty() || !excluded[i]) scope.push_back(i);
+    return findRevisionTable(sheet, grid, scope, m_synonyms);
+}
+
+void TitleBlockRecognizer::withLatestChange(const Sheet& sheet, const RevisionTable& changes, TitleBlock& result) {
+    // The block's own revision cell, when it has one, says it first; a
+    // table of changes alone is no title block.
+    if (!changes.latest || !result.found()) return;
+    if (std::any_of(result.fields.begin(), result.fields.end(),
+                    [](const auto& f) { return f.first == "版本" && !f.second.empty(); }))
+        return;
+    const TextItem& mark = sheet.texts[*changes.latest];
+    const Box markBox = boxOf(mark);
+    std::vector<FieldHit> hits = result.hits;
+    hits.push_back(FieldHit{"版本", trim(mark.text), kTableCellConfidence,
+                            unite(boxOf(sheet.texts[changes.indexHeading]), markBox), changes.indexHeading, markBox});
+    TitleBlock merged = titleFromHits(hits);
+    if (result.region) merged.region = unite(*merged.region, *result.region);
+    merged.warnings = std::move(result.warnings);
     result = std::move(merged);
 }
 

@@ -15,6 +15,7 @@
 #include "common/text_model.h"
 #include "recognize/cell_grid.h"
 #include "recognize/label_search.h"
+#include "recognize/revision_table.h"
 #include "labels/synonyms.h"
 
 namespace kovela::recognize {
@@ -53,6 +54,11 @@ private:
     // where labels gave none.
     void withStandardLayout(const Sheet& sheet, const CellGrid& grid, const std::vector<char>& excluded,
                             TitleBlock& result) const;
+    // The table of changes among the texts not excluded, if the sheet has one.
+    std::optional<RevisionTable> changesTable(const Sheet& sheet, const CellGrid& grid,
+                                              const std::vector<char>& excluded) const;
+    // The newest change's mark as the revision, where the block gave none.
+    static void withLatestChange(const Sheet& sheet, const RevisionTable& changes, TitleBlock& result);
     std::optional<TitleBlock> attributeTemplate(const Sheet& sheet, const ojson& cfg) const;
     std::optional<TitleBlock> regionTemplate(const Sheet& sheet, const CellGrid& grid, const ojson& cfg) const;
 

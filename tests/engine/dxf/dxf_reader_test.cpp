@@ -449,3 +449,50 @@ TEST(DxfReader, ReadsFromAPath) {
         EXPECT_EQ(std::string(e.what()), "无法打开 DXF 文件：" + path.string());
     }
 }
+
+// Some writers leave an MTEXT's own height at 1 and set the printed height
+// with a code at the start of its contents: the text is as tall as printed,
+// so that a 5 mm drawing number is not read as a 1 mm footnote.
+TEST(DxfReader, MTextHeightCodeAtTheStartSetsTheTextHeight) {
+    const std::pair<const char*, double> cases[] = {
+        {"\\H5;ID-0001", 5},
+        {"\\fArial|b1|i0|c0|p0;\\H3;ID-0002", 3},
+        {"{\\H2.5x;ID-0003}", 2.5},
+        {"ID-0004 \\H7;big", 1},  // a later change leaves the first line's height
+    };
+    DxfBuilder b;
+    for (const auto& [contents, h] : cases)
+        b.raw({{0, "MTEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {71, "1"}, {1, contents}});
+    const Document d = read(b);
+    for (const auto& [contents, h] : cases) {
+        const std::string id = std::string(contents).substr(std::string(contents).find("ID-"), 7);
+        const TextItem* t = nullptr;
+        for (const auto& item : d.sheets[0].texts)
+            if (item.text.starts_with(id)) t = &item;
+        ASSERT_TRUE(t) << contents;
+        EXPECT_DOUBLE_EQ(t->height, h) << contents;
+        EXPECT_NEAR(t->box.height(), h, 1e-9) << contents;  // one line hung from its top
+    }
+}
+
+// What a layer switched off or frozen holds is not shown on screen or paper:
+// construction marks a millimetre long on such a layer must not cut the
+// block's cells, nor its notes be read as the block's texts. Layer names
+// compare without regard to case; inside a block, layer 0 is the reference's.
+TEST(DxfReader, EntitiesOnLayersSwitchedOffOrFrozenAreLeftOut) {
+    DxfBuilder b;
+    b.layer("Hilfslinien", -3).layer("Eingefroren", 7, 1).layer("Plankopf", 5);
+    b.raw({{0, "LINE"}, {8, "Plankopf"}, {10, "0"}, {20, "0"}, {11, "100"}, {21, "0"}});
+    b.raw({{0, "LINE"}, {8, "HILFSLINIEN"}, {10, "10"}, {20, "0"}, {11, "10"}, {21, "2"}});
+    b.raw({{0, "TEXT"}, {8, "Hilfslinien"}, {10, "0"}, {20, "20"}, {40, "2"}, {1, "off"}});
+    b.raw({{0, "TEXT"}, {8, "Eingefroren"}, {10, "0"}, {20, "30"}, {40, "2"}, {1, "frozen"}});
+    b.raw({{0, "TEXT"}, {8, "Plankopf"}, {10, "0"}, {20, "40"}, {40, "2"}, {1, "shown"}});
+    b.beginBlock("MARK").text(0, 0, 2, "in block").endBlock();
+    b.insert("MARK", 50, 50);
+    const Document d = read(b);
+    const Sheet& s = d.sheets[0];
+    EXPECT_EQ(s.segments.size(), 1u);
+    std::vector<std::string> texts;
+    for (const auto& t : s.texts) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"shown", "in block"}));
+}

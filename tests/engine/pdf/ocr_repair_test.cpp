@@ -28,7 +28,11 @@ TEST(OcrRepair, SignsAndLookAlikesRepairedOnlyWhereTheContextSaysSo) {
         {"圆柱销 @6×30", "圆柱销 Φ6×30"},
         {"Washer Ø10", "Washer Φ10"},
         {"圆柱销中 6×30", "圆柱销 Φ6×30"},
-        {"中 国", "中 国"},
+        {"中 国", "中国"},  // no diameter: a letter-spaced word, its blank dropped
+        // letter-spaced ideographs close up; two words stay two
+        {"预 紧 螺栓", "预紧螺栓"},
+        {"标记 处数", "标记 处数"},
+        {"螺栓 M10", "螺栓 M10"},
         // ... and nowhere else
         {"02", "02"},
         {"O形圈", "O形圈"},

@@ -42,6 +42,22 @@ TEST(RulesFromStrokes, PiecesBecomeRulesAndStraysAreDropped) {
          {{100, 50, 300, 50}}},
         {"two walls 3 pt apart stay two", {{100, 50, 100, 150}, {103, 50, 103, 150}}, {},
          {{100, 50, 100, 150}, {103, 50, 103, 150}}},
+        // Elsewhere on the sheet the drawing has lines at every height between
+        // two table rows: the rows stay two rules at their own heights.
+        {"two table rows with drawing lines at the heights between",
+         [] {
+             std::vector<Segment> s{{100, 50, 300, 50}, {100, 70, 300, 70}};
+             double x = 400;
+             for (double y = 50.5; y < 70; y += 0.8, x += 70) s.push_back({x, y, x + 60, y});
+             return s;
+         }(),
+         {},
+         [] {
+             std::vector<Segment> s{{100, 50, 300, 50}, {100, 70, 300, 70}};
+             double x = 400;
+             for (double y = 50.5; y < 70; y += 0.8, x += 70) s.push_back({x, y, x + 60, y});
+             return s;
+         }()},
     };
     for (const auto& c : cases) {
         auto rules = rulesFromStrokes(c.strokes, c.textBoxes);
@@ -71,6 +87,10 @@ TEST(PagePaths, StraightDarkSolidStrokesAndThinBoxesAreReported) {
     cairo_line_to(cr, 250, 250);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_source_rgb(cr, 192 / 255.0, 192 / 255.0, 192 / 255.0);
+    cairo_move_to(cr, 50, 180);  // silver, as table rules often are
+    cairo_line_to(cr, 250, 180);
+    cairo_stroke(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_move_to(cr, 50, 270);  // white: a mask, no rule
     cairo_line_to(cr, 250, 270);
@@ -82,9 +102,9 @@ TEST(PagePaths, StraightDarkSolidStrokesAndThinBoxesAreReported) {
     PagePaths paths(file.string());
     ASSERT_TRUE(paths.ok());
     auto rules = rulesFromStrokes(paths.read(0).strokes, {});
-    EXPECT_EQ(rules.size(), 5u);
+    EXPECT_EQ(rules.size(), 6u);
     for (const Segment& want : {Segment{50, 50, 250, 50}, Segment{50, 150, 250, 150}, Segment{50, 50, 50, 150},
-                                Segment{250, 50, 250, 150}, Segment{50, 200.6, 250, 200.6}})
+                                Segment{250, 50, 250, 150}, Segment{50, 180, 250, 180}, Segment{50, 200.6, 250, 200.6}})
         EXPECT_TRUE(hasRule(rules, want)) << want.x1 << "," << want.y1 << " " << want.x2 << "," << want.y2;
     EXPECT_TRUE(paths.read(1).strokes.empty());  // no such page
 }

@@ -1,6 +1,7 @@
 // Scanned pages: the table grid found in the pixels, each cell read alone,
 // and the record's confidence following the OCR evidence.
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,61 @@ TEST(ScannedPage, TitleBlockAndBomComeBackExact) {
         const auto bom = sampleBom();
         expectBomRows(r, bom);
     }
+}
+
+// An A1 sheet laid sideways on a portrait page, every text outlined (no
+// text layer): too large for one picture, its grid is found turned and each
+// table rendered and turned on its own.
+TEST(ScannedPage, ALargeSheetLaidSidewaysIsReadTurned) {
+    TempDir dir;
+    const fs::path file = dir.path() / "a1-sideways.pdf";
+    const double pageW = 1684, pageH = 2384;  // portrait as shown; the sheet is 2384 × 1684
+    cairo_surface_t* surface = cairo_pdf_surface_create(file.c_str(), pageW, pageH);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    // The sheet's frame: its text runs top-down on the page.
+    cairo_translate(cr, pageW, 0);
+    cairo_rotate(cr, M_PI / 2);
+    cairo_set_line_width(cr, 1.2);
+    cairo_rectangle(cr, 20, 20, pageH - 40, pageW - 40);
+    cairo_stroke(cr);
+    const double x0 = 1984, y0 = 1524, w = 90, h = 35;  // 4 × 4 cells at the lower right
+    for (int r = 0; r <= 4; ++r) {
+        cairo_move_to(cr, x0, y0 + r * h);
+        cairo_line_to(cr, x0 + 4 * w, y0 + r * h);
+    }
+    for (int c = 0; c <= 4; ++c) {
+        cairo_move_to(cr, x0 + c * w, y0);
+        cairo_line_to(cr, x0 + c * w, y0 + 4 * h);
+    }
+    cairo_stroke(cr);
+    cairo_select_font_face(cr, "Noto Sans CJK SC", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 16);
+    const char* cells[4][4] = {{"图号", "KV-A1-07", "比例", "1:5"},
+                               {"名称", "支座", "数量", "2"},
+                               {"材料", "HT200", "重量", "12.5"},
+                               {"设计", "李工", "日期", "2024-05-06"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            cairo_text_extents_t e;
+            cairo_text_extents(cr, cells[r][c], &e);
+            cairo_move_to(cr, x0 + c * w + (w - e.width) / 2 - e.x_bearing, y0 + r * h + 24);
+            cairo_text_path(cr, cells[r][c]);  // outlines, no text layer
+        }
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+
+    ParseOptions o;
+    auto recs = parseFile(file.string(), o);
+    ASSERT_EQ(recs.size(), 1u);
+    const Record& r = recs[0];
+    EXPECT_EQ(field(r, "图号"), "KV-A1-07") << toJson(r).dump();
+    EXPECT_EQ(field(r, "零件名称"), "支座");
+    EXPECT_EQ(field(r, "材料"), "HT200");
+    EXPECT_EQ(field(r, "数量"), "2");
 }
 
 // Cell texts tesseract gets wrong on a scan unless each one-line cell is read
@@ -635,6 +691,40 @@ TEST(ScanPage, RevisionReadWithALookAlikeOfOneIsRepairedOnlyWhereThatGivesItsSha
         EXPECT_EQ(*r.field("版本"), c.kept);
         EXPECT_EQ(!r.warnings.empty(), c.warned);
     }
+}
+
+TEST(OcrEvidence, AValueIsWeighedByTheReadingItCameFromNotByAnotherHoldingTheSameDigits) {
+    // "Qty.: 20" read surely in its cell; a date in another cell holding
+    // "20" read unsurely says nothing about it.
+    Sheet s;
+    auto ocr = [&](const std::string& text, double conf, Box box) {
+        TextItem t;
+        t.text = text;
+        t.source = TextSource::Ocr;
+        t.confidence = conf;
+        t.box = box;
+        s.texts.push_back(t);
+    };
+    ocr("Qty.: 20", 0.97, Box{90, 10, 110, 14});
+    ocr("2024-03-20", 0.42, Box{200, 10, 240, 14});
+    labels::SynonymLibrary synonyms;
+    for (const bool sureDate : {false, true}) {
+        s.texts[1].confidence = sureDate ? 0.95 : 0.42;
+        Record r;
+        r.setField("数量", "20");
+        r.fieldBoxes.emplace_back("数量", std::vector<double>{89, 9, 111, 15});
+        r.confidence = recognize::kTableCellConfidence;
+        pipeline::weighOcrEvidence(r, s, synonyms);
+        EXPECT_GE(r.confidence, recognize::kLowConfidence) << sureDate;
+    }
+    // Its own reading in doubt is what makes it low.
+    s.texts[0].confidence = 0.45;
+    Record r;
+    r.setField("数量", "20");
+    r.fieldBoxes.emplace_back("数量", std::vector<double>{89, 9, 111, 15});
+    r.confidence = recognize::kTableCellConfidence;
+    pipeline::weighOcrEvidence(r, s, synonyms);
+    EXPECT_LT(r.confidence, recognize::kLowConfidence);
 }
 
 }  // namespace

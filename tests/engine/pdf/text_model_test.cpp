@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pdf/page_text.h"
 #include "pdf/text_quality.h"
 
@@ -66,6 +68,25 @@ TEST(JoinWords, AWallPartsWordsWhoseBoxesReachOverIt) {
     texts.clear();
     for (const auto& t : joinWords(words, {}, TextSource::PdfVector)) texts.push_back(t.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"Size: A4 Date: 2024-05-06"}));
+}
+
+TEST(JoinWords, LetterSpacedAndStackedIdeographsAreOneWord) {
+    std::vector<Word> words{
+        word("图", 10, 21), word("号", 36, 47),         // "图  号": letter-spaced, 15 apart at height 11
+        word("KV-1", 60, 84),                           // a value after it stays apart
+        word("轴", 200, 211), word("45", 260, 272),     // a name and a material in unruled columns
+        word("序", 400, 411, 100, 111), word("号", 400, 411, 112, 123),  // written top to bottom
+        word("名", 450, 461, 100, 111), word("称", 480, 491, 100, 111),  // its neighbour, letter-spaced
+        word("数", 300, 311, 140, 151), word("量", 300, 311, 152, 163),
+        word("材", 300, 311, 175, 186),                 // under a rule: another cell
+    };
+    std::vector<Segment> rules{{290, 170, 330, 170}};
+    std::vector<std::string> texts;
+    for (const auto& t : joinWords(words, rules, TextSource::Ocr)) texts.push_back(t.text);
+    std::sort(texts.begin(), texts.end());
+    std::vector<std::string> want{"图号", "KV-1", "轴", "45", "序号", "名称", "数量", "材"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(texts, want);
 }
 
 TEST(JoinWords, TurnedWordsStayApart) {

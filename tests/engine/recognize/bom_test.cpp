@@ -249,3 +249,77 @@ TEST(Bom, PageFrameWithYDown) {
     EXPECT_EQ(r.fields, (FieldList{{"图号", "P-1"}, {"零件名称", "底板"}}));
     EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{"螺栓", "螺母"}));
 }
+
+TEST(Bom, RowsWithCellsWrappedOverSeveralLinesStayInTheList) {
+    // Header on top; rows 2 to 4 are three lines tall (a description wrapped),
+    // their numbers spaced out as a frame's zone numbers are; row 5 is one line again.
+    SheetBuilder b;
+    b.extents(0, 0, 297, 210);
+    Table t{{100, 115, 160, 230, 245}, {60, 68, 90, 112, 134, 142, 150}};
+    t.draw(b);
+    const char* header[] = {"ITEM", "PART NUMBER", "DESCRIPTION", "QTY"};
+    for (std::size_t c = 0; c < 4; ++c) b.textIn(t.cell(c, 5), header[c], 2.5);
+    auto row = [&](std::size_t band, const char* seq, const char* code, std::vector<const char*> lines, const char* qty) {
+        const Box cell = t.cell(2, band);
+        b.textIn(t.cell(0, band), seq, 2.5).textIn(t.cell(1, band), code, 2.5).textIn(t.cell(3, band), qty, 2.5);
+        const double pitch = 4;
+        double top = cell.cy() + pitch * (static_cast<double>(lines.size()) - 1) / 2;
+        for (const char* l : lines) {
+            b.text(cell.x1 + 1, top - 1.25, l, 2.5);
+            top -= pitch;
+        }
+    };
+    row(4, "1", "P-1", {"Shaft"}, "1");
+    row(3, "2", "P-2", {"Hexagon flange", "bolts, small", "series"}, "16");
+    row(2, "3", "P-3", {"V-belt pulley", "for taper bush", "SPZ"}, "1");
+    row(1, "4", "P-4", {"Three-phase", "motor B3", "1500 1/min"}, "1");
+    row(0, "5", "P-5", {"Fan"}, "1");
+    Record r = readBom(b.build(), {});
+    EXPECT_EQ(column(r, "ITEM"), (std::vector<std::string>{"1", "2", "3", "4", "5"})) << toJson(r).dump();
+    EXPECT_EQ(column(r, "DESCRIPTION"),
+              (std::vector<std::string>{"Shaft", "Hexagon flange bolts, small series", "V-belt pulley for taper bush SPZ",
+                                        "Three-phase motor B3 1500 1/min", "Fan"}));
+}
+
+TEST(Bom, AListHeaderOverNoRowsNamesNoTitleBlockField) {
+    // A template's empty list stacked on the title block: its header's 名称,
+    // 数量 and 材料 stand over the title block's cells but are no labels of them.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table block{kTitle.xs, {0, 10, 20}};
+    block.draw(b);
+    const char* title[2][4] = {{"比例", "1:1", "重量", "2.5"}, {"图号", "KV-9", "单位", "新力重工"}};
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t c = 0; c < 4; ++c) b.textIn(block.cell(c, r), title[r][c]);
+    Table list{kBom.xs, {20, 28, 36, 44, 52}};
+    list.draw(b);
+    const char* header[] = {"序号", "代号", "名称", "数量", "材料", "备注"};
+    for (std::size_t c = 0; c < 6; ++c) b.textIn(list.cell(c, 0), header[c], 2.5);
+    Record r = readBom(b.build(), {});
+    EXPECT_TRUE(r.bom.empty());
+    EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-9"}, {"重量", "2.5"}, {"比例", "1:1"}, {"单位", "新力重工"}}))
+        << toJson(r).dump();
+}
+
+TEST(Bom, LetterSpacedOcrPiecesOfOneCellCloseUp) {
+    // The detector boxes a letter-spaced name piece by piece ("预", "紧",
+    // "螺栓"); Chinese writes it without blanks. Texts the drawing itself
+    // holds keep theirs.
+    for (const TextSource source : {TextSource::Ocr, TextSource::Text}) {
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        const Table list{{100, 115, 200, 215}, {100, 108, 116, 124}};
+        list.draw(b);
+        const char* header[] = {"序号", "名称", "数量"};
+        for (std::size_t c = 0; c < 3; ++c) b.textIn(list.cell(c, 2), header[c], 2.5);
+        b.textIn(list.cell(0, 1), "1", 2.5).textIn(list.cell(2, 1), "2", 2.5);
+        b.textIn(list.cell(0, 0), "2", 2.5).textIn(list.cell(2, 0), "4", 2.5);
+        const std::size_t first = b.sheet().texts.size();
+        b.text(120, 110.75, "预", 2.5).text(130, 110.75, "紧", 2.5).text(140, 110.75, "螺栓", 2.5);
+        b.text(120, 102.75, "螺栓", 2.5).text(140, 102.75, "垫圈", 2.5);
+        for (std::size_t i = first; i < b.sheet().texts.size(); ++i) b.sheet().texts[i].source = source;
+        Record r = readBom(b.build(), {});
+        const bool ocr = source == TextSource::Ocr;
+        EXPECT_EQ(column(r, "名称"), (std::vector<std::string>{ocr ? "预紧螺栓" : "预 紧 螺栓", ocr ? "螺栓垫圈" : "螺栓 垫圈"}));
+    }
+}

@@ -63,6 +63,37 @@ TEST(StandardLayouts, UnlabelledGbCellsAreReadByTheirPlaceAndSaySo) {
     EXPECT_GE(bare.confidence, recognize::kLowConfidence);
 }
 
+// The 2008 form: the right column ends in the projection symbol's cell, and
+// the empty number cell still shows the template's prompt "图样代号", as the
+// empty stage-mark cells under their label do nothing.
+TEST(StandardLayouts, GbBlockWithAProjectionCellAndAPromptInTheEmptyNumberCell) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    b.rect(Box{230, 0, 410, 56});
+    const Box cells[] = {
+        {310, 38, 360, 56},                                          // material
+        {310, 31, 336, 38}, {336, 31, 348, 38}, {348, 31, 360, 38},  // 阶段标记 重量 比例
+        {310, 22, 336, 31}, {336, 22, 348, 31}, {348, 22, 360, 31},  // their values
+        {310, 0, 360, 22},                                           // 共 张 第 张
+        {360, 38, 410, 56}, {360, 22, 410, 38}, {360, 10, 410, 22}, {360, 0, 410, 10},  // maker, name, number, projection
+    };
+    for (const auto& c : cells) b.rect(c);
+    b.textIn(cells[1], "阶段标记", 2.5).textIn(cells[2], "重量", 2.5).textIn(cells[3], "比例", 2.5);
+    b.textIn(cells[6], "1:1", 2.5).textIn(cells[7], "共 1 张 第 1 张", 2.5);
+    b.textIn(cells[0], "45#", 5).textIn(cells[8], "某某大学", 5).textIn(cells[9], "预紧框", 5);
+    b.textIn(cells[10], "图样代号", 2.5).textIn(cells[11], "投影符号", 2.5);
+    ParseOptions options;
+    const Record r = recognize::SheetRecognizer(options).recognize(b.build());
+    auto field = [&](const char* name) {
+        const std::string* v = r.field(name);
+        return v ? *v : std::string();
+    };
+    EXPECT_EQ(field("零件名称"), "预紧框") << toJson(r).dump();
+    EXPECT_EQ(field("图号"), "");
+    EXPECT_EQ(field("材料"), "45#");
+    EXPECT_EQ(field("阶段标记"), "");
+}
+
 }  // namespace
 
 namespace {

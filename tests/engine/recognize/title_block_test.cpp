@@ -56,7 +56,7 @@ TEST(TitleBlock, NearestTextWithoutLines) {
     titleTexts(b);
     Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, kExpectedFields);
-    EXPECT_DOUBLE_EQ(r.confidence, 0.6);
+    EXPECT_DOUBLE_EQ(r.confidence, 0.75);  // less sure than a table cell, not low
     EXPECT_TRUE(r.warnings.empty());
 }
 
@@ -65,8 +65,8 @@ TEST(TitleBlock, ValueBelowItsLabelWithoutLines) {
     b.text(300, 30, "图号").text(300, 24, "KV-777").text(340, 30, "材料").text(340, 24, "Q235");
     Record r = readTitle(b.build());
     EXPECT_EQ(r.fields, (FieldList{{"图号", "KV-777"}, {"材料", "Q235"}}));
-    EXPECT_LT(r.confidence, 0.6);
-    EXPECT_EQ(r.warnings, std::vector<std::string>{"置信度低"});
+    EXPECT_DOUBLE_EQ(r.confidence, 0.7);  // below the text right of a label, not low
+    EXPECT_TRUE(r.warnings.empty());
 }
 
 TEST(TitleBlock, LabelsAboveValuesInCells) {
@@ -185,4 +185,65 @@ TEST(TitleBlock, ATitleBlockDrawnOverItselfReadsOnce) {
         Record r = readTitle(b.build());
         EXPECT_EQ(r.fields, kExpectedFields) << "step " << step;
     }
+}
+
+// A list's heading hyphenated over two lines ("Revisions-" over "index") is
+// one heading: its second half is no revision label, its first no value.
+TEST(TitleBlock, HeadingHyphenatedOverTwoLinesIsNoLabel) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table list{{100, 140, 165, 185, 245}, {250, 259, 268}};
+    list.draw(b);
+    b.text(101, 264, "Dokumenten-Nr.", 1.5).text(101, 260, "Ersteller", 1.5);
+    b.text(141, 264, "Seite", 1.5);
+    b.text(166, 264, "Revisions-", 1.5).text(166, 260, "index", 1.5);
+    b.text(186, 264, "Dokumenten-Kennzeichen", 1.5);
+    b.textIn(list.cell(0, 0), "R.0001-1", 1.5).textIn(list.cell(2, 0), "E", 1.5);
+    const Table block{{240, 300, 420}, {5, 15, 25}};
+    block.draw(b);
+    b.textIn(block.cell(0, 1), "Benennung", 2).textIn(block.cell(1, 1), "Inhaltsverzeichnis", 3);
+    b.textIn(block.cell(0, 0), "Zeichnungscode", 2).textIn(block.cell(1, 0), "R-0001-1", 3);
+    const Record r = readTitle(b.build());
+    const std::string* rev = r.field("版本");
+    EXPECT_TRUE(!rev || rev->empty()) << *rev;
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string(), "R-0001-1");
+}
+
+// A label at the top of a tall cell (DIN's "Werkstoff, Halbzeug") has its
+// value in that cell; left empty, the material is empty, and the misread
+// heading of the cell above it is not it. OCR'd words as well as drawn ones.
+TEST(TitleBlock, LabelAtTheTopOfATallCellNeverReadsTheCellAbove) {
+    for (const TextSource source : {TextSource::MText, TextSource::Ocr}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        const Table t{{240, 420}, {5, 20, 35, 45, 49}};
+        t.draw(b);
+        b.text(242, 46, "cMa\\U+00dfstabl", 2.5);  // a heading misprinted over the material's cell
+        b.text(242, 41.5, "Werkstoff/Halbzeug", 2.5);
+        b.text(242, 30, "Benennung", 2.5).text(250, 23, "Lagerdeckel", 5);
+        b.text(242, 15, "Zeichnungsnummer", 2.5).text(250, 8, "KV-100-01", 5);
+        for (auto& text : b.sheet().texts) text.source = source;
+        const Record r = readTitle(b.build());
+        const std::string* material = r.field("材料");
+        EXPECT_TRUE(!material || material->empty()) << *material;
+        const std::string* no = r.field("图号");
+        EXPECT_EQ(no ? *no : std::string(), "KV-100-01");
+    }
+}
+
+// Without rules, a number printed much larger than its label sits under it
+// with a box that reaches up beside the label (a PDF's font box): it is the
+// label's value, and the large size letter beside it is not.
+TEST(TitleBlock, LargeValueUnderASmallLabelWithoutRules) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    b.text(300, 30, "SIZE", 2).text(312, 30, "DWG. NO.", 2).text(360, 30, "REV", 2);
+    b.text(306, 22, "A", 6).text(325, 22, "PM-100", 6);
+    for (auto& t : b.sheet().texts)
+        if (t.height > 5) t.box.y2 = 31;  // ascent reaching past the labels' baseline
+    const Record r = readTitle(b.build());
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string("<none>"), "PM-100");
 }

@@ -66,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OneTextCase{"ＱＴＹ：2", "数量", "2"},                        // full-width label
                       OneTextCase{"qty 3", "数量", "3"},                           // case
                       OneTextCase{"版 本\nB", "版本", "B"},                        // label over value, one MTEXT
-                      OneTextCase{"Part Name\nBearing housing", "零件名称", "Bearing housing"}));
+                      OneTextCase{"Part Name\nBearing housing", "零件名称", "Bearing housing"},
+                      OneTextCase{"Date of issue 2024/09/20", "日期", "2024/09/20"},  // a label of three words
+                      // A heading of its own that starts with a label: no value.
+                      OneTextCase{"material and mass:", "材料", "<none>"}));
 
 TEST(TitleLayouts, ValueWrappedIntoTheNextTextOfItsCell) {
     SheetBuilder b;
@@ -104,6 +107,23 @@ TEST(TitleLayouts, AnEmptyCornerLabelledCellTakesNoTextAcrossItsRule) {
     EXPECT_EQ(fieldOr(r, "材料"), "<none>");
     EXPECT_EQ(fieldOr(r, "图号"), "ASM-7781");
     EXPECT_GE(r.confidence, 0.6);
+}
+
+TEST(TitleLayouts, AnEmptyCornerLabelledCellTakesNoValueFromTheLabelledCellBelow) {
+    // ISO style: "Rev." left empty over "Document status | Released", whose
+    // value belongs to its own label.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    Table t{{240, 320, 420}, {0, 12, 24}};
+    t.draw(b);
+    b.text(241, 24 - 2.8, "DWG No.", 1.8).textIn(Box{240, 12, 320, 21}, "KV-7203");
+    b.text(321, 24 - 2.8, "Rev.", 1.8);
+    b.text(241, 12 - 2.8, "Title", 1.8).textIn(Box{240, 0, 320, 9}, "Cover");
+    b.text(321, 12 - 2.8, "Document status", 1.8).textIn(Box{320, 0, 420, 9}, "Released");
+    Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "版本"), "<none>") << toJson(r).dump();
+    EXPECT_EQ(fieldOr(r, "图号"), "KV-7203");
+    EXPECT_EQ(fieldOr(r, "零件名称"), "Cover");
 }
 
 TEST(TitleLayouts, AValueWithoutTheShapeOfItsFieldFlagsTheRecordAndNamesTheField) {
@@ -162,6 +182,21 @@ TEST(TitleLayouts, LabelInTheCellCornerValueInTheSameCell) {
     EXPECT_GT(box[0], 240);
     EXPECT_LT(box[2], 300);
     EXPECT_LT(box[3], 12 - 2.8);  // below the corner label
+}
+
+TEST(TitleLayouts, ASmallCornerLabelInACellSizedForALargeValue) {
+    // The title cell of an ISO 7200 block: a label 1.8 high at the top left
+    // of a cell thirteen label heights tall, the title in large letters.
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    Table t{{240, 330, 420}, {0, 24, 36}};
+    t.draw(b);
+    b.text(241, 36 - 2.8, "DWG No.", 1.8).textIn(Box{240, 24, 330, 33}, "KV-7200", 3.5);
+    b.text(331, 36 - 2.8, "Rev.", 1.8).textIn(Box{330, 24, 420, 33}, "A", 3.5);
+    b.text(241, 24 - 2.8, "Title", 1.8).textIn(Box{240, 0, 420, 16}, "Slider mechanism", 5);
+    Record r = read(b.build());
+    EXPECT_EQ(fieldOr(r, "零件名称"), "Slider mechanism");
+    EXPECT_EQ(fieldOr(r, "图号"), "KV-7200");
 }
 
 TEST(TitleLayouts, LabelWordsAreNoValues) {

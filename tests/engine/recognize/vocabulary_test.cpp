@@ -1,5 +1,5 @@
 // Labels from other hands: English abbreviations, German, French, Catalan,
-// Spanish and Japanese
+// Spanish, Japanese and Vietnamese
 // title blocks and list headers, and labels printed in two languages at once
 // (Chinese over English in one text), all read as one vocabulary.
 
@@ -29,6 +29,7 @@ struct Block {
 
 const Block kBlocks[] = {
     {"abbreviated", {"DWG NO:", "PART:", "MATL:", "QTY:", "REV:", "WT:"}},
+    {"lower case with colons", {"drawing id:", "title:", "material:", "qty:", "revision:", "mass:"}},
     {"German", {"Zeichnungsnummer", "Benennung", "Werkstoff", "Stückzahl", "Änderung", "Gewicht"}},
     {"German second spelling", {"Sachnummer", "Titel", "Werkstoff", "Menge", "Ausgabe", "Masse"}},
     {"German, document block", {"Zeichnungscode", "Benennung", "Werkstoff", "Anzahl", "Änderung", "Gewicht"}},
@@ -36,7 +37,10 @@ const Block kBlocks[] = {
     {"French capitals", {"NUMÉRO DE PLAN", "DÉSIGNATION", "MATIÈRE", "QTÉ", "INDICE", "POIDS"}},
     {"Catalan", {"Referència", "Peça:", "Material", "Quant.", "Versió plànol", "Pes"}},
     {"Spanish", {"N° de plano", "Pieza", "Material", "Cantidad", "Revisión", "Peso"}},
+    {"Spanish, drawing template", {"N.º DE DIBUJO", "TÍTULO:", "MATERIAL:", "CANTIDAD", "REVISIÓN", "PESO:"}},
     {"Japanese", {"図番", "品名", "材質", "数量", "改訂", "質量"}},
+    {"Vietnamese", {"Số bản vẽ", "Tên chi tiết", "Vật liệu", "Số lượng", "Phiên bản", "Khối lượng"}},
+    {"Vietnamese capitals", {"SỐ BẢN VẼ", "TÊN CHI TIẾT", "VẬT LIỆU", "SỐ LƯỢNG", "PHIÊN BẢN", "KHỐI LƯỢNG"}},
     {"bilingual, one text", {"图号\nDWG NO.", "名称\nNAME", "材料\nMATERIAL", "数量\nQTY", "版本\nREV.", "重量\nWEIGHT"}},
 };
 
@@ -111,13 +115,14 @@ TEST(Vocabulary, FinishHeadingBesideAnEmptyMaterialIsNoValue) {
 }
 
 // A list whose header cells print the Chinese header over the English one
-// in one text, or a German, French or Japanese header.
+// in one text, or a German, French, Japanese or Vietnamese header.
 TEST(Vocabulary, ListHeadersOfEveryLanguageAndInTwoLanguagesAtOnce) {
     const std::vector<std::vector<const char*>> headers{
         {"序号\nNO.", "代号\nCODE", "名称\nNAME", "数量\nQTY", "材料\nMATERIAL", "备注\nREMARK"},
         {"Pos.", "Sachnummer", "Benennung", "Menge", "Werkstoff", "Bemerkung"},
         {"Rep.", "Référence", "Désignation", "Qté", "Matière", "Observations"},
         {"番号", "図番", "品名", "数量", "材質", "備考"},
+        {"TT", "Ký hiệu", "Tên gọi", "SL", "Vật liệu", "Ghi chú"},
     };
     for (const auto& header : headers) {
         SCOPED_TRACE(header[2]);
@@ -146,6 +151,94 @@ TEST(Vocabulary, ListHeadersOfEveryLanguageAndInTwoLanguagesAtOnce) {
         }
         const std::string* no = r.field("图号");
         EXPECT_EQ(no ? *no : std::string(), "KV-9");
+    }
+}
+
+// A school block (Slovenian): small labels in the corner of cells sized for
+// the values printed large in them, the drawing number's label spelled with
+// or without its háček.
+TEST(Vocabulary, SlovenianBlockWithSmallLabelsOverLargeValues) {
+    for (const char* numberLabel : {"Številka risbe", "Stevilka risbe"}) {
+        SCOPED_TRACE(numberLabel);
+        SheetBuilder b;
+        b.extents(0, 0, 210, 297);
+        const Table t{{20, 35, 145, 200}, {10, 25, 35, 50}};
+        t.draw(b, {Box{20, 10, 35, 35}, Box{35, 10, 145, 35}});  // the scale and name cells are two rows tall
+        b.text(36, 32, "Objekt", 2).text(50, 18, "Sprednja stranica", 7);
+        b.text(146, 32, "Gradivo", 2).text(150, 28, "Vezana plošča 4mm", 3);
+        b.text(146, 22, numberLabel, 2).text(152, 14, "ID00000001", 5);
+        b.text(21, 32, "Merilo", 1.8).text(22, 18, "1:1", 5);
+        b.text(146, 47, "Šola", 2).text(146, 40, "OŠ Martina Krpana", 3);
+        const Record r = readVocabularySheet(b.build());
+        const std::pair<const char*, const char*> expected[] = {
+            {"图号", "ID00000001"}, {"零件名称", "Sprednja stranica"}, {"材料", "Vezana plošča 4mm"}, {"比例", "1:1"}};
+        for (const auto& [field, value] : expected) {
+            const std::string* v = r.field(field);
+            EXPECT_EQ(v ? *v : std::string("<none>"), value) << field;
+        }
+    }
+}
+
+// An electrical document block: "Objekt" and "Unterobjekt" carry only the
+// designation signs "=" and "+" in front of nothing; the name is the Benennung's.
+TEST(Vocabulary, LoneDesignationSignIsNoName) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table t{{200, 290, 340, 370, 400}, {5, 15, 25}};
+    t.draw(b);
+    b.textIn(t.cell(0, 1), "Vorlage Zeichenblatt", 3).textIn(t.cell(0, 0), "Benennung", 1.5);
+    b.textIn(t.cell(1, 1), "R-0001-1", 2).textIn(t.cell(1, 0), "Zeichnungscode", 1.5);
+    b.textIn(t.cell(2, 1), "=", 2).textIn(t.cell(2, 0), "Objekt", 1.5);
+    b.textIn(t.cell(3, 1), "+", 2).textIn(t.cell(3, 0), "Unterobjekt", 1.5);
+    const Record r = readVocabularySheet(b.build());
+    const std::string* name = r.field("零件名称");
+    EXPECT_EQ(name ? *name : std::string("<none>"), "Vorlage Zeichenblatt");
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string("<none>"), "R-0001-1");
+}
+
+// A home-made block with lower-case labels at the top of their cells: "drawing
+// id:" names the drawing number, and "material and mass:" is one label for
+// two fields, its cell left empty (no material "and mass:").
+TEST(Vocabulary, CellLabelsNamingTwoFieldsOrAnId) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table t{{240, 300, 360, 420}, {10, 22, 34}};
+    t.draw(b);
+    b.text(242, 30, "name:", 2).text(242, 25, "S. Aqel", 2);
+    b.text(302, 30, "product:", 2).text(302, 25, "industrial fan", 2);
+    b.text(362, 30, "scale:", 2).text(362, 25, "1:1", 2);
+    b.text(242, 18, "controller:", 2).text(242, 13, "E. Baka", 2);
+    b.text(302, 18, "material and mass:", 2);
+    b.text(362, 18, "drawing id:", 2).text(362, 13, "FAN-01", 2);
+    const Record r = readVocabularySheet(b.build());
+    const std::string* no = r.field("图号");
+    EXPECT_EQ(no ? *no : std::string("<none>"), "FAN-01");
+    const std::string* material = r.field("材料");
+    EXPECT_TRUE(!material || material->empty()) << *material;
+}
+
+// A Vietnamese block (TCVN style), its labels with their tone marks or
+// printed without them.
+TEST(Vocabulary, VietnameseLabelsWithAndWithoutTheirMarks) {
+    const std::vector<std::vector<const char*>> spellings{{"Số lượng", "Khối lượng", "Tỉ lệ"},
+                                                          {"SO LUONG", "KHOI LUONG", "TI LE"}};
+    for (const auto& labels : spellings) {
+        SCOPED_TRACE(labels[0]);
+        SheetBuilder b;
+        b.extents(0, 0, 420, 297);
+        const Table t{{240, 280, 320, 360, 420}, {10, 20, 30}};
+        t.draw(b);
+        b.textIn(t.cell(0, 1), labels[0], 2.5).textIn(t.cell(1, 1), "4", 2.5);
+        b.textIn(t.cell(2, 1), labels[1], 2.5).textIn(t.cell(3, 1), "2.5", 2.5);
+        b.textIn(t.cell(0, 0), labels[2], 2.5).textIn(t.cell(1, 0), "1:2", 2.5);
+        b.textIn(t.cell(2, 0), "Ký hiệu", 2.5).textIn(t.cell(3, 0), "RB-01", 2.5);
+        const Record r = readVocabularySheet(b.build());
+        const std::pair<const char*, const char*> expected[] = {{"数量", "4"}, {"重量", "2.5"}, {"比例", "1:2"}};
+        for (const auto& [field, value] : expected) {
+            const std::string* v = r.field(field);
+            EXPECT_EQ(v ? *v : std::string("<none>"), value) << field;
+        }
     }
 }
 

@@ -50,6 +50,13 @@ public:
         return *this;
     }
     DxfBuilder& insunits(int units) { m_insunits = units; return *this; }
+    // A LAYER record (a negative colour: switched off; flag 1: frozen); entities
+    // name their layer with group 8 through raw().
+    DxfBuilder& layer(const std::string& name, int colour, int flags = 0) {
+        m_layerTable += g(0, "LAYER") + g(5, handle()) + g(100, "AcDbSymbolTableRecord") + g(100, "AcDbLayerTableRecord") +
+                        g(2, name) + g(70, static_cast<long>(flags)) + g(62, static_cast<long>(colour));
+        return *this;
+    }
     // Any further header variable, e.g. headerVar("$HANDSEED", 5, "FFFF").
     DxfBuilder& headerVar(const std::string& name, int code, const std::string& value) {
         m_extraHeader += g(9, name) + g(code, value);
@@ -256,7 +263,10 @@ private:
         for (size_t i = 0; i < m_layouts.size(); ++i)
             t += record(m_layouts[i].recordHandle, paperName(i), m_layouts[i].layoutHandle);
         for (const auto& b : m_blocks) t += record(b.recordHandle, b.name, "");
-        return t + g(0, "ENDTAB");
+        t += g(0, "ENDTAB");
+        if (!m_layerTable.empty())
+            t += g(0, "TABLE") + g(2, "LAYER") + g(5, "2") + g(100, "AcDbSymbolTable") + m_layerTable + g(0, "ENDTAB");
+        return t;
     }
     std::string blockDef(const std::string& name, const std::string& recordHandle, const std::string& blockHandle,
                          double bx, double by, const std::string& body) const {
@@ -298,6 +308,7 @@ private:
     static constexpr const char* kModelLayout = "22";
 
     std::string m_version, m_codepage;
+    std::string m_layerTable;
     bool m_hasExtents = false;
     double m_ext[4] = {0, 0, 0, 0};
     int m_insunits = -1;
