@@ -19,14 +19,15 @@ namespace kovela::platform {
 #if defined(__GLIBC__)
 namespace {
 
-// Blocks up to this size come from the arenas (the C library's upper limit
-// for the setting): page images, file buffers and preview replies are reused
-// from one file or request to the next instead of being mapped afresh, every
-// page faulted in again.
-constexpr int kMmapThreshold = 32 * 1024 * 1024;
+// Blocks of a megabyte and more (page images, OCR buffers, preview replies)
+// get pages of their own, which go back to the system when freed. Taken from
+// the arenas instead, they would stay there while work goes on, in every
+// arena that served one, and a burst of previews more than doubled the peak.
+constexpr int kMmapThreshold = 1024 * 1024;
 // Free memory at the top of an arena is kept up to this much while work goes
-// on; the quiet-point trim hands back all of it.
-constexpr int kTrimThresholdWhileBusy = 64 * 1024 * 1024;
+// on, more than a drawing's parse frees at once; the quiet-point trim hands
+// back all of it.
+constexpr int kTrimThresholdWhileBusy = 16 * 1024 * 1024;
 // During the quiet-point trim: what the C library would keep by default.
 constexpr int kTrimThresholdAtRest = 128 * 1024;
 // Freeing a block this large makes the C library trim the top of the

@@ -29,7 +29,7 @@ TEST(AllocatorTuning, WorkerMemoryStaysWhileBusyAndGoesBackAtTheTrim) {
     tuneAllocator();
     returnFreedMemory();
     const std::size_t before = arenaBytes();
-    constexpr std::size_t kBlocks = 40 * 1024, kBlockSize = 1000;  // about 40 MiB
+    constexpr std::size_t kBlocks = 12 * 1024, kBlockSize = 1000;  // about 12 MiB, a big drawing's parse
     std::thread worker([] {
         keepThreadMemoryReturnable();
         std::vector<void*> blocks(kBlocks);
@@ -41,10 +41,10 @@ TEST(AllocatorTuning, WorkerMemoryStaysWhileBusyAndGoesBackAtTheTrim) {
     });
     worker.join();
     const std::size_t busy = arenaBytes();
-    EXPECT_GE(busy, before + 32u * 1024 * 1024) << "freed memory was handed back while work went on";
+    EXPECT_GE(busy, before + 10u * 1024 * 1024) << "freed memory was handed back while work went on";
 
     returnFreedMemory();
-    EXPECT_LE(arenaBytes(), before + 8u * 1024 * 1024) << "the trim left the worker's memory in its arena";
+    EXPECT_LE(arenaBytes(), before + 2u * 1024 * 1024) << "the trim left the worker's memory in its arena";
 #endif
 }
 
