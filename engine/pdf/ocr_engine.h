@@ -30,6 +30,7 @@ struct OcrLine {
     Box box;
     double confidence = 0;
     std::vector<ReadIdeograph> ideographs;  // with their pictures, in reading order
+    bool signsSettled = false;  // × told from x, Φ and the blanks beside it found, by the pixels
 };
 
 // The lines of one cell image, the cell's rules already blanked. A cell with

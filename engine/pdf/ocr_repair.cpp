@@ -41,7 +41,7 @@ std::string timesSigns(const std::string& text) {
     return std::regex_replace(text, times, "$1×");
 }
 
-std::string diameterSigns(const std::string& s) {
+std::string diameterSigns(const std::string& s, bool signsSettled) {
     std::string out;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -63,7 +63,7 @@ std::string diameterSigns(const std::string& s) {
                 // A zero or an O before one digit is more likely a number
                 // ("REV 02") than a diameter.
                 if ((sign == "0" || sign == "O") && n < 2) continue;
-                if (!out.empty() && out.back() != ' ') out += ' ';
+                if (!out.empty() && out.back() != ' ' && !(signsSettled && sign == "Φ")) out += ' ';
                 out += "Φ";
                 out += s.substr(at, n);
                 i = at + n;
@@ -86,6 +86,10 @@ std::string lookAlikes(std::string s) {
         else if (tokenStart && s[i] == 'S' && next == '{' && s.find('}', i) != std::string::npos) s[i] = '$';
         else if (s[i] == 'l' && (digit(prev) || digit(next))) s[i] = '1';
         else if (s[i] == '!' && upper(prev) && (next == ' ' || upper(next))) s[i] = 'I';
+        // "ZJ11": the J of a code between a capital and a digit read as its
+        // small form or as a bracket ("Zj11", "Z]11") that nothing opened.
+        else if ((s[i] == 'j' || (s[i] == ']' && s.rfind('[', i) == std::string::npos)) && upper(prev) && digit(next))
+            s[i] = 'J';
         else if (tokenStart && s[i] == 'O' && digit(next)) {
             // "O6Cr19Ni10": a grade starts with a digit and has letters later.
             std::size_t k = i + 1;
@@ -112,6 +116,14 @@ std::string threadSizes(const std::string& s) {
         rest = m.suffix().str();
     }
     return out + rest;
+}
+
+// Nitrile rubber, a common seal material, with its rare 腈 read as the
+// common ideographs of the same shape (日 or 目 for 月). Only before 橡胶:
+// 丁晴 alone may be a name.
+std::string nitrileRubber(const std::string& s) {
+    static const std::regex misread("丁(晴|睛)橡胶");
+    return std::regex_replace(s, misread, "丁腈橡胶");
 }
 
 // A cell of one digit the Chinese model took for the ideograph it resembles.
@@ -184,9 +196,10 @@ std::string repairRevision(const std::string& value) {
     return out;
 }
 
-std::string repairOcrText(const std::string& text) {
-    return ideographBlanks(
-        lonelyDigit(leadingMarks(trailingMarks(steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(timesSigns(text))))))))));
+std::string repairOcrText(const std::string& text, bool signsSettled) {
+    const std::string signs = signsSettled ? text : timesSigns(text);
+    return nitrileRubber(ideographBlanks(lonelyDigit(leadingMarks(trailingMarks(
+        steelStandard(standardNumbers(diameterSigns(lookAlikes(threadSizes(signs)), signsSettled))))))));
 }
 
 }  // namespace kovela::pdf

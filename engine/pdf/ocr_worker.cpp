@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "common/engine_stop.h"
 #include "pdf/pdf_error.h"
 
 namespace kovela::pdf {
@@ -34,6 +36,17 @@ const nlohmann::json& linesOf(const WorkerMessage& reply) {
     const auto it = reply.header.find("lines");
     if (it == reply.header.end() || !it->is_array()) throw PdfError("OCR 进程的回复缺少 lines");
     return *it;
+}
+
+WorkerLine recognisedLine(const nlohmann::json& l, const Box& px) {
+    WorkerLine line;
+    line.px = px;
+    line.text = l.value("text", std::string());
+    if (const auto chars = l.find("chars"); chars != l.end() && chars->is_array())
+        for (const auto& c : *chars)
+            line.chars.push_back(WorkerChar{c.value("text", std::string()), c.value("confidence", 0.0),
+                                            c.value("x1", 0.0), c.value("x2", 0.0)});
+    return line;
 }
 
 }  // namespace
@@ -98,14 +111,23 @@ std::string OcrWorkers::unavailable() const { return m_pool.unavailable(); }
 
 int OcrWorkers::starts() const { return m_pool.starts(); }
 
-WorkerMessage OcrWorkers::call(const WorkerMessage& request) {
-    workers::WorkerPool::Lease worker = m_pool.acquire();
+WorkerMessage OcrWorkers::call(const WorkerMessage& request, const std::atomic<bool>* cancel) {
+    if (shouldStop(cancel)) throw OcrCancelled();
+    std::optional<workers::WorkerPool::Lease> lease;
+    try {
+        lease.emplace(m_pool.acquire(cancel));
+    } catch (const WorkerError& e) {
+        if (e.fault() == WorkerFault::Cancelled) throw OcrCancelled();
+        throw;
+    }
+    workers::WorkerPool::Lease& worker = *lease;
     // A worker that died, hung or broke its framing is started afresh and
     // given the request once more; a second failure is the image's.
     for (int attempt = 0;; ++attempt) {
         try {
-            return worker->call(request);
+            return worker->call(request, {}, cancel);
         } catch (const WorkerError& e) {
+            if (e.fault() == WorkerFault::Cancelled) throw OcrCancelled();
             if (e.fault() == WorkerFault::CannotStart) {
                 m_pool.markUnavailable(e.what());
                 throw OcrWorkerUnavailable(e.what());
@@ -117,39 +139,40 @@ WorkerMessage OcrWorkers::call(const WorkerMessage& request) {
     }
 }
 
-std::vector<Box> OcrWorkers::detect(const GrayImage& img, int maxSide) {
+std::vector<Box> OcrWorkers::detect(const GrayImage& img, int maxSide, const std::atomic<bool>* cancel) {
     if (img.empty()) return {};
     WorkerMessage request = imageRequest("detect", img);
     request.header["detMaxSide"] = maxSide;
-    const WorkerMessage reply = call(request);
+    const WorkerMessage reply = call(request, cancel);
     std::vector<Box> out;
     for (const auto& line : linesOf(reply)) out.push_back(boxOf(line.at("box")));
     return out;
 }
 
-std::vector<WorkerLine> OcrWorkers::recognize(const GrayImage& img, const std::vector<Box>& boxes) {
+std::vector<WorkerLine> OcrWorkers::recognize(const GrayImage& img, const std::vector<Box>& boxes,
+                                              const std::atomic<bool>* cancel) {
     if (img.empty() || boxes.empty()) return std::vector<WorkerLine>(boxes.size());
     WorkerMessage request = imageRequest("recognize", img);
     nlohmann::json list = nlohmann::json::array();
     for (const Box& b : boxes)
         list.push_back({std::floor(b.x1), std::floor(b.y1), std::ceil(b.x2), std::ceil(b.y2)});
     request.header["boxes"] = std::move(list);
-    const WorkerMessage reply = call(request);
+    const WorkerMessage reply = call(request, cancel);
     const auto& lines = linesOf(reply);
     if (lines.size() != boxes.size()) throw PdfError("OCR 进程返回的行数与请求不符");
     std::vector<WorkerLine> out;
     out.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto& l = lines[i];
-        WorkerLine line;
-        line.px = boxes[i];
-        line.text = l.value("text", std::string());
-        if (const auto chars = l.find("chars"); chars != l.end() && chars->is_array())
-            for (const auto& c : *chars)
-                line.chars.push_back(WorkerChar{c.value("text", std::string()), c.value("confidence", 0.0),
-                                                c.value("x1", 0.0), c.value("x2", 0.0)});
-        out.push_back(std::move(line));
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(recognisedLine(lines[i], boxes[i]));
+    return out;
+}
+
+std::vector<WorkerLine> OcrWorkers::read(const GrayImage& img, int maxSide, const std::atomic<bool>* cancel) {
+    if (img.empty()) return {};
+    WorkerMessage request = imageRequest("read", img);
+    request.header["detMaxSide"] = maxSide;
+    const WorkerMessage reply = call(request, cancel);
+    std::vector<WorkerLine> out;
+    for (const auto& l : linesOf(reply)) out.push_back(recognisedLine(l, boxOf(l.at("box"))));
     return out;
 }
 

@@ -13,11 +13,13 @@
 // first failure is kept and every later call is refused at once with it: the
 // caller reads with tesseract instead and says why.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "common/text_model.h"
 #include "pdf/page_image.h"
+#include "pdf/pdf_error.h"
 #include "workers/worker_pool.h"
 
 namespace kovela::pdf {
@@ -46,6 +48,12 @@ struct WorkerLine {
 // The worker could not be started; what() says why.
 using OcrWorkerUnavailable = workers::WorkerUnavailable;
 
+// The caller's cancel flag was set while it waited for a worker or its reply.
+class OcrCancelled : public PdfError {
+public:
+    OcrCancelled() : PdfError("OCR 已取消") {}
+};
+
 class OcrWorkers {
 public:
     // The worker setup is looked up when the first worker starts.
@@ -60,9 +68,18 @@ public:
     // Text line boxes in `img` (pixels). The model sees the image shrunk to at
     // most maxSide pixels on its longer side. Throws OcrWorkerUnavailable, or
     // PdfError when the worker fails twice on the image.
-    std::vector<Box> detect(const GrayImage& img, int maxSide);
+    //
+    // Every request stops waiting once *cancel is set (a stopped task): it
+    // throws OcrCancelled, and the worker busy with it is ended (the next
+    // request starts a fresh one, its models load in a fraction of a second)
+    // rather than kept computing a page nobody waits for.
+    std::vector<Box> detect(const GrayImage& img, int maxSide, const std::atomic<bool>* cancel = nullptr);
     // The text of each box of `img` (pixels), in the order given.
-    std::vector<WorkerLine> recognize(const GrayImage& img, const std::vector<Box>& boxes);
+    std::vector<WorkerLine> recognize(const GrayImage& img, const std::vector<Box>& boxes,
+                                      const std::atomic<bool>* cancel = nullptr);
+    // detect, then recognize what it found, in one request: the image goes
+    // to the worker once.
+    std::vector<WorkerLine> read(const GrayImage& img, int maxSide, const std::atomic<bool>* cancel = nullptr);
 
     // Why no worker can start, once a start has failed; else empty.
     std::string unavailable() const;
@@ -70,7 +87,7 @@ public:
     int starts() const;
 
 private:
-    workers::WorkerMessage call(const workers::WorkerMessage& request);
+    workers::WorkerMessage call(const workers::WorkerMessage& request, const std::atomic<bool>* cancel);
 
     workers::WorkerPool m_pool;
 };

@@ -127,7 +127,7 @@ PageContent readPage(const poppler::page& page, int index, const PageReadOptions
             bool read = false;
             if (workerReads(options.ocr.lang)) {
                 try {
-                    ocr = workerWords(img, rules, OcrWorkers::shared());
+                    ocr = workerWords(img, rules, OcrWorkers::shared(), options.cancel);
                     read = true;
                 } catch (const OcrWorkerUnavailable& e) {
                     pc.warnings.push_back(workerFallbackWarning(e.what()));

@@ -6,6 +6,7 @@
 // text layer: its rules are in the image); every other page is rendered and
 // its rules found in the image.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,6 +36,8 @@ struct PageReadOptions {
     // left to right. Off while PDF templates apply: their regions are in the
     // displayed page's frame.
     bool turnSideways = true;
+    // A stopped task's flag: OCR stops waiting for the worker once it is set.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct PageContent {

@@ -28,13 +28,13 @@ std::vector<double> rulesAcross(const Box& line, const std::vector<Segment>& rul
 
 }  // namespace
 
-std::vector<Word> workerWords(const GrayImage& img, const std::vector<Segment>& rules, OcrWorkers& workers) {
+std::vector<Word> workerWords(const GrayImage& img, const std::vector<Segment>& rules, OcrWorkers& workers,
+                              const std::atomic<bool>* cancel) {
     std::vector<Word> out;
     if (img.empty()) return out;
     const double shrink = std::min(1.0, kDetectScale / img.scale);
     const int maxSide = std::max(64, static_cast<int>(std::lround(std::max(img.width, img.height) * shrink)));
-    const std::vector<Box> lines = workers.detect(img, maxSide);
-    for (const WorkerLine& line : workers.recognize(img, lines))
+    for (const WorkerLine& line : workers.read(img, maxSide, cancel))
         for (const WorkerLine& part : splitAtRules(line, rulesAcross(line.px, rules, img))) {
             Word w;
             w.text = trimSpaces(part.text);

@@ -13,6 +13,7 @@ namespace kovela::pdf {
 
 // Words of `img` (its rules already erased), boxes in page points; `rules` in
 // page points. Throws OcrWorkerUnavailable or PdfError.
-std::vector<Word> workerWords(const GrayImage& img, const std::vector<Segment>& rules, OcrWorkers& workers);
+std::vector<Word> workerWords(const GrayImage& img, const std::vector<Segment>& rules, OcrWorkers& workers,
+                              const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kovela::pdf

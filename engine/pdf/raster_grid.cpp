@@ -308,6 +308,55 @@ std::vector<DrawingArc> drawingArcs(PIX* ink, PIX* rules, const GrayImage& img) 
     return out;
 }
 
+bool anyBit(PIX* pix, int x1, int y1, int x2, int y2) {
+    const int w = static_cast<int>(pixGetWidth(pix)), h = static_cast<int>(pixGetHeight(pix));
+    x1 = std::max(0, x1), y1 = std::max(0, y1), x2 = std::min(w - 1, x2), y2 = std::min(h - 1, y2);
+    const l_uint32* data = pixGetData(pix);
+    const l_int32 wpl = pixGetWpl(pix);
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (GET_DATA_BIT(data + static_cast<std::ptrdiff_t>(y) * wpl, x)) return true;
+    return false;
+}
+
+// Upright strokes of large glyphs that survive the opening (the stem of a
+// J whose hook comes down to the rule under it): short, one end on a flat
+// rule, the other free in the paper with nothing upright going on from it.
+// Taken for a rule, such a stem cut its glyph out of the cell ("ZJ69" read
+// as "Z 69"). A rule of a table runs from rule to rule; one broken by a
+// scan's dropout leaves its other piece in line beyond the gap.
+constexpr double kLongestStemPt = 30, kStemEndReachPt = 1.5, kBrokenRuleGapPt = 10;
+
+void dropGlyphStems(PIX* vertical, PIX* horizontal, double scale) {
+    PIXA* raw = nullptr;
+    BoxaPtr boxes(pixConnComp(vertical, &raw, 8));
+    PixaPtr pieces(raw);
+    const int n = pieces ? pixaGetCount(pieces.get()) : 0;
+    std::vector<PxBox> all(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        PxBox& b = all[static_cast<std::size_t>(i)];
+        if (pixaGetBoxGeometry(pieces.get(), i, &b.x, &b.y, &b.w, &b.h) != 0) b = PxBox{};
+    }
+    const int reach = std::max(2, static_cast<int>(std::lround(kStemEndReachPt * scale)));
+    const int gap = static_cast<int>(std::lround(kBrokenRuleGapPt * scale));
+    for (int i = 0; i < n; ++i) {
+        const PxBox& b = all[static_cast<std::size_t>(i)];
+        if (b.h <= 0 || b.h > kLongestStemPt * scale) continue;
+        const bool top = anyBit(horizontal, b.x - reach, b.y - reach, b.x + b.w - 1 + reach, b.y + reach);
+        const bool bottom =
+            anyBit(horizontal, b.x - reach, b.y + b.h - 1 - reach, b.x + b.w - 1 + reach, b.y + b.h - 1 + reach);
+        if (top == bottom) continue;
+        // Another upright piece in line beyond the free end: a broken rule.
+        const bool continued = std::any_of(all.begin(), all.end(), [&](const PxBox& o) {
+            if (&o == &b || o.h <= 0 || o.x > b.x + b.w - 1 + reach || b.x > o.x + o.w - 1 + reach) return false;
+            return top ? o.y >= b.y + b.h - reach && o.y <= b.y + b.h + gap : o.y + o.h <= b.y + reach && o.y + o.h >= b.y - gap;
+        });
+        if (continued) continue;
+        PixPtr m(pixaGetPix(pieces.get(), i, L_CLONE));
+        if (m) pixRasterop(vertical, b.x, b.y, b.w, b.h, PIX_SUBTRACT, m.get(), 0, 0);
+    }
+}
+
 // One search for a page's grid in steps: the rules opened out of the ink,
 // the scan's skew, lines of the drawing taken out of the rules, the paper
 // they enclose as cells, and the cells grouped into tables.
@@ -326,7 +375,9 @@ struct GridSearch {
         const int brick = std::max(9, static_cast<int>(std::lround(options.minRulePt * img.scale)));
         horizontal.reset(pixOpenBrick(nullptr, ink.get(), brick, 1));
         vertical.reset(pixOpenBrick(nullptr, ink.get(), 1, brick));
-        return horizontal && vertical;
+        if (!horizontal || !vertical) return false;
+        dropGlyphStems(vertical.get(), horizontal.get(), img.scale);
+        return true;
     }
 
     // The rules' network: ink that survived either opening, gaps closed, and

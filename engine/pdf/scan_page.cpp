@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/engine_stop.h"
 #include "labels/bom_headers.h"
 #include "pdf/cell_paper.h"
 #include "pdf/decimal_points.h"
@@ -242,7 +243,7 @@ struct ScanOcr {
 
     void addLine(OcrLine line) {
         TextItem item;
-        item.text = snapLabel(repairOcrText(line.text), line.confidence, synonyms, tolerant);
+        item.text = snapLabel(repairOcrText(line.text, line.signsSettled), line.confidence, synonyms, tolerant);
         item.box = line.box;
         item.x = line.box.x1;
         item.y = line.box.y2;
@@ -279,6 +280,10 @@ struct ScanOcr {
     void readTableCells(const GrayImage& source, const RasterGrid& grid, std::size_t t) {
         for (const RasterCell& cell : grid.cells) {
             if (cell.table != static_cast<int>(t)) continue;
+            if (shouldStop(options.cancel)) {
+                failed(OcrCancelled());
+                break;
+            }
             const CellImage ci = cutCell(source, grid, cell);
             if (ci.lines == 0) continue;
             std::vector<OcrLine> lines;
@@ -317,7 +322,8 @@ struct ScanOcr {
             }
             if (worker) {
                 try {
-                    for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared()))
+                    for (auto& line : readTableByWorker(source, grid, static_cast<int>(t), OcrWorkers::shared(),
+                                                            options.cancel))
                         addLine(std::move(line));
                     continue;
                 } catch (const OcrWorkerUnavailable& e) {

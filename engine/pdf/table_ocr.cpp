@@ -184,19 +184,19 @@ constexpr double kSureReading = 0.6;
 }  // namespace
 
 std::vector<OcrLine> readTableByWorker(const GrayImage& source, const RasterGrid& grid, int table,
-                                       OcrWorkers& workers) {
+                                       OcrWorkers& workers, const std::atomic<bool>* cancel) {
     TablePaper paper = tablePaper(source, grid, table);
     std::vector<OcrLine> out;
     if (paper.img.empty()) return out;
     const GrayImage& img = paper.img;
     const double shrink = std::min(1.0, kDetectScale / img.scale);
     const int maxSide = std::max(64, static_cast<int>(std::lround(std::max(img.width, img.height) * shrink)));
-    std::vector<CellLine> parts = cutLinesAtCells(workers.detect(img, maxSide), paper.cells);
+    std::vector<CellLine> parts = cutLinesAtCells(workers.detect(img, maxSide, cancel), paper.cells);
     addUncoveredBands(img, paper.cells, parts);
     dropEnclosedParts(parts);
     std::vector<Box> boxes;
     for (const auto& p : parts) boxes.push_back(p.px);
-    const std::vector<WorkerLine> read = workers.recognize(img, boxes);
+    const std::vector<WorkerLine> read = workers.recognize(img, boxes, cancel);
     for (std::size_t i = 0; i < read.size(); ++i) {
         const WorkerLine& line = read[i];
         if (trimSpaces(line.text).empty() || line.meanConfidence() < kNoReadingBelow) continue;
@@ -209,6 +209,7 @@ std::vector<OcrLine> readTableByWorker(const GrayImage& source, const RasterGrid
                     img.originX + line.px.x2 / img.scale, img.originY + line.px.y2 / img.scale};
         o.confidence = line.confidence();
         o.ideographs = ideographsOfLine(line, crop);
+        o.signsSettled = true;
         out.push_back(std::move(o));
     }
     return out;

@@ -17,7 +17,7 @@ namespace kovela::pdf {
 // `source` (an image at OCR scale covering the table) shows them. Throws
 // OcrWorkerUnavailable when no worker runs, PdfError when it fails.
 std::vector<OcrLine> readTableByWorker(const GrayImage& source, const RasterGrid& grid, int table,
-                                       OcrWorkers& workers);
+                                       OcrWorkers& workers, const std::atomic<bool>* cancel = nullptr);
 
 // Detection needs glyphs only this many pixels per point (about 150 dpi);
 // larger images are shrunk for it, which costs nothing in lines found.

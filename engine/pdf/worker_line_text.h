@@ -1,7 +1,9 @@
 #pragma once
 // The text of a line the OCR worker recognised in one cell, put right by the
 // pixels it was read from: blanks the recogniser dropped or narrowed, the
-// diameter sign it dropped or took for a zero, the letter O it took for one.
+// diameter sign it dropped or took for a zero, the letter O it took for one,
+// the multiplication sign told from the letter x. The sign is settled here,
+// so the text needs no guess at it later (repairOcrText's timesSigns).
 
 #include <string>
 

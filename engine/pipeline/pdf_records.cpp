@@ -81,6 +81,7 @@ std::vector<Record> parsePdf(const std::string& path, const ParseOptions& option
     read.ocr.denoise = options.ocrDenoise;
     read.tempDir = [&temp] { return temp.path(); };
     read.turnSideways = options.ocrTemplates.empty() && options.pdfBomTemplates.empty();
+    read.cancel = options.cancel;  // a stopped task stops waiting for the OCR worker
 
     std::vector<Record> kept;
     std::optional<Record> first;

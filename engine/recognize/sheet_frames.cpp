@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <string>
+#include <tuple>
 
+#include "recognize/box_index.h"
 #include "recognize/sheet_geometry.h"
 #include "recognize/text_utils.h"
 
@@ -81,98 +81,117 @@ void groupedRuns(std::vector<Mark> marks, Across across, Along along, std::vecto
 
 // ---- frames ----------------------------------------------------------------
 
-struct Edge {
-    double at, lo, hi;  // y (or x) of the line, and its extent along it
-};
-
 // A frame is much larger than any table cell: its sides are at least this
 // many text heights long.
 constexpr double kMinFrameSide = 20.0;
-// Past this many long lines the sheet is a dense drawing, not a set of frames.
-constexpr std::size_t kMaxLongEdges = 4000;
 // Frames of one model space differ in size by at most this share.
 constexpr double kSizeSpread = 0.1;
 // Frames inside one border cover at least this share of it.
 constexpr double kMinBorderFill = 0.5;
-// Pairs of equally long lines looked at, at most (hatching can make many).
-constexpr std::size_t kMaxPairs = 200000;
-
-std::vector<Box> rectangles(const std::vector<Edge>& hs, const std::vector<Edge>& vs, double tol) {
-    // Horizontal pairs with the same extent, joined by verticals at both ends.
-    std::vector<Box> out;
-    std::multimap<long long, const Edge*> byLo;  // verticals by their x, quantised
-    auto key = [&](double v) { return static_cast<long long>(std::floor(v / (4 * tol))); };
-    for (const auto& v : vs) byLo.emplace(key(v.at), &v);
-    auto verticalAt = [&](double x, double y1, double y2) {
-        for (long long k = key(x) - 1; k <= key(x) + 1; ++k) {
-            auto [a, b] = byLo.equal_range(k);
-            for (auto it = a; it != b; ++it) {
-                const Edge& v = *it->second;
-                if (std::abs(v.at - x) <= tol && v.lo <= y1 + tol && v.hi >= y2 - tol) return true;
-            }
-        }
-        return false;
-    };
-    std::vector<const Edge*> sorted;
-    for (const auto& h : hs) sorted.push_back(&h);
-    std::sort(sorted.begin(), sorted.end(), [](const Edge* a, const Edge* b) { return a->lo < b->lo; });
-    std::size_t budget = kMaxPairs;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        for (std::size_t j = i + 1; j < sorted.size() && sorted[j]->lo <= sorted[i]->lo + tol; ++j) {
-            if (--budget == 0) return out;
-            const Edge* a = sorted[i];
-            const Edge* b = sorted[j];
-            if (std::abs(a->hi - b->hi) > tol) continue;
-            const Edge* low = a->at < b->at ? a : b;
-            const Edge* high = a->at < b->at ? b : a;
-            if (high->at - low->at <= tol) continue;
-            const double x1 = std::max(a->lo, b->lo), x2 = std::min(a->hi, b->hi);
-            if (verticalAt(x1, low->at, high->at) && verticalAt(x2, low->at, high->at))
-                out.push_back(Box{x1, low->at, x2, high->at});
-        }
-    }
-    return out;
-}
 
 bool inside(const Box& inner, const Box& outer, double tol) {
     return inner.x1 >= outer.x1 - tol && inner.x2 <= outer.x2 + tol && inner.y1 >= outer.y1 - tol &&
            inner.y2 <= outer.y2 + tol;
 }
 
-struct Anchor {
-    double x, y;
-    int field;
-};
-
-int distinctFields(const Box& b, const std::vector<Anchor>& anchors) {
-    std::set<int> fields;
-    for (const auto& a : anchors)
-        if (b.contains(a.x, a.y)) fields.insert(a.field);
-    return static_cast<int>(fields.size());
+// The box shrunk by `tol` on every side, or where a side is shorter than
+// 2 tol, the stretch between the shrunk edges the other way round.
+Box shrunkBy(const Box& b, double tol) {
+    return Box{std::min(b.x1 + tol, b.x2 - tol), std::min(b.y1 + tol, b.y2 - tol), std::max(b.x1 + tol, b.x2 - tol),
+               std::max(b.y1 + tol, b.y2 - tol)};
 }
 
-// The outermost rectangles among `rects` that hold a title block; when only
-// one does, the ones inside it (a border around several frames).
-std::vector<Box> outermost(const std::vector<Box>& rects, const std::vector<Anchor>& anchors, double tol) {
+// The rectangles not held by another one. A rectangle holds r (within the
+// tolerance) only if it meets r shrunk by `tol`; when r is wide enough to
+// shrink, it even covers that.
+std::vector<Box> uncontained(const std::vector<Box>& rects, double tol, FrameSearchWork& work) {
+    const BoxIndex index(rects);
+    work.spent += rects.size();
+    std::vector<std::size_t> hits;
     std::vector<Box> top;
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        bool contained = false;
-        for (std::size_t j = 0; j < rects.size() && !contained; ++j)
-            contained = j != i && inside(rects[i], rects[j], tol) && !inside(rects[j], rects[i], tol);
-        if (!contained) top.push_back(rects[i]);
+    for (std::size_t i = 0; i < rects.size() && !work.exhausted(); ++i) {
+        const Box& r = rects[i];
+        const Box core = shrunkBy(r, tol);
+        const bool wide = r.x2 - r.x1 >= 2 * tol && r.y2 - r.y1 >= 2 * tol;
+        if (wide) index.covering(core, hits);
+        else index.meeting(core, hits);
+        work.spent += hits.size() + 1;
+        const bool contained = std::any_of(hits.begin(), hits.end(), [&](std::size_t j) {
+            return j != i && inside(r, rects[j], tol) && !inside(rects[j], r, tol);
+        });
+        if (!contained) top.push_back(r);
     }
-    if (top.size() != 1) return top;
-    std::vector<Box> children;
-    for (const auto& r : rects)
-        if (!inside(top[0], r, tol)) children.push_back(r);
-    if (children.empty()) return top;
-    auto inner = outermost(children, anchors, tol);
+    return top;
+}
+
+// The outermost rectangles among `rects`; when only one is, the ones inside
+// it (a border around several frames), level by level. A loop, not a
+// recursion: rectangles nested a thousand deep must not exhaust the stack.
+std::vector<Box> outermost(std::vector<Box> rects, double tol, FrameSearchWork& work) {
+    std::vector<Box> borders;  // the single outermost rectangle of each level
+    std::vector<Box> result;
+    for (;;) {
+        std::vector<Box> top = uncontained(rects, tol, work);
+        if (top.size() != 1 || work.exhausted()) {
+            result = std::move(top);
+            break;
+        }
+        std::vector<Box> children;
+        for (const auto& r : rects)
+            if (!inside(top[0], r, tol)) children.push_back(r);
+        work.spent += rects.size();
+        if (children.empty()) {
+            result = std::move(top);
+            break;
+        }
+        borders.push_back(top[0]);
+        rects = std::move(children);
+    }
     // Drawings inside a common border fill most of it; a boxed list and a
     // boxed title block inside one drawing's frame fill a corner of it.
-    double covered = 0;
-    for (const auto& r : inner) covered += r.width() * r.height();
-    const bool fills = covered >= kMinBorderFill * top[0].width() * top[0].height();
-    return inner.size() >= 2 && fills ? inner : top;
+    for (auto b = borders.rbegin(); b != borders.rend(); ++b) {
+        double covered = 0;
+        for (const auto& r : result) covered += r.width() * r.height();
+        const bool fills = covered >= kMinBorderFill * b->width() * b->height();
+        if (!(result.size() >= 2 && fills)) result = {*b};
+    }
+    return result;
+}
+
+// Rectangles holding texts that name at least two different fields.
+std::vector<Box> withTwoFields(const std::vector<Box>& rects, const std::vector<Box>& anchorPoints,
+                               const std::vector<int>& anchorFields, FrameSearchWork& work) {
+    const BoxIndex anchors(anchorPoints);
+    work.spent += anchorPoints.size();
+    std::vector<std::size_t> hits;
+    std::vector<Box> out;
+    for (const auto& r : rects) {
+        if (work.exhausted()) break;
+        anchors.meeting(r, hits);
+        work.spent += hits.size() + 1;
+        const auto first = hits.begin();
+        const bool two = std::any_of(first, hits.end(), [&](std::size_t i) {
+            return anchorFields[i] != anchorFields[*first];
+        });
+        if (two) out.push_back(r);
+    }
+    return out;
+}
+
+// Whether two frames overlap by more than the tolerance both ways.
+bool anyOverlap(const std::vector<Box>& frames, double tol, FrameSearchWork& work) {
+    const BoxIndex index(frames);
+    std::vector<std::size_t> hits;
+    for (std::size_t i = 0; i < frames.size() && !work.exhausted(); ++i) {
+        const Box& a = frames[i];
+        index.meeting(shrunkBy(a, tol), hits);
+        work.spent += hits.size() + 1;
+        for (auto j : hits) {
+            const Box& b = frames[j];
+            if (j != i && a.x1 < b.x2 - tol && b.x1 < a.x2 - tol && a.y1 < b.y2 - tol && b.y1 < a.y2 - tol) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -195,34 +214,53 @@ std::vector<char> zoneMarks(const Sheet& sheet) {
     return out;
 }
 
-std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const TextItem&)>& anchorField) {
+std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const TextItem&)>& anchorField,
+                               FrameSearchWork* workDone) {
+    FrameSearchWork local;
+    FrameSearchWork& work = workDone ? *workDone : local;
+    work = FrameSearchWork{};
     if (sheet.texts.size() < 4 || sheet.segments.size() < 8) return {};  // two frames, two fields each
-    std::vector<std::size_t> all = allTexts(sheet);
-    const double h = typicalHeight(sheet, all);
+    std::vector<std::size_t> sized;
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+        const TextItem& t = sheet.texts[i];
+        if (t.source != TextSource::AttDef && std::isfinite(t.height) && std::isfinite(t.box.height())) sized.push_back(i);
+    }
+    const double h = typicalHeight(sheet, sized);
     const double minSide = kMinFrameSide * h;
     const double tol = std::max(0.2 * h, 1e-6);
-    std::vector<Edge> hs, vs;
+    std::vector<LongEdge> hs, vs;
     for (const auto& s : sheet.segments) {
         const double dx = std::abs(s.x2 - s.x1), dy = std::abs(s.y2 - s.y1);
         if (dy <= tol && dx >= minSide) hs.push_back({(s.y1 + s.y2) / 2, std::min(s.x1, s.x2), std::max(s.x1, s.x2)});
         else if (dx <= tol && dy >= minSide) vs.push_back({(s.x1 + s.x2) / 2, std::min(s.y1, s.y2), std::max(s.y1, s.y2)});
-        if (hs.size() + vs.size() > kMaxLongEdges) return {};
     }
-    std::vector<Box> candidates = rectangles(hs, vs, tol);
-    if (candidates.size() < 2) return {};
+    // A frame drawn twice in one place (a frame block inserted again) is one frame.
+    for (auto* edges : {&hs, &vs}) {
+        std::sort(edges->begin(), edges->end(),
+                  [](const LongEdge& a, const LongEdge& b) { return std::tie(a.at, a.lo, a.hi) < std::tie(b.at, b.lo, b.hi); });
+        edges->erase(std::unique(edges->begin(), edges->end(),
+                                 [](const LongEdge& a, const LongEdge& b) {
+                                     return a.at == b.at && a.lo == b.lo && a.hi == b.hi;
+                                 }),
+                     edges->end());
+    }
+    work.limit = kFrameWorkBase + kFrameWorkPerLine * (hs.size() + vs.size());
+    std::vector<Box> candidates = edgeRectangles(hs, vs, tol, work);
+    if (work.exhausted() || candidates.size() < 2) return {};
     // Only now look at the texts: most sheets end above.
-    std::vector<Anchor> anchors;
+    std::vector<Box> anchorPoints;
+    std::vector<int> anchorFields;
     for (const auto& t : sheet.texts) {
         const int f = anchorField(t);
         if (f < 0) continue;
         const Box b = boxOf(t);
-        anchors.push_back({b.cx(), b.cy(), f});
+        anchorPoints.push_back(Box{b.cx(), b.cy(), b.cx(), b.cy()});
+        anchorFields.push_back(f);
     }
-    std::vector<Box> rects;
-    for (const auto& r : candidates)
-        if (distinctFields(r, anchors) >= 2) rects.push_back(r);
-    auto frames = outermost(rects, anchors, tol);
-    if (frames.size() < 2) return {};
+    std::vector<Box> rects = withTwoFields(candidates, anchorPoints, anchorFields, work);
+    if (work.exhausted()) return {};
+    auto frames = outermost(std::move(rects), tol, work);
+    if (work.exhausted() || frames.size() < 2) return {};
     // Drawings side by side share one frame size; a boxed list beside a boxed
     // title block in one drawing does not.
     for (const auto& f : frames)
@@ -230,12 +268,7 @@ std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const
             std::abs(f.height() - frames[0].height()) > kSizeSpread * frames[0].height())
             return {};
     // Frames that overlap are no separate drawings.
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        for (std::size_t j = i + 1; j < frames.size(); ++j) {
-            const Box& a = frames[i];
-            const Box& b = frames[j];
-            if (a.x1 < b.x2 - tol && b.x1 < a.x2 - tol && a.y1 < b.y2 - tol && b.y1 < a.y2 - tol) return {};
-        }
+    if (anyOverlap(frames, tol, work) || work.exhausted()) return {};
     // Reading order of the drawings: rows from the top, left to right.
     std::sort(frames.begin(), frames.end(), [&](const Box& a, const Box& b) {
         const double ay = sheet.yDown ? a.y1 : -a.y2, by = sheet.yDown ? b.y1 : -b.y2;
@@ -245,39 +278,44 @@ std::vector<Box> drawingFrames(const Sheet& sheet, const std::function<int(const
     return frames;
 }
 
-std::vector<Sheet> splitSheet(const Sheet& sheet, const std::vector<Box>& frames) {
-    std::vector<Sheet> parts(frames.size());
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        parts[i].layout = sheet.layout;
-        parts[i].pageIndex = sheet.pageIndex;
-        parts[i].yDown = sheet.yDown;
-        parts[i].extents = frames[i];
-    }
-    // Frames sorted by their left edge; a point's frame starts at or before it.
-    std::vector<std::size_t> order(frames.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return frames[a].x1 < frames[b].x1; });
-    double widest = 0;
-    for (const auto& f : frames) widest = std::max(widest, f.width());
+FrameContents frameContents(const Sheet& sheet, const std::vector<Box>& frames) {
+    FrameContents out;
+    out.texts.resize(frames.size());
+    out.segments.resize(frames.size());
+    // Frames meet only along their borders; a point there goes to the frame
+    // further right, as a point inside goes to the one frame holding it.
+    const BoxIndex index(frames);
+    std::vector<std::size_t> hits;
     auto frameOf = [&](double x, double y) -> long {
-        auto it = std::upper_bound(order.begin(), order.end(), x,
-                                   [&](double px, std::size_t f) { return px < frames[f].x1; });
-        while (it != order.begin()) {
-            --it;
-            const Box& f = frames[*it];
-            if (f.x1 < x - widest) break;
-            if (f.contains(x, y)) return static_cast<long>(*it);
-        }
-        return -1;
+        index.meeting(Box{x, y, x, y}, hits);
+        long best = -1;
+        for (auto f : hits)
+            if (best < 0 || frames[f].x1 > frames[static_cast<std::size_t>(best)].x1) best = static_cast<long>(f);
+        return best;
     };
-    for (const auto& t : sheet.texts) {
-        const Box b = boxOf(t);
-        if (long f = frameOf(b.cx(), b.cy()); f >= 0) parts[static_cast<std::size_t>(f)].texts.push_back(t);
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+        const Box b = boxOf(sheet.texts[i]);
+        if (long f = frameOf(b.cx(), b.cy()); f >= 0) out.texts[static_cast<std::size_t>(f)].push_back(i);
     }
-    for (const auto& s : sheet.segments)
+    for (std::size_t i = 0; i < sheet.segments.size(); ++i) {
+        const Segment& s = sheet.segments[i];
         if (long f = frameOf((s.x1 + s.x2) / 2, (s.y1 + s.y2) / 2); f >= 0)
-            parts[static_cast<std::size_t>(f)].segments.push_back(s);
-    return parts;
+            out.segments[static_cast<std::size_t>(f)].push_back(i);
+    }
+    return out;
+}
+
+Sheet framePart(const Sheet& sheet, const FrameContents& contents, std::size_t frame, const Box& box) {
+    Sheet part;
+    part.layout = sheet.layout;
+    part.pageIndex = sheet.pageIndex;
+    part.yDown = sheet.yDown;
+    part.extents = box;
+    part.texts.reserve(contents.texts[frame].size());
+    for (auto i : contents.texts[frame]) part.texts.push_back(sheet.texts[i]);
+    part.segments.reserve(contents.segments[frame].size());
+    for (auto i : contents.segments[frame]) part.segments.push_back(sheet.segments[i]);
+    return part;
 }
 
 }  // namespace kovela::recognize

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "recognize/bom_table.h"
 #include "recognize/cell_grid.h"
@@ -94,26 +95,39 @@ std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* hold
         for (auto& r : out) turnRecordBack(r, q);
         return out;
     }
-    const std::optional<Sheet> cleaned = cleanedForRecognition(input);
-    const Sheet& sheet = cleaned ? *cleaned : input;
+    // The frames are found on the sheet as it is (the search skips what is
+    // not a number and counts a line drawn twice once); each part is cleaned
+    // on its own when it is recognised, which keeps a model space of
+    // thousands of drawings from being copied and hashed whole.
+    const Sheet& sheet = input;
     const auto& standard = standardFields();
+    // A model space repeats its labels and values thousands of times: each
+    // distinct string is looked up in the synonyms once.
+    std::unordered_map<std::string, int> standardIndexOf;
+    auto standardIndex = [&](const std::string& s) {
+        auto [it, fresh] = standardIndexOf.try_emplace(s, -1);
+        if (fresh)
+            if (auto f = m_synonyms->fieldOf(s)) {
+                auto k = std::find(standard.begin(), standard.end(), *f);
+                if (k != standard.end()) it->second = static_cast<int>(k - standard.begin());
+            }
+        return it->second;
+    };
     auto anchorField = [&](const TextItem& t) -> int {
         if (t.source == TextSource::AttDef) return -1;
         for (const std::string* s : {&t.text, &t.tag, &t.prompt}) {
             if (s->empty() || s->size() > 40) continue;
-            if (auto f = m_synonyms->fieldOf(*s)) {
-                auto it = std::find(standard.begin(), standard.end(), *f);
-                if (it != standard.end()) return static_cast<int>(it - standard.begin());
-            }
+            if (const int f = standardIndex(*s); f >= 0) return f;
         }
         return -1;
     };
     const std::vector<Box> frames = drawingFrames(sheet, anchorField);
     if (frames.size() >= 2) {
         std::vector<Record> out;
-        for (const Sheet& part : splitSheet(sheet, frames)) {
+        const FrameContents contents = frameContents(sheet, frames);
+        for (std::size_t f = 0; f < frames.size(); ++f) {
             bool holds = false;
-            Record r = recognize(part, &holds);
+            Record r = recognize(framePart(sheet, contents, f, frames[f]), &holds);
             if (holds) out.push_back(std::move(r));
         }
         if (!out.empty()) {

@@ -1,8 +1,15 @@
 #include "workers/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kovela::workers {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCancelLookEvery{50};
+
+}  // namespace
 
 WorkerPool::WorkerPool(SetupSource setup, std::size_t maxWorkers)
     : m_setup(std::move(setup)), m_max(std::max<std::size_t>(1, maxWorkers)) {}
@@ -13,9 +20,10 @@ WorkerPool::Lease::~Lease() {
     if (m_pool) m_pool->release(m_worker);
 }
 
-WorkerPool::Lease WorkerPool::acquire() {
+WorkerPool::Lease WorkerPool::acquire(const std::atomic<bool>* cancel) {
     std::unique_lock lock(m_mutex);
     for (;;) {
+        if (cancel && cancel->load()) throw WorkerError(WorkerFault::Cancelled, "worker: cancelled");
         if (!m_unavailable.empty()) throw WorkerUnavailable(m_unavailable);
         if (!m_idle.empty()) {
             WorkerProcess* w = m_idle.back();
@@ -34,7 +42,9 @@ WorkerPool::Lease WorkerPool::acquire() {
             m_all.push_back(std::make_unique<WorkerProcess>(std::move(setup)));
             return Lease(this, m_all.back().get());
         }
-        m_idleChanged.wait(lock);
+        // A caller with a cancel flag looks at it now and then while it waits.
+        if (cancel) m_idleChanged.wait_for(lock, kCancelLookEvery);
+        else m_idleChanged.wait(lock);
     }
 }
 

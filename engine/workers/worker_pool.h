@@ -9,6 +9,7 @@
 // it on first use. A setup that throws WorkerUnavailable is remembered: every
 // later acquire is refused at once with the same reason.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -56,8 +57,9 @@ public:
         WorkerProcess* m_worker;
     };
 
-    // Throws WorkerUnavailable once no worker can start.
-    Lease acquire();
+    // Throws WorkerUnavailable once no worker can start, and WorkerError
+    // (Cancelled) when *cancel is set while the caller waits for a worker.
+    Lease acquire(const std::atomic<bool>* cancel = nullptr);
 
     // From now on no worker can start (a start failed for good): acquire
     // refuses with `why`. The first reason stays.

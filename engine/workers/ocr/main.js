@@ -85,7 +85,7 @@ async function main() {
     }
     if (header.op === 'read') {
       const found = await detectLines(ctx, image, header);
-      const lines = await recognizeBoxes(ctx, image, found.map((l) => l.box));
+      const lines = await recognizeBoxes(ctx, image, checkedBoxes(found.map((l) => l.box), image));
       return { header: { lines, ms: Date.now() - t0 } };
     }
     throw new Error('unknown op ' + header.op);

@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +182,69 @@ TEST(OcrWorker, AWorkerKilledMidRequestIsRestartedAndTheRequestAnswered) {
     EXPECT_TRUE(workers.unavailable().empty());
 }
 
+// A stop while the worker computes: the caller stops waiting at once (the
+// page would take the worker many seconds), and the next request is served
+// by a fresh worker. A caller waiting for a busy pool's only worker stops too.
+TEST(OcrWorker, AStopEndsTheWaitForARequestInFlight) {
+    pdf::OcrWorkers workers(1);
+    ASSERT_EQ(workers.detect(twoLines(), 1600).size(), 2u);
+    const std::vector<int> children = childPids();
+    ASSERT_EQ(children.size(), 1u);
+    const int pid = children.front();
+    // Detection at full size over a large page: seconds of work on any machine.
+    const pdf::GrayImage big = paperImage(4000, 3000, 300.0 / 72, [](cairo_t* cr) {
+        for (int row = 0; row < 24; ++row) drawText(cr, 60, 100 + 120 * row, 48, "图号 KV-300-09 材料 Q345");
+    });
+    std::atomic<bool> stop{false};
+    std::atomic<bool> otherStop{false};
+    std::atomic<bool> otherCancelled{false};
+    std::thread stopper([&] {
+        const long idle = cpuTicks(pid);
+        while (cpuTicks(pid) >= 0 && cpuTicks(pid) < idle + 5) std::this_thread::sleep_for(1ms);
+        // The pool's one worker is busy: a second caller waits for it until its own stop.
+        std::thread other([&] {
+            try {
+                workers.detect(twoLines(), 1600, &otherStop);
+            } catch (const pdf::OcrCancelled&) {
+                otherCancelled = true;
+            }
+        });
+        std::this_thread::sleep_for(100ms);
+        otherStop = true;
+        other.join();
+        stop = true;
+    });
+    bool cancelled = false;
+    try {
+        workers.detect(big, 4000, &stop);
+    } catch (const pdf::OcrCancelled&) {
+        cancelled = true;
+    }
+    stopper.join();
+    EXPECT_TRUE(otherCancelled) << "the waiting caller left while the worker was still busy";
+    EXPECT_TRUE(cancelled) << "the request in flight ended by the stop, not by its reply";
+    EXPECT_TRUE(workers.unavailable().empty());
+    ASSERT_EQ(workers.detect(twoLines(), 1600).size(), 2u) << "the pool serves the next request";
+    EXPECT_EQ(workers.starts(), 2) << "the worker left computing was ended, a fresh one started";
+}
+
+// The whole-page path asks the worker once per page: detection and
+// recognition in one request read as the two requests do.
+TEST(OcrWorker, OneReadRequestGivesWhatDetectThenRecognizeGive) {
+    pdf::OcrWorkers workers(1);
+    const pdf::GrayImage img = twoLines();
+    const auto boxes = workers.detect(img, 1600);
+    const auto apart = workers.recognize(img, boxes);
+    const auto once = workers.read(img, 1600);
+    ASSERT_EQ(once.size(), apart.size());
+    for (std::size_t i = 0; i < once.size(); ++i) {
+        EXPECT_EQ(once[i].text, apart[i].text);
+        EXPECT_DOUBLE_EQ(once[i].px.x1, apart[i].px.x1);
+        EXPECT_DOUBLE_EQ(once[i].px.y2, apart[i].px.y2);
+        EXPECT_EQ(once[i].chars.size(), apart[i].chars.size());
+    }
+}
+
 // "2" and "1:5" stand in two cells a thin rule apart: the detector sees one
 // line over both, and each cell gets its own part of it.
 TEST(OcrWorker, ALineAcrossACellRuleIsReadAsOneTextPerCell) {
@@ -207,17 +272,53 @@ TEST(OcrWorker, ALineAcrossACellRuleIsReadAsOneTextPerCell) {
             << l.text << " reaches over the rule";
 }
 
+// A large value sits on the rule under it: the J's stem is as long as a
+// short rule and its foot touches one, yet it is a glyph, not a wall.
+TEST(OcrWorker, AGlyphStemStandingOnARuleStaysInItsCell) {
+    const double scale = 300.0 / 72;
+    auto draw = [](cairo_t* cr) {
+        cairo_set_line_width(cr, 3);
+        for (double y : {40.5, 200.5, 380.5}) cairo_move_to(cr, 40, y), cairo_line_to(cr, 1260, y);
+        for (double x : {40.5, 300.5, 1260.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, 380);
+        cairo_stroke(cr);
+        drawText(cr, 60, 150, 60, "图号");
+        drawText(cr, 60, 320, 60, "材料");
+        // The J goes down below the others' baseline, as in many fonts,
+        // its ink's lowest row on the rule's top edge; the rest stands clear.
+        cairo_set_font_size(cr, 120);
+        cairo_text_extents_t z, j;
+        cairo_text_extents(cr, "Z", &z);
+        cairo_text_extents(cr, "J", &j);
+        const double baseline = 190;
+        drawText(cr, 330, baseline, 120, "Z");
+        drawText(cr, 330 + z.x_advance, 199 - (j.y_bearing + j.height), 120, "J");
+        drawText(cr, 330 + z.x_advance + j.x_advance, baseline, 120, "69.289");
+        drawText(cr, 330, 320, 60, "Q345");
+    };
+    const pdf::GrayImage img = paperImage(1300, 420, scale, draw);
+    // The grid is found at half the reading scale, as the page reader does.
+    const pdf::RasterGrid grid = pdf::findRasterGrid(paperImage(650, 210, scale / 2, [&](cairo_t* cr) {
+        cairo_scale(cr, 0.5, 0.5);
+        draw(cr);
+    }));
+    ASSERT_EQ(grid.tables.size(), 1u);
+    pdf::OcrWorkers workers(1);
+    std::vector<std::string> texts;
+    for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers)) texts.push_back(l.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ZJ69.289"), texts.end()) << ::testing::PrintToString(texts);
+}
+
 // Cell texts whose blanks and look-alike glyphs the recogniser gets wrong
 // on its own: the blank after an ideograph, between English words, none
 // inside a code; the letter O read as a zero, the diameter sign.
 TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
-    const std::vector<std::string> texts{"垫圈 10", "HEX BOLT M10×30", "O形圈 Φ50×3.1", "ZJ15.1-14", "GB/T 276",
+    const std::vector<std::string> texts{"垫圈 10", "HEX BOLT M10×30", "HEX BOLT M8x25", "O形圈 Φ50×3.1", "ZJ15.1-14", "GB/T 276",
                                          "Clamp Plate", "ISO 7089"};
     const double scale = 300.0 / 72;
     const int rowH = 110;
     pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
-        cairo_set_line_width(cr, 3);
         const double bottom = 40.5 + rowH * texts.size();
+        cairo_set_line_width(cr, 3);
         for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
         for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
         cairo_stroke(cr);
@@ -231,9 +332,117 @@ TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
     pdf::OcrWorkers workers(1);
     std::vector<std::string> read;
     for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
-        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text));  // as the page reader does
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.signsSettled));  // as the page reader does
     EXPECT_EQ(read, texts);
 }
+
+// Texts in the second column of a two-column table, one per row, drawn
+// glyph by glyph with `tracking` (of the font's size) added after each, as
+// the page reader gets them back from the worker.
+std::vector<std::string> readSecondColumn(const std::vector<std::string>& texts, double tracking) {
+    const double scale = 300.0 / 72, size = 44;
+    const int rowH = 110;
+    auto glyphs = [](const std::string& s) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            out.push_back(s.substr(i, n));
+            i += n;
+        }
+        return out;
+    };
+    pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
+        const double bottom = 40.5 + rowH * texts.size();
+        cairo_set_line_width(cr, 3);
+        for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
+        for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
+        cairo_stroke(cr);
+        cairo_set_font_size(cr, size);
+        for (std::size_t r = 0; r < texts.size(); ++r) {
+            drawText(cr, 60, 40 + rowH * r + 75, size, std::to_string(r + 1));
+            double x = 330;
+            for (const std::string& g : glyphs(texts[r])) {
+                const double baseline = 40 + rowH * r + 75;
+                drawText(cr, x, baseline, size, g);
+                cairo_text_extents_t e;
+                cairo_text_extents(cr, g.c_str(), &e);
+                x += e.x_advance + tracking * size;
+            }
+        }
+    });
+    const pdf::RasterGrid grid = pdf::findRasterGrid(img);
+    EXPECT_EQ(grid.tables.size(), 1u);
+    if (grid.tables.size() != 1) return {};
+    pdf::OcrWorkers workers(1);
+    std::vector<std::string> read;
+    for (const auto& l : pdf::readTableByWorker(img, grid, 0, workers))
+        if (l.box.x1 > 300 / scale) read.push_back(pdf::repairOcrText(l.text, l.signsSettled));
+    return read;
+}
+
+// A font set wide, as some drawing programs print their lists: the paper
+// after an ideograph and beside a narrow digit is as wide as a blank of an
+// ordinary font, yet the texts have none.
+TEST(OcrWorker, AWideSetFontGetsNoBlanksItDoesNotShow) {
+    const std::vector<std::string> texts{"螺母M16", "键18×11×125", "螺栓M10×34"};
+    EXPECT_EQ(readSecondColumn(texts, 0.08), texts);
+}
+
+// The lower-case diameter sign of CJK fonts (a ring open at the top around
+// a stroke down through its middle), which the recogniser reads as a p after
+// an ideograph: the sign; a p, whose stroke runs down its left edge, stays.
+TEST(WorkerLineText, TheSmallDiameterSignReadAsPIsTheSign) {
+    const double size = 44;
+    struct Drawn {
+        pdf::GrayImage crop;
+        pdf::WorkerLine line;
+    };
+    // "圈", then the sign or a p, then "24", each glyph's columns as the recogniser gives them.
+    auto draw = [&](bool sign) {
+        Drawn d;
+        std::vector<std::pair<std::string, std::pair<double, double>>> placed;
+        d.crop = paperImage(200, 70, 300.0 / 72, [&](cairo_t* cr) {
+            const double baseline = 50;
+            double x = 4;
+            auto glyph = [&](const std::string& g) {
+                cairo_set_font_size(cr, size);
+                cairo_text_extents_t e;
+                cairo_text_extents(cr, g.c_str(), &e);
+                drawText(cr, x, baseline, size, g);
+                placed.push_back({g, {x + e.x_bearing, x + e.x_bearing + e.width}});
+                x += e.x_advance;
+            };
+            glyph("圈");
+            if (sign) {
+                const double r = 0.27 * size, cx = x + r + 2, cy = baseline - 0.27 * size;
+                cairo_set_line_width(cr, 0.07 * size);
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, cx, cy, r, -M_PI / 2 + 0.9, 3 * M_PI / 2 - 0.9);
+                cairo_move_to(cr, cx, baseline - 0.56 * size);
+                cairo_line_to(cr, cx, baseline + 0.22 * size);
+                cairo_stroke(cr);
+                placed.push_back({"p", {cx - r, cx + r}});
+                x += 2 * r + 4;
+            } else {
+                glyph("p");
+            }
+            glyph("2");
+            glyph("4");
+        });
+        d.line.px = Box{0, 0, 200, 70};
+        for (const auto& [g, span] : placed) {
+            const double mid = (span.first + span.second) / 2;
+            d.line.chars.push_back({g, g == "p" ? 0.4 : 0.99, mid - 2, mid + 2});
+            d.line.text += g;
+        }
+        return d;
+    };
+    const Drawn sign = draw(true), letter = draw(false);
+    EXPECT_EQ(pdf::workerLineText(sign.line, sign.crop), "圈Φ24");
+    EXPECT_EQ(pdf::workerLineText(letter.line, letter.crop), "圈p24");
+}
+
 
 // The recogniser's own characters put right where their kind tells (no
 // pixels to go by: a blank image).

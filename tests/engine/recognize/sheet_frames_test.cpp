@@ -96,7 +96,63 @@ TEST_P(ManySheets, OneRecordPerFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ManySheets,
                          ::testing::Values(ManySheetsCase{"InRows", 120, 12}, ManySheetsCase{"InOneRow", 120, 120},
-                                           ManySheetsCase{"InOneColumn", 120, 1}),
+                                           ManySheetsCase{"InOneColumn", 120, 1},
+                                           // thousands of long lines: a crowded model space, not a dense drawing
+                                           ManySheetsCase{"FiveHundredInRows", 500, 25}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SheetFrames, FramesDrawnTwiceInPlaceAreOneFrameEach) {
+    // A frame block inserted twice at each place: every line and text lies
+    // twice on itself, and the copies are still one drawing each.
+    SheetBuilder b;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = 0; i < 6; ++i) drawing(b, (i % 3) * 450.0, -(i / 3) * 320.0, "DUP-" + std::to_string(i + 1));
+    auto records = readAll(b.build());
+    ASSERT_EQ(records.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_NE(records[static_cast<std::size_t>(i)].field("图号"), nullptr) << i;
+        EXPECT_EQ(*records[static_cast<std::size_t>(i)].field("图号"), "DUP-" + std::to_string(i + 1));
+        EXPECT_EQ(records[static_cast<std::size_t>(i)].bom.size(), 1u) << i;
+    }
+}
+
+// Sheets that make the frame search's work explode if nothing bounds it: a
+// grid of long lines (every pair of rows and columns a rectangle) and
+// rectangles nested thousands deep, all holding texts that name fields. The
+// search must end with work linear in the lines, and the sheet still gives
+// its record.
+struct HostileCase {
+    const char* name;
+    void (*draw)(SheetBuilder&);
+};
+
+void denseGrid(SheetBuilder& b) {
+    for (int i = 0; i <= 1500; ++i) b.line(0, i * 2.0, 3000, i * 2.0).line(i * 2.0, 0, i * 2.0, 3000);
+}
+
+void nestedRectangles(SheetBuilder& b) {
+    for (int i = 0; i < 3000; ++i) b.rect(Box{-1.0 * i, -1.0 * i, 3000.0 + i, 3000.0 + i});
+}
+
+class HostileFrames : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileFrames, SearchEndsWithinLinearWorkAndTheSheetGivesARecord) {
+    SheetBuilder b;
+    GetParam().draw(b);
+    for (int i = 0; i < 20; ++i) b.text(100.0 * i, 1500, "图号").text(100.0 * i + 20, 1500, "名称");
+    const Sheet sheet = b.build();
+    auto anchor = [](const TextItem& t) { return t.text == "图号" ? 0 : t.text == "名称" ? 1 : -1; };
+    recognize::FrameSearchWork work;
+    recognize::drawingFrames(sheet, anchor, &work);
+    EXPECT_LE(work.limit, recognize::kFrameWorkBase + recognize::kFrameWorkPerLine * sheet.segments.size());
+    EXPECT_LE(work.spent, 2 * work.limit);  // past the limit by one lookup's hits at most
+    EXPECT_GT(work.spent, 0u);
+    EXPECT_EQ(readAll(sheet).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, HostileFrames,
+                         ::testing::Values(HostileCase{"DenseGrid", denseGrid},
+                                           HostileCase{"NestedThousandsDeep", nestedRectangles}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SheetFrames, OneDrawingWithSeveralRectanglesStaysOneRecord) {
