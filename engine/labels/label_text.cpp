@@ -25,6 +25,7 @@ const char* unaccented(unsigned char lead, unsigned char b) {
     if (u == 0x91) return "N";
     if (u >= 0x92 && u <= 0x96) return "O";
     if (u >= 0x99 && u <= 0x9C) return "U";
+    if (u == 0x9D) return "Y";  // Ý ý of Czech and Slovak
     return nullptr;
 }
 
@@ -69,6 +70,28 @@ bool eastAsianLead(std::string_view s, std::size_t i) {
 }
 
 bool latinLetterAt(std::string_view s, std::size_t i) { return std::isalpha(static_cast<unsigned char>(s[i])) != 0; }
+
+// "Masse in kg", "Gewicht [kg]": the unit after the label says nothing
+// about which field it is, as "(kg)" does not.
+void dropTrailingUnitOfLabel(std::string& s) {
+    if (!s.empty() && s.back() == ']') {
+        const auto open = s.rfind('[');
+        if (open != std::string::npos && open > 0) s.erase(open);
+        s = trimSpaces(s);
+        return;
+    }
+    const std::vector<std::string> words = splitBlanks(s);
+    if (words.size() < 3) return;
+    auto lower = [](std::string w) {
+        for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return w;
+    };
+    const std::string unit = lower(words.back()), in = lower(words[words.size() - 2]);
+    if ((unit == "kg" || unit == "g") && (in == "in" || in == "en" || in == "v" || in == "w")) {
+        s.erase(s.rfind(words[words.size() - 2]));
+        s = trimSpaces(s);
+    }
+}
 
 }  // namespace
 
@@ -150,6 +173,7 @@ std::string normalizeLabel(std::string_view in) {
         auto open = s.rfind('(');
         if (open != std::string::npos && open > 0) s.erase(open);
     }
+    dropTrailingUnitOfLabel(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {

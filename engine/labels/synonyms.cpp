@@ -19,8 +19,8 @@ struct BuiltIn {
 
 const std::vector<BuiltIn>& builtIns() {
     // Chinese, English and its abbreviations, German (with the plan heads of
-    // building drawings), French, Catalan, Spanish, Slovenian, Japanese and
-    // Vietnamese;
+    // building drawings), French, Catalan, Spanish, Italian, Czech, Slovenian,
+    // Polish, Japanese and Vietnamese;
     // accents, case, blanks and dots do not matter (normalizeLabel).
     static const std::vector<BuiltIn> table{
         {"图号", {"图样代号", "代号", "图纸编号", "图纸代号", "零件图号", "零件代号", "图号代号", "圖號", "DWG NO",
@@ -29,29 +29,30 @@ const std::vector<BuiltIn>& builtIns() {
                   "ZEICHN NR", "ZEICHNUNG NR", "ZEICHNUNGSCODE", "SACHNUMMER", "SACH NR", "TEILENUMMER", "TEILE NR",
                   "IDENTNUMMER", "PLAN NR", "PLANNUMMER", "PLAN NUMMER", "ŠTEVILKA RISBE", "NUMERO DE PLAN", "N° DE PLAN", "N° PLAN", "NUMERO DE DESSIN", "N° DE DESSIN",
                   "N° DESSIN", "REFERENCE", "REFERENCIA", "NUMERO DE PLANO", "N° DE PLANO", "N° PLANO", "NUMERO DE DIBUJO", "N° DE DIBUJO",
-                  "図番", "図面番号", "品番", "部品番号", "SỐ BẢN VẼ", "SỐ HIỆU BẢN VẼ", "KÝ HIỆU BẢN VẼ"}},
+                  "図番", "図面番号", "品番", "部品番号", "SỐ BẢN VẼ", "SỐ HIỆU BẢN VẼ", "KÝ HIỆU BẢN VẼ",
+                  "ČÍSLO VÝKRESU", "ŠT. RISBE", "NR RYSUNKU", "PLANO Nº", "DISEGNO N.", "NUMERO DISEGNO"}},
         {"零件名称", {"名称", "图样名称", "图纸名称", "零件名", "部件名称", "品名", "PART NAME", "PART", "TITLE",
                       "DESCRIPTION", "TITLE, SUPPLEMENTARY TITLE", "BENENNUNG", "BEZEICHNUNG", "TITEL", "DESIGNATION", "TITRE", "TITULO", "TITOL",
-                      "NOM DE LA PIECE", "OBJEKT", "NAZIV", "PECA", "PIEZA", "DENOMINACIO", "DENOMINACION", "部品名", "図名", "TÊN CHI TIẾT", "TÊN GỌI",
-                      "TÊN BẢN VẼ"}},
-        {"材料", {"材质", "材料牌号", "材料标记", "MATERIAL", "MAT", "MATL", "WERKSTOFF", "MATIERE", "MATERIAU", "GRADIVO", "材質", "VẬT LIỆU"}},
+                      "NOM DE LA PIECE", "OBJEKT", "PECA", "PIEZA", "DENOMINACIO", "DENOMINACION", "部品名", "図名", "TÊN CHI TIẾT", "TÊN GỌI",
+                      "TÊN BẢN VẼ", "NÁZEV", "NAZIV", "NAZWA", "DENOMINAZIONE"}},
+        {"材料", {"材质", "材料牌号", "材料标记", "MATERIAL", "MAT", "MATL", "WERKSTOFF", "MATIERE", "MATERIAU", "GRADIVO", "材質", "VẬT LIỆU", "MATERIALE"}},
         {"数量", {"件数", "数目", "QTY", "QUANTITY", "MENGE", "ANZAHL", "STUCKZAHL", "QUANTITE", "QTE", "NOMBRE",
-                  "QUANT", "QUANTITAT", "CANTIDAD", "CANT", "KOLIČINA",
-                  "員数", "個数", "SỐ LƯỢNG"}},
+                  "QUANT", "QUANTITAT", "CANTIDAD", "CANT",
+                  "員数", "個数", "SỐ LƯỢNG", "POČET KUSŮ", "KOLIČINA", "ILOŚĆ", "QUANTITÀ"}},
         {"版本", {"版次", "修订", "版本号", "修订号", "REV", "REVISION", "VERSION", "VER", "ISSUE", "ANDERUNG",
                   "AUSGABE", "INDEX", "PLAN INDEX", "ANDERUNGSINDEX", "INDICE", "IND", "VERSIO", "VERSIO PLANOL",
-                  "VERSION PLANO", "REVISIO", "改訂", "改定", "版数", "PHIÊN BẢN"}},
-        {"重量", {"质量", "单重", "单件重量", "WEIGHT", "WT", "MASS", "GEWICHT", "MASSE", "POIDS", "PES", "PESO", "質量", "重さ", "KHỐI LƯỢNG"}},
+                  "VERSION PLANO", "REVISIO", "改訂", "改定", "版数", "PHIÊN BẢN", "ZMĚNA", "IZDAJA", "REWIZJA", "REVISIONE"}},
+        {"重量", {"质量", "单重", "单件重量", "WEIGHT", "WT", "MASS", "GEWICHT", "MASSE", "POIDS", "PES", "PESO", "質量", "重さ", "KHỐI LƯỢNG", "HMOTNOST", "MASA"}},
         // Other labels a title block carries; read with their own names.
-        {"比例", {"SCALE", "MASSSTAB", "ECHELLE", "ESCALA", "MERILO", "尺度", "縮尺", "TỈ LỆ", "TỶ LỆ"}},
+        {"比例", {"SCALE", "MASSSTAB", "ECHELLE", "ESCALA", "尺度", "縮尺", "TỈ LỆ", "TỶ LỆ", "MĚŘÍTKO", "MERILO", "SKALA", "SCALA"}},
         {"设计", {"DESIGNED", "DESIGNER", "DESIGNED BY", "DISSENYAT", "DISENADO", "設計"}},
-        {"制图", {"绘图", "DRAWN", "DRAWN BY", "GEZEICHNET", "GEZ", "BEARBEITET", "BEARB", "DESSINE", "DIBUIXAT", "DIBUJADO", "RISAL", "製図"}},
-        {"校对", {"CHECKED", "CHECKED BY", "GEPRUFT", "GEPR", "VERIFIE", "COMPROVAT", "COMPROBADO", "REVISADO", "PREGLEDAL", "検図", "KIỂM TRA"}},
+        {"制图", {"绘图", "DRAWN", "DRAWN BY", "GEZEICHNET", "GEZ", "BEARBEITET", "BEARB", "DESSINE", "DIBUIXAT", "DIBUJADO", "製図", "KRESLIL", "RISAL", "RYSOWAŁ", "DISEGNATO", "NGƯỜI VẼ"}},
+        {"校对", {"CHECKED", "CHECKED BY", "GEPRUFT", "GEPR", "VERIFIE", "COMPROVAT", "COMPROBADO", "REVISADO", "検図", "KIỂM TRA", "PREGLEDAL", "SPRAWDZIŁ", "CONTROLLATO"}},
         {"审核", {"审定", "REVIEWED", "REVIEWED BY"}},
         {"工艺", {}},
         {"标准化", {"NORMGEPRUFT"}},
-        {"批准", {"APPROVED", "APPROVED BY", "GENEHMIGT", "FREIGABE", "APPROUVE", "APROVAT", "APROBADO", "承認", "DUYỆT"}},
-        {"日期", {"DATE", "DATE OF ISSUE", "ISSUE DATE", "DATUM", "FECHA", "日付"}},
+        {"批准", {"APPROVED", "APPROVED BY", "GENEHMIGT", "FREIGABE", "APPROUVE", "APROVAT", "APROBADO", "承認", "DUYỆT", "SCHVÁLIL", "ODOBRIL", "ZATWIERDZIŁ", "APPROVATO"}},
+        {"日期", {"DATE", "DATE OF ISSUE", "ISSUE DATE", "DATUM", "FECHA", "日付", "DATA", "NGÀY"}},
         {"阶段标记", {}},
         {"共张", {}},
         {"单位", {"单位名称", "公司"}},

@@ -16,7 +16,7 @@ bool isCjkChar(char32_t c) { return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900
 // OCR's usual confusions in Latin labels, folded to one form.
 char32_t folded(char32_t c) {
     switch (c) {
-    case U'0': return U'O';
+    case U'0': case U'6': case U'Q': return U'O';  // 6 and q: an "ố", an "ợ" read without its marks
     case U'1': case U'L': case U'|': return U'I';
     case U'5': return U'S';
     case U'8': return U'B';

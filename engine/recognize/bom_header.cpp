@@ -54,6 +54,81 @@ bool dividedInLevels(const CellGrid& grid, const std::vector<std::optional<Box>>
 
 }  // namespace
 
+// A header cell's name wrapped onto lines of their own ("ITEM" over "NO.",
+// one text a line) is read whole: every text of the cell names its column,
+// the top line first, though only one of them is on the header's line.
+// Cells beside the first and the last column whose whole text is a header
+// ("ITEM" over "NO.", neither on the header's line) are columns too.
+void BomRecognizer::nameColumnsByWholeCells(const Sheet& sheet, const CellGrid& grid, const TextIndex& index,
+                                            std::vector<Box> columnCells, Header& header) const {
+    auto cellTexts = [&](const Box& cell) {
+        std::vector<std::size_t> inCell;
+        for (auto i : index.centresIn(cell))
+            if (!trim(sheet.texts[i].text).empty()) inCell.push_back(i);
+        std::sort(inCell.begin(), inCell.end(), [&](std::size_t a, std::size_t b) {
+            const Box ba = boxOf(sheet.texts[a]), bb = boxOf(sheet.texts[b]);
+            const double tol = 0.3 * std::min(ba.height(), bb.height());
+            if (std::abs(ba.cy() - bb.cy()) > tol) return sheet.yDown ? ba.cy() < bb.cy() : ba.cy() > bb.cy();
+            return ba.x1 < bb.x1;
+        });
+        return inCell;
+    };
+    auto inHeader = [&](std::size_t i) {
+        return std::find(header.texts.begin(), header.texts.end(), i) != header.texts.end();
+    };
+    const double tol = 0.05 * header.height;
+    // Off the header's line: a cell whose text stands on it is another
+    // list's (a continuation beside this one), left out on purpose.
+    double lineY = 0;
+    for (auto i : header.texts) lineY += boxOf(sheet.texts[i]).cy() / static_cast<double>(header.texts.size());
+    auto offLine = [&](std::size_t i) { return std::abs(boxOf(sheet.texts[i]).cy() - lineY) > 0.3 * header.height; };
+    // Chinese over English in one cell is a header in two languages, read
+    // as the header's second line; one script wrapped is one name.
+    auto eastAsian = [&](std::size_t i) {
+        const std::string& t = sheet.texts[i].text;
+        return std::any_of(t.begin(), t.end(), [](char ch) {
+            const auto b = static_cast<unsigned char>(ch);
+            return b >= 0xE3 && b <= 0xE9;
+        });
+    };
+    for (int side : {-1, +1}) {
+        for (std::size_t added = 0; added < 4 && !header.columns.empty(); ++added) {
+            const Column& edge = side < 0 ? header.columns.front() : header.columns.back();
+            const auto cell = grid.cellAt(side < 0 ? edge.x1 - 2 * tol : edge.x2 + 2 * tol, header.band.cy());
+            if (!cell || cell->y1 < header.band.y1 - tol || cell->y2 > header.band.y2 + tol ||
+                cell->height() < 0.5 * header.band.height())
+                break;
+            const std::vector<std::size_t> texts = cellTexts(*cell);
+            std::string whole;
+            for (auto i : texts) whole += (whole.empty() ? "" : " ") + trim(sheet.texts[i].text);
+            if (texts.empty() || std::any_of(texts.begin(), texts.end(), inHeader) ||
+                !std::all_of(texts.begin(), texts.end(), offLine) || !isKeyword(whole))
+                break;
+            const Column column{"", cell->x1, cell->x2};
+            if (side < 0) {
+                header.columns.insert(header.columns.begin(), column);
+                columnCells.insert(columnCells.begin(), *cell);
+            } else {
+                header.columns.push_back(column);
+                columnCells.push_back(*cell);
+            }
+            header.band = unite(header.band, *cell);
+        }
+    }
+    for (std::size_t c = 0; c < columnCells.size() && c < header.columns.size(); ++c) {
+        const std::vector<std::size_t> inCell = cellTexts(columnCells[c]);
+        if (std::all_of(inCell.begin(), inCell.end(), inHeader) && !header.columns[c].name.empty()) continue;
+        const auto scripts = std::count_if(inCell.begin(), inCell.end(), eastAsian);
+        if (scripts != 0 && scripts != static_cast<long>(inCell.size())) continue;
+        std::string name;
+        for (auto i : inCell) {
+            name += columnName(sheet.texts[i].text);
+            if (!inHeader(i)) header.texts.push_back(i);
+        }
+        header.columns[c].name = name;
+    }
+}
+
 std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& sheet, const CellGrid& grid,
                                                                const std::vector<std::size_t>& line,
                                                                const HeaderRun& run, const TextIndex& index,
@@ -121,6 +196,7 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
     if (allCells) {
         header.fromCells = true;
         header.band = *cells.front();
+        std::vector<Box> columnCells;
         for (std::size_t k = 0; k < header.texts.size(); ++k) {
             const Box& c = *cells[k];
             header.band = unite(header.band, c);
@@ -131,7 +207,9 @@ std::optional<BomRecognizer::Header> BomRecognizer::makeHeader(const Sheet& shee
                 continue;
             }
             header.columns.push_back({name, c.x1, c.x2});
+            columnCells.push_back(c);
         }
+        nameColumnsByWholeCells(sheet, grid, index, std::move(columnCells), header);
         addSubColumns(sheet, grid, index, header);
     } else {
         header.band = boxOf(sheet.texts[header.texts.front()]);

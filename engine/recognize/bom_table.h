@@ -87,6 +87,10 @@ private:
     // Header texts above and below the main line inside the header cells:
     // "单件" and "总计" under a "质量" that spans both.
     void addSubColumns(const Sheet& sheet, const CellGrid& grid, const TextIndex& index, Header& header) const;
+    // A header cell's name wrapped onto lines of their own is read whole,
+    // and a cell beside the columns that holds such a name is a column.
+    void nameColumnsByWholeCells(const Sheet& sheet, const CellGrid& grid, const TextIndex& index,
+                                 std::vector<Box> columnCells, Header& header) const;
     // A list read on one side of its header. Its texts come as indices, not
     // as a flag per sheet text: a model space holds thousands of lists.
     struct SideTable {

@@ -40,6 +40,9 @@ TEST(TolerantLabels, MisreadLabelsSnapAndValuesStayValues) {
         {"序早", 0.5, "序号"},            // the extra (BOM header) words count too
         {"P-05", 0.5, nullptr},           // a code, not "POS" with 0 and 5 misread
         {"N0", 0.5, nullptr},
+        {"Kh6i luqng", 0.8, "KHỐI LƯỢNG"},  // Vietnamese read by a recogniser without its letters
+        {"S6 lugng", 0.8, "SỐ LƯỢNG"},
+        {"1:6", 0.5, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

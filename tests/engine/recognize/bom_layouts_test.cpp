@@ -232,3 +232,39 @@ TEST(BomLayouts, AContinuationColumnWithItsOwnHeaderIsTheSameList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 3D-CAD parts list hanging from the frame's top, its first header cell
+// wrapped as one text a line ("ITEM" over "NO."), so that neither is on the
+// line of the other column names: the cell is the first column all the same.
+TEST(BomLayouts, AHeaderCellWrappedOneTextALineIsAColumn) {
+    SheetBuilder b;
+    b.extents(0, 0, 420, 297);
+    const Table title{{240, 270, 330, 360, 420}, {0, 10, 20}};
+    title.draw(b);
+    b.textIn(title.cell(0, 1), "DWG NO.", 2.0).textIn(title.cell(1, 1), "KV-20", 2.5);
+    const Table list{{270, 284, 324, 368, 398, 410}, {256, 263, 270, 277, 287}};
+    list.draw(b);
+    b.text(271.5, 283.3, "ITEM", 2.5).text(271.5, 279.6, "NO.", 2.5);
+    const char* header[] = {"PART NUMBER", "DESCRIPTION", "MATERIAL", "QTY."};
+    for (std::size_t c = 0; c < 4; ++c) b.textIn(list.cell(c + 1, 3), header[c], 2.5);
+    const char* rows[3][5] = {{"1", "KV-20-01", "CLAMP BLOCK", "S235JR", "2"},
+                              {"2", "KV-20-02", "IDLER PULLEY", "AISI 304", "1"},
+                              {"3", "ISO 4762 M6x20", "CAP SCREW", "", "4"}};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t c = 0; c < 5; ++c)
+            if (*rows[r][c]) b.textIn(list.cell(c, 2 - r), rows[r][c], 2.5);
+    ParseOptions options;
+    options.enableBom = true;
+    const Record r = recognize::SheetRecognizer(options).recognize(b.build());
+    ASSERT_EQ(r.bom.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.bom[k].seq, std::to_string(k + 1));
+        ASSERT_EQ(r.bom[k].extra.size(), 5u) << k;
+        EXPECT_EQ(r.bom[k].extra[0].first, "ITEMNO.");
+        EXPECT_EQ(r.bom[k].extra[1].second, rows[k][1]);
+    }
+}
+
+}  // namespace

@@ -1,5 +1,5 @@
 // Labels from other hands: English abbreviations, German, French, Catalan,
-// Spanish, Japanese and Vietnamese
+// Spanish, Italian, Czech, Slovenian, Polish, Japanese and Vietnamese
 // title blocks and list headers, and labels printed in two languages at once
 // (Chinese over English in one text), all read as one vocabulary.
 
@@ -38,6 +38,12 @@ const Block kBlocks[] = {
     {"Catalan", {"Referència", "Peça:", "Material", "Quant.", "Versió plànol", "Pes"}},
     {"Spanish", {"N° de plano", "Pieza", "Material", "Cantidad", "Revisión", "Peso"}},
     {"Spanish, drawing template", {"N.º DE DIBUJO", "TÍTULO:", "MATERIAL:", "CANTIDAD", "REVISIÓN", "PESO:"}},
+    {"German, weight with its unit", {"Zeichnungsnummer", "Benennung", "Werkstoff", "Stückzahl", "Ausgabe", "Masse in kg"}},
+    {"Italian", {"Disegno n.", "Denominazione", "Materiale", "Quantità", "Revisione", "Peso"}},
+    {"Spanish, ISO block", {"Plano nº", "Denominación", "Material", "Cantidad", "Revisión", "Peso [kg]"}},
+    {"Czech", {"Číslo výkresu", "Název", "Materiál", "Počet kusů", "Změna", "Hmotnost"}},
+    {"Slovenian", {"Št. risbe", "Naziv", "Material", "Količina", "Izdaja", "Masa"}},
+    {"Polish", {"Nr rysunku", "Nazwa", "Materiał", "Ilość", "Rewizja", "Masa"}},
     {"Japanese", {"図番", "品名", "材質", "数量", "改訂", "質量"}},
     {"Vietnamese", {"Số bản vẽ", "Tên chi tiết", "Vật liệu", "Số lượng", "Phiên bản", "Khối lượng"}},
     {"Vietnamese capitals", {"SỐ BẢN VẼ", "TÊN CHI TIẾT", "VẬT LIỆU", "SỐ LƯỢNG", "PHIÊN BẢN", "KHỐI LƯỢNG"}},
