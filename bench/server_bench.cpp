@@ -5,6 +5,8 @@
 //                                         every 500 ms during the 2-worker runs
 //   bench_server entities <count> <runs>  POST /api/drawing/entities on a drawing
 //                                         of <count> entities, JSON and binary
+//   bench_server drawings <count> <dir>   writes <count> small drawings into <dir>
+//                                         (the batch of bench/worker_scaling.sh)
 //
 // The engine runs in this process on a loopback port and is spoken to over HTTP
 // exactly as the client does.
@@ -195,16 +197,27 @@ int benchEntities(int count, int runs) {
     return 0;
 }
 
+// The same small drawing as the task bench, each with a drawing number of its own.
+int writeDrawings(int count, const fs::path& dir) {
+    fs::create_directories(dir);
+    for (int i = 0; i < count; ++i)
+        kovela::writeFileAtomic(dir / ("part_" + std::to_string(i) + ".dxf"),
+                                kovela::samplePartDxf("B-" + std::to_string(i), "零件"));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_server tasks <files> <runs> | entities <count> <runs>\n");
+        std::fprintf(stderr,
+                     "usage: bench_server tasks <files> <runs> | entities <count> <runs> | drawings <count> <dir>\n");
         return 2;
     }
     std::string mode = argv[1];
     int n = std::atoi(argv[2]), runs = std::atoi(argv[3]);
     if (mode == "tasks") return benchTasks(n, runs);
     if (mode == "entities") return benchEntities(n, runs);
+    if (mode == "drawings") return writeDrawings(n, argv[3]);
     return 2;
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "cli/input_files.h"
@@ -111,15 +112,17 @@ std::vector<std::vector<Record>> parseFiles(const ParseCommand& cmd, const Parse
         for (std::size_t i = next++; i < files.size(); i = next++) {
             results[i] = parseOne(parse, files[i], options);
             const Record* failure = firstFailure(results[i]);
+            // The line is made before the lock and written in one piece: the
+            // standard error stream is unbuffered, and a write per part under
+            // the lock had the workers queueing for it.
+            std::string tail = "/" + std::to_string(files.size()) + "] " +
+                               pathToUtf8(pathFromUtf8(files[i]).filename()) +
+                               (failure ? " failed: " + failure->failReason + "\n" : std::string(" ok\n"));
             std::lock_guard lock(progressMutex);
             ++done;
-            err << "[" << done << "/" << files.size() << "] " << pathToUtf8(pathFromUtf8(files[i]).filename());
-            if (failure) {
-                ++failed;
-                err << " failed: " << failure->failReason << "\n";
-            } else {
-                err << " ok\n";
-            }
+            if (failure) ++failed;
+            const std::string line = "[" + std::to_string(done) + tail;
+            err.write(line.data(), static_cast<std::streamsize>(line.size()));
             err.flush();
         }
     };

@@ -102,16 +102,16 @@ AtomicFile::~AtomicFile() {
     }
 }
 
-void AtomicFile::commit() {
+void AtomicFile::commit(WriteDurability durability) {
     std::error_code ec;
     if (!fs::is_regular_file(m_temp, ec)) throwFileError("无法写入文件", m_target, "临时文件未生成");
-    syncToDisk(m_temp);
+    if (durability == WriteDurability::Synced) syncToDisk(m_temp);
     fs::rename(m_temp, m_target, ec);
     if (ec) throwFileError("无法写入文件", m_target, ec.message());
     m_committed = true;
 }
 
-void writeFileAtomic(const fs::path& target, std::string_view bytes) {
+void writeFileAtomic(const fs::path& target, std::string_view bytes, WriteDurability durability) {
     AtomicFile file(target);
     {
         std::ofstream out(file.tempPath(), std::ios::binary | std::ios::trunc);
@@ -120,7 +120,7 @@ void writeFileAtomic(const fs::path& target, std::string_view bytes) {
         out.flush();
         if (!out) throwFileError("无法写入文件", target, "写入失败（磁盘已满？）");
     }
-    file.commit();
+    file.commit(durability);
 }
 
 }  // namespace kovela

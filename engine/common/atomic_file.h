@@ -25,6 +25,13 @@ std::string atomicTempName(const std::string& targetName, long long pid, unsigne
 // True for a name of that form; `pid` is the writer.
 bool isAtomicTempName(const std::string& name, long long* pid = nullptr);
 
+// How far a write has got before the rename publishes it. Synced: the data
+// is on the disk, and survives a power loss. Unsynced: it survives the
+// engine's crash, and after a power loss the file may be empty or missing;
+// for files whose readers take such a file as never written, written often
+// enough that waiting for the disk each time would hold up the work.
+enum class WriteDurability { Synced, Unsynced };
+
 // A temporary file beside `target`, for writers that need a path of their own
 // (libxlsxwriter, SQLite). Write the temporary path, then commit(). A file that
 // was never committed is removed when the object goes away.
@@ -38,9 +45,9 @@ public:
     const std::filesystem::path& target() const { return m_target; }
     const std::filesystem::path& tempPath() const { return m_temp; }
 
-    // Flushes the temporary file to disk and renames it over the target.
-    // Throws std::runtime_error naming the target and the system's reason.
-    void commit();
+    // Flushes the temporary file to disk (when Synced) and renames it over
+    // the target. Throws std::runtime_error naming the target and the system's reason.
+    void commit(WriteDurability durability = WriteDurability::Synced);
 
 private:
     std::filesystem::path m_target;
@@ -49,6 +56,7 @@ private:
 };
 
 // Writes `bytes` to `target` through an AtomicFile. Throws std::runtime_error.
-void writeFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+void writeFileAtomic(const std::filesystem::path& target, std::string_view bytes,
+                     WriteDurability durability = WriteDurability::Synced);
 
 }  // namespace kovela

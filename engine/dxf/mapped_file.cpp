@@ -20,6 +20,27 @@ namespace {
 
 [[noreturn]] void cannotOpen(const std::string& path) { throw DxfError("无法打开 DXF 文件：" + path); }
 
+#ifndef _WIN32
+// Below this a file is read into the heap: mapping and unmapping it costs
+// more than copying it, and every unmapping makes the kernel flush the page
+// tables of all processors running the engine's threads, so many workers
+// parsing small drawings would wait on each other.
+constexpr std::size_t kMapMin = 1u << 20;
+
+// Reads the whole of fd into buf; false when a read fails or comes up short.
+bool readWholeFile(int fd, std::size_t size, std::vector<char>& buf) {
+    buf.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, buf.data() + got, size - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+#endif
+
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr std::size_t kHugePage = 2u << 20;
 constexpr std::size_t kHugeReadMin = 8u << 20;  // below this, page handling costs too little to matter
@@ -67,6 +88,13 @@ MappedFile::MappedFile(const std::string& path) {
         cannotOpen(path);
     }
     m_size = static_cast<std::size_t>(st.st_size);
+    if (m_size < kMapMin) {
+        const bool read = readWholeFile(fd, m_size, m_fallback);
+        ::close(fd);
+        if (!read) cannotOpen(path);
+        m_data = m_fallback.data();
+        return;
+    }
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (m_size >= kHugeReadMin && hugePagesOffered()) m_region = readIntoHugePages(fd, m_size, m_regionSize, m_data);
 #endif

@@ -2,7 +2,8 @@
 // Read-only view of a whole file. Large files are read into memory backed by
 // huge pages where the system offers them (parsing touches every byte once,
 // and 4 KB pages make that slow under virtualisation); otherwise the file is
-// memory-mapped, or read into an ordinary buffer where mapping is unavailable.
+// memory-mapped; small files, and any file where mapping is unavailable, are
+// read into an ordinary buffer.
 // The bytes stay valid for the object's lifetime.
 
 #include <cstddef>
@@ -26,7 +27,7 @@ private:
     std::size_t m_size = 0;
     void* m_region = nullptr;       // mmap'ed region (file or anonymous), if any
     std::size_t m_regionSize = 0;
-    std::vector<char> m_fallback;   // used when mapping is unavailable
+    std::vector<char> m_fallback;   // small files, and files where mapping is unavailable
 };
 
 }  // namespace kovela::dxf

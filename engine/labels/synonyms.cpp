@@ -142,4 +142,17 @@ const SynonymLibrary& builtInSynonyms() {
     return library;
 }
 
+std::shared_ptr<const SynonymLibrary> synonymsWith(const ojson& user) {
+    if (!user.is_object() || user.empty())
+        return std::shared_ptr<const SynonymLibrary>(std::shared_ptr<void>(), &builtInSynonyms());
+    // Per thread: the workers of a task share its synonyms without sharing a lock.
+    thread_local ojson lastUser;
+    thread_local std::shared_ptr<const SynonymLibrary> lastLibrary;
+    if (!lastLibrary || lastUser != user) {
+        lastLibrary = std::make_shared<const SynonymLibrary>(user);
+        lastUser = user;
+    }
+    return lastLibrary;
+}
+
 }  // namespace kovela::labels

@@ -4,6 +4,7 @@
 // standard fields and the common extra title-block labels; the user's library
 // (a "synonym" template, standard name -> list of other names) is merged over it.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,12 @@ private:
 // The built-in library, built once for the process: for callers that have no
 // task's synonyms at hand.
 const SynonymLibrary& builtInSynonyms();
+
+// The library of a parse with the user's synonyms `user` merged over the
+// built-in ones. Building one folds some hundred labels, more work than
+// reading a small drawing, so it is built once per thread for the same
+// synonyms (and never without any).
+std::shared_ptr<const SynonymLibrary> synonymsWith(const ojson& user);
 
 // True for a label that is also an ordinary word ("PART", "INDEX"): it
 // announces a value after a colon, never one after a blank.

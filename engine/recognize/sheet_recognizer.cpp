@@ -22,7 +22,8 @@
 
 namespace kovela::recognize {
 
-SheetRecognizer::SheetRecognizer(const ParseOptions& options) : m_options(options), m_synonyms(options.synonyms) {}
+SheetRecognizer::SheetRecognizer(const ParseOptions& options)
+    : m_options(options), m_synonyms(labels::synonymsWith(options.synonyms)) {}
 
 
 Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const {
@@ -32,12 +33,12 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
         return r;
     }
     const std::optional<Sheet> cleaned = cleanedForRecognition(input);
-    const std::optional<Sheet> fixed = withTextsFixed(cleaned ? *cleaned : input, m_synonyms);
+    const std::optional<Sheet> fixed = withTextsFixed(cleaned ? *cleaned : input, *m_synonyms);
     const Sheet& sheet = fixed ? *fixed : cleaned ? *cleaned : input;
     const CellGrid grid = gridOf(sheet);
 
     // The bill of materials first: its texts are kept out of the title-block search.
-    BomRecognizer bomReader(m_synonyms);
+    BomRecognizer bomReader(*m_synonyms);
     std::optional<BomTable> bom;
     for (const auto& tpl : m_options.dxfBomTemplates)
         if ((bom = bomReader.applyTemplate(sheet, grid, tpl))) break;
@@ -54,7 +55,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
             bom.reset();
     }
 
-    TitleBlockRecognizer titleReader(m_synonyms, m_options.titleTemplates);
+    TitleBlockRecognizer titleReader(*m_synonyms, m_options.titleTemplates);
     TitleBlock title = titleReader.recognize(sheet, grid, bom ? bom->usedTexts : excluded);
 
     Record r;
@@ -72,7 +73,7 @@ Record SheetRecognizer::recognize(const Sheet& input, bool* holdsContent) const 
         r.bom = bom->rows;
         r.usedBomTemplate = bom->usedTemplate;
     }
-    weighFields(title, sheet, m_synonyms, r);
+    weighFields(title, sheet, *m_synonyms, r);
     if (title.found()) {
         const std::vector<std::string> unread = unreadCellWarnings(title, sheet, grid, r);
         r.warnings.insert(r.warnings.end(), unread.begin(), unread.end());
@@ -112,7 +113,7 @@ std::vector<Record> SheetRecognizer::recognizeAll(const Sheet& input, bool* hold
     auto standardIndex = [&](const std::string& s) {
         auto [it, fresh] = standardIndexOf.try_emplace(s, -1);
         if (fresh)
-            if (auto f = m_synonyms.fieldOf(s)) {
+            if (auto f = m_synonyms->fieldOf(s)) {
                 auto k = std::find(standard.begin(), standard.end(), *f);
                 if (k != standard.end()) it->second = static_cast<int>(k - standard.begin());
             }

@@ -2,6 +2,7 @@
 // One record per sheet: title block and bill of materials read together, so
 // the list's header labels (名称, 数量, …) never count as title-block labels.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,11 @@ public:
     // record recognize gives.
     std::vector<Record> recognizeAll(const Sheet& sheet, bool* holdsContent = nullptr) const;
 
-    const labels::SynonymLibrary& synonyms() const { return m_synonyms; }
+    const labels::SynonymLibrary& synonyms() const { return *m_synonyms; }
 
 private:
     const ParseOptions& m_options;
-    labels::SynonymLibrary m_synonyms;
+    std::shared_ptr<const labels::SynonymLibrary> m_synonyms;
 };
 
 // The warning and failure reason of a sheet on which no title block was found.

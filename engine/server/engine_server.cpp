@@ -136,7 +136,9 @@ void EngineServer::installGuards() {
     }));
 
     m_http->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-        if (!isPoll(req)) m_janitor.noteWork();
+        if (isPoll(req)) return;
+        platform::keepThreadMemoryReturnable();
+        m_janitor.noteWork();
     });
 
     m_http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

@@ -104,7 +104,10 @@ void HashCache::store(const std::string& key, const std::vector<Record>& records
     for (const auto& r : records) arr.push_back(toJson(r));
     ojson j;
     j["records"] = std::move(arr);
-    writeFileAtomic(m_root / (key + ".json"), j.dump(-1, ' ', false, ojson::error_handler_t::replace));
+    // Not waited onto the disk (one entry per parsed file): an entry a power
+    // loss empties is a miss, and is written again after parsing.
+    writeFileAtomic(m_root / (key + ".json"), j.dump(-1, ' ', false, ojson::error_handler_t::replace),
+                    WriteDurability::Unsynced);
 }
 
 }  // namespace kovela

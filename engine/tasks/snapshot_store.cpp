@@ -132,7 +132,11 @@ void SnapshotStore::saveAbort(const std::string& taskId, std::size_t index, cons
 void SnapshotStore::writeFileEntry(const std::string& taskId, std::size_t index, const ojson& entry) {
     fs::path dir = dirOf(taskId) / "files";
     fs::create_directories(dir);
-    writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(entry));
+    // Not waited onto the disk: one entry per parsed file, and the workers
+    // would queue for the disk instead of parsing. After a power loss an
+    // empty or missing entry reads as a file not finished, parsed again on
+    // resume; the task's own file (its request) is synced.
+    writeFileAtomic(dir / (std::to_string(index) + ".json"), dumpJson(entry), WriteDurability::Unsynced);
 }
 
 void SnapshotStore::remove(const std::string& taskId) {

@@ -70,6 +70,7 @@ public:
     bool paused = false;
     bool aborted = false;  // corrupted_policy "error" hit a broken file
     std::size_t nextIndex = 0;
+    std::size_t finishedFiles = 0;  // done or cached, kept by the runner for its messages
     double startTime = 0;  // seconds since the epoch, first start of the task
     std::chrono::steady_clock::time_point runStart = std::chrono::steady_clock::now();
     double elapsedSec = 0;

@@ -162,6 +162,7 @@ void TaskManager::launch(std::shared_ptr<Task> task, const std::string& firstLog
         for (auto s : task->fileStates)
             if (!isFinished(s)) ++pending;
         std::size_t done = task->fileStates.size() - pending;
+        task->finishedFiles = done;
         task->message = "解析中 " + std::to_string(done) + "/" + std::to_string(task->fileStates.size());
     }
     int workers = static_cast<int>(std::clamp<std::size_t>(pending, 1, req.extra.concurrency));
@@ -174,6 +175,8 @@ void TaskManager::launch(std::shared_ptr<Task> task, const std::string& firstLog
 
 void TaskManager::workerLoop(const std::shared_ptr<Task>& task, const ParseOptions& options) {
     const std::size_t n = task->fileStates.size();
+    // What this worker frees goes back to the system when the task ends.
+    platform::keepThreadMemoryReturnable();
     for (;;) {
         std::size_t index = 0;
         {
@@ -187,6 +190,9 @@ void TaskManager::workerLoop(const std::shared_ptr<Task>& task, const ParseOptio
             task->fileStates[index] = FileState::Running;
         }
         processFile(task, options, index);
+        // Again after every file: a trim in between (another request's
+        // quiet point) has used up this thread's turn.
+        platform::keepThreadMemoryReturnable();
     }
     if (m_services.releaseThreadResources) m_services.releaseThreadResources();
     if (--task->activeWorkers == 0) finish(task);
@@ -226,10 +232,10 @@ void TaskManager::processFile(const std::shared_ptr<Task>& task, const ParseOpti
         task->fileStates[index] = outcome.state;
         task->fileRecords[index] = std::move(records);
         task->fileFailed[index] = failed;
-        std::size_t finished = 0;
-        for (auto s : task->fileStates)
-            if (isFinished(s)) ++finished;
-        task->message = "解析中 " + std::to_string(finished) + "/" + std::to_string(task->fileStates.size()) +
+        // Counted, not recounted: a walk over every file's state on each
+        // file would hold the task's lock longer the larger the task.
+        if (isFinished(outcome.state)) ++task->finishedFiles;
+        task->message = "解析中 " + std::to_string(task->finishedFiles) + "/" + std::to_string(task->fileStates.size()) +
                         "：" + name;
         task->logs.push_back({nowMs(), outcome.level, outcome.line});
         for (auto& w : diskWarnings) task->logs.push_back({nowMs(), "warning", w});

@@ -34,22 +34,24 @@ Record rec(const std::string& file, const std::string& number) {
 TEST(SnapshotStore, KeepsFinishedFilesAndDistrustsDamagedEntries) {
     TempFolder tmp;
     SnapshotStore store(tmp.path, server::readTaskRequest);
-    TaskRequest req = request("t1", {"/a.dxf", "/b.dxf", "/c.dxf", "/d.dxf"});
+    TaskRequest req = request("t1", {"/a.dxf", "/b.dxf", "/c.dxf", "/d.dxf", "/e.dxf"});
     store.begin(req, 1700000000.5);
     store.saveFile("t1", 0, "/a.dxf", FileState::Done, false, {rec("/a.dxf", "A")});
     store.saveFile("t1", 1, "/b.dxf", FileState::Cached, false, {rec("/b.dxf", "B")});
     store.saveFile("t1", 2, "/other.dxf", FileState::Done, false, {rec("/c.dxf", "C")});  // names another file
     std::ofstream(tmp.path / "t1" / "files" / "3.json") << "{\"file\": \"/d.dxf\", \"status\": \"do";  // cut short
+    std::ofstream(tmp.path / "t1" / "files" / "4.json");  // what a power loss leaves of an entry not yet on the disk
 
     auto snap = store.load("t1");
     ASSERT_TRUE(snap);
     EXPECT_EQ(snap->request.taskName, "任务7");
     EXPECT_DOUBLE_EQ(snap->startTime, 1700000000.5);
-    ASSERT_EQ(snap->fileStates.size(), 4u);
+    ASSERT_EQ(snap->fileStates.size(), 5u);
     EXPECT_EQ(snap->fileStates[0], FileState::Done);
     EXPECT_EQ(snap->fileStates[1], FileState::Cached);
     EXPECT_EQ(snap->fileStates[2], FileState::Pending);
     EXPECT_EQ(snap->fileStates[3], FileState::Pending);
+    EXPECT_EQ(snap->fileStates[4], FileState::Pending);
     ASSERT_EQ(snap->fileRecords[1].size(), 1u);
     EXPECT_EQ(*snap->fileRecords[1][0].field("图号"), "B");
 
