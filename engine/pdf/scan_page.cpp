@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "common/engine_stop.h"
 #include "labels/bom_headers.h"
@@ -18,6 +19,7 @@
 #include "pdf/raster_grid.h"
 #include "pdf/table_ocr.h"
 #include "pdf/text_quality.h"
+#include "labels/synonyms.h"
 #include "labels/tolerant_labels.h"
 
 namespace kovela::pdf {
@@ -230,13 +232,16 @@ PageContent scannedPageContent(int index, const ScanGrid& scan) {
 struct ScanOcr {
     const PageReadOptions& options;
     PageContent& pc;
-    const labels::SynonymLibrary synonyms;
+    // The task's library, shared by its pages (labels::synonymsWith).
+    const std::shared_ptr<const labels::SynonymLibrary> library;
+    const labels::SynonymLibrary& synonyms;
     const labels::TolerantLabels tolerant;
     OcrOptions chinese;
     std::vector<std::vector<ReadIdeograph>> readIdeographs{};  // of each text, in order
 
     ScanOcr(const PageReadOptions& readOptions, const ojson& userSynonyms, PageContent& content)
-        : options(readOptions), pc(content), synonyms(userSynonyms), tolerant(synonyms, labels::bomHeaderWords()),
+        : options(readOptions), pc(content), library(labels::synonymsWith(userSynonyms)), synonyms(*library),
+          tolerant(synonyms, labels::bomHeaderWords()),
           chinese(readOptions.ocr) {
         chinese.lang = chineseOnly(options.ocr.lang);
     }
