@@ -115,6 +115,14 @@ bool skipToNextEntity(TokenStream& ts) {
 
 namespace {
 
+// Appends to a pool an item of the entity's range there.
+template <typename Item>
+void appendToRange(std::vector<Item>& pool, Range& range, Item item) {
+    pool.push_back(item);
+    if (range.count == 0) range.begin = poolIndex(pool.size() - 1);
+    ++range.count;
+}
+
 void lineGroup(const Token& t, RawEntity& e) {
     switch (t.code) {
         case 10: e.x = t.asDouble(); break;
@@ -129,9 +137,7 @@ void lwPolylineGroup(const Token& t, RawEntity& e, EntityStore& store) {
     switch (t.code) {
         case 70: e.flags = t.asInt32(); break;
         case 10:
-            store.vertices.push_back({t.asDouble(), 0, 0});
-            if (e.vertices.count == 0) e.vertices.begin = poolIndex(store.vertices.size() - 1);
-            ++e.vertices.count;
+            appendToRange(store.vertices, e.vertices, Vertex{t.asDouble(), 0, 0});
             break;
         case 20: if (e.vertices.count) store.vertices.back().y = t.asDouble(); break;
         case 42: if (e.vertices.count) store.vertices.back().bulge = t.asDouble(); break;
@@ -170,9 +176,7 @@ void splineGroup(const Token& t, RawEntity& e, EntityStore& store, std::size_t& 
         case 70: e.flags = t.asInt32(); break;
         case 71: e.degree = t.asInt32(); break;
         case 40:
-            store.numbers.push_back(t.asDouble());
-            if (e.knots.count == 0) e.knots.begin = poolIndex(store.numbers.size() - 1);
-            ++e.knots.count;
+            appendToRange(store.numbers, e.knots, t.asDouble());
             break;
         case 41:
             if (weightIndex < e.vertices.count)
@@ -180,15 +184,11 @@ void splineGroup(const Token& t, RawEntity& e, EntityStore& store, std::size_t& 
             ++weightIndex;
             break;
         case 10:
-            store.vertices.push_back({t.asDouble(), 0, 1});
-            if (e.vertices.count == 0) e.vertices.begin = poolIndex(store.vertices.size() - 1);
-            ++e.vertices.count;
+            appendToRange(store.vertices, e.vertices, Vertex{t.asDouble(), 0, 1});
             break;
         case 20: if (e.vertices.count) store.vertices[e.vertices.begin + e.vertices.count - 1].y = t.asDouble(); break;
         case 11:
-            store.vertices.push_back({t.asDouble(), 0, 1});
-            if (e.fitPoints.count == 0) e.fitPoints.begin = poolIndex(store.vertices.size() - 1);
-            ++e.fitPoints.count;
+            appendToRange(store.vertices, e.fitPoints, Vertex{t.asDouble(), 0, 1});
             break;
         case 21: if (e.fitPoints.count) store.vertices[e.fitPoints.begin + e.fitPoints.count - 1].y = t.asDouble(); break;
         default: break;
