@@ -308,6 +308,16 @@ TEST(OcrWorker, AGlyphStemStandingOnARuleStaysInItsCell) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), "ZJ69.289"), texts.end()) << ::testing::PrintToString(texts);
 }
 
+// The rules of a table from (40, 40): `rows` rows `rowH` pixels high, a
+// number column 260 pixels wide and a text column of 1060.
+void drawTwoColumnRules(cairo_t* cr, std::size_t rows, int rowH) {
+    const double bottom = 40.5 + rowH * rows;
+    cairo_set_line_width(cr, 3);
+    for (std::size_t r = 0; r <= rows; ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
+    for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
+    cairo_stroke(cr);
+}
+
 // Cell texts whose blanks and look-alike glyphs the recogniser gets wrong
 // on its own: the blank after an ideograph, between English words, none
 // inside a code; the letter O read as a zero, the diameter sign.
@@ -317,11 +327,7 @@ TEST(OcrWorker, CellTextsComeBackWithTheirBlanksAndLetters) {
     const double scale = 300.0 / 72;
     const int rowH = 110;
     pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
-        const double bottom = 40.5 + rowH * texts.size();
-        cairo_set_line_width(cr, 3);
-        for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
-        for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
-        cairo_stroke(cr);
+        drawTwoColumnRules(cr, texts.size(), rowH);
         for (std::size_t r = 0; r < texts.size(); ++r) {
             drawText(cr, 60, 40 + rowH * r + 75, 44, std::to_string(r + 1));
             drawText(cr, 330, 40 + rowH * r + 75, 44, texts[r]);
@@ -353,11 +359,7 @@ std::vector<std::string> readSecondColumn(const std::vector<std::string>& texts,
         return out;
     };
     pdf::GrayImage img = paperImage(1400, 60 + rowH * static_cast<int>(texts.size()), scale, [&](cairo_t* cr) {
-        const double bottom = 40.5 + rowH * texts.size();
-        cairo_set_line_width(cr, 3);
-        for (std::size_t r = 0; r <= texts.size(); ++r) cairo_move_to(cr, 40, 40.5 + rowH * r), cairo_line_to(cr, 1360, 40.5 + rowH * r);
-        for (double x : {40.5, 300.5, 1360.5}) cairo_move_to(cr, x, 40), cairo_line_to(cr, x, bottom);
-        cairo_stroke(cr);
+        drawTwoColumnRules(cr, texts.size(), rowH);
         cairo_set_font_size(cr, size);
         for (std::size_t r = 0; r < texts.size(); ++r) {
             drawText(cr, 60, 40 + rowH * r + 75, size, std::to_string(r + 1));
