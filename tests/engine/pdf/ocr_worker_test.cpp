@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "gray_surface.h"
 #include "pdf/cell_lines.h"
 #include "pdf/ocr_repair.h"
 #include "pdf/ocr_worker.h"
@@ -39,18 +40,8 @@ using namespace std::chrono_literals;
 template <typename Draw>
 pdf::GrayImage paperImage(int w, int h, double scale, Draw draw) {
     cairo_t* cr = whitePaper(w, h);
-    cairo_surface_t* surface = cairo_get_target(cr);
     draw(cr);
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    pdf::GrayImage img;
-    img.width = w;
-    img.height = h;
-    img.scale = scale;
-    img.px.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.px[static_cast<std::size_t>(y * w + x)] = data[y * stride + 4 * x + 1];
+    pdf::GrayImage img = grayOfSurface(cairo_get_target(cr), scale);
     cairo_destroy(cr);
     return img;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gray_surface.h"
 #include "pdf/page_glyphs.h"
 #include "pdf_fixtures.h"
 
@@ -58,16 +59,7 @@ DrawnLine drawLine(const std::string& text, double size = kTextPx) {
     cairo_surface_t* surface = cairo_surface_reference(cairo_get_target(cr));
     drawText(cr, kPad, kPad + size, size, text);
     cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    out.img.width = w;
-    out.img.height = h;
-    out.img.scale = 200.0 / 72;
-    out.img.px.resize(static_cast<std::size_t>(w * h));
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out.img.px[static_cast<std::size_t>(y * w + x)] = data[y * stride + x * 4 + 1];  // green of xRGB
+    out.img = grayOfSurface(surface, 200.0 / 72);
     cairo_surface_destroy(surface);
     return out;
 }
