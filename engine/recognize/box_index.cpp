@@ -17,19 +17,6 @@ bool finiteBox(const Box& b) {
            b.y1 <= b.y2;
 }
 
-// Collects only the indices, so a lookup keeps no copy of the rectangles.
-struct IndexSink {
-    std::vector<std::size_t>* out;
-    using value_type = IndexedBox;
-    IndexSink& operator*() { return *this; }
-    IndexSink& operator++() { return *this; }
-    IndexSink operator++(int) { return *this; }
-    IndexSink& operator=(const value_type& v) {
-        out->push_back(v.second);
-        return *this;
-    }
-};
-
 }  // namespace
 
 struct BoxIndex::Tree {
@@ -49,14 +36,16 @@ BoxIndex::BoxIndex(const std::vector<Box>& boxes) {
 void BoxIndex::meeting(const Box& box, std::vector<std::size_t>& out) const {
     out.clear();
     if (!finiteBox(box)) return;
-    m_tree->tree.query(spatial::bgi::intersects(spatial::rect(box.x1, box.y1, box.x2, box.y2)), IndexSink{&out});
+    spatial::forEachIn(m_tree->tree, spatial::bgi::intersects(spatial::rect(box.x1, box.y1, box.x2, box.y2)),
+                       [&](const IndexedBox& v) { out.push_back(v.second); });
     std::sort(out.begin(), out.end());
 }
 
 void BoxIndex::covering(const Box& box, std::vector<std::size_t>& out) const {
     out.clear();
     if (!finiteBox(box)) return;
-    m_tree->tree.query(spatial::bgi::covers(spatial::rect(box.x1, box.y1, box.x2, box.y2)), IndexSink{&out});
+    spatial::forEachIn(m_tree->tree, spatial::bgi::covers(spatial::rect(box.x1, box.y1, box.x2, box.y2)),
+                       [&](const IndexedBox& v) { out.push_back(v.second); });
     std::sort(out.begin(), out.end());
 }
 

@@ -30,17 +30,7 @@ using LineTree = spatial::bgi::rtree<std::pair<spatial::Rect, std::size_t>, spat
 // Calls `f` on each value of `tree` whose box meets `r`, without collecting them.
 template <typename F>
 void forEachMeeting(const LineTree& tree, const spatial::Rect& r, F f) {
-    struct Sink {
-        F* f;
-        Sink& operator*() { return *this; }
-        Sink& operator++() { return *this; }
-        Sink& operator++(int) { return *this; }
-        Sink& operator=(const std::pair<spatial::Rect, std::size_t>& v) {
-            (*f)(v);
-            return *this;
-        }
-    };
-    tree.query(spatial::bgi::intersects(r), Sink{&f});
+    spatial::forEachIn(tree, spatial::bgi::intersects(r), std::move(f));
 }
 
 // The line nearest to `from` along one axis among those whose boxes cross the

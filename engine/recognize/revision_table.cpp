@@ -34,11 +34,16 @@ bool namesDate(const std::string& text, const labels::SynonymLibrary& synonyms) 
     return (field && *field == "日期") || labels::normalizeLabel(text) == "DAT";
 }
 
-bool describesChange(const std::string& text) {
+// Headings of the column saying what changed.
+bool namesChangeWord(const std::string& part) {
     static const std::unordered_set<std::string> words{"GRUND",        "ANDERUNG",    "AENDERUNG",   "REVISIONNOTE",
                                                        "BESCHREIBUNG", "DESCRIPTION", "MODIFICATION"};
+    return words.count(part) > 0;
+}
+
+bool describesChange(const std::string& text) {
     const auto parts = labels::labelParts(text, false);
-    return std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return words.count(p) > 0; });
+    return std::any_of(parts.begin(), parts.end(), namesChangeWord);
 }
 
 // A label of the block itself: a row of "REV | DATE | MASS" headings over
@@ -52,14 +57,12 @@ bool namesBlockField(const std::string& text, const labels::SynonymLibrary& syno
 
 bool headsChangeColumn(const std::string& text, const labels::SynonymLibrary& synonyms) {
     // The other columns: what changed, when, by whom; "Aenderung/Grund" in one cell.
-    static const std::unordered_set<std::string> words{
-        "GRUND",      "ANDERUNG",    "AENDERUNG",    "REVISIONNOTE", "BESCHREIBUNG", "DESCRIPTION",
-        "MODIFICATION", "GEZ",       "GEPR",         "DAT",          "NAME",         "SIGNATURE",
-        "CHECKED",    "APPROVED",    "ZONE",         "ECO",          "ECN"};
+    static const std::unordered_set<std::string> words{"GEZ",       "GEPR",     "DAT",  "NAME", "SIGNATURE",
+                                                       "CHECKED",   "APPROVED", "ZONE", "ECO",  "ECN"};
     const auto parts = labels::labelParts(text, false);
     if (parts.empty()) return false;
     return std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
-        return words.count(p) > 0 || labels::isLabelWord(p) || synonyms.fieldOf(p).has_value();
+        return namesChangeWord(p) || words.count(p) > 0 || labels::isLabelWord(p) || synonyms.fieldOf(p).has_value();
     });
 }
 

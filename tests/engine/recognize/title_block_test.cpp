@@ -7,6 +7,7 @@
 
 #include "common/parse_options.h"
 #include "recognize/sheet_recognizer.h"
+#include "record_reading.h"
 #include "sheet_builder.h"
 
 using namespace kovela;
@@ -244,6 +245,5 @@ TEST(TitleBlock, LargeValueUnderASmallLabelWithoutRules) {
     for (auto& t : b.sheet().texts)
         if (t.height > 5) t.box.y2 = 31;  // ascent reaching past the labels' baseline
     const Record r = readTitle(b.build());
-    const std::string* no = r.field("图号");
-    EXPECT_EQ(no ? *no : std::string("<none>"), "PM-100");
+    EXPECT_EQ(test::field(r, "图号"), "PM-100");
 }

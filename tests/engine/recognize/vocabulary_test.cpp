@@ -7,6 +7,7 @@
 
 #include "common/parse_options.h"
 #include "recognize/sheet_recognizer.h"
+#include "record_reading.h"
 #include "sheet_builder.h"
 
 using namespace kovela;
@@ -66,8 +67,7 @@ TEST(Vocabulary, TitleBlockLabelsOfEveryLanguageNameTheirFields) {
         }
         const Record r = readVocabularySheet(b.build());
         for (std::size_t k = 0; k < 6; ++k) {
-            const std::string* v = r.field(fields[k]);
-            EXPECT_EQ(v ? *v : std::string("<none>"), values[k]) << fields[k];
+            EXPECT_EQ(test::field(r, fields[k]), values[k]) << fields[k];
         }
     }
 }
@@ -98,8 +98,7 @@ TEST(Vocabulary, CatalanBlockWithValuesAboveTheirHeadings) {
     const std::pair<const char*, const char*> expected[] = {
         {"图号", "BCN-M02C01.0P06C"}, {"零件名称", "Y Axis Idler"}, {"材料", "Al-5010"}, {"数量", "2"}, {"版本", "V1.0"}};
     for (const auto& [field, value] : expected) {
-        const std::string* v = r.field(field);
-        EXPECT_EQ(v ? *v : std::string("<none>"), value) << field;
+        EXPECT_EQ(test::field(r, field), value) << field;
     }
 }
 
@@ -116,8 +115,7 @@ TEST(Vocabulary, FinishHeadingBesideAnEmptyMaterialIsNoValue) {
     const Record r = readVocabularySheet(b.build());
     const std::string* material = r.field("材料");
     EXPECT_TRUE(!material || material->empty()) << *material;
-    const std::string* no = r.field("图号");
-    EXPECT_EQ(no ? *no : std::string(), "PM-100-A");
+    EXPECT_EQ(test::field(r, "图号"), "PM-100-A");
 }
 
 // A list whose header cells print the Chinese header over the English one
@@ -155,8 +153,7 @@ TEST(Vocabulary, ListHeadersOfEveryLanguageAndInTwoLanguagesAtOnce) {
             ASSERT_EQ(r.bom[k].extra.size(), 6u);
             EXPECT_EQ(r.bom[k].extra[2].second, rows[k][2]);
         }
-        const std::string* no = r.field("图号");
-        EXPECT_EQ(no ? *no : std::string(), "KV-9");
+        EXPECT_EQ(test::field(r, "图号"), "KV-9");
     }
 }
 
@@ -179,8 +176,7 @@ TEST(Vocabulary, SlovenianBlockWithSmallLabelsOverLargeValues) {
         const std::pair<const char*, const char*> expected[] = {
             {"图号", "ID00000001"}, {"零件名称", "Sprednja stranica"}, {"材料", "Vezana plošča 4mm"}, {"比例", "1:1"}};
         for (const auto& [field, value] : expected) {
-            const std::string* v = r.field(field);
-            EXPECT_EQ(v ? *v : std::string("<none>"), value) << field;
+            EXPECT_EQ(test::field(r, field), value) << field;
         }
     }
 }
@@ -197,10 +193,8 @@ TEST(Vocabulary, LoneDesignationSignIsNoName) {
     b.textIn(t.cell(2, 1), "=", 2).textIn(t.cell(2, 0), "Objekt", 1.5);
     b.textIn(t.cell(3, 1), "+", 2).textIn(t.cell(3, 0), "Unterobjekt", 1.5);
     const Record r = readVocabularySheet(b.build());
-    const std::string* name = r.field("零件名称");
-    EXPECT_EQ(name ? *name : std::string("<none>"), "Vorlage Zeichenblatt");
-    const std::string* no = r.field("图号");
-    EXPECT_EQ(no ? *no : std::string("<none>"), "R-0001-1");
+    EXPECT_EQ(test::field(r, "零件名称"), "Vorlage Zeichenblatt");
+    EXPECT_EQ(test::field(r, "图号"), "R-0001-1");
 }
 
 // A home-made block with lower-case labels at the top of their cells: "drawing
@@ -218,8 +212,7 @@ TEST(Vocabulary, CellLabelsNamingTwoFieldsOrAnId) {
     b.text(302, 18, "material and mass:", 2);
     b.text(362, 18, "drawing id:", 2).text(362, 13, "FAN-01", 2);
     const Record r = readVocabularySheet(b.build());
-    const std::string* no = r.field("图号");
-    EXPECT_EQ(no ? *no : std::string("<none>"), "FAN-01");
+    EXPECT_EQ(test::field(r, "图号"), "FAN-01");
     const std::string* material = r.field("材料");
     EXPECT_TRUE(!material || material->empty()) << *material;
 }
@@ -242,8 +235,7 @@ TEST(Vocabulary, VietnameseLabelsWithAndWithoutTheirMarks) {
         const Record r = readVocabularySheet(b.build());
         const std::pair<const char*, const char*> expected[] = {{"数量", "4"}, {"重量", "2.5"}, {"比例", "1:2"}};
         for (const auto& [field, value] : expected) {
-            const std::string* v = r.field(field);
-            EXPECT_EQ(v ? *v : std::string("<none>"), value) << field;
+            EXPECT_EQ(test::field(r, field), value) << field;
         }
     }
 }
