@@ -45,6 +45,12 @@ void flipIntoFrame(PreviewEntityData& e, double flipC) {
     for (qsizetype i = 1; i < c.size(); i += 2) c[i] = flipC - c[i];
 }
 
+const QList<QString>& previewEntityKinds() {
+    static const QList<QString> kinds{QStringLiteral("line"), QStringLiteral("lwpolyline"), QStringLiteral("circle"),
+                                      QStringLiteral("arc"), QStringLiteral("text")};
+    return kinds;
+}
+
 PreviewEntityData PreviewEntityData::fromJson(const OJson& o) {
     PreviewEntityData e;
     e.type = jsonValueText(json::member(o, "type"), e.type);

@@ -20,9 +20,7 @@ QString scalarText(double d) {
 // Interned entity kinds: a reply repeats five words hundreds of thousands of
 // times, and equal QStrings can share one buffer.
 QString kindText(const std::string& s) {
-    static const QString kinds[] = {QStringLiteral("line"), QStringLiteral("lwpolyline"), QStringLiteral("circle"),
-                                    QStringLiteral("arc"), QStringLiteral("text")};
-    for (const QString& k : kinds)
+    for (const QString& k : previewEntityKinds())
         if (s.size() == std::size_t(k.size()) && QLatin1String(s.data(), qsizetype(s.size())) == k) return k;
     return QString::fromStdString(s);
 }
