@@ -85,6 +85,11 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
     }
 }
 
+bool PreviewController::prefetching(const ParsingRecord& record) const {
+    return m_prefetch && m_prefetch->file == record.file && m_prefetch->layout == layoutOf(record)
+        && m_prefetch->page == record.pageIndex;
+}
+
 bool PreviewController::alreadyShown(const ParsingRecord& record) const {
     const PreviewState& shown = m_state->preview();
     return record.file == shown.path && layoutOf(record) == shown.layout && shown.showsSomething();
@@ -126,9 +131,7 @@ QCoro::Task<PreviewState> PreviewController::loadRecordView(const ParsingRecord&
 QCoro::Task<> PreviewController::prefetchRecord(ParsingRecord record) {
     QPointer<PreviewController> self(this);
     if (alreadyShown(record)) co_return;
-    if (m_prefetch && m_prefetch->file == record.file && m_prefetch->layout == layoutOf(record)
-        && m_prefetch->page == record.pageIndex)
-        co_return;  // already on its way
+    if (prefetching(record)) co_return;  // already on its way
     auto job = std::make_shared<Prefetch>();
     job->file = record.file;
     job->layout = layoutOf(record);
@@ -158,8 +161,8 @@ QCoro::Task<> PreviewController::_showRecordInPreview(ParsingRecord record) {
     try {
         std::optional<PreviewState> next;
         // The drawing the first click started loading: wait for it rather than ask twice.
-        std::shared_ptr<Prefetch> job = m_prefetch;
-        if (job && job->file == record.file && job->layout == layout && job->page == record.pageIndex) {
+        if (prefetching(record)) {
+            const std::shared_ptr<Prefetch> job = m_prefetch;
             while (!job->done) {
                 co_await qCoro(this, &PreviewController::prefetchDone);
                 if (!self) co_return;

@@ -44,6 +44,8 @@ private:
         QString error;
     };
     bool alreadyShown(const ParsingRecord& record) const;
+    // The latest prefetch is (or was) of this record's drawing or page.
+    bool prefetching(const ParsingRecord& record) const;
     // The preview state of a drawing's layout (empty: model space) or, with a
     // page, of that PDF page, without a mark; throws on failure.
     QCoro::Task<PreviewState> loadView(QString file, QString layout, std::optional<int> page);
