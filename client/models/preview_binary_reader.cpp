@@ -51,11 +51,9 @@ private:
     const char* m_end;
 };
 
-// The five kinds share one buffer each across hundreds of thousands of entities.
 const QString* binaryKindText(quint8 code) {
-    static const QString kinds[] = {QStringLiteral("line"), QStringLiteral("lwpolyline"), QStringLiteral("circle"),
-                                    QStringLiteral("arc"), QStringLiteral("text")};
-    return code >= 1 && code <= 5 ? &kinds[code - 1] : nullptr;
+    const QList<QString>& kinds = previewEntityKinds();
+    return code >= 1 && code <= kinds.size() ? &kinds[code - 1] : nullptr;
 }
 
 }  // namespace

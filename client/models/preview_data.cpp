@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "models/engine_replies.h"
+#include "models/json_read.h"
 #include "services/errors.h"
 
 namespace kovela {
@@ -16,13 +17,6 @@ QList<double> numbers(const OJson& v) {
     for (const OJson& item : v)
         if (item.is_number()) out.append(item.get<double>());
     return out;
-}
-
-const OJson& member(const OJson& o, const char* key) {
-    static const OJson null;
-    if (!o.is_object()) return null;
-    const auto it = o.find(key);
-    return it == o.end() ? null : *it;
 }
 
 }  // namespace
@@ -51,19 +45,25 @@ void flipIntoFrame(PreviewEntityData& e, double flipC) {
     for (qsizetype i = 1; i < c.size(); i += 2) c[i] = flipC - c[i];
 }
 
+const QList<QString>& previewEntityKinds() {
+    static const QList<QString> kinds{QStringLiteral("line"), QStringLiteral("lwpolyline"), QStringLiteral("circle"),
+                                      QStringLiteral("arc"), QStringLiteral("text")};
+    return kinds;
+}
+
 PreviewEntityData PreviewEntityData::fromJson(const OJson& o) {
     PreviewEntityData e;
-    e.type = jsonValueText(member(o, "type"), e.type);
-    e.coords = numbers(member(o, "coords"));
-    e.text = jsonValueText(member(o, "text"));
+    e.type = jsonValueText(json::member(o, "type"), e.type);
+    e.coords = numbers(json::member(o, "coords"));
+    e.text = jsonValueText(json::member(o, "text"));
     return e;
 }
 
 PreviewData PreviewData::fromEntitiesReply(const OJson& reply) {
-    const OJson& rawBounds = member(reply, "bounds");
+    const OJson& rawBounds = json::member(reply, "bounds");
     std::optional<QList<double>> bounds;
     if (!rawBounds.is_null()) bounds = numbers(rawBounds);
-    const OJson& items = member(reply, "entities");
+    const OJson& items = json::member(reply, "entities");
     QList<PreviewEntityData> entities;
     if (items.is_array()) {
         entities.reserve(qsizetype(items.size()));

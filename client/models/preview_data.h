@@ -40,6 +40,11 @@ struct PreviewData {
 // (y down) about flipC, the drawing's maximum y.
 void flipIntoFrame(PreviewEntityData& e, double flipC);
 
+// The five entity kinds the engine sends, in its binary codes' order (1 line,
+// 2 lwpolyline, 3 circle, 4 arc, 5 text). Readers hand out these strings so
+// that hundreds of thousands of entities share five buffers.
+const QList<QString>& previewEntityKinds();
+
 struct PreviewLoad {
     std::shared_ptr<const PreviewData> data;  // geometry of a DXF/DWG drawing
     std::shared_ptr<const QByteArray> png;    // or the PNG of one PDF page

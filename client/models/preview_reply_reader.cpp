@@ -1,9 +1,9 @@
 #include "preview_reply_reader.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "json_read.h"
 
 namespace kovela {
 
@@ -11,18 +11,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The text form of a scalar, as the client's JSON text reader gives it.
-QString scalarText(double d) {
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15) return QString::number(static_cast<qint64>(d));
-    return QString::number(d, 'g', 17);
-}
-
 // Interned entity kinds: a reply repeats five words hundreds of thousands of
 // times, and equal QStrings can share one buffer.
 QString kindText(const std::string& s) {
-    static const QString kinds[] = {QStringLiteral("line"), QStringLiteral("lwpolyline"), QStringLiteral("circle"),
-                                    QStringLiteral("arc"), QStringLiteral("text")};
-    for (const QString& k : kinds)
+    for (const QString& k : previewEntityKinds())
         if (s.size() == std::size_t(k.size()) && QLatin1String(s.data(), qsizetype(s.size())) == k) return k;
     return QString::fromStdString(s);
 }
@@ -159,7 +151,7 @@ private:
         switch (kind) {
         case Scalar::String: return QString::fromUtf8(text->data(), qsizetype(text->size()));
         case Scalar::Bool: return number != 0 ? QStringLiteral("true") : QStringLiteral("false");
-        case Scalar::Number: return scalarText(number);
+        case Scalar::Number: return json::numberText(number);  // as jsonValueText gives it
         default: return QString();
         }
     }

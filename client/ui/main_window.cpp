@@ -365,15 +365,14 @@ void MainWindow::_snack(const QString& text) {
     if (m_snack) m_snack->show(text);
 }
 
-void MainWindow::_handleLaunchArgs(const QStringList& args) {
-    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] != QLatin1String("--open")) continue;
-        const QString path = args[i + 1];
+void MainWindow::_handleLaunchArgs(const QStringList& args) { openLaunchPaths(SingleInstance::openPaths(args)); }
+
+void MainWindow::openLaunchPaths(const QStringList& paths) {
+    for (const QString& path : paths) {
         const QFileInfo info(path);
         if (path.isEmpty() || !(info.isFile() || info.isDir())) continue;
         if (!m_files->addNew({path})) _snack(QString::fromUtf8("未找到匹配的图纸文件（dxf/dwg/pdf）"));
         _appendLocal(QString::fromUtf8("info"), QString::fromUtf8("右键菜单导入：") + path);
-        // The path is examined again as an ordinary argument by the loop.
     }
 }
 
@@ -401,9 +400,7 @@ void MainWindow::limitLogStrip() {
 }
 
 void MainWindow::receiveHandOver(const QStringList& paths) {
-    QStringList args;
-    for (const QString& p : paths) args << QStringLiteral("--open") << p;
-    _handleLaunchArgs(args);
+    openLaunchPaths(paths);
     // The window the user asked for comes to the front.
     if (QWidget* top = window()) {
         if (top->isMinimized()) top->showNormal();

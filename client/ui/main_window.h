@@ -92,6 +92,8 @@ public:
 
     // "--open" paths handed over by a later start of the client.
     void receiveHandOver(const QStringList& paths);
+    // Adds each existing file or folder of `paths` to the list, saying so in the log.
+    void openLaunchPaths(const QStringList& paths);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -109,6 +109,8 @@ private Q_SLOTS:
             << QByteArray(R"({"meta":{"entities":[{"type":"line"}],"bounds":[9]},"bounds":[0,0,10,10],"entities":{"type":"line"}})");
         QTest::newRow("coords not a list, success true, later keys")
             << QByteArray(R"({"success":true,"entities":[{"coords":5,"type":"circle"},{"coords":{"a":[1,2,3]}}],"layout":"A3-Layout","bounds":null})");
+        QTest::newRow("fractions as text in their shortest form")
+            << QByteArray(R"({"entities":[{"type":0.1,"text":2.675}]})");
         QTest::newRow("too few bounds") << QByteArray(R"({"bounds":[0,0,1],"entities":[]})");
         QTest::newRow("bounds not a list") << QByteArray(R"({"bounds":"0,0,1,1"})");
     }

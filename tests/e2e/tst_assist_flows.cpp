@@ -185,13 +185,7 @@ void TestAssistFlows::launcherWrittenAtFirstStart() {
     test::Sandbox box;
     const QString home = box.path("home");
     QDir().mkpath(home + "/Desktop");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.remove("XDG_DOCUMENTS_DIR");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KOVELA_NO_KEYCHAIN", "1");
+    const QProcessEnvironment env = test::clientProcessEnvironment(home);
 
     QProcess first;
     first.setProcessEnvironment(env);

@@ -26,13 +26,7 @@ void TestLaunch::openFolderFromCommandLine() {
     QDir().mkpath(home);
 
     QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");  // the launcher and icon written at start stay here
-    env.remove("XDG_DOCUMENTS_DIR");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KOVELA_NO_KEYCHAIN", "1");
+    const QProcessEnvironment env = kovela::test::clientProcessEnvironment(home);
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(KOVELA_BIN_DIR "/cadkovela"), {"--open", dir});
     QVERIFY(app.waitForStarted());
@@ -68,13 +62,7 @@ void TestLaunch::secondStartHandsOver() {
     const QString second = box.write("second/b.dxf", "0\nEOF\n");
     const QString home = box.path("home");
     QDir().mkpath(home);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.remove("XDG_DOCUMENTS_DIR");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KOVELA_NO_KEYCHAIN", "1");
+    const QProcessEnvironment env = kovela::test::clientProcessEnvironment(home);
     const QString settingsFile = home + "/.config/CADKovela/cadkovela.conf";
     auto storedFiles = [&] {
         QSettings s(settingsFile, QSettings::IniFormat);

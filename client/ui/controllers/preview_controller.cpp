@@ -60,36 +60,17 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
     log(QString::fromUtf8("debug"), QString::fromUtf8(">>> _openPreview called: ") + name + QString::fromUtf8(" ext=") + ext);
     const PreviewLoadMark loading(m_state);
     try {
-        co_await m_link->startBackend();
+        const bool pdf = ext == QLatin1String("pdf");
+        PreviewState next = co_await loadView(entry.path, QString(), pdf ? std::optional<int>(0) : std::nullopt);
         if (!self) co_return;
-        if (ext == QLatin1String("pdf")) {
-            const PdfPages pages = co_await m_link->previewParsing(entry.path);
-            if (!self) co_return;
-            const PdfPageSize size = pages.page(0);
-            const QString pngPath = co_await m_link->renderPdfPage(entry.path, 0);
-            if (!self) co_return;
-            QByteArray png = co_await m_link->getPngBytes(pngPath);
-            if (!self) co_return;
-            log(QString::fromUtf8("debug"), QString::fromUtf8("PDF preview done: png bytes=") + QString::number(png.size()) +
-                                                QString::fromUtf8(", size=(") + QString::number(size.width) +
-                                                QLatin1Char(',') + QString::number(size.height) + QLatin1Char(')'));
-            PreviewState next;
-            next.path = entry.path;
-            next.page = 0;
-            next.pageWidth = size.width;
-            next.pageHeight = size.height;
-            next.load = loadPdfPagePreview(std::move(png));
-            m_state->setPreview(std::move(next));
-        } else {
-            PreviewData data = co_await m_link->getPreviewData(entry.path, QString(), configuredConverter());
-            if (!self) co_return;
-            log(QString::fromUtf8("debug"), QString::fromUtf8("DXF entities=") + QString::number(data.entities.size()) +
-                                                QString::fromUtf8(" bounds=") + boundsText(data.bounds));
-            PreviewState next;
-            next.path = entry.path;
-            next.load = loadDxfPreview(std::move(data));
-            m_state->setPreview(std::move(next));
-        }
+        if (pdf)
+            log(QString::fromUtf8("debug"), QString::fromUtf8("PDF preview done: png bytes=") + QString::number(next.load->png->size()) +
+                                                QString::fromUtf8(", size=(") + QString::number(next.pageWidth) +
+                                                QLatin1Char(',') + QString::number(next.pageHeight) + QLatin1Char(')'));
+        else
+            log(QString::fromUtf8("debug"), QString::fromUtf8("DXF entities=") + QString::number(next.load->data->entities.size()) +
+                                                QString::fromUtf8(" bounds=") + boundsText(next.load->data->bounds));
+        m_state->setPreview(std::move(next));
     } catch (const std::exception& e) {
         if (!self) co_return;
         const QString message = QString::fromUtf8("预览失败：") + name + QString::fromUtf8(" - ") + errorText(e);
@@ -104,34 +85,38 @@ QCoro::Task<> PreviewController::_openPreview(FileEntry entry) {
     }
 }
 
+bool PreviewController::prefetching(const ParsingRecord& record) const {
+    return m_prefetch && m_prefetch->file == record.file && m_prefetch->layout == layoutOf(record)
+        && m_prefetch->page == record.pageIndex;
+}
+
 bool PreviewController::alreadyShown(const ParsingRecord& record) const {
     const PreviewState& shown = m_state->preview();
     return record.file == shown.path && layoutOf(record) == shown.layout && shown.showsSomething();
 }
 
-QCoro::Task<PreviewState> PreviewController::loadRecordView(ParsingRecord record) {
+QCoro::Task<PreviewState> PreviewController::loadView(QString file, QString layout, std::optional<int> page) {
     QPointer<PreviewController> self(this);
     const PreviewLoadMark loading(m_state);
-    const QString layout = layoutOf(record);
     PreviewState next;
-    next.path = record.file;
+    next.path = file;
     co_await m_link->startBackend();
     if (!self) co_return next;
-    if (showsPageImage(record)) {
+    if (page) {
         // The page's own size: a region picked on it is anchored against this page.
-        const PdfPages pages = co_await m_link->previewParsing(record.file);
+        const PdfPages pages = co_await m_link->previewParsing(file);
         if (!self) co_return next;
-        const QString pngPath = co_await m_link->renderPdfPage(record.file, record.pageIndex);
+        const QString pngPath = co_await m_link->renderPdfPage(file, *page);
         if (!self) co_return next;
         QByteArray png = co_await m_link->getPngBytes(pngPath);
         if (!self) co_return next;
-        const PdfPageSize size = pages.page(record.pageIndex);
-        next.page = record.pageIndex;
+        const PdfPageSize size = pages.page(*page);
+        next.page = *page;
         next.pageWidth = size.width;
         next.pageHeight = size.height;
         next.load = loadPdfPagePreview(std::move(png));
     } else {
-        PreviewData data = co_await m_link->getPreviewData(record.file, layout, configuredConverter());
+        PreviewData data = co_await m_link->getPreviewData(file, layout, configuredConverter());
         if (!self) co_return next;
         next.layout = layout;
         next.load = loadDxfPreview(std::move(data));
@@ -139,12 +124,14 @@ QCoro::Task<PreviewState> PreviewController::loadRecordView(ParsingRecord record
     co_return next;
 }
 
+QCoro::Task<PreviewState> PreviewController::loadRecordView(const ParsingRecord& record) {
+    return loadView(record.file, layoutOf(record), showsPageImage(record) ? std::optional<int>(record.pageIndex) : std::nullopt);
+}
+
 QCoro::Task<> PreviewController::prefetchRecord(ParsingRecord record) {
     QPointer<PreviewController> self(this);
     if (alreadyShown(record)) co_return;
-    if (m_prefetch && m_prefetch->file == record.file && m_prefetch->layout == layoutOf(record)
-        && m_prefetch->page == record.pageIndex)
-        co_return;  // already on its way
+    if (prefetching(record)) co_return;  // already on its way
     auto job = std::make_shared<Prefetch>();
     job->file = record.file;
     job->layout = layoutOf(record);
@@ -174,8 +161,8 @@ QCoro::Task<> PreviewController::_showRecordInPreview(ParsingRecord record) {
     try {
         std::optional<PreviewState> next;
         // The drawing the first click started loading: wait for it rather than ask twice.
-        std::shared_ptr<Prefetch> job = m_prefetch;
-        if (job && job->file == record.file && job->layout == layout && job->page == record.pageIndex) {
+        if (prefetching(record)) {
+            const std::shared_ptr<Prefetch> job = m_prefetch;
             while (!job->done) {
                 co_await qCoro(this, &PreviewController::prefetchDone);
                 if (!self) co_return;

@@ -44,8 +44,13 @@ private:
         QString error;
     };
     bool alreadyShown(const ParsingRecord& record) const;
-    // The preview state of a record's drawing or page, without its mark; throws on failure.
-    QCoro::Task<PreviewState> loadRecordView(ParsingRecord record);
+    // The latest prefetch is (or was) of this record's drawing or page.
+    bool prefetching(const ParsingRecord& record) const;
+    // The preview state of a drawing's layout (empty: model space) or, with a
+    // page, of that PDF page, without a mark; throws on failure.
+    QCoro::Task<PreviewState> loadView(QString file, QString layout, std::optional<int> page);
+    // The same for the drawing or page a record was read from.
+    QCoro::Task<PreviewState> loadRecordView(const ParsingRecord& record);
 
     std::shared_ptr<Prefetch> m_prefetch;  // the latest load started by a first click
 };

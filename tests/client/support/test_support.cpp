@@ -33,6 +33,17 @@ QString Sandbox::path(const QString& relative) const {
 
 QString Sandbox::settingsFile() const { return m_dir.filePath("settings/cadkovela.ini"); }
 
+QProcessEnvironment clientProcessEnvironment(const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");  // the launcher and icon written at start stay here
+    env.remove("XDG_DOCUMENTS_DIR");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KOVELA_NO_KEYCHAIN", "1");
+    return env;
+}
+
 QString Sandbox::write(const QString& relative, const QByteArray& content) const {
     const QString p = path(relative);
     QDir().mkpath(QFileInfo(p).absolutePath());

@@ -2,6 +2,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPair>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,6 +31,10 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
 };
+
+// The environment for a separately started client whose home, settings,
+// launcher files and documents all live under `home`: offscreen, no keychain.
+QProcessEnvironment clientProcessEnvironment(const QString& home);
 
 // Answers every modal question from a script and records what was asked.
 class ScriptedPrompter : public Prompter {
