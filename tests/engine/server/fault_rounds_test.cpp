@@ -28,10 +28,20 @@ std::chrono::milliseconds randomPause(std::mt19937& rng, int lo, int hi) {
     return std::chrono::milliseconds(std::uniform_int_distribution<int>(lo, hi)(rng));
 }
 
+double taskProgress(EngineClient& client, const std::string& id) {
+    const Reply r = client.get("/api/task/progress/" + id);
+    return r.status == 200 ? r.body.value("progress", 0.0) : 0.0;
+}
+
+bool taskRunning(EngineClient& client, const std::string& id) {
+    const Reply r = client.get("/api/task/progress/" + id);
+    return r.status == 200 && r.body.value("status", std::string()) == "running";
+}
+
 TEST(FaultRounds, TaskKilledAgainAndAgainStillDoesEveryFileOnce) {
     TempDir xdg;
     TempDir work;
-    auto files = writePartDrawings(work.path(), "f", 500);
+    auto files = writePartDrawings(work.path(), "f", 1000);
     const std::string id = "feedfacefeedface";
     std::mt19937 rng(20261215);
     int kills = 0;
@@ -50,10 +60,13 @@ TEST(FaultRounds, TaskKilledAgainAndAgainStillDoesEveryFileOnce) {
             ASSERT_EQ(resumed.status, 200) << "round " << round << ": " << resumed.body.dump() << " after "
                                            << listed.body.dump().substr(0, 400);
         }
-        // Short pauses: on a quiet machine the 500 files take well under a
-        // second of engine time, and longer ones let the task end before the
-        // third kill.
-        std::this_thread::sleep_for(randomPause(rng, 20, 120));
+        // Killed once the task has done a few more files, however fast this
+        // machine parses them: a pause of fixed length let a fast engine end
+        // the whole task before the third kill.
+        const double start = taskProgress(client, id);
+        const double target = start + 100.0 * std::uniform_int_distribution<int>(3, 30)(rng) / double(files.size());
+        while (taskProgress(client, id) < target && taskRunning(client, id))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine.kill9();
         ++kills;
     }
